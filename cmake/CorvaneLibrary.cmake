@@ -1,0 +1,47 @@
+# One static library per source folder. The sources are globbed so that adding a
+# file to a folder needs no edit here; CONFIGURE_DEPENDS re-globs on each build.
+function(corvane_library name dir)
+  cmake_parse_arguments(ARG "QT" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "/${dir}/${ex}/")
+  endforeach()
+  list(FILTER srcs INCLUDE REGEX ".*")
+  set(cpps ${srcs})
+  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+  if(cpps)
+    add_library(${name} STATIC ${srcs})
+    set(scope PUBLIC)
+  else()
+    # A folder with no sources yet: a header-only (or empty) interface library.
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} ${scope} ${ARG_DEPS})
+  if(ARG_QT)
+    target_link_libraries(${name} ${scope} Qt6::Widgets Qt6::Svg)
+  endif()
+endfunction()
+
+# One GoogleTest executable per library, built from tests/<folder>.
+function(corvane_test name dir)
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+      CORVANE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+      CORVANE_CVTOOL="$<TARGET_FILE:cvtool>")
+  add_dependencies(${name} cvtool)
+  set(props)
+  if(ARG_QT)
+    set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,48 @@
+#pragma once
+// Rounding, number formatting and number parsing in the forms the program's
+// files and windows use. Formatting rounds halves away from zero on the decimal
+// digits; rounding a value to a whole number or to n decimals goes to even.
+#include <string>
+#include <string_view>
+
+namespace corvane::base {
+
+// Half-to-even rounding to a whole number (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+double roundHalfEven(double x);
+// Half-to-even rounding to `decimals` decimals (negative: to tens, hundreds...).
+double roundTo(double x, int decimals);
+
+// The decimal separator of the user's locale (LC_NUMERIC of the environment),
+// read once; tests and the windows may override it.
+char decimalSeparator();
+void setDecimalSeparator(char sep);
+
+// F(p, d): fixed with exactly d decimals, rounded to d decimals but to no more
+// than p significant digits; a value with more than p digits before the
+// separator is written as G(p, d).
+std::string formatF(double x, int precision, int decimals, char sep);
+// G(p, e): general, p significant digits, no trailing zeros; scientific below
+// 0.0001 or with more than p digits before the separator, exponent padded to e
+// digits. Zero is "0", infinities "INF"/"-INF", a NaN "NAN".
+std::string formatG(double x, int precision, int expDigits, char sep);
+
+// Shorthands: fixed with d decimals is F(15, d); the general form is G(15, 0).
+inline std::string formatFixed(double x, int decimals, char sep) { return formatF(x, 15, decimals, sep); }
+inline std::string formatGeneral(double x, char sep) { return formatG(x, 15, 0, sep); }
+
+// The 23-character real: sign or blank, d.dddddddddddddd, "E", exponent sign and
+// four digits; always "." ("  ...+Inf", "...Nan" for non-finite values).
+std::string formatReal23(double x);
+
+// The shortest text that reads back as the same double ("." separator).
+std::string formatShortest(double x);
+
+// Strict whole-cell number: optional leading blanks, optional sign, digits with
+// at most one separator `sep`, optional exponent (E/e, optional sign, digits).
+// Anything else, including a trailing blank, fails.
+bool parseNumber(std::string_view cell, char sep, double& out);
+
+// A whole-cell signed integer (optional leading blanks and sign, digits).
+bool parseInteger(std::string_view cell, long long& out);
+
+} // namespace corvane::base

@@ -1,0 +1,112 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "base/RecordFile.h"
+#include "support/TempDir.h"
+
+using namespace corvane::base;
+using corvane::testing::TempDir;
+
+namespace {
+
+struct Rec {
+    std::int32_t id = 0;
+    DelphiBool flag;
+    std::uint8_t gap[3] = {};
+    ShortStr<7> name;
+    void validate(RecordCheck& c) const {
+        c.boolean(flag, "flag");
+        c.str(name, "name");
+    }
+};
+static_assert(sizeof(Rec) == 16);
+
+} // namespace
+
+TEST(RecordFile, RoundTrip) {
+    TempDir dir;
+    std::vector<Rec> recs(3);
+    for (int i = 0; i < 3; ++i) {
+        recs[i].id = i * 7;
+        recs[i].flag = i % 2 == 1;
+        recs[i].name = "n" + std::to_string(i);
+    }
+    writeRecordFile<Rec>(dir.file("a.rec"), recs);
+    EXPECT_EQ(fileSize(dir.file("a.rec")), 48);
+    const auto back = readRecordFile<Rec>(dir.file("a.rec"));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[2].id, 14);
+    EXPECT_TRUE(back[1].flag);
+    EXPECT_EQ(back[2].name.str(), "n2");
+}
+
+TEST(RecordFile, RejectsTruncatedFileWithNameAndSizes) {
+    TempDir dir;
+    writeFileAtomic(dir.file("t.rec"), std::string(20, '\0'));
+    try {
+        readRecordFile<Rec>(dir.file("t.rec"));
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("t.rec"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("20"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("16"), std::string::npos);
+    }
+}
+
+TEST(RecordFile, RejectsBadBooleanByteNamingTheFile) {
+    TempDir dir;
+    std::string bytes(32, '\0');
+    bytes[16 + 4] = 2; // second record's flag
+    writeFileAtomic(dir.file("b.rec"), bytes);
+    try {
+        readRecordFile<Rec>(dir.file("b.rec"));
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        const std::string msg = e.what();
+        EXPECT_NE(msg.find("b.rec"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("record 1"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("flag"), std::string::npos) << msg;
+    }
+}
+
+TEST(RecordFile, SingleRecordMustHaveExactSize) {
+    TempDir dir;
+    writeFileAtomic(dir.file("s.rec"), std::string(32, '\0'));
+    EXPECT_THROW(readSingleRecord<Rec>(dir.file("s.rec")), FileError);
+    writeFileAtomic(dir.file("s.rec"), std::string(16, '\0'));
+    EXPECT_NO_THROW(readSingleRecord<Rec>(dir.file("s.rec")));
+}
+
+TEST(AtomicWrite, FailedWriteLeavesOldFileIntact) {
+    if (::geteuid() == 0) {
+        // root ignores folder permissions; a missing folder shows the same guarantee.
+        TempDir dir;
+        writeFileAtomic(dir.file("keep.txt"), "old");
+        EXPECT_THROW(writeFileAtomic(dir.file("no-such-folder/keep.txt"), "new"), FileError);
+        EXPECT_EQ(readWholeFile(dir.file("keep.txt")), "old");
+        // A folder in place of the target file: the rename fails, the temporary file is gone.
+        ::mkdir(dir.file("target").c_str(), 0755);
+        ::mkdir(dir.file("target/x").c_str(), 0755);
+        EXPECT_THROW(writeFileAtomic(dir.file("target"), "new"), FileError);
+        EXPECT_EQ(readWholeFile(dir.file("keep.txt")), "old");
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+        EXPECT_EQ(entries, 2) << "no temporary file left behind";
+        return;
+    }
+    TempDir dir;
+    writeFileAtomic(dir.file("keep.txt"), "old");
+    ::chmod(dir.path().c_str(), 0555);
+    EXPECT_THROW(writeFileAtomic(dir.file("keep.txt"), "new"), FileError);
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(readWholeFile(dir.file("keep.txt")), "old");
+}
+
+TEST(AtomicWrite, ReplacesWholeFile) {
+    TempDir dir;
+    writeFileAtomic(dir.file("f.txt"), "a much longer old content");
+    writeFileAtomic(dir.file("f.txt"), "new");
+    EXPECT_EQ(readWholeFile(dir.file("f.txt")), "new");
+}

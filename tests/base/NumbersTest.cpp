@@ -1,0 +1,123 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "base/DateTime.h"
+#include "base/Numbers.h"
+
+using namespace corvane::base;
+
+TEST(Rounding, HalfToEven) {
+    const struct {
+        double x, whole;
+    } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {0.5, 0}, {1.5, 2}, {2.4999, 2}, {-3.5, -4}};
+    for (const auto& c : cases) EXPECT_EQ(roundHalfEven(c.x), c.whole) << c.x;
+    EXPECT_DOUBLE_EQ(roundTo(1.25, 1), 1.2);
+    EXPECT_DOUBLE_EQ(roundTo(1.35, 1), 1.4);
+    EXPECT_DOUBLE_EQ(roundTo(1234.0, -2), 1200.0);
+}
+
+struct FormatCase {
+    double x;
+    const char* text;
+};
+
+class GeneralForm : public ::testing::TestWithParam<FormatCase> {};
+TEST_P(GeneralForm, Writes) { EXPECT_EQ(formatGeneral(GetParam().x, '.'), GetParam().text); }
+INSTANTIATE_TEST_SUITE_P(Base, GeneralForm,
+                         ::testing::Values(FormatCase{0.5, "0.5"}, FormatCase{1200, "1200"},
+                                           FormatCase{0.0001, "0.0001"}, FormatCase{2e-5, "2E-5"},
+                                           FormatCase{1.5e-7, "1.5E-7"}, FormatCase{3e15, "3E15"},
+                                           FormatCase{-0.25, "-0.25"}, FormatCase{0, "0"},
+                                           FormatCase{0.1 + 0.2, "0.3"}, FormatCase{123456789012345678.0, "1.23456789012346E17"},
+                                           FormatCase{std::numeric_limits<double>::infinity(), "INF"},
+                                           FormatCase{-std::numeric_limits<double>::infinity(), "-INF"},
+                                           FormatCase{std::nan(""), "NAN"}));
+
+class Real23Form : public ::testing::TestWithParam<FormatCase> {};
+TEST_P(Real23Form, Writes) {
+    const std::string s = formatReal23(GetParam().x);
+    EXPECT_EQ(s, GetParam().text);
+    EXPECT_EQ(s.size(), 23u);
+}
+INSTANTIATE_TEST_SUITE_P(Base, Real23Form,
+                         ::testing::Values(FormatCase{1, " 1.00000000000000E+0000"},
+                                           FormatCase{0, " 0.00000000000000E+0000"},
+                                           FormatCase{101325, " 1.01325000000000E+0005"},
+                                           FormatCase{-0.25, "-2.50000000000000E-0001"},
+                                           FormatCase{1.5, " 1.50000000000000E+0000"},
+                                           FormatCase{1e-300, " 1.00000000000000E-0300"},
+                                           FormatCase{9.999999999999999, " 1.00000000000000E+0001"},
+                                           FormatCase{std::numeric_limits<double>::infinity(), "                   +Inf"},
+                                           FormatCase{std::nan(""), "                    Nan"}));
+
+TEST(FixedForm, DecimalsSeparatorAndHalfAwayFromZero) {
+    EXPECT_EQ(formatFixed(2.5, 0, '.'), "3");
+    EXPECT_EQ(formatFixed(-2.5, 0, '.'), "-3");
+    EXPECT_EQ(formatFixed(0.125, 2, ','), "0,13");
+    EXPECT_EQ(formatFixed(-0.001, 2, '.'), "0.00");
+    EXPECT_EQ(formatFixed(12.0, 3, '.'), "12.000");
+    EXPECT_EQ(formatFixed(0.06, 1, '.'), "0.1");
+    EXPECT_EQ(formatF(123456.0, 4, 2, '.'), "1.235E05");
+    EXPECT_EQ(formatF(1.23456, 3, 4, '.'), "1.2300");
+}
+
+TEST(GeneralForm, LocaleSeparator) { EXPECT_EQ(formatGeneral(-1.5, ','), "-1,5"); }
+
+TEST(ParseNumber, StrictWholeCell) {
+    const struct {
+        const char* cell;
+        char sep;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"0.25", '.', true, 0.25},  {"  -1.5", '.', true, -1.5}, {"+2", '.', true, 2},   {"1e3", '.', true, 1000},
+        {"1E-2", '.', true, 0.01},  {".5", '.', true, 0.5},      {"5.", '.', true, 5},   {"0,25", ',', true, 0.25},
+        {"1.5 ", '.', false, 0},    {"1.5.0", '.', false, 0},    {"", '.', false, 0},    {"abc", '.', false, 0},
+        {"1e", '.', false, 0},      {"0,25", '.', false, 0},     {"-", '.', false, 0},   {"1e400", '.', true, INFINITY},
+    };
+    for (const auto& c : cases) {
+        double v = -99;
+        EXPECT_EQ(parseNumber(c.cell, c.sep, v), c.ok) << c.cell;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.cell;
+        }
+    }
+}
+
+TEST(ParseInteger, WholeCell) {
+    long long v = 0;
+    EXPECT_TRUE(parseInteger("-42", v));
+    EXPECT_EQ(v, -42);
+    EXPECT_FALSE(parseInteger("4 2", v));
+    EXPECT_FALSE(parseInteger("", v));
+    EXPECT_FALSE(parseInteger("99999999999999999999", v));
+}
+
+TEST(DateTime, DayNumbers) {
+    EXPECT_EQ(encodeDate(1899, 12, 30), 0);
+    EXPECT_EQ(encodeDate(1900, 1, 1), 2);
+    EXPECT_EQ(encodeDate(2000, 1, 1), 36526);
+    EXPECT_EQ(yearOneDate(), -693593);
+    int y, m, d;
+    decodeDate(45000.75, y, m, d);
+    EXPECT_EQ(y, 2023);
+    EXPECT_EQ(m, 3);
+    EXPECT_EQ(d, 15);
+}
+
+TEST(DateTime, DosDateTimeRoundTrip) {
+    std::tm tm {};
+    tm.tm_year = 2024 - 1900;
+    tm.tm_mon = 5;
+    tm.tm_mday = 17;
+    tm.tm_hour = 13;
+    tm.tm_min = 45;
+    tm.tm_sec = 31;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    const std::int32_t dos = toDosDateTime(t);
+    EXPECT_DOUBLE_EQ(dosToDateTime(dos), encodeDateTime(2024, 6, 17, 13, 45, 30));
+    EXPECT_EQ(fileAgeDos("/no/such/file"), -1);
+}

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "base/Cp1252.h"
+#include "base/ShortStr.h"
+
+using namespace corvane::base;
+
+TEST(Cp1252, EveryByteRoundTripsThroughUtf8) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        const std::string utf8 = cp1252ToUtf8(one);
+        EXPECT_TRUE(isValidUtf8(utf8)) << b;
+        EXPECT_EQ(utf8ToCp1252(utf8), one) << "byte " << b;
+    }
+}
+
+TEST(Cp1252, HighRangeMapsToTheCodePage) {
+    struct Case {
+        unsigned char byte;
+        const char* utf8;
+    };
+    const Case cases[] = {{0x80, "\u20AC"}, {0x8A, "\u0160"}, {0x96, "\u2013"}, {0x9F, "\u0178"},
+                          {0xB0, "\u00B0"}, {0xB2, "\u00B2"}, {0xB3, "\u00B3"}, {0x81, "\u0081"}};
+    for (const auto& c : cases) EXPECT_EQ(cp1252ToUtf8(std::string(1, static_cast<char>(c.byte))), c.utf8);
+}
+
+TEST(Cp1252, UnmappableAndInvalidBecomeQuestionMarks) {
+    EXPECT_EQ(utf8ToCp1252("a\u4E2Db"), "a?b");
+    EXPECT_EQ(utf8ToCp1252("a\xFF"), "a?");
+}
+
+TEST(Cp1252, TextFilesDecodeAsUtf8OrElseWindows1252) {
+    EXPECT_EQ(decodeTextFile("\xEF\xBB\xBFm\xC2\xB3"), "m\u00B3");
+    EXPECT_EQ(decodeTextFile("m\xB3"), "m\u00B3");
+}
+
+TEST(ShortStr, KeepsFirstNCharactersAndTheLengthByte) {
+    ShortStr<5> s;
+    s.assign("abcdefgh");
+    EXPECT_EQ(s.len, 5);
+    EXPECT_EQ(s.str(), "abcde");
+    s.assign("xy");
+    EXPECT_EQ(s.len, 2);
+    EXPECT_EQ(s.str(), "xy");
+    EXPECT_EQ(s.chars[2], 0) << "tail is cleared";
+    const auto* raw = reinterpret_cast<const unsigned char*>(&s);
+    EXPECT_EQ(raw[0], 2);
+    EXPECT_EQ(raw[1], 'x');
+}
+
+TEST(ShortStr, Utf8IsStoredAsWindows1252) {
+    ShortStr<50> s;
+    s.assignUtf8("g/m\u00B3");
+    EXPECT_EQ(s.len, 4);
+    EXPECT_EQ(static_cast<unsigned char>(s.chars[3]), 0xB3);
+    EXPECT_EQ(s.utf8(), "g/m\u00B3");
+}
+
+TEST(ShortStr, LengthAboveCapacityIsInvalid) {
+    ShortStr<3> s;
+    s.len = 4;
+    EXPECT_FALSE(s.valid());
+    EXPECT_EQ(s.view().size(), 3u);
+}
+
+TEST(DelphiBool, OnlyZeroAndOneAreValid) {
+    DelphiBool b;
+    EXPECT_TRUE(b.valid());
+    b = true;
+    EXPECT_EQ(b.value, 1);
+    b.value = 2;
+    EXPECT_FALSE(b.valid());
+}

@@ -1,0 +1,93 @@
+// cvtool: drives the computing libraries without a window, for tests,
+// benchmarks and regression runs.
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include "cvtool/Command.h"
+
+namespace cvtool {
+
+std::vector<Command>& commands() {
+    static std::vector<Command> all;
+    return all;
+}
+
+std::vector<DumpKind>& dumpKinds() {
+    static std::vector<DumpKind> all;
+    return all;
+}
+
+bool takeOption(Args& args, const std::string& name, std::string& value) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            if (i + 1 >= args.size()) throw UsageError("option " + name + " needs a value");
+            value = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool takeFlag(Args& args, const std::string& name) {
+    const auto it = std::find(args.begin(), args.end(), name);
+    if (it == args.end()) return false;
+    args.erase(it);
+    return true;
+}
+
+void expectCount(const Args& args, std::size_t n, const std::string& usage) {
+    if (args.size() != n) throw UsageError("usage: cvtool " + usage);
+}
+
+namespace {
+
+void printHelp(std::ostream& out) {
+    out << "cvtool: the Corvane harness for tests, benchmarks and regression runs\n\n"
+           "usage: cvtool COMMAND [ARGS...]\n\ncommands:\n";
+    auto cmds = commands();
+    std::sort(cmds.begin(), cmds.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
+    for (const auto& c : cmds) out << "  " << c.usage << "\n      " << c.summary << "\n";
+    auto kinds = dumpKinds();
+    std::sort(kinds.begin(), kinds.end(), [](const DumpKind& a, const DumpKind& b) { return a.kind < b.kind; });
+    for (const auto& k : kinds) out << "  " << k.usage << "\n      " << k.summary << "\n";
+    out << "  --help\n      this list\n";
+}
+
+int runDump(const Args& args) {
+    if (args.empty()) throw UsageError("usage: cvtool dump KIND FILE (see cvtool --help for the kinds)");
+    for (const auto& k : dumpKinds())
+        if (k.kind == args[0]) return k.run(Args(args.begin() + 1, args.end()));
+    throw UsageError("unknown dump kind '" + args[0] + "'");
+}
+
+const CommandRegistration kDump({"dump", "dump KIND FILE", "prints a record file as TSV (kinds below)", runDump});
+
+} // namespace
+} // namespace cvtool
+
+int main(int argc, char** argv) {
+    using namespace cvtool;
+    Args args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        printHelp(args.empty() ? std::cerr : std::cout);
+        return args.empty() ? 2 : 0;
+    }
+    const auto it = std::find_if(commands().begin(), commands().end(),
+                                 [&](const Command& c) { return c.name == args[0]; });
+    if (it == commands().end()) {
+        std::cerr << "cvtool: unknown command '" << args[0] << "' (cvtool --help lists them)\n";
+        return 2;
+    }
+    try {
+        return it->run(Args(args.begin() + 1, args.end()));
+    } catch (const UsageError& e) {
+        std::cerr << "cvtool " << it->name << ": " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "cvtool " << it->name << ": " << e.what() << "\n";
+        return 1;
+    }
+}
