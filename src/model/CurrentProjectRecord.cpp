@@ -1,0 +1,15 @@
+#include "model/CurrentProjectRecord.h"
+
+#include "base/RecordFile.h"
+
+namespace corvane::model {
+
+CurrentProjectRecordT CurrentProjectRecord;
+
+void CurrentProjectRecordT::validate(base::RecordCheck& c) const {
+    c.str(ProjectFile, "ProjectFile");
+    c.str(Spare, "Spare");
+    c.str(BKRootDir, "BKRootDir");
+}
+
+} // namespace corvane::model
