@@ -1,0 +1,427 @@
+#include "model/Globals.h"
+
+#include <stdexcept>
+#include <type_traits>
+
+#include "model/ParSetRecord.h"
+
+namespace corvane::model {
+
+std::vector<PipeLayoutType> PipeLayout;
+std::vector<PipeVarType> PipeVar;
+std::vector<PipeResultsType> PipeResults;
+PipeStepArray<PipeLoadedParType> PipeLoadedPar;
+PipeStepArray<PipeFlowParType> PipeFlowPar;
+PipeStepArray<WaterHydraulicsType> WaterHydraulics;
+PipeStepArray<GasHydraulicsType> GasHydraulics;
+PipeStepArray<VarParCstartType> VarParCstart;
+PipeStepArray<VarParEndType> VarParEnd;
+PipeStepArray<VarParCstartPlotType> VarParCstartPlot;
+std::vector<VarParEndType> OutletSeries;
+PipeStepArray<GasWaterVar> GasWater;
+std::vector<PipeShapeType> PipeShapes;
+std::vector<PipeSedShapeType> PipeSedShapes;
+std::vector<PipeCheckCodesRow> PipeCheckCodes;
+std::vector<double> PipeLevelAboveNode;
+std::vector<std::uint32_t> CalcOrder;
+std::uint32_t orderedPipeCount = 0;
+std::vector<NodeFixedType> NodeFixed;
+std::vector<std::vector<NodeVariedType>> NodeVaried;
+std::vector<DosingType> DosingPoints;
+std::vector<PipeMaterialTypes> PipeMaterials;
+std::vector<XYcalloutsType> XYcallouts;
+std::vector<NodeCalloutsType> NodeCallouts;
+std::vector<GasEqCalloutsType> GasEqCallouts;
+std::vector<PlotPointsSto> StoPlotPoints;
+std::uint16_t StoPlotPointCount = 0;
+std::vector<PlotPointsFvar> FvarPlotPoints;
+std::uint16_t FvarPlotPointCount = 0;
+std::vector<CalTarget> CalTargets;
+std::uint16_t CalTargetCount = 0;
+std::vector<TracerType> Tracers;
+std::vector<RestrictedType> RestrictionListMode1;
+std::vector<RestrictedType> RestrictionListMode2;
+std::vector<BWhydraulicType> BWsegments;
+std::uint16_t BWsegmentCount = 0;
+std::vector<std::vector<float>> WallShear;
+
+std::vector<std::string> NetworkProblemLog;
+std::uint32_t NetworkProblemCount = 0;
+std::vector<std::string> NetworkInfoLog;
+std::uint32_t NetworkInfoCount = 0;
+std::vector<std::string> FlowProblemLog;
+std::uint32_t FlowProblemCount = 0;
+std::vector<std::string> FlowInfoLog;
+std::uint32_t FlowInfoCount = 0;
+std::vector<std::string> CircularFlowMessages;
+std::uint32_t CircularFlowCount = 0;
+std::vector<std::string> RunWarnings;
+std::uint32_t RunWarningsCount = 0;
+
+bool NetworkLoaded = false;
+bool FlowLoaded = false;
+bool RunAborted = false;
+bool StopRun = false;
+std::int32_t RunCount = 0;
+std::uint16_t RunNumber = 0;
+bool ValueDrawn = false;
+double FlowFactor = 0;
+double CODFactor = 0;
+double pHFactor = 0;
+double DxDefault = 0;
+SortedNameList NodeNameList;
+std::vector<std::int32_t> NodeFileNodes;
+std::int32_t NodeFileNodeCount = 0;
+std::string ShownTextFile;
+
+MessageList networkProblems() { return {NetworkProblemLog, NetworkProblemCount}; }
+MessageList networkInfo() { return {NetworkInfoLog, NetworkInfoCount}; }
+MessageList flowProblems() { return {FlowProblemLog, FlowProblemCount}; }
+MessageList flowInfo() { return {FlowInfoLog, FlowInfoCount}; }
+MessageList circularFlowMessages() { return {CircularFlowMessages, CircularFlowCount}; }
+MessageList runWarnings() { return {RunWarnings, RunWarningsCount}; }
+
+void rebuildNodeNameList() {
+    NodeNameList.clear();
+    for (const auto& node : NodeFixed) NodeNameList.add(node.Name.view());
+}
+
+namespace {
+
+// Frees the storage of a container, not only its content.
+template <class C>
+void release(C& c) {
+    C().swap(c);
+}
+
+std::size_t pipeCount() { return ProjectSetupRecord.nPipes; }
+std::size_t nodeCount() { return ProjectSetupRecord.nNodes; }
+std::size_t stepCount() { return ProjectSetupRecord.nSteps; }
+
+} // namespace
+
+void ClearNetworkArrays() {
+    release(PipeLayout);
+    release(PipeResults);
+    release(PipeVar);
+    release(PipeFlowPar);
+    release(WaterHydraulics);
+    release(GasHydraulics);
+    release(PipeShapes);
+    release(PipeCheckCodes);
+    release(PipeLevelAboveNode);
+    release(CalcOrder);
+    orderedPipeCount = 0;
+    // A list freed while its count stayed would be sized back to the old count
+    // with blank lines by the next AllocateNetworkArrays.
+    for (const MessageList& list : {networkInfo(), networkProblems(), flowInfo(), flowProblems()}) list.clear();
+}
+
+void AllocateNetworkArrays() {
+    const std::size_t p = pipeCount();
+    const std::size_t steps = stepCount() + 1;
+    PipeLayout.resize(p);
+    PipeResults.resize(p);
+    PipeVar.resize(p);
+    resizePipeStepArray(PipeLoadedPar, p, steps);
+    resizePipeStepArray(PipeFlowPar, p, steps);
+    resizePipeStepArray(WaterHydraulics, p, steps);
+    resizePipeStepArray(GasHydraulics, p, steps);
+    PipeShapes.resize(ProjectSetupRecord.nShapes);
+    PipeCheckCodes.resize(p);
+    PipeLevelAboveNode.resize(p);
+    CalcOrder.resize(p);
+    if (orderedPipeCount > p) orderedPipeCount = static_cast<std::uint32_t>(p);
+    NetworkProblemLog.resize(NetworkProblemCount);
+    NetworkInfoLog.resize(NetworkInfoCount);
+    FlowProblemLog.resize(FlowProblemCount);
+    FlowInfoLog.resize(FlowInfoCount);
+}
+
+void InitNetworkData() {
+    ClearNetworkArrays();
+    for (const MessageList& list : {networkInfo(), networkProblems(), flowInfo(), flowProblems(),
+                                    circularFlowMessages(), runWarnings()})
+        list.clear();
+    AllocateNetworkArrays();
+    for (std::uint32_t i = 0; i < PipeLayout.size(); ++i) InitPipeLayout(i);
+    ResetPipeLinks();
+}
+
+void InitPipeLayout(std::uint32_t index) {
+    if (index >= PipeLayout.size())
+        throw std::out_of_range("InitPipeLayout: pipe " + std::to_string(index) + " of " +
+                                std::to_string(PipeLayout.size()));
+    PipeLayoutType& p = PipeLayout[index];
+    p.PipeName = "";
+    p.UpNodeName = "";
+    p.DwNodeName = "";
+    p.PipeShape = "";
+    p.PipeTypeLong = "";
+    p.DropConfig = "";
+    p.PipeID = -1;
+    p.UpNodeIDno = -1;
+    p.DwNodeIDno = -1;
+    p.HDownDropToPipe = -1;
+    p.EnergyLossToPipe = -1;
+    p.PipeType = "G";
+    p.DropConfigType = 0;
+    p.IsEndPipe = false;
+    p.IsDivider = false;
+    p.FMdischarge = false;
+    p.Corrodible = false;
+    for (double* v : {&p.UpX, &p.UpY, &p.UpZ, &p.DwX, &p.DwY, &p.DwZ, &p.Di, &p.Width, &p.Height, &p.Qfull,
+                      &p.Vwfull, &p.k_wet, &p.k_dry, &p.Length, &p.Slope, &p.HDownDrop, &p.HUpStep, &p.EqAlk,
+                      &p.SedimentDepth, &p.Chamber_y, &p.Chamber_KLa, &p.SOSfactor, &p.kH2S})
+        *v = 0;
+    p.sigmaConc = 2400000.0;
+    p.Age = 1.0;
+    // Zero here; ResetPipeLinks sets the "none" marks (-1, -1.0) afterwards.
+    p.HasUpstrDrop.fill(0);
+    p.HasUpstreamAngel.fill(0);
+    p.AngelToUpstrPipe.fill(0.0);
+    p.ShapeNo = 0;
+    p.SedShapeNo = 0;
+    for (base::DelphiBool* b :
+         {&p.PipeNameLoaded, &p.UpNodeStrLoaded, &p.DownNodeStrLoaded, &p.SlopeLoaded, &p.DiLoaded, &p.LinkDiLoaded,
+          &p.LinkInvertLoaded, &p.WidthLoaded, &p.HeightLoaded, &p.PipeShapeLoaded, &p.PipeTypeLoaded, &p.kLoaded,
+          &p.LengthLoaded, &p.CorrodibleLoaded, &p.EqAlkLoaded, &p.ChamberYLoaded, &p.ChamberKLaLoaded,
+          &p.AgeLoaded, &p.SOSfactorLoaded, &p.kH2SLoaded, &p.FlowDividerLoaded, &p.UpZLoaded, &p.DwZLoaded,
+          &p.UpXLoaded, &p.UpYLoaded, &p.DwXLoaded, &p.DwYLoaded, &p.DropConfigLoaded, &p.ModDi, &p.ModWidth,
+          &p.ModHeight, &p.ModLength, &p.ModSlope, &p.ModShape, &p.ModMaterial, &p.ModRoughness, &p.ModEqAlk,
+          &p.ModUpZ, &p.ModUpX, &p.ModUpY, &p.ModDwZ, &p.ModDwX, &p.ModDwY, &p.ModEdited, &p.GooseNeckAdded})
+        *b = false;
+    p.FlowQdivider = 1.0;
+    p.FlowRestriction = 0;
+    p.Hweir = 0;
+    p.CountFlowDividing = 1;
+    p.FlowRestrictionMode = 0;
+}
+
+void ResetPipeLinks() {
+    ResetPipeHydraulics();
+    for (PipeLayoutType& p : PipeLayout) {
+        p.HasUpstrDrop.fill(-1);
+        p.HasUpstreamAngel.fill(-1);
+        p.DivPipes.fill(-1);
+        p.AngelToUpstrPipe.fill(-1.0);
+    }
+}
+
+void AllocateNodeVaried() {
+    const std::size_t n = nodeCount();
+    const std::size_t steps = stepCount();
+    NodeVaried.resize(n);
+    for (auto& row : NodeVaried) row.resize(steps);
+
+    for (std::size_t i = 0; i < n; ++i) {
+        for (NodeVariedType& v : NodeVaried[i]) {
+            if (i < NodeFixed.size()) v.ID = NodeFixed[i].ID;
+            for (double* x : {&v.SF, &v.SA, &v.SMM, &v.SH2, &v.SCH4, &v.SO, &v.SNO3, &v.SNO2, &v.SSO4, &v.SH2Sdisw,
+                              &v.SH2O2, &v.SOCl, &v.SMg, &v.STracer, &v.XHw, &v.XHsulf, &v.XHferm, &v.XMA, &v.XMH,
+                              &v.XSf, &v.XSm, &v.XSs, &v.XSi, &v.XFeS, &v.XS0, &v.XFeOH3, &v.XFePO4, &v.XFeOH2,
+                              &v.XFeLost, &v.XMgOH2})
+                *x = 0;
+            // pO2g and pNH3g are not among the cleared partial pressures.
+            for (double* x : {&v.pH2Sg, &v.pMMg, &v.pCH4g, &v.pCO2g, &v.pTracerg, &v.HnCO2tot, &v.pH,
+                              &v.SurfaceCorrosion, &v.O2Transfered, &v.QwIntake, &v.QgToNode, &v.QgFrNode,
+                              &v.QgIntake, &v.BK_p, &v.BK_QgVent})
+                *x = 0;
+            v.DoneIt = false;
+            v.nQgTo = 0;
+            v.nQgFr = 0;
+            v.QgToNodePipes.fill(-1);
+            v.QgFrNodePipes.fill(-1);
+            // The water flows and water pipe lists are left to the node water balance of the run.
+        }
+    }
+
+    for (std::size_t i = 0; i < n && i < NodeFixed.size(); ++i) {
+        NodeFixedType& f = NodeFixed[i];
+        f.Avent = -1.0;
+        f.Zvent = -1.0;
+        f.ZventMin = -1.0;
+        f.Cdvent = -1.0;
+        f.Patm = -1.0;
+        f.VentType = 0;
+        f.VentTypeOld = 0;
+        f.BreakNode = false;
+        f.EditedNode = false;
+        f.BKloaded = false;
+    }
+
+    ResetNodeStates();
+}
+
+void ResetNodeStates() {
+    const std::size_t n = nodeCount();
+    for (std::size_t i = 0; i < n && i < NodeFixed.size(); ++i) {
+        NodeFixedType& f = NodeFixed[i];
+        f.Zinv = f.ZinvOrig;
+        f.Zroof = 0;
+        f.Shape = "";
+        f.Material = "";
+        f.Corrodible = false;
+        f.ZinvLoaded = false;
+        f.ZwaterLoaded = false;
+        f.ZroofLoaded = false;
+        f.Vtot = 0;
+        f.width = 0;
+        f.length = 0;
+        f.NodeShape = 0;
+        if (i < NodeVaried.size()) {
+            for (NodeVariedType& v : NodeVaried[i]) {
+                v.Zwater = 0;
+                v.Vwat = 0;
+                v.GooseQg = 0;
+                v.NodeKLa = 0;
+            }
+        }
+    }
+}
+
+// The per-pipe loops below run over the rows and entries the arrays hold, which
+// the sizing operations keep at [P][T+1].
+
+void ResetPipeHydraulics() {
+    for (PipeCheckCodesRow& codes : PipeCheckCodes) codes.fill(0);
+    for (auto& row : PipeFlowPar) {
+        for (PipeFlowParType& f : row) {
+            f.dx = 0;
+            f.dt = 0;
+            f.dtGas = 0;
+            f.KLa_O2 = 0;
+        }
+    }
+    for (auto& row : WaterHydraulics) {
+        for (WaterHydraulicsType& w : row) {
+            for (double* x : {&w.Qw, &w.Aw, &w.Br, &w.PeriW, &w.y_n, &w.Vw, &w.h0_Dw, &w.h0_Up, &w.Fr_Up, &w.Fr_Dw,
+                              &w.VolWater, &w.ResidenceTimeW})
+                *x = 0;
+            w.IsFlowingFull = false;
+            w.HasBW = false;
+            w.HasSignificantBW = false;
+            w.RestrictionAffected = false;
+            w.HydJump = false;
+        }
+    }
+    for (auto& row : GasHydraulics) {
+        for (GasHydraulicsType& g : row) {
+            g.Qg = 0;
+            g.Ag = 0;
+            g.PeriC = 0;
+            g.vg = 0;
+        }
+    }
+}
+
+void ResetPipeLoadedPar() {
+    const double patm = ParSetRecord.VentPatm;
+    for (auto& row : PipeLoadedPar) {
+        for (PipeLoadedParType& l : row) {
+            l.BKQg = 0;
+            l.BKVg = 0;
+            l.GooseNeckQg = 0;
+            l.BKpUp = patm;
+            l.BKpDw = patm;
+            l.BKQgLoaded = false;
+            l.BKVgLoaded = false;
+            l.BKpUpLoaded = false;
+            l.BKpDwLoaded = false;
+        }
+    }
+}
+
+void ResetCstartFlags() {
+    for (auto& row : VarParCstart) {
+        for (VarParCstartType& c : row) {
+            c.DoneStoreRestric = false;
+            c.ISrestricted = false;
+            c.Qunrestricted = 0;
+            c.QfromDividedNode = 0;
+        }
+    }
+}
+
+void ResetPipeVar() {
+    for (PipeVarType& v : PipeVar) {
+        const base::DelphiBool someMatter = v.SomeMatterLoaded; // the matter reader's own flag
+        v = PipeVarType{};
+        v.SomeMatterLoaded = someMatter;
+    }
+    for (auto& row : VarParCstart) {
+        for (VarParCstartType& c : row) {
+            for (double* x :
+                 {&c.SF, &c.SA, &c.SMM, &c.SH2, &c.SCH4, &c.SO, &c.SNO3, &c.SNO2, &c.SSO4, &c.SH2Sw, &c.SH2Sdisw,
+                  &c.SH2O2, &c.SOCl, &c.SMg, &c.STracer, &c.XHw, &c.XHsulf, &c.XHferm, &c.XMA, &c.XMH, &c.XSf,
+                  &c.XSm, &c.XSs, &c.XSi, &c.XFeS, &c.XS0, &c.XFeOH3, &c.XFePO4, &c.XFeOH2, &c.XFeLost, &c.XMgOH2,
+                  &c.pO2g, &c.pH2Sg, &c.pCH4g, &c.pMMg, &c.pCO2g, &c.pNH3g, &c.pTracerg, &c.HnCO2tot, &c.HnNH3tot,
+                  &c.HnAmitot, &c.HnPO4tot, &c.Scat, &c.San})
+                *x = 0;
+        }
+    }
+}
+
+void AllocatePipeStateArrays() {
+    const std::size_t p = pipeCount();
+    const std::size_t steps = stepCount() + 1; // one entry per pipe when there are no steps
+    // Freshly created arrays: every field is zero, as the run expects.
+    release(VarParCstart);
+    release(VarParEnd);
+    release(VarParCstartPlot);
+    VarParCstart.assign(p, std::vector<VarParCstartType>(steps));
+    VarParEnd.assign(p, std::vector<VarParEndType>(steps));
+    VarParCstartPlot.assign(p, std::vector<VarParCstartPlotType>(steps));
+    OutletSeries.resize(steps);
+}
+
+void releaseModelArrays() {
+    release(PipeLayout);
+    release(PipeVar);
+    release(PipeResults);
+    release(PipeLoadedPar);
+    release(PipeFlowPar);
+    release(WaterHydraulics);
+    release(GasHydraulics);
+    release(VarParCstart);
+    release(VarParEnd);
+    release(VarParCstartPlot);
+    release(OutletSeries);
+    release(GasWater);
+    release(PipeShapes);
+    release(PipeSedShapes);
+    release(PipeCheckCodes);
+    release(PipeLevelAboveNode);
+    release(CalcOrder);
+    orderedPipeCount = 0;
+    release(NodeFixed);
+    release(NodeVaried);
+    release(DosingPoints);
+    release(PipeMaterials);
+    release(XYcallouts);
+    release(NodeCallouts);
+    release(GasEqCallouts);
+    release(StoPlotPoints);
+    release(FvarPlotPoints);
+    release(CalTargets);
+    release(Tracers);
+    release(RestrictionListMode1);
+    release(RestrictionListMode2);
+    release(BWsegments);
+    release(WallShear);
+    for (const MessageList& list : {networkInfo(), networkProblems(), flowInfo(), flowProblems(),
+                                    circularFlowMessages(), runWarnings()}) {
+        list.clear();
+        release(list.lines);
+    }
+    StoPlotPointCount = 0;
+    FvarPlotPointCount = 0;
+    CalTargetCount = 0;
+    BWsegmentCount = 0;
+    NodeNameList.clear();
+    release(NodeFileNodes);
+    NodeFileNodeCount = 0;
+    release(ShownTextFile);
+}
+
+} // namespace corvane::model
