@@ -1,0 +1,156 @@
+#include "project/InputText.h"
+
+#include "base/Cp1252.h"
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "model/Globals.h"
+
+namespace corvane::project {
+
+InputTextReader InputTextFile;
+std::uint8_t FieldCount = 0;
+std::vector<base::ShortStr<50>> InputFields;
+std::vector<double> InputValues;
+std::vector<base::DelphiBool> NumericField;
+std::string linkReaderLine;
+std::string nodeReaderLine;
+
+std::vector<std::string> splitTextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const bool lastWithoutLf = end == std::string_view::npos;
+        if (lastWithoutLf) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!lastWithoutLf && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> readInputLines(const std::string& path) {
+    const std::string utf8 = base::decodeTextFile(base::readWholeFile(path));
+    return splitTextLines(base::utf8ToCp1252(utf8));
+}
+
+std::vector<std::string> splitCells(std::string_view line) {
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        if (tab == std::string_view::npos) {
+            // The appended TAB closes the last cell.
+            cells.emplace_back(line.substr(start));
+            return cells;
+        }
+        cells.emplace_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+}
+
+std::string replaceCommas(std::string_view line) {
+    std::string out(line);
+    for (char& c : out)
+        if (c == ',') c = '.';
+    return out;
+}
+
+std::vector<std::string> headerCells(std::string_view headerLine) {
+    std::vector<std::string> cells = splitCells(headerLine);
+    for (std::string& c : cells) c = base::asciiLower(c);
+    return cells;
+}
+
+std::size_t findKeywordColumn(std::span<const std::string> lowerCells, std::initializer_list<std::string_view> keywords) {
+    return findKeywordColumn(lowerCells, std::span<const std::string_view>(keywords.begin(), keywords.size()));
+}
+
+std::size_t findKeywordColumn(std::span<const std::string> lowerCells, std::span<const std::string_view> keywords) {
+    std::size_t position = 0;
+    for (std::size_t k = 0; k < lowerCells.size(); ++k) {
+        for (const std::string_view keyword : keywords) {
+            if (lowerCells[k].find(keyword) != std::string::npos) {
+                position = k + 1; // the rightmost match wins
+                break;
+            }
+        }
+    }
+    return position;
+}
+
+bool isUnitsRowCell(std::string_view firstCell) {
+    return base::asciiLower(firstCell).find("units") != std::string::npos;
+}
+
+std::optional<double> matchUnitWord(std::string_view cell, std::span<const UnitWord> words) {
+    const std::string lower = base::asciiLower(cell);
+    for (const UnitWord& w : words)
+        if (lower == w.word) return w.value;
+    return std::nullopt;
+}
+
+bool parseCellNumber(std::string_view cell, double& out) { return base::parseNumber(cell, '.', out); }
+
+std::size_t headerCellCount(std::string_view headerLine) {
+    return static_cast<std::size_t>(std::count(headerLine.begin(), headerLine.end(), '\t')) + 1;
+}
+
+std::string tooManyColumnsMessage(std::size_t cells) {
+    return "The heading of the file has " + std::to_string(cells) + " columns, but at most " +
+           std::to_string(kMaxHeaderCells) + " columns can be read. Modify the file and try again.";
+}
+
+bool setHeaderFields(std::string_view headerLine) {
+    const std::vector<std::string> cells = headerCells(headerLine);
+    if (cells.size() > kMaxHeaderCells) return false;
+    FieldCount = static_cast<std::uint8_t>(cells.size() + 1);
+    InputFields.assign(FieldCount, base::ShortStr<50>());
+    for (std::size_t k = 0; k < cells.size(); ++k) InputFields[k + 1].assign(cutTo(cells[k], kCellCapacity));
+    InputValues.assign(FieldCount, 0.0);
+    NumericField.assign(FieldCount, base::DelphiBool(false));
+    return true;
+}
+
+void splitRowIntoFields(std::string_view line) {
+    if (InputFields.size() < FieldCount) InputFields.resize(FieldCount);
+    for (std::size_t k = 1; k < FieldCount; ++k) InputFields[k].assign({});
+    const std::string row = replaceCommas(line);
+    std::size_t start = 0;
+    std::size_t field = 1;
+    while (field < FieldCount) {
+        const std::size_t tab = row.find('\t', start);
+        const std::size_t end = tab == std::string::npos ? row.size() : tab;
+        InputFields[field].assign(cutTo(std::string_view(row).substr(start, end - start), kCellCapacity));
+        ++field;
+        if (tab == std::string::npos) break; // the appended TAB closed the last cell
+        start = tab + 1;
+    }
+}
+
+void SplitLinkLine() { splitRowIntoFields(linkReaderLine); }
+void SplitNodeLine() { splitRowIntoFields(nodeReaderLine); }
+
+bool ConvertNumericFields() {
+    bool ok = true;
+    if (InputValues.size() < FieldCount) InputValues.resize(FieldCount);
+    for (std::size_t k = 1; k < FieldCount; ++k) {
+        InputValues[k] = 0.0;
+        const bool numeric = k < NumericField.size() && NumericField[k];
+        if (!numeric || k >= InputFields.size() || InputFields[k].empty()) continue;
+        double v = 0.0;
+        if (parseCellNumber(InputFields[k].view(), v))
+            InputValues[k] = v;
+        else
+            ok = false;
+    }
+    return ok;
+}
+
+void appendNetworkProblem(std::string_view cp1252Text) { model::networkProblems().append(base::cp1252ToUtf8(cp1252Text)); }
+void appendNetworkInfo(std::string_view cp1252Text) { model::networkInfo().append(base::cp1252ToUtf8(cp1252Text)); }
+void appendFlowProblem(std::string_view cp1252Text) { model::flowProblems().append(base::cp1252ToUtf8(cp1252Text)); }
+void appendFlowInfo(std::string_view cp1252Text) { model::flowInfo().append(base::cp1252ToUtf8(cp1252Text)); }
+
+} // namespace corvane::project

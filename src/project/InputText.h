@@ -1,0 +1,149 @@
+#pragma once
+// What the readers of the user's tab-separated input files share: how a file is
+// read into lines, how a line is cut into cells, how header cells are matched to
+// keywords, the units row, the strict number grammar, and the row buffers that
+// the link and node readers use one at a time.
+//
+// Lines are held in Windows-1252, the code page of the records: a file is read
+// as UTF-8 when it is valid UTF-8 and as Windows-1252 otherwise, then converted,
+// so a cell cut to 50 characters is cut to 50 bytes of the record's string.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/ShortStr.h"
+
+namespace corvane::project {
+
+// Largest number of header cells the link and node readers can hold: the cell
+// count plus one is kept in a byte.
+inline constexpr std::size_t kMaxHeaderCells = 254;
+// Cells of the link and node readers are cut to this many characters.
+inline constexpr std::size_t kCellCapacity = 50;
+
+// ---------------------------------------------------------------------------
+// Reading a file
+
+// The lines of a text (Windows-1252), split at LF with a CR before the LF
+// removed. A last line without LF is a line; the LF at the end of the text does
+// not start another one.
+std::vector<std::string> splitTextLines(std::string_view text);
+
+// Reads a whole file and returns its lines in Windows-1252. Throws
+// base::FileError when the file cannot be read.
+std::vector<std::string> readInputLines(const std::string& path);
+
+// The open input file of the reader that runs: its lines and the next one to read.
+struct InputTextReader {
+    std::vector<std::string> lines;
+    std::size_t next = 0;
+
+    void open(const std::string& path) {
+        lines = readInputLines(path);
+        next = 0;
+    }
+    void close() {
+        lines.clear();
+        next = 0;
+    }
+    bool eof() const { return next >= lines.size(); }
+    // The next line; an empty string at the end of the file.
+    std::string readLine() { return eof() ? std::string() : lines[next++]; }
+};
+
+// ---------------------------------------------------------------------------
+// Cells
+
+// Cuts `line` at every TAB after one TAB has been appended: a line with n TABs
+// gives n + 1 cells, a trailing TAB an empty last cell. Cells are not trimmed.
+std::vector<std::string> splitCells(std::string_view line);
+
+// Every "," becomes "." (decimal commas in data rows).
+std::string replaceCommas(std::string_view line);
+
+// The first `n` characters of `s`.
+inline std::string_view cutTo(std::string_view s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
+
+// The header cells, lower-cased (A..Z only); commas are kept.
+std::vector<std::string> headerCells(std::string_view headerLine);
+
+// The 1-based position of the rightmost cell of `lowerCells` (cell k at index
+// k - 1, already lower-cased) that contains one of `keywords`; 0 when none does.
+std::size_t findKeywordColumn(std::span<const std::string> lowerCells, std::span<const std::string_view> keywords);
+std::size_t findKeywordColumn(std::span<const std::string> lowerCells, std::initializer_list<std::string_view> keywords);
+
+// A units row is a line whose first cell, lower-cased, contains "units".
+bool isUnitsRowCell(std::string_view firstCell);
+
+// One recognised unit word of a quantity and its factor (or code).
+struct UnitWord {
+    std::string_view word; // lower case, Windows-1252
+    double value;
+};
+
+// The value of the unit word that equals the lower-cased `cell` as a whole.
+std::optional<double> matchUnitWord(std::string_view cell, std::span<const UnitWord> words);
+
+// The strict whole-cell number of the input files ("." as the point, which the
+// comma replacement of the data rows has already made of ",").
+bool parseCellNumber(std::string_view cell, double& out);
+
+// ---------------------------------------------------------------------------
+// The row buffers of the link and node readers
+
+extern InputTextReader InputTextFile;
+// Number of header cells plus one; cells are numbered 1 .. FieldCount - 1.
+extern std::uint8_t FieldCount;
+// Entry 0 stays empty; entries 1 .. FieldCount - 1 hold the current row's cells.
+extern std::vector<base::ShortStr<50>> InputFields;
+// The numbers of the numeric cells; entry 0 stays 0.
+extern std::vector<double> InputValues;
+// Which cell positions hold numbers (set once per file from the header).
+extern std::vector<base::DelphiBool> NumericField;
+
+// The line the link reader and the node reader hold (Windows-1252).
+extern std::string linkReaderLine;
+extern std::string nodeReaderLine;
+
+// Cuts `headerLine` into the row buffers: FieldCount, InputFields 1 ..
+// FieldCount - 1 (lower-cased, cut to 50 characters), InputValues and
+// NumericField sized to FieldCount (all 0 / false). Returns false and leaves the
+// buffers untouched when the header has more cells than FieldCount can count.
+bool setHeaderFields(std::string_view headerLine);
+
+// The number of cells of a header line.
+std::size_t headerCellCount(std::string_view headerLine);
+
+// The message of a header with too many cells.
+std::string tooManyColumnsMessage(std::size_t cells);
+
+// Splits one data line into InputFields: the commas become points, entries 1 ..
+// FieldCount - 1 are emptied and filled from the left, each cut to 50
+// characters; cells beyond the header's count are ignored, missing ones stay empty.
+void splitRowIntoFields(std::string_view line);
+
+// Split the line held by the link reader / the node reader.
+void SplitLinkLine();
+void SplitNodeLine();
+
+// Converts the cells whose NumericField entry is true into InputValues (an
+// empty cell gives 0). False when a non-empty numeric cell is no valid number;
+// the other positions are converted all the same.
+bool ConvertNumericFields();
+
+// ---------------------------------------------------------------------------
+// The conversion message lists. The texts are given in Windows-1252 (as the
+// names in the records) and stored as UTF-8 lines of the log files.
+
+void appendNetworkProblem(std::string_view cp1252Text);
+void appendNetworkInfo(std::string_view cp1252Text);
+void appendFlowProblem(std::string_view cp1252Text);
+void appendFlowInfo(std::string_view cp1252Text);
+
+} // namespace corvane::project

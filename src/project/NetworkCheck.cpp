@@ -1,0 +1,609 @@
+#include "project/NetworkCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/Cp1252.h"
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "model/Globals.h"
+#include "model/ParSetRecord.h"
+#include "model/SortedNameList.h"
+#include "project/InputText.h"
+#include "project/PipeMaterials.h"
+
+namespace corvane::project {
+
+namespace {
+
+using model::PipeLayoutType;
+
+// Log lines are kept to 255 characters.
+constexpr std::size_t kMaxLineLength = 255;
+
+void problem(const std::string& line) { appendNetworkProblem(cutTo(line, kMaxLineLength)); }
+void info(const std::string& line) { appendNetworkInfo(cutTo(line, kMaxLineLength)); }
+
+std::string fmt(double x, int precision, int decimals) {
+    return base::formatF(x, precision, decimals, base::decimalSeparator());
+}
+
+std::string fold(const base::ShortStr<50>& name) { return model::SortedNameList::foldCase(name.view()); }
+
+double horizontalDistance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
+
+// One end of a pipe at a node.
+struct PipeEnd {
+    std::size_t pipe;
+    bool upstream; // the pipe's upstream end (else its downstream end)
+};
+
+// The pipe ends at every node, in pipe index order with the upstream end of a
+// pipe before its downstream end: searching this list gives the same first
+// match as a scan over all pipes in index order.
+using NodeEnds = std::unordered_map<std::string, std::vector<PipeEnd>>;
+
+NodeEnds buildNodeEnds(std::size_t n, bool caseSensitive) {
+    NodeEnds ends;
+    const auto& pipes = model::PipeLayout;
+    for (std::size_t i = 0; i < n; ++i) {
+        ends[caseSensitive ? pipes[i].UpNodeName.str() : fold(pipes[i].UpNodeName)].push_back({i, true});
+        ends[caseSensitive ? pipes[i].DwNodeName.str() : fold(pipes[i].DwNodeName)].push_back({i, false});
+    }
+    return ends;
+}
+
+const std::vector<PipeEnd>& endsAt(const NodeEnds& ends, const std::string& key) {
+    static const std::vector<PipeEnd> kNone;
+    const auto it = ends.find(key);
+    return it == ends.end() ? kNone : it->second;
+}
+
+// An unambiguous key of an ordered pair of node names.
+std::string pairKey(const std::string& a, const std::string& b) { return std::to_string(a.size()) + ':' + a + b; }
+
+// ---- Step 4: coordinates ---------------------------------------------------------
+
+// The value and flag of one coordinate of one end.
+struct Coordinate {
+    double PipeLayoutType::*value;
+    base::DelphiBool PipeLayoutType::*loaded;
+};
+constexpr Coordinate kUpX{&PipeLayoutType::UpX, &PipeLayoutType::UpXLoaded};
+constexpr Coordinate kUpY{&PipeLayoutType::UpY, &PipeLayoutType::UpYLoaded};
+constexpr Coordinate kDwX{&PipeLayoutType::DwX, &PipeLayoutType::DwXLoaded};
+constexpr Coordinate kDwY{&PipeLayoutType::DwY, &PipeLayoutType::DwYLoaded};
+
+// Copies a missing coordinate of pipe i's end at `node` from the first other
+// pipe in index order that has the node at one of its ends with that
+// coordinate given. `upCoord`/`dwCoord` are the coordinate at a pipe's
+// upstream and downstream end (x or y).
+void copyCoordinate(std::size_t i, const Coordinate& own, const std::vector<PipeEnd>& atNode, const Coordinate& upCoord,
+                    const Coordinate& dwCoord) {
+    auto& pipes = model::PipeLayout;
+    PipeLayoutType& p = pipes[i];
+    if (p.*own.loaded) return;
+    for (const PipeEnd& e : atNode) {
+        if (e.pipe == i) continue;
+        const PipeLayoutType& o = pipes[e.pipe];
+        const Coordinate& c = e.upstream ? upCoord : dwCoord;
+        if (o.*c.loaded) {
+            p.*own.value = o.*c.value;
+            p.*own.loaded = true;
+            return;
+        }
+    }
+}
+
+void completeCoordinates(std::size_t n, const NodeEnds& ends, Beeper& beeper) {
+    auto& pipes = model::PipeLayout;
+    for (std::size_t i = 0; i < n; ++i) {
+        PipeLayoutType& p = pipes[i];
+        const auto& atUp = endsAt(ends, fold(p.UpNodeName));
+        const auto& atDw = endsAt(ends, fold(p.DwNodeName));
+        copyCoordinate(i, kUpX, atUp, kUpX, kDwX);
+        copyCoordinate(i, kUpY, atUp, kUpY, kDwY);
+        copyCoordinate(i, kDwX, atDw, kUpX, kDwX);
+        copyCoordinate(i, kDwY, atDw, kUpY, kDwY);
+
+        const bool upX = p.UpXLoaded, upY = p.UpYLoaded, dwX = p.DwXLoaded, dwY = p.DwYLoaded;
+        const double L = p.Length > 0 ? p.Length : 10.0;
+        // The other coordinate's offset is part of the pipe's length: the end is
+        // placed along the remaining horizontal distance, never farther away than L.
+        auto along = [L](double offset) { return std::sqrt(std::max(L * L - offset * offset, 0.0)); };
+        if (!upX && !upY && dwX && dwY) {
+            p.UpX = p.DwX - L;
+            p.UpY = p.DwY;
+            p.ModUpX = true;
+            p.ModUpY = true;
+        } else if (!upX && upY && dwX && dwY) {
+            p.UpX = p.DwX - along(p.UpY - p.DwY);
+            p.ModUpX = true;
+        } else if (upX && !upY && dwX && dwY) {
+            p.UpY = p.DwY - along(p.UpX - p.DwX);
+            p.ModUpY = true;
+        } else if (upX && upY && !dwX && !dwY) {
+            p.DwX = p.UpX + L;
+            p.DwY = p.UpY;
+            p.ModDwX = true;
+            p.ModDwY = true;
+        } else if (upX && upY && !dwX && dwY) {
+            p.DwX = p.UpX + along(p.UpY - p.DwY);
+            p.ModDwX = true;
+        } else if (upX && upY && dwX && !dwY) {
+            p.DwY = p.UpY + along(p.UpX - p.DwX);
+            p.ModDwY = true;
+        } else if (!upX && !upY && !dwX && !dwY) {
+            beeper.beep();
+        }
+    }
+}
+
+// ---- Step 6: invert levels ---------------------------------------------------------
+
+// One pass over the pipes whose levels are missing; true when it set anything.
+bool levelPass(std::size_t n, const NodeEnds& ends) {
+    auto& pipes = model::PipeLayout;
+    bool changed = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        PipeLayoutType& p = pipes[i];
+        if (!p.UpZLoaded) {
+            for (const PipeEnd& e : endsAt(ends, fold(p.UpNodeName))) {
+                if (e.pipe == i) continue;
+                const PipeLayoutType& o = pipes[e.pipe];
+                if (e.upstream && o.UpZLoaded) {
+                    p.UpZ = o.UpZ;
+                    p.UpZLoaded = true;
+                } else if (!e.upstream && o.DwZLoaded) {
+                    if (!p.UpZLoaded) {
+                        p.UpZ = o.DwZ;
+                        p.UpZLoaded = true;
+                    } else if (o.DwZ < p.UpZ) {
+                        p.UpZ = o.DwZ;
+                    }
+                }
+            }
+            changed = changed || p.UpZLoaded;
+        }
+        if (!p.DwZLoaded) {
+            for (const PipeEnd& e : endsAt(ends, fold(p.DwNodeName))) {
+                if (e.pipe == i) continue;
+                const PipeLayoutType& o = pipes[e.pipe];
+                if (e.upstream && o.UpZLoaded) {
+                    p.DwZ = o.UpZ;
+                    p.DwZLoaded = true;
+                } else if (!e.upstream && o.DwZLoaded) {
+                    if (!p.DwZLoaded) {
+                        p.DwZ = o.DwZ;
+                        p.DwZLoaded = true;
+                    } else if (o.DwZ < p.DwZ) {
+                        p.DwZ = o.DwZ;
+                    }
+                }
+            }
+            changed = changed || p.DwZLoaded;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        PipeLayoutType& p = pipes[i];
+        if (p.Length <= 0) {
+            p.Length = 1.0;
+            changed = true;
+        }
+        if (!p.UpZLoaded && p.DwZLoaded && p.LengthLoaded && p.SlopeLoaded) {
+            p.UpZ = p.DwZ + p.Length * p.Slope;
+            p.UpZLoaded = true;
+            changed = true;
+        }
+        if (!p.DwZLoaded && p.UpZLoaded && p.LengthLoaded && p.SlopeLoaded) {
+            p.DwZ = p.UpZ - p.Length * p.Slope;
+            p.DwZLoaded = true;
+            changed = true;
+        }
+        if (!p.SlopeLoaded && p.UpZLoaded && p.DwZLoaded && p.LengthLoaded) {
+            p.Slope = p.Length > 0 ? (p.UpZ - p.DwZ) / p.Length : 0.0;
+            p.SlopeLoaded = true;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// ---- Step 8: per-pipe checks and size completion ----------------------------------
+
+void checkPipe(PipeLayoutType& p, model::PipeCheckCodesRow& codes, std::size_t endPipeCount) {
+    if (p.IsEndPipe && endPipeCount > 1) codes[kCodeEndPipe] = 1;
+    const std::string_view type = p.PipeType.view();
+    if (type != "P" && type != "G" && type != "C") codes[kCodePipeType] = 1;
+    if (!p.SlopeLoaded) codes[kCodeSlope] = 5;
+    if (p.Length == 0) codes[kCodeSlope] = 6;
+    if (fold(p.UpNodeName) == fold(p.DwNodeName)) codes[kCodeSameNodes] = 1;
+
+    if (base::asciiLower(p.PipeShape.view()) == "circ") {
+        if (p.DiLoaded && p.Di <= 0) codes[kCodeDiameter] = 1;
+        if (!p.DiLoaded && !p.WidthLoaded && !p.HeightLoaded) codes[kCodeDiameter] = 2;
+    } else {
+        if (p.WidthLoaded)
+            codes[kCodeWidth] = p.Width <= 0 ? 1 : 0;
+        else
+            codes[kCodeWidth] = 2;
+        if (p.HeightLoaded)
+            codes[kCodeHeight] = p.Height <= 0 ? 1 : 0;
+        else
+            codes[kCodeHeight] = 2;
+    }
+
+    // Sizes from one another.
+    if (!p.DiLoaded) {
+        if (p.WidthLoaded)
+            p.Di = p.Width;
+        else if (p.HeightLoaded)
+            p.Di = p.Height;
+    }
+    if (!p.WidthLoaded && p.DiLoaded) p.Width = p.Di;
+    if (!p.HeightLoaded && p.DiLoaded) p.Height = p.Di;
+    if (!p.HeightLoaded && p.WidthLoaded) p.Height = p.Width;
+    if (!p.WidthLoaded && p.HeightLoaded) p.Width = p.Height;
+    if (p.WidthLoaded || p.HeightLoaded) {
+        if (p.Width <= 0 && p.Height <= 0) {
+            p.Width = p.Di;
+            p.Height = p.Di;
+        }
+        if (p.Height <= 0 && p.Width > 0) p.Height = p.Width;
+        if (p.Width <= 0 && p.Height > 0) p.Width = p.Height;
+    }
+    if (p.LinkDiLoaded) {
+        p.Width = p.Di;
+        p.Height = p.Di;
+    }
+
+    if (p.kLoaded) {
+        if (p.k_wet <= 0) codes[kCodeRoughness] = 1;
+    } else {
+        codes[kCodeRoughness] = 2;
+    }
+    if (!p.UpZLoaded) codes[kCodeLevel] = 1;
+    if (!p.DwZLoaded) codes[kCodeLevel] = 2;
+}
+
+// ---- Step 10: the message pass -----------------------------------------------------
+
+void reportPipe(std::size_t i, std::size_t endPipeCount) {
+    auto& pipes = model::PipeLayout;
+    PipeLayoutType& p = pipes[i];
+    const model::PipeCheckCodesRow& codes = model::PipeCheckCodes[i];
+    const std::string name = p.PipeName.str();
+
+    if (codes[kCodeIdenticalNodes] == 1)
+        problem("The upstream node and downstream node of " + name + " are identical");
+    if (codes[kCodeReversePair] != 0)
+        problem("The pipe " + name + " and " + pipes[codes[kCodeReversePair]].PipeName.str() +
+                " have each others Upstream Nodes as Downstream Nodes.");
+    if (codes[kCodeEndPipe] == 1)
+        info("There are " + std::to_string(endPipeCount) + " end of pipes (outlets). The pipe " + name +
+             " is a end of a separate system");
+    if (codes[kCodePipeType] == 1)
+        problem("The pipetype of " + name +
+                " is invalid. Pipetypes containing the strings force, pres, pump, pmp are force mains; grav, slui, "
+                "weir, gate are gravity pipes;  spec are special structures. The pipetype was changed to gravity "
+                "sewer.");
+    if (codes[kCodeSlope] == 5)
+        problem("The slope and pipe length of " + name +
+                " is missing. The slope was calculated from upstream and downstream elevantation and position");
+    if (codes[kCodeDiameter] == 1)
+        problem("The diameter of " + name + " is " + fmt(p.Di, 8, 3) + " m. It must be larger than zero.");
+    if (codes[kCodeDiameter] == 2) problem("The diameter, width and height of " + name + " is missing.");
+    if (codes[kCodeRoughness] == 1)
+        problem("The roughness of " + name + " is " + fmt(p.k_wet, 8, 6) +
+                ". It must be larger than zero. The rougness was set to its default value.");
+    if (codes[kCodeRoughness] == 2)
+        problem("The roughness of " + name + " is missing. The rougness was set to its default value.");
+    if (codes[kCodeLength] == 1)
+        problem("The Length of " + name +
+                " is missing. It is set to the geometric distance between the two nodes, namely " +
+                fmt(p.Length, 6, 2) + " m.");
+    if (codes[kCodeLength] == 2)
+        problem("The Length of " + name +
+                " is given as zero or negative. It is set to the geometric distance between the two nodes, namely " +
+                fmt(p.Length, 6, 2) + " m.");
+    if (codes[kCodeLevel] == 1) problem("The upstream node level of pipe " + name + " is missing.");
+    if (codes[kCodeLevel] == 2) problem("The downstream node level of pipe " + name + " is missing.");
+    if (codes[kCodeWidth] == 1)
+        problem("The width of " + name + " was zero or negative. It is modified to " + fmt(p.Width, 8, 3) + " m");
+    if (codes[kCodeWidth] == 2)
+        problem("The width of " + name +
+                " is missing. The pipe is not circular and should hence have a width. Width and height are assumed "
+                "equal to the diameter.");
+    if (codes[kCodeHeight] == 1)
+        problem("The height of " + name + " was zero or negative. It is modified to " + fmt(p.Height, 8, 3) + " m");
+    if (codes[kCodeHeight] == 2)
+        problem("The height of " + name +
+                " is missing. The pipe is not circular and should hence have a width. Width and height are assumed "
+                "equal to the diameter.");
+
+    // Repairs.
+    if (codes[kCodePipeType] == 1) p.PipeType.assign("G");
+    if (codes[kCodeSlope] == 5 && (!p.UpZLoaded || !p.DwZLoaded)) p.ModSlope = true;
+    auto slopeFromLevels = [&p] { return p.Length > 0 ? (p.UpZ - p.DwZ) / p.Length : 0.0; };
+    p.Slope = slopeFromLevels();
+    if (p.Slope > 0 && p.Slope < 1e-5) {
+        // A slope that is only rounding noise of the levels.
+        p.UpZ = base::roundTo(p.UpZ, 4);
+        p.DwZ = base::roundTo(p.DwZ, 4);
+        p.Slope = slopeFromLevels();
+    }
+}
+
+// ---- Step 11: one node, different coordinates --------------------------------------
+
+void reportInconsistentCoordinates(std::size_t n) {
+    auto& pipes = model::PipeLayout;
+    const NodeEnds ends = buildNodeEnds(n, /*caseSensitive=*/true);
+    std::vector<bool> named(n, false);
+    std::map<std::string, std::string> lines; // sorted by folded text; an equal text is not added twice
+
+    for (std::size_t a = 0; a < n; ++a) {
+        if (named[a]) continue;
+        const PipeLayoutType& pa = pipes[a];
+        // The pipes that share a node name with a, in index order.
+        std::vector<std::size_t> partners;
+        for (const PipeEnd& e : endsAt(ends, pa.UpNodeName.str())) partners.push_back(e.pipe);
+        for (const PipeEnd& e : endsAt(ends, pa.DwNodeName.str())) partners.push_back(e.pipe);
+        std::sort(partners.begin(), partners.end());
+        partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+
+        for (const std::size_t b : partners) {
+            if (named[a]) break;
+            if (b == a || named[b]) continue;
+            const PipeLayoutType& pb = pipes[b];
+            std::string line;
+            const double upUp = horizontalDistance(pa.UpX, pa.UpY, pb.UpX, pb.UpY);
+            const double dwDw = horizontalDistance(pa.DwX, pa.DwY, pb.DwX, pb.DwY);
+            const double upDw = horizontalDistance(pa.UpX, pa.UpY, pb.DwX, pb.DwY);
+            const double dwUp = horizontalDistance(pa.DwX, pa.DwY, pb.UpX, pb.UpY);
+            auto sameNode = [&](const base::ShortStr<50>& node, double d) {
+                return pa.PipeName.str() + " and " + pb.PipeName.str() +
+                       " have different coordinates for the same node: " + node.str() + " - the distance is " +
+                       fmt(d, 15, 2) + " m";
+            };
+            if (pa.UpNodeName == pb.UpNodeName && upUp > 0.1)
+                line = sameNode(pa.UpNodeName, upUp);
+            else if (pa.DwNodeName == pb.DwNodeName && dwDw > 0.1)
+                line = sameNode(pa.DwNodeName, dwDw);
+            else if (pa.UpNodeName == pb.DwNodeName && upDw > 0.1)
+                line = sameNode(pa.UpNodeName, upDw);
+            else if (pa.DwNodeName == pb.UpNodeName && dwUp > 0.1)
+                line = pa.PipeName.str() + " and " + pb.PipeName.str() + " have different coordinates for the node " +
+                       pa.DwNodeName.str() + " - the distance is " + fmt(dwUp, 15, 2) + " m";
+            if (line.empty()) continue;
+            named[a] = true;
+            named[b] = true;
+            line = std::string(cutTo(line, kMaxLineLength));
+            lines.emplace(model::SortedNameList::foldCase(line), line);
+        }
+    }
+    if (lines.empty()) return;
+    problem("There are issues with the same node having different coordinates. This causes severe errors in the "
+            "simulations. The pipes are:");
+    for (const auto& [key, line] : lines) problem(line);
+}
+
+// ---- Step 12: sizes from neighbours --------------------------------------------------
+
+bool neighbourSizePass(std::size_t n, const NodeEnds& ends) {
+    auto& pipes = model::PipeLayout;
+    bool filled = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        PipeLayoutType& p = pipes[i];
+        if (p.Di != 0 && p.Width != 0 && p.Height != 0) continue;
+        double sumDi = 0, sumWidth = 0, sumHeight = 0;
+        int nDi = 0, nWidth = 0, nHeight = 0;
+        for (const std::string& node : {fold(p.UpNodeName), fold(p.DwNodeName)}) {
+            // Each other pipe at the node counts once for this node; a pipe at
+            // both nodes of p counts twice.
+            std::vector<std::size_t> neighbours;
+            for (const PipeEnd& e : endsAt(ends, node))
+                if (e.pipe != i) neighbours.push_back(e.pipe);
+            neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+            for (const std::size_t j : neighbours) {
+                const PipeLayoutType& o = pipes[j];
+                if (o.Di > 0) sumDi += o.Di, ++nDi;
+                if (o.Width > 0) sumWidth += o.Width, ++nWidth;
+                if (o.Height > 0) sumHeight += o.Height, ++nHeight;
+            }
+        }
+        if (p.Di == 0 && nDi > 0) {
+            p.Di = sumDi / nDi;
+            p.ModDi = true;
+            filled = true;
+        }
+        if (p.Width == 0 && nWidth > 0) {
+            p.Width = sumWidth / nWidth;
+            p.ModWidth = true;
+            filled = true;
+        }
+        if (p.Height == 0 && nHeight > 0) {
+            p.Height = sumHeight / nHeight;
+            p.ModHeight = true;
+            filled = true;
+        }
+    }
+    return filled;
+}
+
+// ---- Step 13: defaults -----------------------------------------------------------------
+
+void applyDefaults(PipeLayoutType& p) {
+    const auto& par = model::ParSetRecord;
+    if (p.PipeShape.empty()) {
+        p.PipeShape.assign(cutTo(par.DefaultPipeShape.view(), 50));
+        p.ModShape = true;
+    }
+    if (p.PipeMaterial.empty()) {
+        p.PipeMaterial.assign(cutTo(par.DefaultPipeMaterial.view(), 25));
+        p.ModMaterial = true;
+        if (isConcreteCode(p.PipeMaterial.view())) p.Corrodible = true;
+    }
+    if (p.Di <= 0) {
+        p.Di = 1.0;
+        p.ModDi = true;
+    }
+    if (p.Width <= 0) {
+        p.Width = 1.0;
+        p.ModWidth = true;
+    }
+    if (p.Height <= 0) {
+        p.Height = 1.0;
+        p.ModHeight = true;
+    }
+    if (base::asciiLower(p.PipeShape.view()) == "circ") {
+        p.Width = p.Di;
+        p.Height = p.Di;
+    }
+    if (p.k_wet < 1e-4) {
+        p.k_wet = par.DefaultRoughness;
+        p.ModRoughness = true;
+    }
+    if (p.k_wet > par.MaxRoughness) {
+        p.k_wet = par.MaxRoughness;
+        p.ModRoughness = true;
+    }
+    if (p.Corrodible) {
+        if (!p.EqAlkLoaded) {
+            p.EqAlk = 0.2;
+        } else if (p.EqAlk < 0.05) {
+            p.EqAlk = 0.2;
+            p.ModEqAlk = true;
+        }
+    }
+}
+
+} // namespace
+
+void CheckNetwork(Beeper& beeper) {
+    auto& pipes = model::PipeLayout;
+    const std::size_t n = std::min<std::size_t>(model::ProjectSetupRecord.nPipes, pipes.size());
+    if (n == 0) return;
+    if (model::PipeCheckCodes.size() < n) model::PipeCheckCodes.resize(n);
+    for (std::size_t i = 0; i < n; ++i) model::PipeCheckCodes[i].fill(0);
+    if (ConcreteCodes.empty()) FillConcreteCodes();
+    auto& codes = model::PipeCheckCodes;
+
+    // 1. Identical nodes.
+    for (std::size_t i = 0; i < n; ++i)
+        if (fold(pipes[i].UpNodeName) == fold(pipes[i].DwNodeName)) codes[i][kCodeIdenticalNodes] = 1;
+
+    // 2. Reverse pairs: a pipe from B to A for a pipe from A to B, the node names
+    //    compared as a pair.
+    {
+        std::unordered_map<std::string, std::vector<std::size_t>> byReversePair;
+        for (std::size_t j = 0; j < n; ++j) {
+            auto& list = byReversePair[pairKey(fold(pipes[j].DwNodeName), fold(pipes[j].UpNodeName))];
+            if (list.size() < 2) list.push_back(j);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto it = byReversePair.find(pairKey(fold(pipes[i].UpNodeName), fold(pipes[i].DwNodeName)));
+            if (it == byReversePair.end()) continue;
+            for (const std::size_t j : it->second) {
+                if (j == i) continue; // a pipe whose two nodes are the same is no partner of itself
+                codes[i][kCodeReversePair] = static_cast<std::uint32_t>(j);
+                break;
+            }
+        }
+    }
+
+    // 3. End pipes.
+    std::size_t endPipeCount = 0;
+    {
+        std::unordered_set<std::string> upstreamNodes;
+        for (std::size_t j = 0; j < n; ++j) upstreamNodes.insert(fold(pipes[j].UpNodeName));
+        for (std::size_t i = 0; i < n; ++i) {
+            pipes[i].IsEndPipe = upstreamNodes.count(fold(pipes[i].DwNodeName)) == 0;
+            if (pipes[i].IsEndPipe) ++endPipeCount;
+        }
+    }
+
+    const NodeEnds ends = buildNodeEnds(n, /*caseSensitive=*/false);
+
+    // 4. Coordinates.
+    completeCoordinates(n, ends, beeper);
+
+    // 5. Lengths.
+    for (std::size_t i = 0; i < n; ++i) {
+        PipeLayoutType& p = pipes[i];
+        if (!p.LengthLoaded)
+            codes[i][kCodeLength] = 1;
+        else if (p.Length <= 0)
+            codes[i][kCodeLength] = 2;
+        if (codes[i][kCodeLength] != 0) {
+            p.Length = horizontalDistance(p.UpX, p.UpY, p.DwX, p.DwY);
+            p.LengthLoaded = true;
+        }
+    }
+
+    // 6. Invert levels, until a pass changes nothing. Every pass that changes
+    //    something sets a flag that stays set (or lifts a length to 1 m once), so
+    //    the passes are bounded by the number of flags.
+    const std::size_t maxPasses = 4 * n + 2;
+    for (std::size_t pass = 0; pass < maxPasses && levelPass(n, ends); ++pass) {
+    }
+
+    // 7. One-sided levels.
+    const double defaultSlope = model::ParSetRecord.DefaultSlope;
+    for (std::size_t i = 0; i < n; ++i) {
+        PipeLayoutType& p = pipes[i];
+        if (p.UpZLoaded && !p.DwZLoaded) {
+            p.DwZ = p.UpZ - p.Length * defaultSlope;
+            p.Slope = defaultSlope;
+            p.ModDwZ = true;
+            p.ModSlope = true;
+            p.DwZLoaded = true;
+        } else if (p.DwZLoaded && !p.UpZLoaded) {
+            p.UpZ = p.DwZ + p.Length * defaultSlope;
+            p.Slope = defaultSlope;
+            p.ModUpZ = true;
+            p.ModSlope = true;
+            p.UpZLoaded = true;
+        }
+    }
+
+    // 8. Per-pipe checks and size completion.
+    for (std::size_t i = 0; i < n; ++i) checkPipe(pipes[i], codes[i], endPipeCount);
+
+    // 9. Sulfide-oxidation factor.
+    for (std::size_t i = 0; i < n; ++i)
+        if (!pipes[i].SOSfactorLoaded) pipes[i].SOSfactor = 1.0;
+
+    // 10. Message pass and repairs.
+    for (std::size_t i = 0; i < n; ++i) reportPipe(i, endPipeCount);
+
+    // 11. Inconsistent coordinates of one node.
+    reportInconsistentCoordinates(n);
+    for (auto& r : model::PipeResults) r.CalcDone = false;
+
+    // 12. Sizes from neighbours, until a pass fills nothing (each pass that fills
+    //     something turns a zero size positive, so there are at most 3n of them).
+    for (std::size_t pass = 0; pass < 3 * n + 1 && neighbourSizePass(n, ends); ++pass) {
+    }
+
+    // 13. Defaults.
+    for (std::size_t i = 0; i < n; ++i) applyDefaults(pipes[i]);
+}
+
+std::string checkCodeFileBytes() {
+    const std::size_t n = std::min<std::size_t>(model::ProjectSetupRecord.nPipes, model::PipeCheckCodes.size());
+    std::string bytes(n * sizeof(model::PipeCheckCodesRow), '\0');
+    static_assert(sizeof(model::PipeCheckCodesRow) == 15 * 4);
+    if (n > 0) std::memcpy(bytes.data(), model::PipeCheckCodes.data(), bytes.size());
+    return bytes;
+}
+
+void writeCheckCodeFile(const std::string& path) { base::writeFileAtomic(path, checkCodeFileBytes()); }
+
+} // namespace corvane::project

@@ -1,0 +1,51 @@
+#pragma once
+// The check and repair of a network just read from the link file: it completes
+// missing coordinates and invert levels from the neighbouring pipes, derives
+// lengths and slopes, fills sizes from neighbours or defaults, bounds the
+// roughness, and reports what it found as 15 check codes per pipe
+// (PipeCheckCodes, the ".prb" file), problem lines in NetworkProblemLog and
+// information lines in NetworkInfoLog. Afterwards every pipe has a positive
+// length, size and roughness, a shape and a material, and its slope follows its
+// invert levels. Nothing it finds stops the conversion.
+#include <cstddef>
+#include <string>
+
+namespace corvane::project {
+
+// The system's beep; the check sounds it for a pipe of which no end coordinate
+// is known.
+class Beeper {
+public:
+    virtual ~Beeper() = default;
+    virtual void beep() = 0;
+};
+
+// The positions of the check codes in a pipe's row of PipeCheckCodes.
+enum CheckCode : std::size_t {
+    kCodeReversePair = 1,      // index of a pipe between the same nodes in the opposite direction (0 none)
+    kCodeEndPipe = 2,          // 1: one of several end pipes
+    kCodePipeType = 3,         // 1: kind none of P, G, C (repaired to G)
+    kCodeSlope = 4,            // 5: slope missing, 6: length 0
+    kCodeSameNodes = 5,        // 1: upstream and downstream node are the same
+    kCodeDiameter = 6,         // 1: diameter given but <= 0, 2: no size given (circular)
+    kCodeRoughness = 7,        // 1: roughness given but <= 0, 2: roughness missing
+    kCodeLength = 9,           // 1: length missing, 2: given but <= 0
+    kCodeLevel = 11,           // 1: upstream level missing, 2: downstream level missing
+    kCodeWidth = 12,           // 1: width given but <= 0, 2: missing (not circular)
+    kCodeHeight = 13,          // 1: height given but <= 0, 2: missing (not circular)
+    kCodeIdenticalNodes = 14,  // 1: identical nodes (or a custom shape not found)
+};
+
+// Checks and repairs the pipes PipeLayout[0 .. nPipes) in place. Uses the
+// settings DefaultSlope, DefaultRoughness, MaxRoughness, DefaultPipeMaterial
+// and DefaultPipeShape of the parameter set and ConcreteCodes.
+void CheckNetwork(Beeper& beeper);
+
+// The content of the ".prb" file: the 15 codes of every pipe, pipe by pipe, as
+// unsigned 32-bit little-endian numbers.
+std::string checkCodeFileBytes();
+
+// Writes the ".prb" file (whole, atomically).
+void writeCheckCodeFile(const std::string& path);
+
+} // namespace corvane::project
