@@ -1,15 +1,33 @@
-// The desktop program: style, title, the windows, the message loop.
+// The desktop program: style, title, the windows, the message loop. The
+// program reads no command line; the working folder is the current folder.
 #include <QApplication>
 
+#include "ui/main/AboutForm.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/RichTextForm.h"
 #include "ui/platform/CarbonStyle.h"
 
 int main(int argc, char** argv) {
+    using namespace corvane::ui;
     QApplication app(argc, argv);
-    corvane::ui::applyCarbonStyle(app);
+    // Without the style the program keeps the default look; nothing is reported.
+    applyCarbonStyle(app);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvane"));
-    corvane::ui::TCV_MainForm mainForm;
-    mainForm.show();
-    return QApplication::exec();
+
+    // Every window once, the main window first: its creation handler runs while
+    // no other window exists. The others live hidden until a command shows them.
+    CV_MainForm = new TCV_MainForm();
+    CV_RichTextForm = new TCV_RichTextForm(CV_MainForm);
+    CV_AboutForm = new TCV_AboutForm(CV_MainForm);
+    // Closing the main window ends the program, whatever else is open.
+    for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm})
+        w->setAttribute(Qt::WA_QuitOnClose, false);
+
+    CV_MainForm->show();
+    const int code = QApplication::exec();
+    delete CV_MainForm; // the other windows go with it
+    CV_MainForm = nullptr;
+    CV_RichTextForm = nullptr;
+    CV_AboutForm = nullptr;
+    return code;
 }

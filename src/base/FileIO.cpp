@@ -55,8 +55,9 @@ std::string readWholeFile(const std::string& path) {
 void writeFileAtomic(const std::string& path, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
     const std::string dir = folderOf(path);
-    const std::string tmp = dir + "/." + std::filesystem::path(path).filename().string() + ".tmp" +
-                            std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    // A short name of its own, so that a target name near the file-system limit
+    // still gets a temporary file.
+    const std::string tmp = dir + "/.cvtmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) throw FileError(path, "cannot write the file: " + errnoText(errno));
     std::size_t done = 0;

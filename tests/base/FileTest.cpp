@@ -110,3 +110,10 @@ TEST(AtomicWrite, ReplacesWholeFile) {
     writeFileAtomic(dir.file("f.txt"), "new");
     EXPECT_EQ(readWholeFile(dir.file("f.txt")), "new");
 }
+
+TEST(AtomicWrite, NameNearTheFileSystemLimit) {
+    TempDir dir;
+    const std::string name(250, 'n');
+    writeFileAtomic(dir.file(name), "x");
+    EXPECT_EQ(readWholeFile(dir.file(name)), "x");
+}

@@ -1,11 +1,655 @@
 #include "ui/main/MainForm.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+
+#include "base/Numbers.h"
+#include "model/Globals.h"
+#include "model/ParSetRecord.h"
+#include "model/ProjectSetupRecord.h"
+#include "ui/main/AboutForm.h"
+#include "ui/main/RichTextForm.h"
+
 namespace corvane::ui {
 
-TCV_MainForm::TCV_MainForm(QWidget* parent) : QMainWindow(parent) {
+TCV_MainForm* CV_MainForm = nullptr;
+
+namespace {
+
+QString toQ(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+// Captions of the pipe view's result choices, RadioButton1 to RadioButton59.
+const char* const kResultCaptions[59] = {
+    "Concrete corrosion rate [mm/year]",
+    "H2S in the sewer air [ppm]",
+    "Dissolved sulfides in the water [gS/m3]",
+    "Oxygen in the water [gO2/m3]",
+    "Iron sulfides in the water [gS/m3]",
+    "Sulfate in the water [gS/m3]",
+    "Nitrate+Nitrite in water [gN/m3]",
+    "SA in the water [gCOD/m3]",
+    "SF in the water [gCOD/m3]",
+    "Heterotrophic biomass, XH [gCOD/m3]",
+    "XSf in the water [gCOD/m3]",
+    "XSm in the water [gCOD/m3]",
+    "XSs in the water [gCOD/m3]",
+    "Fe(OH)3+Fe(OH)2 in water [g/m3]",
+    "Air intake at node [L/s]",
+    "H2S offgas at node [ppm]",
+    "Water flow in pipe [L/s]",
+    "Air velocity in pipe [m/s]",
+    "Water velocity in pipe [m/s]",
+    "Water depth in pipe [m]",
+    "CO2 in air phase [ppm]",
+    "Carbonate in water phase [mM]",
+    "Total COD [g/m3]",
+    "Wastewater pH [-]",
+    "Wastewater methanethiol [g/m3]",
+    "Air phase methanethiol [ppm]",
+    "Hydrogen peroxide [g/m3]",
+    "Hypochlorite [g/m3]",
+    "Sulfate reducing biomass, XSII [gCOD/m3]",
+    "Total sulfides in the water [gS/m3]",
+    "Iron sulfide (FeS) in water [gFe/m3]",
+    "Air flow in pipe [m3/s]",
+    "Tracer in the water [g/m3]",
+    "Tracer in the air [ppm]",
+    "Methyl merc. offgas at node [ppm]",
+    "Tracer offgas at node [ppm]",
+    "Relative air pressure [Pa]",
+    "Air phase O2 [ppm]",
+    "Bottom shear stress [Pa]",
+    "Fermenting biomass, XF [gCOD/m3]",
+    "FeOH2 [gFe/m3]",
+    "FeOH3 [gFe/m3]",
+    "Fe total [gFe/m3]",
+    "CH4 in water phase [gCH4/m3]",
+    "CH4 in gas phase [ppm]",
+    "Iron to sulfide ration [mol/mol]",
+    "Elemental sulfur [gS/m3]",
+    "Froude number [-]",
+    "Magnesium hydroxide, Mg(OH)2 [g/m3]",
+    "Magnesium [gMg/m3]",
+    "Dissolved hydrogen [gCOD/m3]",
+    "Dissolved methane [gCOD/m3]",
+    "Aceto. methanogens, XMA [gCOD/m3]",
+    "Hydro. methanogens XMH [gCOD/m3]",
+    "XSi in the water [gCOD/m3]",
+    "Air displacement [m3/s]",
+    "Accumulated corrosion [µm/d]",
+    "Ammonium/ammonia [mol/L]",
+    "Ammonia gas [ppm]",
+};
+
+// The result choices on each page of PageControlGraphs, in page order.
+const int kPhysicsChoices[] = {17, 19, 20, 32, 18, 37, 15, 16, 39, 48, 56};
+const int kQualityChoices[] = {1, 2, 3, 5, 30, 4, 6, 22, 21, 38, 26, 25, 24, 35, 44, 45, 47, 50, 57, 58, 59};
+const int kCODChoices[] = {23, 10, 8, 9, 11, 12, 13, 29, 40, 51, 52, 53, 54, 55};
+const int kChemicalsChoices[] = {28, 27, 31, 14, 33, 34, 7, 36, 41, 42, 43, 46, 49};
+
+QRadioButton* TCV_MainForm::*const kResultMembers[59] = {
+    &TCV_MainForm::RadioButton1, &TCV_MainForm::RadioButton2, &TCV_MainForm::RadioButton3,
+    &TCV_MainForm::RadioButton4, &TCV_MainForm::RadioButton5, &TCV_MainForm::RadioButton6,
+    &TCV_MainForm::RadioButton7, &TCV_MainForm::RadioButton8, &TCV_MainForm::RadioButton9,
+    &TCV_MainForm::RadioButton10, &TCV_MainForm::RadioButton11, &TCV_MainForm::RadioButton12,
+    &TCV_MainForm::RadioButton13, &TCV_MainForm::RadioButton14, &TCV_MainForm::RadioButton15,
+    &TCV_MainForm::RadioButton16, &TCV_MainForm::RadioButton17, &TCV_MainForm::RadioButton18,
+    &TCV_MainForm::RadioButton19, &TCV_MainForm::RadioButton20, &TCV_MainForm::RadioButton21,
+    &TCV_MainForm::RadioButton22, &TCV_MainForm::RadioButton23, &TCV_MainForm::RadioButton24,
+    &TCV_MainForm::RadioButton25, &TCV_MainForm::RadioButton26, &TCV_MainForm::RadioButton27,
+    &TCV_MainForm::RadioButton28, &TCV_MainForm::RadioButton29, &TCV_MainForm::RadioButton30,
+    &TCV_MainForm::RadioButton31, &TCV_MainForm::RadioButton32, &TCV_MainForm::RadioButton33,
+    &TCV_MainForm::RadioButton34, &TCV_MainForm::RadioButton35, &TCV_MainForm::RadioButton36,
+    &TCV_MainForm::RadioButton37, &TCV_MainForm::RadioButton38, &TCV_MainForm::RadioButton39,
+    &TCV_MainForm::RadioButton40, &TCV_MainForm::RadioButton41, &TCV_MainForm::RadioButton42,
+    &TCV_MainForm::RadioButton43, &TCV_MainForm::RadioButton44, &TCV_MainForm::RadioButton45,
+    &TCV_MainForm::RadioButton46, &TCV_MainForm::RadioButton47, &TCV_MainForm::RadioButton48,
+    &TCV_MainForm::RadioButton49, &TCV_MainForm::RadioButton50, &TCV_MainForm::RadioButton51,
+    &TCV_MainForm::RadioButton52, &TCV_MainForm::RadioButton53, &TCV_MainForm::RadioButton54,
+    &TCV_MainForm::RadioButton55, &TCV_MainForm::RadioButton56, &TCV_MainForm::RadioButton57,
+    &TCV_MainForm::RadioButton58, &TCV_MainForm::RadioButton59,
+};
+
+// The map variables of CheckListBox1, in list order.
+const char* const kMapVariables[30] = {
+    "--- Show nothing ---",
+    "Dissolved sulfide [g-S/m³]",
+    "Total sulfide [g-S/m³]",
+    "H2S-gas [ppm]",
+    "Concrete corrosion [mm/y]",
+    "Dissolved oxygen [g/m³]",
+    "Flow between [L/s]",
+    "Velocity between [m/s]",
+    "Shear stress between [Pa]",
+    "COD total [g/m³]",
+    "pH - lowest value in pipe [-]",
+    "pH - highest value in pipe [-]",
+    "Methyl mercaptane [g/m³]",
+    "Methyl mercaptan gas [ppm]",
+    "Precipitated sulfide [g-S/m³]",
+    "Ferric hydroxide [g-Fe/m³]",
+    "Ferrous hydroxide [g-Fe/m³]",
+    "Magnesium hydr., Mg(OH)2 [g-Mg/m³]",
+    "Dissolved magnesium, Mg [g/m³]",
+    "Nitrate + nitrite [g-N/m³]",
+    "Hydrogen peroxide [g/m³]",
+    "Sodium hypochlorite [g-OCl/m³]",
+    "Sulfate [g-S/m³]",
+    "Oxygen gas [ppm]",
+    "Carbon dioxide gas [ppm]",
+    "Carbonate [mol/m³ (mM, mmol/L)]",
+    "Dissolved tracer [g/m³]",
+    "Gas phase tracer [ppm]",
+    "Methane [g-COD/m³]",
+    "Methane gas [ppm]",
+};
+
+// The gases and air flows of the off-gas display, in group order.
+const char* const kOffGasItems[6] = {
+    "H2S (34.08 g/mol)",          "Methyl mercaptan (48.11 g/mol))", "Methane (16.04 g/mol)",
+    "Tracer gas (## g/mol))",     "Air release [m3/d])",             "Air intake [m3/d])",
+};
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+QWidget* makePage(QTabWidget* tabs, const char* name, const QString& caption) {
+    auto* page = new QWidget(tabs);
+    page->setObjectName(QString::fromLatin1(name));
+    tabs->addTab(page, caption);
+    return page;
+}
+
+// A plain white area that stands where a chart will be.
+QWidget* makeChartArea(QWidget* parent, const char* name) {
+    auto* area = new QFrame(parent);
+    area->setObjectName(QString::fromLatin1(name));
+    area->setFrameShape(QFrame::StyledPanel);
+    area->setAutoFillBackground(true);
+    QPalette p = area->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    area->setPalette(p);
+    return area;
+}
+
+// The date of the program's file in the system's short date format; empty
+// when it cannot be read.
+QString programFileDate() {
+    const QFileInfo info(QCoreApplication::applicationFilePath());
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    if (!modified.isValid()) return {};
+    return QLocale::system().toString(modified.date(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+TCV_MainForm::TCV_MainForm(const std::string& workingFolder, base::MessageSink* sink, QWidget* parent)
+    : QMainWindow(parent),
+      m_workingFolder(workingFolder.empty() ? std::filesystem::current_path().string() : workingFolder),
+      m_defaultSink(this), m_sink(sink ? sink : &m_defaultSink) {
     setObjectName(QStringLiteral("CV_MainForm"));
     setWindowTitle(QStringLiteral("Corvane"));
+
+    buildMenu();
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("CentralPanel"));
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto* top = new QHBoxLayout;
+    auto* left = new QWidget(central);
+    left->setObjectName(QStringLiteral("LeftPanel"));
+    left->setFixedWidth(520);
+    buildLeftPanel(left);
+    top->addWidget(left);
+    buildChartPages();
+    top->addWidget(PageControl1, 1);
+    outer->addLayout(top, 1);
+    outer->addWidget(buildBottomBar());
+    setCentralWidget(central);
+
+    FormCreate();
+}
+
+void TCV_MainForm::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu* current = nullptr;
+    auto menu = [&](QMenu*& m, const char* name, const QString& caption) {
+        m = bar->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        current = m;
+    };
+    auto item = [&](QAction*& a, const char* name, const QString& caption) {
+        a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        current->addAction(a);
+    };
+
+    menu(File1, "File1", QStringLiteral("File"));
+    item(RunModelOnce, "RunModelOnce", QStringLiteral("Run"));
+    item(About1, "About1", QStringLiteral("About"));
+    item(Exit1, "Exit1", QStringLiteral("Exit"));
+
+    menu(Input1, "Input1", QStringLiteral("Input"));
+    item(Buildinputfile1, "Buildinputfile1", QStringLiteral("Load or build a project file"));
+    item(Wastewaterquality1, "Wastewaterquality1", QStringLiteral("Set model parameters"));
+    item(Saveahydrauliccalculation1, "Saveahydrauliccalculation1", QStringLiteral("Save a hydraulic calculation"));
+    item(Loadahydrauliccalculation1, "Loadahydrauliccalculation1", QStringLiteral("Load a hydraulic calculation"));
+
+    menu(Output1, "Output1", QStringLiteral("Output"));
+    item(Stochastic1, "Stochastic1", QStringLiteral("What to plot Stochastic"));
+    item(Copytheselectedgraphtoclipboard1, "Copytheselectedgraphtoclipboard1",
+         QStringLiteral("Copy the selected graph to clipboard"));
+    item(Plotgraphtoenhancedmetafile1, "Plotgraphtoenhancedmetafile1", QStringLiteral("Plot graph to enhanced metafile"));
+    item(Plotpipeprofiletofile1, "Plotpipeprofiletofile1", QStringLiteral("Plot the graph profile to a file"));
+    item(QGISexport1, "QGISexport1", QStringLiteral("QGIS export"));
+    item(Plotflowpathtofile1, "Plotflowpathtofile1", QStringLiteral("Write flow path (pipe names) to file"));
+    item(Writeoutputtotextfile1, "Writeoutputtotextfile1", QStringLiteral("Write output to text file"));
+    item(Writeflowpathdatatotextfile1, "Writeflowpathdatatotextfile1", QStringLiteral("Write flow path data to text file"));
+    item(FindlengthsOfCharacteristics, "FindlengthsOfCharacteristics",
+         QStringLiteral("Find lengths of pipes with certain characteristics"));
+    item(Flowbalance, "Flowbalance", QStringLiteral("Flow balance"));
+
+    menu(Tools1, "Tools1", QStringLiteral("Tools"));
+    item(Setup1, "Setup1", QStringLiteral("Default network and flow settings"));
+    item(Resetallgraphs1, "Resetallgraphs1", QStringLiteral("Reset all graphs"));
+    item(ExportparamtersToINIfile, "ExportparamtersToINIfile", QStringLiteral("Save parameters to ini file"));
+    item(ImportparametersFromINIfile, "ImportparametersFromINIfile", QStringLiteral("Load parameters from ini file"));
+    item(Extractpartofnetwork1, "Extractpartofnetwork1", QStringLiteral("Extract part of network, change flow and quality"));
+    item(Modifyupstreamflow1, "Modifyupstreamflow1", QStringLiteral("Modify upstream flow"));
+    item(ModifyUpstreamQuality, "ModifyUpstreamQuality", QStringLiteral("Modify upstream quality"));
+    item(Exportmodifiednetwork1, "Exportmodifiednetwork1", QStringLiteral("Export network, flow, restrictions, chemicals"));
+    item(CorrosionScenarious, "CorrosionScenarious", QStringLiteral("Corrosion scenarios"));
+    item(ViewNetworkFile, "ViewNetworkFile", QStringLiteral("View network file"));
+    item(ViewFlowFile, "ViewFlowFile", QStringLiteral("View flow file"));
+    item(ViewMatterFile, "ViewMatterFile", QStringLiteral("View matter file"));
+    item(ViewDosingfile, "ViewDosingfile", QStringLiteral("View dosing file"));
+
+    menu(Automatics1, "Automatics1", QStringLiteral("Automatics"));
+    item(Autocalibratekeyconstants1, "Autocalibratekeyconstants1", QStringLiteral("Auto calibrate key constants"));
+    item(Autocalibratechemicaldosing1, "Autocalibratechemicaldosing1", QStringLiteral("Auto calibrate chemical dosing"));
+    item(Runbatchsimulations, "Runbatchsimulations", QStringLiteral("Run batch simulations"));
+
+    // The commands that exist so far; every other item stays disabled until its
+    // window or command is there.
+    m_builtCommands = {About1, Exit1, ViewNetworkFile, ViewFlowFile, ViewMatterFile, ViewDosingfile};
+    for (QMenu* m : {File1, Input1, Output1, Tools1, Automatics1})
+        for (QAction* a : m->actions())
+            if (!m_builtCommands.count(a)) a->setEnabled(false);
+
+    connect(About1, &QAction::triggered, this, &TCV_MainForm::About1Click);
+    connect(Exit1, &QAction::triggered, this, &TCV_MainForm::Exit1Click);
+    connect(ViewNetworkFile, &QAction::triggered, this, &TCV_MainForm::ViewNetworkFileClick);
+    connect(ViewFlowFile, &QAction::triggered, this, &TCV_MainForm::ViewFlowFileClick);
+    connect(ViewMatterFile, &QAction::triggered, this, &TCV_MainForm::ViewMatterFileClick);
+    connect(ViewDosingfile, &QAction::triggered, this, &TCV_MainForm::ViewDosingfileClick);
+}
+
+void TCV_MainForm::buildLeftPanel(QWidget* panel) {
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ProjectNameLabel = makeLabel(panel, "ProjectNameLabel", QStringLiteral("Project:"));
+    HydNameLabel = makeLabel(panel, "HydNameLabel", QStringLiteral("Hydraulic file:"));
+    layout->addWidget(ProjectNameLabel);
+    layout->addWidget(HydNameLabel);
+
+    PipeListBox = new QListWidget(panel);
+    PipeListBox->setObjectName(QStringLiteral("PipeListBox"));
+    // Three columns: the names flow down and on into the next column.
+    PipeListBox->setFlow(QListView::TopToBottom);
+    PipeListBox->setWrapping(true);
+    PipeListBox->setResizeMode(QListView::Adjust);
+    PipeListBox->setGridSize(QSize(166, 18));
+    layout->addWidget(PipeListBox, 2);
+
+    DataListBox = new QListWidget(panel);
+    DataListBox->setObjectName(QStringLiteral("DataListBox"));
+    layout->addWidget(DataListBox, 2);
+
+    PipeOutputGroupLabel = makeLabel(panel, "PipeOutputGroupLabel", QString());
+    UpDwCheckBox = new QCheckBox(QStringLiteral("If checked show upstream values else show downstream"), panel);
+    UpDwCheckBox->setObjectName(QStringLiteral("UpDwCheckBox"));
+    UpDwCheckBox->setChecked(true);
+    layout->addWidget(PipeOutputGroupLabel);
+    layout->addWidget(UpDwCheckBox);
+
+    PageControlGraphs = new QTabWidget(panel);
+    PageControlGraphs->setObjectName(QStringLiteral("PageControlGraphs"));
+    PhysicsTabSheet = makePage(PageControlGraphs, "PhysicsTabSheet", QStringLiteral("Physics"));
+    QualityTabSheet = makePage(PageControlGraphs, "QualityTabSheet", QStringLiteral("Quality"));
+    CODTabSheet = makePage(PageControlGraphs, "CODTabSheet", QStringLiteral("COD"));
+    ChemicalsTabSheet = makePage(PageControlGraphs, "ChemicalsTabSheet", QStringLiteral("Chemicals"));
+
+    // One choice among all 59, whichever page it lies on.
+    m_resultGroup = new QButtonGroup(this);
+    m_resultGroup->setExclusive(true);
+    auto fillPage = [this](QWidget* page, const int* choices, std::size_t count) {
+        auto* grid = new QGridLayout(page);
+        grid->setContentsMargins(4, 4, 4, 4);
+        grid->setVerticalSpacing(2);
+        const std::size_t rows = (count + 1) / 2;
+        for (std::size_t k = 0; k < count; ++k) {
+            const int n = choices[k];
+            auto* button = new QRadioButton(page);
+            button->setObjectName(QStringLiteral("RadioButton%1").arg(n));
+            this->*kResultMembers[n - 1] = button;
+            m_resultChoices[static_cast<std::size_t>(n)] = button;
+            m_resultGroup->addButton(button, n);
+            grid->addWidget(button, static_cast<int>(k % rows), static_cast<int>(k / rows));
+        }
+        grid->setRowStretch(static_cast<int>(rows), 1);
+    };
+    fillPage(PhysicsTabSheet, kPhysicsChoices, std::size(kPhysicsChoices));
+    fillPage(QualityTabSheet, kQualityChoices, std::size(kQualityChoices));
+    fillPage(CODTabSheet, kCODChoices, std::size(kCODChoices));
+    fillPage(ChemicalsTabSheet, kChemicalsChoices, std::size(kChemicalsChoices));
+    RadioButton17->setChecked(true);
+    layout->addWidget(PageControlGraphs, 3);
+
+    auto* doseRow = new QHBoxLayout;
+    DoseBitBtn = makeButton(panel, "DoseBitBtn", QStringLiteral("Dose to:"));
+    DoseBitBtn->setEnabled(false); // the dosing window does not exist yet
+    DosePipeListBox = new QListWidget(panel);
+    DosePipeListBox->setObjectName(QStringLiteral("DosePipeListBox"));
+    DosePipeListBox->setMaximumHeight(60);
+    doseRow->addWidget(DoseBitBtn, 0, Qt::AlignTop);
+    doseRow->addWidget(DosePipeListBox, 1);
+    layout->addLayout(doseRow);
+}
+
+void TCV_MainForm::buildChartPages() {
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    FlowQualityTabSheet = makePage(PageControl1, "FlowQualityTabSheet", QStringLiteral("Flow and quality"));
+    NetworkLayoutTabSheet = makePage(PageControl1, "NetworkLayoutTabSheet", QStringLiteral("Network layout"));
+
+    auto* flowLayout = new QVBoxLayout(FlowQualityTabSheet);
+    Chart1 = makeChartArea(FlowQualityTabSheet, "Chart1");
+    flowLayout->addWidget(Chart1);
+
+    auto* netLayout = new QVBoxLayout(NetworkLayoutTabSheet);
+    Chart2 = makeChartArea(NetworkLayoutTabSheet, "Chart2");
+    netLayout->addWidget(Chart2, 1);
+    PageControl3 = new QTabWidget(NetworkLayoutTabSheet);
+    PageControl3->setObjectName(QStringLiteral("PageControl3"));
+    PageControl3->setFixedHeight(250);
+    netLayout->addWidget(PageControl3);
+    PageATabSheet = makePage(PageControl3, "PageATabSheet", QStringLiteral("Page A"));
+    PageBTabSheet = makePage(PageControl3, "PageBTabSheet", QStringLiteral("Page B"));
+    PageCTabSheet = makePage(PageControl3, "PageCTabSheet", QStringLiteral("Page C"));
+    DebugTabSheet = makePage(PageControl3, "DebugTabSheet", QStringLiteral("Debug"));
+
+    // Page A: the map variable and the inputs of the highlight.
+    auto* pageA = new QGridLayout(PageATabSheet);
+    pageA->addWidget(makeLabel(PageATabSheet, "CheckListBox1Label", QStringLiteral("Parameters to show on the map")), 0, 0);
+    CheckListBox1 = new QListWidget(PageATabSheet);
+    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
+    pageA->addWidget(CheckListBox1, 1, 0, 4, 1);
+    pageA->addWidget(makeLabel(PageATabSheet, "MinFlowPipeShowLabel", QStringLiteral("View only pipes with flows > # m3/s:")),
+                     1, 1);
+    MinFlowPipeShowEdit = new QLineEdit(PageATabSheet);
+    MinFlowPipeShowEdit->setObjectName(QStringLiteral("MinFlowPipeShowEdit"));
+    pageA->addWidget(MinFlowPipeShowEdit, 1, 2);
+    Label17 = makeLabel(PageATabSheet, "Label17", QStringLiteral("Show parameters at time"));
+    TimeToShowSpinEdit = new QSpinBox(PageATabSheet);
+    TimeToShowSpinEdit->setObjectName(QStringLiteral("TimeToShowSpinEdit"));
+    pageA->addWidget(Label17, 2, 1);
+    pageA->addWidget(TimeToShowSpinEdit, 2, 2);
+    pageA->setColumnStretch(0, 2);
+    pageA->setColumnStretch(3, 1);
+    pageA->setRowStretch(4, 1);
+
+    // Page B: the sediment layer's unit.
+    auto* pageB = new QGridLayout(PageBTabSheet);
+    pageB->addWidget(makeLabel(PageBTabSheet, "PipeSedDepthCaptionLabel", QStringLiteral("Pipe sediments >")), 0, 0);
+    PipeSedDepthUnitLabel = makeLabel(PageBTabSheet, "PipeSedDepthUnitLabel", QString());
+    pageB->addWidget(PipeSedDepthUnitLabel, 0, 1);
+    pageB->setColumnStretch(2, 1);
+    pageB->setRowStretch(1, 1);
+
+    // Page C: the sewer air.
+    auto* pageC = new QGridLayout(PageCTabSheet);
+    OffGasRadioGroup = new QGroupBox(QStringLiteral("Gas in and out of nodes to show"), PageCTabSheet);
+    OffGasRadioGroup->setObjectName(QStringLiteral("OffGasRadioGroup"));
+    auto* offGasLayout = new QVBoxLayout(OffGasRadioGroup);
+    m_offGasGroup = new QButtonGroup(this);
+    m_offGasGroup->setExclusive(true);
+    for (int i = 0; i < 6; ++i) {
+        auto* button = new QRadioButton(OffGasRadioGroup);
+        button->setObjectName(QStringLiteral("OffGasRadioGroupItem%1").arg(i));
+        m_offGasGroup->addButton(button, i);
+        offGasLayout->addWidget(button);
+    }
+    pageC->addWidget(OffGasRadioGroup, 0, 0, 3, 1);
+    Label24 = makeLabel(PageCTabSheet, "Label24", QStringLiteral("Timestep to show"));
+    TimeShowSpinEdit = new QSpinBox(PageCTabSheet);
+    TimeShowSpinEdit->setObjectName(QStringLiteral("TimeShowSpinEdit"));
+    pageC->addWidget(Label24, 0, 1);
+    pageC->addWidget(TimeShowSpinEdit, 0, 2);
+    BriskoBitBtn = makeButton(PageCTabSheet, "BriskoBitBtn", QStringLiteral("Brisko integration"));
+    pageC->addWidget(BriskoBitBtn, 1, 1, 1, 2);
+    pageC->setColumnStretch(3, 1);
+
+    // Debug: tools of the network editing.
+    auto* debug = new QGridLayout(DebugTabSheet);
+    SetNewRestrictionBitBtn = makeButton(DebugTabSheet, "SetNewRestrictionBitBtn", QStringLiteral("Change pipe flow restriction  "));
+    AutoFindFlowRestrictionsBitBtn =
+        makeButton(DebugTabSheet, "AutoFindFlowRestrictionsBitBtn", QStringLiteral("Auto-find flow restrictions     "));
+    SavePoPnBitBtn = makeButton(DebugTabSheet, "SavePoPnBitBtn", QStringLiteral("Save modifications before run"));
+    CheckFlowDivisionValidBitBtn =
+        makeButton(DebugTabSheet, "CheckFlowDivisionValidBitBtn", QStringLiteral("Check validity of flow divisions"));
+    EditNetLayoutBitBtn = makeButton(DebugTabSheet, "EditNetLayoutBitBtn", QStringLiteral("Edit, delete, connect network"));
+    ShowCharacteristicsBitBtn = makeButton(DebugTabSheet, "ShowCharacteristicsBitBtn", QStringLiteral("Information on network"));
+    TruncateBitBtn = makeButton(DebugTabSheet, "TruncateBitBtn", QStringLiteral("Truncate network"));
+    QPushButton* const debugButtons[] = {SetNewRestrictionBitBtn, AutoFindFlowRestrictionsBitBtn, SavePoPnBitBtn,
+                                         CheckFlowDivisionValidBitBtn, EditNetLayoutBitBtn, ShowCharacteristicsBitBtn,
+                                         TruncateBitBtn};
+    int k = 0;
+    for (QPushButton* button : debugButtons) {
+        button->setEnabled(false); // their windows and commands do not exist yet
+        debug->addWidget(button, k % 4, k / 4);
+        ++k;
+    }
+    debug->setColumnStretch(2, 1);
+    debug->setRowStretch(4, 1);
+    BriskoBitBtn->setEnabled(false);
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TCV_MainForm::PageControl1Change);
+}
+
+QWidget* TCV_MainForm::buildBottomBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("BottomBar"));
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ProgressBar1 = new QProgressBar(bar);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setValue(0);
+    ProgressBar1->setFixedWidth(160);
+    ProgressLabel = makeLabel(bar, "ProgressLabel", QString());
+    TimePassedLabel = makeLabel(bar, "TimePassedLabel", QStringLiteral("Time passed: "));
+    PipeNameLabel = makeLabel(bar, "PipeNameLabel", QStringLiteral("Pipe name: "));
+    UpStrNodeLabel = makeLabel(bar, "UpStrNodeLabel", QStringLiteral("UpStr node: "));
+    DwStrNodeLabel = makeLabel(bar, "DwStrNodeLabel", QStringLiteral("DwStr node: "));
+    NodePosSelectedLabel = makeLabel(bar, "NodePosSelectedLabel", QStringLiteral("Node: "));
+    NodePosSelectedLabel->setVisible(false);
+    xyPositionLabel = makeLabel(bar, "xyPositionLabel", QString());
+    xyPositionLabel->setVisible(false);
+    AbortBitBtn = makeButton(bar, "AbortBitBtn", QStringLiteral("Abort"));
+    RunStochasticBitBtn = makeButton(bar, "RunStochasticBitBtn", QStringLiteral("Run stochastic"));
+    RunBitBtn = makeButton(bar, "RunBitBtn", QStringLiteral("Run once"));
+    // The run windows and the engine's run command do not exist yet.
+    RunStochasticBitBtn->setEnabled(false);
+    RunBitBtn->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{ProgressBar1, ProgressLabel, TimePassedLabel, PipeNameLabel,
+                                                      UpStrNodeLabel, DwStrNodeLabel, NodePosSelectedLabel,
+                                                      xyPositionLabel})
+        layout->addWidget(w);
+    layout->addStretch(1);
+    layout->addWidget(AbortBitBtn);
+    layout->addWidget(RunStochasticBitBtn);
+    layout->addWidget(RunBitBtn);
+    connect(AbortBitBtn, &QPushButton::clicked, this, &TCV_MainForm::AbortBitBtnClick);
+    return bar;
+}
+
+void TCV_MainForm::setCommandEnabled(QAction* item, bool ruleAllows) {
+    item->setEnabled(ruleAllows && m_builtCommands.count(item) > 0);
+}
+
+void TCV_MainForm::FormCreate() {
+    using model::ParSetRecord;
+    using model::ProjectSetupRecord;
+
+    // The last project, its project record and its parameter record.
+    m_startup = project::StartupRestore(m_workingFolder, *m_sink);
+    if (m_startup.projectExists) ProjectNameLabel->setText(QStringLiteral("Project: ") + toQ(m_startup.projectName));
+    setCommandEnabled(Saveahydrauliccalculation1, m_startup.hydraulicsCacheExists);
+
+    // The window: its outer size, centred on the screen.
     resize(1510, 930);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(1510 / 2, 930 / 2));
+    }
+
+    HydNameLabel->setText(QStringLiteral("Hydraulic file: ") + toQ(m_startup.hydraulicsName));
+    for (int n = 1; n <= 59; ++n) resultChoice(n)->setText(QString::fromUtf8(kResultCaptions[n - 1]));
+    PipeSedDepthUnitLabel->setText(toQ(ParSetRecord.UnitPipedimUnit.utf8()));
+
+    // No network or flow is in memory before the first run or project load.
+    model::NetworkLoaded = false;
+    model::FlowLoaded = false;
+
+    const bool flowVariation = ProjectSetupRecord.FlowVariation;
+    PipeOutputGroupLabel->setText(flowVariation ? QStringLiteral("Output variation at downstream node over time")
+                                                : QStringLiteral("Output variation along the length of pipe"));
+    ActiveDeactive();
+
+    // The run command enables these.
+    for (QAction* a : {Extractpartofnetwork1, Exportmodifiednetwork1, Modifyupstreamflow1, ModifyUpstreamQuality,
+                       CorrosionScenarious})
+        a->setEnabled(false);
+    // The run and the calibration commands enable these; the flow-path search the two flow-path commands.
+    for (QAction* a : {QGISexport1, Writeoutputtotextfile1, FindlengthsOfCharacteristics, Flowbalance,
+                       Runbatchsimulations, Plotflowpathtofile1, Writeflowpathdatatotextfile1})
+        a->setEnabled(false);
+
+    setCommandEnabled(Wastewaterquality1, m_startup.projectExists);
+    MinFlowPipeShowEdit->setText(QString::fromStdString(base::formatFixed(0.0001, 4, base::decimalSeparator())));
+
+    setCommandEnabled(ViewNetworkFile, m_startup.networkFileExists);
+    setCommandEnabled(ViewFlowFile, m_startup.flowFileExists);
+    setCommandEnabled(ViewMatterFile, m_startup.matterFileExists);
+    setCommandEnabled(ViewDosingfile, m_startup.dosingFileExists);
+
+    PageControl3->setCurrentWidget(PageATabSheet);
+    PageControl1->setCurrentWidget(NetworkLayoutTabSheet);
+    PageControlGraphs->setCurrentWidget(PhysicsTabSheet);
+    PageControl1Change();
+
+    // Start values of the display and tool state.
+    model::ValueDrawn = false;
+    model::RunNumber = 0;
+
+    setWindowTitle(QStringLiteral("Corvane ") + versionText() + QStringLiteral("  [Compile date: ") + programFileDate() +
+                   QStringLiteral("]"));
+    // Replacing the items leaves none chosen.
+    m_offGasGroup->setExclusive(false);
+    for (int i = 0; i < 6; ++i) {
+        QAbstractButton* button = m_offGasGroup->button(i);
+        button->setText(QString::fromUtf8(kOffGasItems[i]));
+        button->setChecked(false);
+    }
+    m_offGasGroup->setExclusive(true);
+
+    CheckListBox1->clear();
+    for (int i = 0; i < 30; ++i) {
+        auto* entry = new QListWidgetItem(QString::fromUtf8(kMapVariables[i]), CheckListBox1);
+        entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+        entry->setCheckState(i == 0 ? Qt::Checked : Qt::Unchecked);
+    }
+
+    // The time controls exist only for a flow-variation series.
+    Label17->setVisible(flowVariation);
+    TimeToShowSpinEdit->setVisible(flowVariation);
+    Label24->setVisible(flowVariation);
+    TimeShowSpinEdit->setVisible(flowVariation);
+    if (flowVariation) {
+        // A series shorter than the steps left out offers only step 0.
+        const long long steps = static_cast<long long>(ProjectSetupRecord.nSteps) - ParSetRecord.IniHours;
+        const int maximum = static_cast<int>(std::clamp<long long>(steps, 0, 1000000));
+        TimeToShowSpinEdit->setRange(0, maximum);
+        TimeShowSpinEdit->setRange(0, maximum);
+    }
+}
+
+QRadioButton* TCV_MainForm::resultChoice(int n) const {
+    return n >= 1 && n <= 59 ? m_resultChoices[static_cast<std::size_t>(n)] : nullptr;
+}
+
+int TCV_MainForm::offGasItemIndex() const { return m_offGasGroup->checkedId(); }
+
+void TCV_MainForm::ActiveDeactive() {
+    const bool flowVariation = model::ProjectSetupRecord.FlowVariation;
+    for (QRadioButton* b : {RadioButton15, RadioButton16, RadioButton35, RadioButton36}) b->setEnabled(flowVariation);
+    RadioButton56->setVisible(flowVariation);
+    RadioButton57->setVisible(flowVariation && model::ParSetRecord.DiurnalSimShow == 1);
+}
+
+void TCV_MainForm::AbortBitBtnClick() { model::RunAborted = true; }
+
+void TCV_MainForm::About1Click() {
+    if (CV_AboutForm) CV_AboutForm->exec();
+}
+
+void TCV_MainForm::Exit1Click() { close(); }
+
+void TCV_MainForm::showTextFile(const std::string& path) {
+    model::ShownTextFile = path;
+    if (CV_RichTextForm) CV_RichTextForm->exec();
+}
+
+void TCV_MainForm::ViewNetworkFileClick() { showTextFile(model::ProjectSetupRecord.NetworkFileName.utf8()); }
+void TCV_MainForm::ViewFlowFileClick() { showTextFile(model::ProjectSetupRecord.FlowFileName.utf8()); }
+void TCV_MainForm::ViewMatterFileClick() { showTextFile(model::ProjectSetupRecord.MatterFileName.utf8()); }
+void TCV_MainForm::ViewDosingfileClick() { showTextFile(model::ProjectSetupRecord.DosingFileName.utf8()); }
+
+void TCV_MainForm::PageControl1Change() {
+    Plotpipeprofiletofile1->setVisible(PageControl1->currentWidget() == FlowQualityTabSheet);
 }
 
 } // namespace corvane::ui

@@ -1,13 +1,239 @@
 #pragma once
-// The main window.
+// The main window: the program's menu, the pipe list and result choices of the
+// pipe view, the chart pages with the map tools, and the bottom bar with the
+// run buttons. Its creation handler restores the last project.
 #include <QMainWindow>
+#include <array>
+#include <set>
+#include <string>
+
+#include "base/MessageSink.h"
+#include "project/StartupRestore.h"
+#include "ui/platform/QtMessageSink.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
 
 namespace corvane::ui {
 
 class TCV_MainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TCV_MainForm(QWidget* parent = nullptr);
+    // Creates the window and runs its creation handler with `workingFolder` as
+    // the working folder (empty: the current folder). Messages go to `sink`
+    // (nullptr: message boxes).
+    explicit TCV_MainForm(const std::string& workingFolder = {}, base::MessageSink* sink = nullptr,
+                          QWidget* parent = nullptr);
+
+    // ---- Menu ----
+    QMenu* File1 = nullptr;
+    QAction* RunModelOnce = nullptr;
+    QAction* About1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Input1 = nullptr;
+    QAction* Buildinputfile1 = nullptr;
+    QAction* Wastewaterquality1 = nullptr;
+    QAction* Saveahydrauliccalculation1 = nullptr;
+    QAction* Loadahydrauliccalculation1 = nullptr;
+    QMenu* Output1 = nullptr;
+    QAction* Stochastic1 = nullptr;
+    QAction* Copytheselectedgraphtoclipboard1 = nullptr;
+    QAction* Plotgraphtoenhancedmetafile1 = nullptr;
+    QAction* Plotpipeprofiletofile1 = nullptr;
+    QAction* QGISexport1 = nullptr;
+    QAction* Plotflowpathtofile1 = nullptr;
+    QAction* Writeoutputtotextfile1 = nullptr;
+    QAction* Writeflowpathdatatotextfile1 = nullptr;
+    QAction* FindlengthsOfCharacteristics = nullptr;
+    QAction* Flowbalance = nullptr;
+    QMenu* Tools1 = nullptr;
+    QAction* Setup1 = nullptr;
+    QAction* Resetallgraphs1 = nullptr;
+    QAction* ExportparamtersToINIfile = nullptr;
+    QAction* ImportparametersFromINIfile = nullptr;
+    QAction* Extractpartofnetwork1 = nullptr;
+    QAction* Modifyupstreamflow1 = nullptr;
+    QAction* ModifyUpstreamQuality = nullptr;
+    QAction* Exportmodifiednetwork1 = nullptr;
+    QAction* CorrosionScenarious = nullptr;
+    QAction* ViewNetworkFile = nullptr;
+    QAction* ViewFlowFile = nullptr;
+    QAction* ViewMatterFile = nullptr;
+    QAction* ViewDosingfile = nullptr;
+    QMenu* Automatics1 = nullptr;
+    QAction* Autocalibratekeyconstants1 = nullptr;
+    QAction* Autocalibratechemicaldosing1 = nullptr;
+    QAction* Runbatchsimulations = nullptr;
+
+    // ---- Left panel ----
+    QLabel* ProjectNameLabel = nullptr;
+    QLabel* HydNameLabel = nullptr;
+    QListWidget* PipeListBox = nullptr;
+    QListWidget* DataListBox = nullptr;
+    QLabel* PipeOutputGroupLabel = nullptr;
+    QCheckBox* UpDwCheckBox = nullptr;
+    QTabWidget* PageControlGraphs = nullptr;
+    QWidget* PhysicsTabSheet = nullptr;
+    QWidget* QualityTabSheet = nullptr;
+    QWidget* CODTabSheet = nullptr;
+    QWidget* ChemicalsTabSheet = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+    QRadioButton* RadioButton4 = nullptr;
+    QRadioButton* RadioButton5 = nullptr;
+    QRadioButton* RadioButton6 = nullptr;
+    QRadioButton* RadioButton7 = nullptr;
+    QRadioButton* RadioButton8 = nullptr;
+    QRadioButton* RadioButton9 = nullptr;
+    QRadioButton* RadioButton10 = nullptr;
+    QRadioButton* RadioButton11 = nullptr;
+    QRadioButton* RadioButton12 = nullptr;
+    QRadioButton* RadioButton13 = nullptr;
+    QRadioButton* RadioButton14 = nullptr;
+    QRadioButton* RadioButton15 = nullptr;
+    QRadioButton* RadioButton16 = nullptr;
+    QRadioButton* RadioButton17 = nullptr;
+    QRadioButton* RadioButton18 = nullptr;
+    QRadioButton* RadioButton19 = nullptr;
+    QRadioButton* RadioButton20 = nullptr;
+    QRadioButton* RadioButton21 = nullptr;
+    QRadioButton* RadioButton22 = nullptr;
+    QRadioButton* RadioButton23 = nullptr;
+    QRadioButton* RadioButton24 = nullptr;
+    QRadioButton* RadioButton25 = nullptr;
+    QRadioButton* RadioButton26 = nullptr;
+    QRadioButton* RadioButton27 = nullptr;
+    QRadioButton* RadioButton28 = nullptr;
+    QRadioButton* RadioButton29 = nullptr;
+    QRadioButton* RadioButton30 = nullptr;
+    QRadioButton* RadioButton31 = nullptr;
+    QRadioButton* RadioButton32 = nullptr;
+    QRadioButton* RadioButton33 = nullptr;
+    QRadioButton* RadioButton34 = nullptr;
+    QRadioButton* RadioButton35 = nullptr;
+    QRadioButton* RadioButton36 = nullptr;
+    QRadioButton* RadioButton37 = nullptr;
+    QRadioButton* RadioButton38 = nullptr;
+    QRadioButton* RadioButton39 = nullptr;
+    QRadioButton* RadioButton40 = nullptr;
+    QRadioButton* RadioButton41 = nullptr;
+    QRadioButton* RadioButton42 = nullptr;
+    QRadioButton* RadioButton43 = nullptr;
+    QRadioButton* RadioButton44 = nullptr;
+    QRadioButton* RadioButton45 = nullptr;
+    QRadioButton* RadioButton46 = nullptr;
+    QRadioButton* RadioButton47 = nullptr;
+    QRadioButton* RadioButton48 = nullptr;
+    QRadioButton* RadioButton49 = nullptr;
+    QRadioButton* RadioButton50 = nullptr;
+    QRadioButton* RadioButton51 = nullptr;
+    QRadioButton* RadioButton52 = nullptr;
+    QRadioButton* RadioButton53 = nullptr;
+    QRadioButton* RadioButton54 = nullptr;
+    QRadioButton* RadioButton55 = nullptr;
+    QRadioButton* RadioButton56 = nullptr;
+    QRadioButton* RadioButton57 = nullptr;
+    QRadioButton* RadioButton58 = nullptr;
+    QRadioButton* RadioButton59 = nullptr;
+    QPushButton* DoseBitBtn = nullptr;
+    QListWidget* DosePipeListBox = nullptr;
+
+    // ---- Chart pages ----
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* FlowQualityTabSheet = nullptr;
+    QWidget* NetworkLayoutTabSheet = nullptr;
+    QWidget* Chart1 = nullptr; // the pipe and flow-path chart (a plain area until the chart is built)
+    QWidget* Chart2 = nullptr; // the network map (a plain area until the map is built)
+    QTabWidget* PageControl3 = nullptr;
+    QWidget* PageATabSheet = nullptr;
+    QWidget* PageBTabSheet = nullptr;
+    QWidget* PageCTabSheet = nullptr;
+    QWidget* DebugTabSheet = nullptr;
+    // Page A
+    QListWidget* CheckListBox1 = nullptr;
+    QLineEdit* MinFlowPipeShowEdit = nullptr;
+    QLabel* Label17 = nullptr;
+    QSpinBox* TimeToShowSpinEdit = nullptr;
+    // Page B
+    QLabel* PipeSedDepthUnitLabel = nullptr;
+    // Page C
+    QGroupBox* OffGasRadioGroup = nullptr;
+    QLabel* Label24 = nullptr;
+    QSpinBox* TimeShowSpinEdit = nullptr;
+    QPushButton* BriskoBitBtn = nullptr;
+    // Debug
+    QPushButton* SetNewRestrictionBitBtn = nullptr;
+    QPushButton* AutoFindFlowRestrictionsBitBtn = nullptr;
+    QPushButton* SavePoPnBitBtn = nullptr;
+    QPushButton* CheckFlowDivisionValidBitBtn = nullptr;
+    QPushButton* EditNetLayoutBitBtn = nullptr;
+    QPushButton* ShowCharacteristicsBitBtn = nullptr;
+    QPushButton* TruncateBitBtn = nullptr;
+
+    // ---- Bottom bar ----
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* ProgressLabel = nullptr;
+    QLabel* TimePassedLabel = nullptr;
+    QLabel* PipeNameLabel = nullptr;
+    QLabel* UpStrNodeLabel = nullptr;
+    QLabel* DwStrNodeLabel = nullptr;
+    QLabel* NodePosSelectedLabel = nullptr;
+    QLabel* xyPositionLabel = nullptr;
+    QPushButton* AbortBitBtn = nullptr;
+    QPushButton* RunStochasticBitBtn = nullptr;
+    QPushButton* RunBitBtn = nullptr;
+
+    // Result choice n (1..59) of the pipe view.
+    QRadioButton* resultChoice(int n) const;
+    // The chosen item of OffGasRadioGroup, -1 when none.
+    int offGasItemIndex() const;
+    // What the start-up found.
+    const project::StartupOutcome& startupOutcome() const { return m_startup; }
+
+    // ---- Handlers ----
+    void ActiveDeactive();
+    void AbortBitBtnClick();
+    void About1Click();
+    void Exit1Click();
+    void ViewNetworkFileClick();
+    void ViewFlowFileClick();
+    void ViewMatterFileClick();
+    void ViewDosingfileClick();
+    void PageControl1Change();
+
+private:
+    void FormCreate();
+    void buildMenu();
+    void buildLeftPanel(QWidget* panel);
+    void buildChartPages();
+    QWidget* buildBottomBar();
+    // Enables a command only when its rule allows it and its command exists.
+    void setCommandEnabled(QAction* item, bool ruleAllows);
+    void showTextFile(const std::string& path);
+
+    std::string m_workingFolder;
+    QtMessageSink m_defaultSink;
+    base::MessageSink* m_sink;
+    project::StartupOutcome m_startup;
+    std::array<QRadioButton*, 60> m_resultChoices{};
+    QButtonGroup* m_resultGroup = nullptr;
+    QButtonGroup* m_offGasGroup = nullptr;
+    std::set<const QAction*> m_builtCommands;
 };
+
+// The one instance, created first at start-up.
+extern TCV_MainForm* CV_MainForm;
 
 } // namespace corvane::ui

@@ -1,0 +1,406 @@
+#include "parameters/exchange/ParameterExchange.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "base/Cp1252.h"
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "base/RecordFile.h"
+#include "model/CurrentProjectRecord.h"
+#include "model/ProjectSetupRecord.h"
+#include "parameters/exchange/ParameterKeys.h"
+#include "parameters/exchange/ParameterTextFormat.h"
+
+namespace corvane::exchange {
+
+std::string IniFileName;
+
+ExchangeFiles projectExchangeFiles() {
+    return ExchangeFiles{model::ProjectSetupRecord.ParFileName.utf8(), model::CurrentProjectRecord.ProjectFile.utf8()};
+}
+
+// ---- Errors ----
+
+std::string ParameterTextError::conversionMessage(const std::string& text, Kind kind) {
+    const char* what = kind == Kind::Real ? "floating point" : kind == Kind::Integer ? "integer" : "boolean";
+    return "'" + text + "' is not a valid " + what + " value";
+}
+
+ParameterTextError::ParameterTextError(const std::string& source, int line, int field, std::string text, Kind kind)
+    : std::runtime_error((source.empty() ? std::string() : source + ": ") + "line " + std::to_string(line) +
+                         ", field " + std::to_string(field) + ": " + conversionMessage(text, kind)),
+      m_line(line), m_field(field), m_text(std::move(text)), m_kind(kind) {}
+
+namespace {
+
+// ---- File steps, with the program's file-error messages ----
+
+constexpr int kReadBeyondEnd = 100;
+constexpr int kNoFileName = 102;
+
+std::string fileErrorMessage(int code) {
+    switch (code) {
+    case 2: return "File not found";
+    case 3: return "Invalid filename";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 100: return "Read beyond end of file";
+    case 101: return "Disk full";
+    default: return "I/O error " + std::to_string(code);
+    }
+}
+
+std::string folderOf(const std::string& path) {
+    const auto parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The file-error code of a failed system call on `path`.
+int codeOfErrno(int err, const std::string& path) {
+    switch (err) {
+    case ENOENT: return isFolder(folderOf(path)) ? 2 : 3;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return 5;
+    case ENOSPC: return 101;
+    case EBUSY:
+    case ETXTBSY: return 32;
+    default: return err;
+    }
+}
+
+[[noreturn]] void raiseFileError(const std::string& path, int code) {
+    throw base::FileError(path, fileErrorMessage(code));
+}
+
+// Reads an existing file whole. `label` names a file that has no name yet.
+// `forWriting`: the file must also be open to writing.
+std::string readExistingFile(const std::string& path, const char* label, bool forWriting) {
+    if (path.empty()) raiseFileError(label, kNoFileName);
+    const int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) raiseFileError(path, codeOfErrno(errno, path));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        raiseFileError(path, 5);
+    }
+    std::string data;
+    char buf[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            raiseFileError(path, codeOfErrno(err, path));
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+// Writes a whole file (atomically), after the checks that name the usual reasons.
+void writeWholeFile(const std::string& path, const char* label, std::string_view bytes) {
+    if (path.empty()) raiseFileError(label, kNoFileName);
+    const std::string folder = folderOf(path);
+    if (!isFolder(folder)) raiseFileError(path, 3);
+    if (isFolder(path)) raiseFileError(path, 5);
+    if (base::fileExists(path) && ::access(path.c_str(), W_OK) != 0) raiseFileError(path, 5);
+    if (::access(folder.c_str(), W_OK) != 0) raiseFileError(path, 5);
+    base::writeFileAtomic(path, bytes);
+}
+
+// Writes a record over the start of an existing file; whatever a longer file
+// holds behind the record stays.
+void writeRecordOverStart(const std::string& path, const char* label, std::string_view record) {
+    std::string bytes = readExistingFile(path, label, true);
+    if (bytes.size() < record.size()) bytes.resize(record.size());
+    std::memcpy(bytes.data(), record.data(), record.size());
+    writeWholeFile(path, label, bytes);
+}
+
+template <class T>
+std::string_view bytesOf(const T& rec) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return {reinterpret_cast<const char*>(&rec), sizeof(T)};
+}
+
+// Reads the first record of the parameter file.
+std::unique_ptr<model::ParSetRecordT> readParameterFile(const std::string& path) {
+    const std::string bytes = readExistingFile(path, "the parameter file", true);
+    if (bytes.size() < sizeof(model::ParSetRecordT)) raiseFileError(path, kReadBeyondEnd);
+    auto rec = std::make_unique<model::ParSetRecordT>();
+    std::memcpy(static_cast<void*>(rec.get()), bytes.data(), sizeof(model::ParSetRecordT));
+    base::RecordCheck check;
+    rec->validate(check);
+    if (!check.ok()) throw base::FileError(path, check.reason());
+    return rec;
+}
+
+// The text file's name as the project record will hold it; refused before
+// anything is written when the record cannot hold it unchanged.
+base::ShortStr<255> storableIniName(const std::string& iniName) {
+    base::ShortStr<255> name;
+    std::string error;
+    if (!model::setPath(name, iniName, error)) throw std::runtime_error(error);
+    return name;
+}
+
+// Remembers the text file's name in the project record and writes the record
+// over the start of the project file; the record in memory changes only when
+// the file was written.
+void rememberIniName(const std::string& projectFile, const base::ShortStr<255>& name) {
+    auto project = std::make_unique<model::ProjectSetupRecordT>(model::ProjectSetupRecord);
+    project->ParTextFileName = name;
+    writeRecordOverStart(projectFile, "the project file", bytesOf(*project));
+    model::ProjectSetupRecord.ParTextFileName = name;
+}
+
+// ---- Writing lines ----
+
+// A text of the record as the file holds it: UTF-8, and never a TAB or a line
+// break, which would split its line.
+std::string textField(std::string_view cp1252) {
+    std::string out = base::cp1252ToUtf8(cp1252);
+    for (char& c : out)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return out;
+}
+
+void appendLine(std::string& out, std::string_view key, std::initializer_list<std::string> fields) {
+    out += key;
+    for (const auto& f : fields) {
+        out += '\t';
+        out += f;
+    }
+    out += "\r\n";
+}
+
+std::string settingValue(const model::ParSetRecordT& r, const SettingField& field) {
+    struct Writer {
+        const model::ParSetRecordT& r;
+        std::string operator()(double ParSet::*m) const { return formatSettingReal(r.*m); }
+        std::string operator()(std::uint8_t ParSet::*m) const { return std::to_string(r.*m); }
+        std::string operator()(std::uint16_t ParSet::*m) const { return std::to_string(r.*m); }
+        std::string operator()(std::int32_t ParSet::*m) const { return std::to_string(r.*m); }
+        std::string operator()(std::uint32_t ParSet::*m) const { return std::to_string(r.*m); }
+        std::string operator()(base::DelphiBool ParSet::*m) const { return (r.*m) ? "TRUE" : "FALSE"; }
+        std::string operator()(base::ShortStr<10> ParSet::*m) const { return textField((r.*m).view()); }
+        std::string operator()(base::ShortStr<50> ParSet::*m) const { return textField((r.*m).view()); }
+        std::string operator()(DissociationSystemIndex d) const {
+            const auto s = static_cast<std::size_t>(d.system);
+            return formatSettingReal(r.DissociationConsts[0][s]) + '\t' + formatSettingReal(r.DissociationConsts[1][s]) +
+                   '\t' + formatSettingReal(r.DissociationConsts[2][s]);
+        }
+    };
+    return std::visit(Writer{r}, field);
+}
+
+// ---- Loading lines ----
+
+using Kind = ParameterTextError::Kind;
+
+class LineLoader {
+public:
+    LineLoader(const LineFields& fields, int line, char sep, const std::string& source)
+        : m_fields(fields), m_line(line), m_sep(sep), m_source(source) {}
+
+    double real(int field) const {
+        double v = 0;
+        if (!convertReal(text(field), m_sep, v)) refuse(field, Kind::Real);
+        return v;
+    }
+    std::int64_t integer(int field, std::int64_t lo, std::int64_t hi) const {
+        std::int64_t v = 0;
+        if (!convertInteger(text(field), lo, hi, v)) refuse(field, Kind::Integer);
+        return v;
+    }
+    bool boolean(int field) const {
+        bool v = false;
+        if (!convertBoolean(text(field), m_sep, v)) refuse(field, Kind::Boolean);
+        return v;
+    }
+    std::string_view text(int field) const { return m_fields[static_cast<std::size_t>(field)]; }
+
+private:
+    [[noreturn]] void refuse(int field, Kind kind) const {
+        throw ParameterTextError(m_source, m_line, field, std::string(text(field)), kind);
+    }
+
+    const LineFields& m_fields;
+    int m_line;
+    char m_sep;
+    const std::string& m_source;
+};
+
+void loadParameterLine(model::ParameterEntry& e, const LineLoader& in) {
+    // Numbers first: a refused one must leave the entry untouched.
+    const double mean = in.real(3);
+    const double stDev = in.real(4);
+    const double min = in.real(5);
+    const double max = in.real(6);
+    e.Description.assignUtf8(in.text(1));
+    e.Unit.assignUtf8(in.text(2));
+    e.Mean = mean;
+    e.StDev = stDev;
+    e.Min = min;
+    e.Max = max;
+    e.Distribution.assignUtf8(in.text(7));
+}
+
+constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kUInt32Max = std::numeric_limits<std::uint32_t>::max();
+
+void loadSettingLine(model::ParSetRecordT& r, const SettingField& field, const LineLoader& in) {
+    struct Loader {
+        model::ParSetRecordT& r;
+        const LineLoader& in;
+        void operator()(double ParSet::*m) const { r.*m = in.real(1); }
+        // Byte and word settings keep the low bits of a 32-bit integer.
+        void operator()(std::uint8_t ParSet::*m) const {
+            r.*m = static_cast<std::uint8_t>(in.integer(1, kInt32Min, kInt32Max) & 0xFF);
+        }
+        void operator()(std::uint16_t ParSet::*m) const {
+            r.*m = static_cast<std::uint16_t>(in.integer(1, kInt32Min, kInt32Max) & 0xFFFF);
+        }
+        void operator()(std::int32_t ParSet::*m) const {
+            r.*m = static_cast<std::int32_t>(in.integer(1, kInt32Min, kInt32Max));
+        }
+        // Read as unsigned, so every value the export writes comes back.
+        void operator()(std::uint32_t ParSet::*m) const {
+            r.*m = static_cast<std::uint32_t>(in.integer(1, 0, kUInt32Max));
+        }
+        void operator()(base::DelphiBool ParSet::*m) const { r.*m = in.boolean(1); }
+        void operator()(base::ShortStr<10> ParSet::*m) const { (r.*m).assignUtf8(in.text(1)); }
+        void operator()(base::ShortStr<50> ParSet::*m) const { (r.*m).assignUtf8(in.text(1)); }
+        void operator()(DissociationSystemIndex d) const {
+            const double first = in.real(1);
+            const double second = in.real(2);
+            const double third = in.real(3);
+            const auto s = static_cast<std::size_t>(d.system);
+            r.DissociationConsts[0][s] = first;
+            r.DissociationConsts[1][s] = second;
+            r.DissociationConsts[2][s] = third;
+        }
+    };
+    std::visit(Loader{r, in}, field);
+}
+
+} // namespace
+
+// ---- The text file ----
+
+std::string writeParameterText(const model::ParSetRecordT& parSet, char sep) {
+    std::string out;
+    out.reserve(120000);
+    for (const auto& row : kParameterKeyRows) {
+        const auto& e = parSet.Entries[static_cast<std::size_t>(row.entry)];
+        appendLine(out, row.key,
+                   {textField(e.Description.view()), textField(e.Unit.view()), formatParameterNumber(e.Mean, sep),
+                    formatParameterNumber(e.StDev, sep), formatParameterNumber(e.Min, sep),
+                    formatParameterNumber(e.Max, sep), textField(e.Distribution.view())});
+    }
+    for (const auto& row : kSettingKeyRows) appendLine(out, row.key, {settingValue(parSet, row.field)});
+    return out;
+}
+
+void readParameterText(std::string_view fileBytes, model::ParSetRecordT& parSet, char sep, const std::string& source) {
+    auto work = std::make_unique<model::ParSetRecordT>(parSet);
+    std::vector<int> seen(recognisedKeyCount(), 0);
+    const std::vector<std::string> lines = splitParameterLines(fileBytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LineFields fields = splitFields(lines[i]);
+        const KeyTargets* key = findKey(fields[0]);
+        if (!key) continue;
+        // The n-th line of a key that stands on several rows loads the n-th row's target.
+        const int nth = seen[static_cast<std::size_t>(key->keyId)]++;
+        const int target = key->targets[static_cast<std::size_t>(nth % key->count)];
+        const LineLoader in(fields, static_cast<int>(i) + 1, sep, source);
+        if (key->isSetting)
+            loadSettingLine(*work, kSettingKeyRows[static_cast<std::size_t>(target)].field, in);
+        else
+            loadParameterLine(work->Entries[static_cast<std::size_t>(target)], in);
+    }
+    parSet = *work;
+}
+
+bool upgradeEntry66(model::ParSetRecordT& parSet) {
+    auto& e = parSet.Entries[66];
+    if (e.Unit.view().find("gH2S") == std::string_view::npos) return false;
+    e.Mean = 0.5;
+    e.StDev = 0.1;
+    e.Min = 0.1;
+    e.Max = 0.7;
+    e.Description.assign("Yield constant for growth on SA+SF and sulfate when forming H2S");
+    e.Unit.assign("(gCOD/gCOD)");
+    e.Decimals = 3;
+    return true;
+}
+
+// ---- Export and import ----
+
+void ExportParametersToIni(const ExchangeFiles& files) {
+    const std::string iniName = IniFileName;
+    std::optional<base::ShortStr<255>> rememberedName;
+    if (files.projectFile) rememberedName = storableIniName(iniName);
+
+    // The file shows the parameter set as last saved, and memory holds it again.
+    const auto saved = readParameterFile(files.parameterFile);
+    model::ParSetRecord = *saved;
+
+    // A project file that cannot be written stops the export before the text file exists.
+    if (files.projectFile) readExistingFile(*files.projectFile, "the project file", true);
+    writeWholeFile(iniName, "the parameter text file", writeParameterText(model::ParSetRecord, base::decimalSeparator()));
+
+    if (files.projectFile) rememberIniName(*files.projectFile, *rememberedName);
+}
+
+void ImportParametersFromIni(const ExchangeFiles& files) {
+    const std::string iniName = IniFileName;
+    std::optional<base::ShortStr<255>> rememberedName;
+    if (files.projectFile) rememberedName = storableIniName(iniName);
+
+    const std::string bytes = readExistingFile(iniName, "the parameter text file", false);
+    auto loaded = std::make_unique<model::ParSetRecordT>(model::ParSetRecord);
+    readParameterText(bytes, *loaded, base::decimalSeparator(), iniName);
+    upgradeEntry66(*loaded);
+
+    // Both files must be there to be written before either is: a failure then
+    // leaves the parameter set, the parameter file and the project file as they were.
+    readExistingFile(files.parameterFile, "the parameter file", true);
+    if (files.projectFile) readExistingFile(*files.projectFile, "the project file", true);
+
+    // Memory takes the loaded set only once the parameter file holds it.
+    writeRecordOverStart(files.parameterFile, "the parameter file", bytesOf(*loaded));
+    model::ParSetRecord = *loaded;
+
+    if (files.projectFile) rememberIniName(*files.projectFile, *rememberedName);
+}
+
+} // namespace corvane::exchange

@@ -1,0 +1,85 @@
+#pragma once
+// Export and import of the whole parameter set as a parameter text file: one
+// "ini=" line per parameter entry and per setting of ParSetRecord.
+//
+// The import is all or nothing: the file is read into a copy of the parameter
+// set, and only a file that loads completely replaces ParSetRecord and is saved
+// to the parameter file. A refused field names its line and field, and leaves
+// the parameter set and every file as they were.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "model/ParSetRecord.h"
+
+namespace corvane::exchange {
+
+// The full name (UTF-8) of the parameter text file for the export or import
+// about to run. The callers set it; the export and the import read it.
+extern std::string IniFileName;
+
+// The files an export or import works on besides the text file.
+struct ExchangeFiles {
+    // The project's parameter file (".par"); empty when no project has named one.
+    std::string parameterFile;
+    // The project file (".cvp") that remembers the text file's name; empty when
+    // no project is open. Without a value the exchange remembers nothing (used
+    // when a parameter file is exchanged on its own).
+    std::optional<std::string> projectFile;
+};
+
+// The files of the open project: the parameter file named in ProjectSetupRecord
+// and the project file of CurrentProjectRecord.
+ExchangeFiles projectExchangeFiles();
+
+// A field of the text file that its conversion refused.
+class ParameterTextError : public std::runtime_error {
+public:
+    enum class Kind { Real, Integer, Boolean };
+    ParameterTextError(const std::string& source, int line, int field, std::string text, Kind kind);
+    int line() const { return m_line; }   // from 1
+    int field() const { return m_field; } // from 0 (the key)
+    const std::string& text() const { return m_text; }
+    Kind kind() const { return m_kind; }
+
+    // The conversion's own message: "'x' is not a valid floating point value".
+    static std::string conversionMessage(const std::string& text, Kind kind);
+
+private:
+    int m_line;
+    int m_field;
+    std::string m_text;
+    Kind m_kind;
+};
+
+// The whole text file of a parameter set: 297 parameter lines, then 75 settings
+// lines, UTF-8 with CR LF line ends. The numbers of the parameter lines use the
+// decimal separator `sep`; the real settings always use ".".
+std::string writeParameterText(const model::ParSetRecordT& parSet, char sep);
+
+// Loads a text file's lines into `parSet`. Lines whose key no row has are
+// skipped; a target that no line names keeps its value; of two lines for one
+// target the later one stays. A key that stands on two rows loads, at its n-th
+// line, the n-th of its entries (counting round). On a refused field it throws
+// ParameterTextError and `parSet` is left exactly as it was. `source` names the
+// file in the error message.
+void readParameterText(std::string_view fileBytes, model::ParSetRecordT& parSet, char sep,
+                       const std::string& source = {});
+
+// Replaces the old form of the sulfate-reducer yield (entry 66, whose unit
+// holds "gH2S") with the current one; its distribution is kept. True when it did.
+bool upgradeEntry66(model::ParSetRecordT& parSet);
+
+// Reloads ParSetRecord from the parameter file, writes it as the text file
+// IniFileName and remembers that name in the project record and project file.
+// A file step that fails raises FileError with the file's name and the reason.
+void ExportParametersToIni(const ExchangeFiles& files = projectExchangeFiles());
+
+// Loads the text file IniFileName into ParSetRecord, upgrades entry 66, saves
+// the parameter file and remembers the text file's name in the project record
+// and project file. A refused field raises ParameterTextError, a file step
+// FileError; either way ParSetRecord and the parameter file stay as they were.
+void ImportParametersFromIni(const ExchangeFiles& files = projectExchangeFiles());
+
+} // namespace corvane::exchange

@@ -1,0 +1,228 @@
+#include "project/StartupRestore.h"
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "base/Cp1252.h"
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/RecordFile.h"
+#include "model/CurrentProjectRecord.h"
+#include "model/ParSetDefaults.h"
+#include "model/ParSetRecord.h"
+#include "model/ProjectSetupRecord.h"
+#include "parameters/exchange/ParameterExchange.h"
+
+namespace corvane::project {
+
+namespace {
+
+namespace fs = std::filesystem;
+using model::CurrentProjectRecord;
+using model::ParSetRecord;
+using model::ProjectSetupRecord;
+
+std::string g_generalFile;
+std::string g_projectFile;
+
+// Whether a path can name a file on this system at all.
+bool nativePath(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return true;
+#else
+    if (path.find('\\') != std::string::npos) return false;
+    const bool driveLetter = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+    return !driveLetter;
+#endif
+}
+
+// Reads the first sizeof(T) bytes of a file into `rec`. False when the file is
+// shorter, cannot be read, or the record fails its validation; `size` receives
+// the file's size when it could be read.
+template <class T>
+bool readLeadingRecord(const std::string& path, T& rec, std::size_t& size) {
+    std::string bytes;
+    try {
+        bytes = base::readWholeFile(path);
+    } catch (const base::FileError&) {
+        return false;
+    }
+    size = bytes.size();
+    if (bytes.size() < sizeof(T)) return false;
+    std::memcpy(static_cast<void*>(&rec), bytes.data(), sizeof(T));
+    base::RecordCheck check;
+    base::validateRecord(rec, check);
+    return check.ok();
+}
+
+// Writes one record; a failure is reported and the start-up goes on with the
+// record in memory. True when written.
+template <class T>
+bool writeReported(const std::string& path, const T& rec, base::MessageSink& sink) {
+    try {
+        base::writeSingleRecord(path, rec);
+        return true;
+    } catch (const std::exception& e) {
+        sink.error(e.what());
+        return false;
+    }
+}
+
+void emptyGeneralRecord() {
+    CurrentProjectRecord.ProjectFile.assign("");
+    CurrentProjectRecord.Spare.assign("");
+    CurrentProjectRecord.BKRootDir.assign("");
+}
+
+// "General.dat": read it, or create or repair it.
+void restoreGeneralFile(const std::string& folder, StartupOutcome& out, base::MessageSink& sink) {
+    g_generalFile = fs::absolute(fs::path(folder) / model::kGeneralFileName).lexically_normal().string();
+    out.generalFile = g_generalFile;
+
+    if (!base::fileExists(g_generalFile)) {
+        emptyGeneralRecord();
+        writeReported(g_generalFile, CurrentProjectRecord, sink);
+        return;
+    }
+    // A longer file is read from its first record and left as it is.
+    std::size_t size = 0;
+    if (!readLeadingRecord(g_generalFile, CurrentProjectRecord, size)) {
+        emptyGeneralRecord();
+        writeReported(g_generalFile, CurrentProjectRecord, sink);
+        return;
+    }
+    if (recordPathExists(CurrentProjectRecord.ProjectFile, folder)) {
+        out.projectExists = true;
+        out.projectName = baseNameWithoutExtension(CurrentProjectRecord.ProjectFile.utf8());
+        return;
+    }
+    // The remembered project is gone: forget it and its Brisko folder, keep the spare string.
+    CurrentProjectRecord.ProjectFile.assign("");
+    CurrentProjectRecord.BKRootDir.assign("");
+    writeReported(g_generalFile, CurrentProjectRecord, sink);
+}
+
+// The project record of the remembered project, or the reset record.
+void restoreProjectFile(const std::string& folder, StartupOutcome& out, base::MessageSink& sink) {
+    g_projectFile.clear();
+    // Start from the blank record of a fresh process, so that nothing of an
+    // earlier project survives a repair.
+    ProjectSetupRecord = model::ProjectSetupRecordT{};
+    if (!out.projectExists) {
+        model::ResetProjectRecord(true);
+        return;
+    }
+    g_projectFile = resolvePath(folder, CurrentProjectRecord.ProjectFile.utf8());
+
+    std::size_t size = 0;
+    bool sound = readLeadingRecord(g_projectFile, ProjectSetupRecord, size);
+    if (sound) {
+        if (ProjectSetupRecord.BKRootDir.empty()) ProjectSetupRecord.BKRootDir = CurrentProjectRecord.BKRootDir;
+        sound = size == sizeof(model::ProjectSetupRecordT);
+    }
+    if (sound) return;
+
+    model::ResetProjectRecord(true);
+    const std::string parName = changeFileExt(CurrentProjectRecord.ProjectFile.str(), ".par");
+    std::string error;
+    if (!model::setPath(ProjectSetupRecord.ParFileName, base::cp1252ToUtf8(parName), error))
+        sink.error(base::cp1252ToUtf8(parName) + ": " + error);
+    out.projectRewritten = writeReported(g_projectFile, ProjectSetupRecord, sink);
+}
+
+void factoryParameterSet() {
+    model::SetGeneralDefaultParameters();
+    model::SetGeneralSettingsDefaults();
+    model::FixAllDistributions();
+}
+
+// The parameter record named by the project record, or the factory set.
+void restoreParameterFile(const std::string& folder, StartupOutcome& out, base::MessageSink& sink) {
+    ParSetRecord = model::ParSetRecordT{};
+    if (!recordPathExists(ProjectSetupRecord.ParFileName, folder)) {
+        factoryParameterSet();
+        return;
+    }
+    const std::string parPath = resolvePath(folder, ProjectSetupRecord.ParFileName.utf8());
+    std::size_t size = 0;
+    if (readLeadingRecord(parPath, ParSetRecord, size) && size == sizeof(model::ParSetRecordT)) return;
+
+    factoryParameterSet();
+    exchange::IniFileName = resolvePath(folder, ProjectSetupRecord.ParTextFileName.utf8());
+    if (recordPathExists(ProjectSetupRecord.ParTextFileName, folder)) {
+        // A text file that cannot be imported leaves the factory set in force.
+        const model::ParSetRecordT factory = ParSetRecord;
+        exchange::ExchangeFiles files;
+        files.parameterFile = parPath;
+        if (!g_projectFile.empty()) files.projectFile = g_projectFile;
+        try {
+            exchange::ImportParametersFromIni(files);
+            out.parametersImported = true;
+        } catch (const std::exception& e) {
+            ParSetRecord = factory;
+            sink.error(e.what());
+        }
+    }
+    out.parametersRewritten = writeReported(parPath, ParSetRecord, sink);
+}
+
+} // namespace
+
+std::string resolvePath(const std::string& folder, const std::string& path) {
+    if (path.empty()) return {};
+    const fs::path p(path);
+    if (p.is_absolute() || folder.empty()) return path;
+    return (fs::path(folder) / p).string();
+}
+
+bool recordPathExists(const base::ShortStr<255>& path, const std::string& folder) {
+    const std::string utf8 = path.utf8();
+    if (utf8.empty() || !nativePath(utf8)) return false;
+    return base::fileExists(resolvePath(folder, utf8));
+}
+
+std::string baseNameWithoutExtension(const std::string& path) {
+    const std::size_t sep = path.find_last_of("/\\:");
+    std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name;
+}
+
+std::string changeFileExt(const std::string& path, const std::string& ext) {
+    const std::size_t sep = path.find_last_of("/\\:");
+    const std::size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) return path.substr(0, dot) + ext;
+    return path + ext;
+}
+
+const std::string& generalFilePath() { return g_generalFile; }
+
+const std::string& projectFilePath() { return g_projectFile; }
+
+void writeGeneralFile() {
+    if (g_generalFile.empty()) throw base::FileError(model::kGeneralFileName, "no file bound to the record");
+    base::writeSingleRecord(g_generalFile, CurrentProjectRecord);
+}
+
+StartupOutcome StartupRestore(const std::string& workingFolder, base::MessageSink& sink) {
+    StartupOutcome out;
+    restoreGeneralFile(workingFolder, out, sink);
+    restoreProjectFile(workingFolder, out, sink);
+    restoreParameterFile(workingFolder, out, sink);
+
+    const auto& r = ProjectSetupRecord;
+    out.hydraulicsCacheExists = recordPathExists(r.WaterHydFile, workingFolder) &&
+                                recordPathExists(r.GasHydFile, workingFolder);
+    out.hydraulicsName = baseNameWithoutExtension(r.WaterHydFile.utf8());
+    out.networkFileExists = recordPathExists(r.NetworkFileName, workingFolder);
+    out.flowFileExists = recordPathExists(r.FlowFileName, workingFolder);
+    out.matterFileExists = recordPathExists(r.MatterFileName, workingFolder);
+    out.dosingFileExists = recordPathExists(r.DosingFileName, workingFolder);
+    return out;
+}
+
+} // namespace corvane::project

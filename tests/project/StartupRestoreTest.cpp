@@ -1,0 +1,466 @@
+// Start-up of the remembered project in a temporary working folder: what is
+// read, what is repaired, and what is written.
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "base/RecordFile.h"
+#include "base/RecordingMessageSink.h"
+#include "model/CurrentProjectRecord.h"
+#include "model/ParSetDefaults.h"
+#include "model/ParSetRecord.h"
+#include "model/ProjectSetupRecord.h"
+#include "parameters/exchange/ParameterExchange.h"
+#include "project/StartupRestore.h"
+#include "support/TempDir.h"
+
+using namespace corvane;
+using corvane::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kGeneralSize = 768;
+constexpr std::size_t kProjectSize = 11680;
+constexpr std::size_t kParSize = 118704;
+
+template <class T>
+std::string bytesOf(const T& rec) {
+    return std::string(reinterpret_cast<const char*>(&rec), sizeof(T));
+}
+
+template <class T>
+T recordFrom(const std::string& bytes) {
+    T rec{};
+    EXPECT_GE(bytes.size(), sizeof(T));
+    std::memcpy(static_cast<void*>(&rec), bytes.data(), std::min(bytes.size(), sizeof(T)));
+    return rec;
+}
+
+model::CurrentProjectRecordT generalRecord(const std::string& project, const std::string& spare,
+                                           const std::string& brisko) {
+    model::CurrentProjectRecordT r{};
+    r.ProjectFile.assignUtf8(project);
+    r.Spare.assignUtf8(spare);
+    r.BKRootDir.assignUtf8(brisko);
+    return r;
+}
+
+// A project record as the builder leaves it, with the names given.
+model::ProjectSetupRecordT projectRecord(const std::string& parFile) {
+    model::ProjectSetupRecordT r{};
+    r.ParFileName.assignUtf8(parFile);
+    r.NetworkFileName.assignUtf8("/nowhere/links.txt");
+    r.FlowFileName.assignUtf8("/nowhere/flow.txt");
+    r.NetworkRecordFile.assignUtf8("/nowhere/p_links.net");
+    r.nPipes = 42;
+    r.nSteps = 24;
+    r.FlowVariation = true;
+    r.TimeStepSec = 1800;
+    r.TimeStepHours = 0.5;
+    r.BKRootDir.assignUtf8("/opt/own-brisko");
+    r.BKLocalDir.assignUtf8("/opt/local");
+    return r;
+}
+
+// The factory parameter set of a fresh process.
+model::ParSetRecordT factoryParameters() {
+    model::ParSetRecord = model::ParSetRecordT{};
+    model::SetGeneralDefaultParameters();
+    model::SetGeneralSettingsDefaults();
+    model::FixAllDistributions();
+    return model::ParSetRecord;
+}
+
+std::set<std::string> folderContent(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// An old modification time, so that a rewrite shows.
+void backdate(const std::string& path) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+}
+
+TEST(StartupRestore, EmptyFolderGetsBlankGeneralFileAndDefaultsInMemoryOnly) {
+    TempDir dir;
+    const model::ParSetRecordT factory = factoryParameters();
+    // Leftovers of an earlier project in memory must not survive.
+    model::ProjectSetupRecord.nPipes = 99;
+    model::ProjectSetupRecord.ParFileName.assign("/old/old.par");
+
+    base::RecordingMessageSink sink;
+    const project::StartupOutcome out = project::StartupRestore(dir.path(), sink);
+
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(folderContent(dir.path()), std::set<std::string>{"General.dat"});
+    const std::string general = base::readWholeFile(dir.file("General.dat"));
+    ASSERT_EQ(general.size(), kGeneralSize);
+    const auto rec = recordFrom<model::CurrentProjectRecordT>(general);
+    EXPECT_EQ(rec.ProjectFile.len, 0);
+    EXPECT_EQ(rec.Spare.len, 0);
+    EXPECT_EQ(rec.BKRootDir.len, 0);
+    EXPECT_EQ(out.generalFile, fs::path(dir.file("General.dat")).lexically_normal().string());
+    EXPECT_EQ(project::generalFilePath(), out.generalFile);
+
+    EXPECT_FALSE(out.projectExists);
+    EXPECT_TRUE(out.projectName.empty());
+    EXPECT_FALSE(out.projectRewritten);
+    EXPECT_FALSE(out.parametersRewritten);
+    EXPECT_TRUE(model::ProjectSetupRecord.ParFileName.empty());
+    EXPECT_EQ(model::ProjectSetupRecord.nPipes, 0u);
+    EXPECT_EQ(model::ProjectSetupRecord.nSteps, 1u);
+    EXPECT_EQ(model::ProjectSetupRecord.TimeStepSec, 3600.0);
+    EXPECT_EQ(model::ProjectSetupRecord.BKRHsewer, 100.0);
+    EXPECT_EQ(bytesOf(model::ParSetRecord), bytesOf(factory));
+    EXPECT_TRUE(project::projectFilePath().empty());
+}
+
+// "General.dat" as found, and what start-up makes of it.
+struct GeneralCase {
+    const char* name;
+    std::size_t fileSize;       // bytes written (0: a whole record)
+    bool projectExists;         // the remembered project file is created
+    const char* projectPath;    // remembered path; "%" stands for the project in the folder
+    std::size_t sizeAfter;
+    bool projectKept;
+    bool spareKept;
+};
+
+void PrintTo(const GeneralCase& c, std::ostream* os) { *os << c.name; }
+
+class GeneralFileCases : public ::testing::TestWithParam<GeneralCase> {};
+
+TEST_P(GeneralFileCases, ReadOrRepaired) {
+    const GeneralCase& c = GetParam();
+    TempDir dir;
+    const std::string projectPath = dir.file("Harbour.cvp");
+    if (c.projectExists) base::writeSingleRecord(projectPath, projectRecord(dir.file("Harbour.par")));
+    const std::string remembered = std::string(c.projectPath) == "%" ? projectPath : c.projectPath;
+    const auto written = generalRecord(remembered, "kept spare", "/opt/brisko");
+    std::string bytes = bytesOf(written);
+    if (c.fileSize) bytes.resize(c.fileSize, 'x');
+    base::writeFileAtomic(dir.file("General.dat"), bytes);
+
+    base::RecordingMessageSink sink;
+    const project::StartupOutcome out = project::StartupRestore(dir.path(), sink);
+
+    EXPECT_TRUE(sink.entries().empty());
+    const std::string after = base::readWholeFile(dir.file("General.dat"));
+    ASSERT_EQ(after.size(), c.sizeAfter);
+    const auto rec = recordFrom<model::CurrentProjectRecordT>(after);
+    const auto& mem = model::CurrentProjectRecord;
+    if (c.projectKept) {
+        EXPECT_EQ(rec.ProjectFile.utf8(), remembered);
+        EXPECT_EQ(rec.BKRootDir.utf8(), "/opt/brisko");
+        EXPECT_EQ(mem.ProjectFile.utf8(), remembered);
+        EXPECT_TRUE(out.projectExists);
+        EXPECT_EQ(out.projectName, "Harbour");
+    } else {
+        EXPECT_EQ(rec.ProjectFile.len, 0);
+        EXPECT_EQ(rec.BKRootDir.len, 0);
+        EXPECT_EQ(mem.ProjectFile.len, 0);
+        EXPECT_EQ(mem.BKRootDir.len, 0);
+        EXPECT_FALSE(out.projectExists);
+    }
+    if (c.spareKept) {
+        EXPECT_EQ(rec.Spare.utf8(), "kept spare");
+    } else {
+        EXPECT_EQ(rec.Spare.len, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartupRestore, GeneralFileCases,
+    ::testing::Values(
+        GeneralCase{"ProjectPresent", 0, true, "%", kGeneralSize, true, true},
+        GeneralCase{"ShortFileIsBlanked", 100, true, "%", kGeneralSize, false, false},
+        GeneralCase{"ProjectGoneKeepsSpare", 0, false, "%", kGeneralSize, false, true},
+        GeneralCase{"PathOfAnotherSystemIsGone", 0, false, "C:\\Projects\\Harbour.cvp", kGeneralSize, false, true},
+        GeneralCase{"LongerFileReadNotRewritten", 800, true, "%", 800, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A project file of a size other than the record's, or unreadable.
+class DamagedProjectFile : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(DamagedProjectFile, IsResetAndRewrittenWithParName) {
+    TempDir dir;
+    const std::string projectPath = dir.file("Harbour.cvp");
+    std::string bytes = bytesOf(projectRecord(dir.file("Other.par")));
+    bytes.resize(GetParam(), '\0');
+    base::writeFileAtomic(projectPath, bytes);
+    base::writeSingleRecord(dir.file("General.dat"), generalRecord(projectPath, "", "/opt/brisko"));
+
+    base::RecordingMessageSink sink;
+    const project::StartupOutcome out = project::StartupRestore(dir.path(), sink);
+
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_TRUE(out.projectRewritten);
+    const std::string after = base::readWholeFile(projectPath);
+    ASSERT_EQ(after.size(), kProjectSize);
+    const auto rec = recordFrom<model::ProjectSetupRecordT>(after);
+    EXPECT_EQ(rec.ParFileName.utf8(), dir.file("Harbour.par"));
+    EXPECT_EQ(rec.NetworkFileName.len, 0);
+    EXPECT_EQ(rec.FlowFileName.len, 0);
+    EXPECT_EQ(rec.NetworkRecordFile.len, 0);
+    EXPECT_EQ(rec.nPipes, 0u);
+    EXPECT_EQ(rec.nSteps, 1u);
+    EXPECT_FALSE(rec.FlowVariation);
+    EXPECT_EQ(rec.BKRootDir.utf8(), "/opt/brisko");
+    EXPECT_EQ(rec.BKPatmGround, 101325.0);
+    // Memory holds what the file holds.
+    EXPECT_EQ(bytesOf(model::ProjectSetupRecord), after);
+    EXPECT_EQ(project::projectFilePath(), projectPath);
+    // The ".par" it now names does not exist: the factory set stays in memory, nothing more is written.
+    EXPECT_EQ(folderContent(dir.path()), (std::set<std::string>{"General.dat", "Harbour.cvp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupRestore, DamagedProjectFile,
+                         ::testing::Values(kProjectSize - 1, kProjectSize + 1, std::size_t{0}, std::size_t{300}));
+
+// A project file of the right size whose Boolean byte is neither 0 nor 1 cannot
+// be trusted and is repaired like a damaged one.
+TEST(StartupRestore, InvalidProjectRecordIsRepaired) {
+    TempDir dir;
+    const std::string projectPath = dir.file("Harbour.cvp");
+    std::string bytes = bytesOf(projectRecord(dir.file("Other.par")));
+    bytes[offsetof(model::ProjectSetupRecordT, FlowVariation)] = 2;
+    base::writeFileAtomic(projectPath, bytes);
+    base::writeSingleRecord(dir.file("General.dat"), generalRecord(projectPath, "", ""));
+
+    base::RecordingMessageSink sink;
+    const project::StartupOutcome out = project::StartupRestore(dir.path(), sink);
+
+    EXPECT_TRUE(out.projectRewritten);
+    const auto rec = recordFrom<model::ProjectSetupRecordT>(base::readWholeFile(projectPath));
+    EXPECT_EQ(rec.FlowVariation.value, 0);
+    EXPECT_EQ(rec.nPipes, 0u);
+    EXPECT_EQ(rec.ParFileName.utf8(), dir.file("Harbour.par"));
+}
+
+// A sound project file is read, not written; its Brisko folder comes from
+// "General.dat" only when it names none.
+TEST(StartupRestore, SoundProjectFileIsReadNotRewritten) {
+    struct Case {
+        const char* ownFolder;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"/opt/own-brisko", "/opt/own-brisko"}, Case{"", "/opt/brisko"}}) {
+        SCOPED_TRACE(c.ownFolder);
+        TempDir dir;
+        const std::string projectPath = dir.file("Harbour.cvp");
+        auto written = projectRecord(dir.file("Harbour.par"));
+        written.BKRootDir.assignUtf8(c.ownFolder);
+        base::writeSingleRecord(projectPath, written);
+        backdate(projectPath);
+        const auto stamp = fs::last_write_time(projectPath);
+        base::writeSingleRecord(dir.file("General.dat"), generalRecord(projectPath, "", "/opt/brisko"));
+
+        base::RecordingMessageSink sink;
+        const project::StartupOutcome out = project::StartupRestore(dir.path(), sink);
+
+        EXPECT_FALSE(out.projectRewritten);
+        EXPECT_EQ(fs::last_write_time(projectPath), stamp);
+        EXPECT_EQ(base::readWholeFile(projectPath), bytesOf(written));
+        EXPECT_EQ(model::ProjectSetupRecord.BKRootDir.utf8(), c.expected);
+        EXPECT_EQ(model::ProjectSetupRecord.nPipes, 42u);
+        EXPECT_EQ(model::ProjectSetupRecord.nSteps, 24u);
+        EXPECT_TRUE(model::ProjectSetupRecord.FlowVariation);
+        EXPECT_EQ(model::ProjectSetupRecord.NetworkFileName.utf8(), "/nowhere/links.txt");
+    }
+}
+
+// A folder with a sound project whose parameter file is `parBytes` and, when
+// `ini` is not empty, a remembered parameter text file with that content.
+struct ParFolder {
+    TempDir dir;
+    std::string projectPath = dir.file("Harbour.cvp");
+    std::string parPath = dir.file("Harbour.par");
+    std::string iniPath = dir.file("Harbour.ini");
+
+    ParFolder(const std::string& parBytes, const std::string& ini) {
+        auto project = projectRecord(parPath);
+        project.ParTextFileName.assignUtf8(iniPath);
+        base::writeSingleRecord(projectPath, project);
+        base::writeFileAtomic(parPath, parBytes);
+        if (!ini.empty()) base::writeFileAtomic(iniPath, ini);
+        base::writeSingleRecord(dir.file("General.dat"), generalRecord(projectPath, "", ""));
+    }
+};
+
+// A parameter set that differs from the factory set where the text file can show it.
+model::ParSetRecordT changedParameters(const model::ParSetRecordT& factory) {
+    model::ParSetRecordT changed = factory;
+    changed.Entries[71].Mean = 17.25; // temperature
+    changed.Entries[139].Mean = 3.5;  // space step
+    changed.IniHours = 7;
+    return changed;
+}
+
+TEST(StartupRestore, WrongSizeParameterFileTakesFactorySetAndRememberedTextFile) {
+    const model::ParSetRecordT factory = factoryParameters();
+    const model::ParSetRecordT changed = changedParameters(factory);
+    const std::string iniText = exchange::writeParameterText(changed, base::decimalSeparator());
+
+    struct Case {
+        const char* name;
+        bool withIni;
+    };
+    for (const Case& c : {Case{"without text file", false}, Case{"with text file", true}}) {
+        SCOPED_TRACE(c.name);
+        ParFolder f(std::string(100, '\x7f'), c.withIni ? iniText : std::string());
+
+        base::RecordingMessageSink sink;
+        const project::StartupOutcome out = project::StartupRestore(f.dir.path(), sink);
+
+        EXPECT_TRUE(sink.entries().empty());
+        EXPECT_TRUE(out.parametersRewritten);
+        EXPECT_EQ(out.parametersImported, c.withIni);
+        EXPECT_EQ(exchange::IniFileName, f.iniPath);
+        const std::string after = base::readWholeFile(f.parPath);
+        ASSERT_EQ(after.size(), kParSize);
+        EXPECT_EQ(after, bytesOf(model::ParSetRecord));
+        const auto rec = recordFrom<model::ParSetRecordT>(after);
+        const model::ParSetRecordT& expected = c.withIni ? changed : factory;
+        EXPECT_EQ(rec.Entries[71].Mean, expected.Entries[71].Mean);
+        EXPECT_EQ(rec.Entries[139].Mean, expected.Entries[139].Mean);
+        EXPECT_EQ(rec.IniHours, expected.IniHours);
+        for (int k : {0, 70, 163, 298}) {
+            EXPECT_EQ(rec.Entries[static_cast<std::size_t>(k)].Distribution.str(), "Fixed") << k;
+        }
+        if (!c.withIni) {
+            EXPECT_EQ(after, bytesOf(factory));
+        }
+        // The project file is sound and keeps its size.
+        EXPECT_EQ(base::fileSize(f.projectPath), static_cast<std::int64_t>(kProjectSize));
+        EXPECT_FALSE(out.projectRewritten);
+    }
+}
+
+TEST(StartupRestore, SoundParameterFileIsReadNotRewritten) {
+    const model::ParSetRecordT changed = changedParameters(factoryParameters());
+    ParFolder f(bytesOf(changed), "");
+    backdate(f.parPath);
+    const auto stamp = fs::last_write_time(f.parPath);
+    model::ParSetRecord = model::ParSetRecordT{};
+
+    base::RecordingMessageSink sink;
+    const project::StartupOutcome out = project::StartupRestore(f.dir.path(), sink);
+
+    EXPECT_FALSE(out.parametersRewritten);
+    EXPECT_EQ(fs::last_write_time(f.parPath), stamp);
+    EXPECT_EQ(bytesOf(model::ParSetRecord), bytesOf(changed));
+}
+
+// A parameter text file that cannot be imported does not stop the start-up:
+// it is reported once, the factory set stays and is written.
+TEST(StartupRestore, FailedImportKeepsFactorySetAndGoesOn) {
+    const model::ParSetRecordT factory = factoryParameters();
+    std::string iniText = exchange::writeParameterText(changedParameters(factory), base::decimalSeparator());
+    // Spoil the value (the fourth field) of the first line.
+    std::size_t field = 0;
+    for (int tabs = 0; tabs < 3; ++tabs) field = iniText.find('\t', field) + 1;
+    const std::size_t fieldEnd = iniText.find('\t', field);
+    ASSERT_LT(fieldEnd, iniText.find('\n'));
+    iniText.replace(field, fieldEnd - field, "1x7");
+    ParFolder f(std::string(100, '\0'), iniText);
+
+    base::RecordingMessageSink sink;
+    const project::StartupOutcome out = project::StartupRestore(f.dir.path(), sink);
+
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Error);
+    EXPECT_NE(sink.entries()[0].text.find("1x7"), std::string::npos) << sink.entries()[0].text;
+    EXPECT_FALSE(out.parametersImported);
+    EXPECT_TRUE(out.parametersRewritten);
+    EXPECT_EQ(bytesOf(model::ParSetRecord), bytesOf(factory));
+    EXPECT_EQ(base::readWholeFile(f.parPath), bytesOf(factory));
+    EXPECT_TRUE(out.projectExists);
+}
+
+// A record that cannot be written is reported; the start-up goes on with the
+// repaired record in memory.
+TEST(StartupRestore, UnwritableGeneralFileIsReportedAndStartUpGoesOn) {
+    TempDir dir;
+    fs::create_directory(dir.file("General.dat")); // no file can take its place
+    model::ProjectSetupRecord.nPipes = 5;
+
+    base::RecordingMessageSink sink;
+    const project::StartupOutcome out = project::StartupRestore(dir.path(), sink);
+
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_NE(sink.entries()[0].text.find("General.dat"), std::string::npos);
+    EXPECT_FALSE(out.projectExists);
+    EXPECT_EQ(model::ProjectSetupRecord.nPipes, 0u);
+    EXPECT_EQ(model::ProjectSetupRecord.nSteps, 1u);
+    // The failed write left nothing behind.
+    EXPECT_EQ(folderContent(dir.path()), std::set<std::string>{"General.dat"});
+}
+
+// The commands that depend on files of the project.
+TEST(StartupRestore, ReportsWhichProjectFilesExist) {
+    struct Case {
+        bool water, gas, network, flow, matter, dosing;
+    };
+    const Case cases[] = {
+        {true, true, true, false, true, false},
+        {true, false, false, true, false, true},
+        {false, true, true, true, true, true},
+        {false, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        auto project = projectRecord("");
+        auto name = [&](base::ShortStr<255>& field, const char* file, bool create) {
+            field.assignUtf8(dir.file(file));
+            if (create) base::writeFileAtomic(dir.file(file), "x");
+        };
+        name(project.WaterHydFile, "Harbour_hydraulics.wHy", c.water);
+        name(project.GasHydFile, "Harbour_hydraulics.gHy", c.gas);
+        name(project.NetworkFileName, "links.txt", c.network);
+        name(project.FlowFileName, "flow.txt", c.flow);
+        name(project.MatterFileName, "matter.txt", c.matter);
+        name(project.DosingFileName, "dosing.txt", c.dosing);
+        base::writeSingleRecord(dir.file("Harbour.cvp"), project);
+        base::writeSingleRecord(dir.file("General.dat"), generalRecord(dir.file("Harbour.cvp"), "", ""));
+
+        base::RecordingMessageSink sink;
+        const project::StartupOutcome out = project::StartupRestore(dir.path(), sink);
+
+        EXPECT_EQ(out.hydraulicsCacheExists, c.water && c.gas);
+        EXPECT_EQ(out.hydraulicsName, "Harbour_hydraulics");
+        EXPECT_EQ(out.networkFileExists, c.network);
+        EXPECT_EQ(out.flowFileExists, c.flow);
+        EXPECT_EQ(out.matterFileExists, c.matter);
+        EXPECT_EQ(out.dosingFileExists, c.dosing);
+    }
+}
+
+TEST(StartupRestore, FileNameHelpers) {
+    struct Case {
+        const char* path;
+        const char* withPar;
+        const char* baseName;
+    };
+    const Case cases[] = {
+        {"/data/Harbour.cvp", "/data/Harbour.par", "Harbour"},
+        {"C:\\Data\\Harbour.v2.cvp", "C:\\Data\\Harbour.v2.par", "Harbour.v2"},
+        {"/data.d/Harbour", "/data.d/Harbour.par", "Harbour"},
+        {"Harbour.cvp", "Harbour.par", "Harbour"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(project::changeFileExt(c.path, ".par"), c.withPar) << c.path;
+        EXPECT_EQ(project::baseNameWithoutExtension(c.path), c.baseName) << c.path;
+    }
+}
+
+} // namespace
