@@ -6,16 +6,11 @@
 namespace corvane::model {
 
 std::string SortedNameList::foldCase(std::string_view name) {
+    // Byte-wise and independent of the locale: only A..Z fold, so the node
+    // indexes stored in the record files never depend on the machine.
     std::string key(name);
-    for (char& ch : key) {
-        const auto b = static_cast<unsigned char>(ch);
-        if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7))
-            ch = static_cast<char>(b + 0x20);
-        else if (b == 0x8A || b == 0x8C || b == 0x8E) // S, OE, Z with caron/ligature
-            ch = static_cast<char>(b + 0x10);
-        else if (b == 0x9F) // Y with diaeresis
-            ch = static_cast<char>(0xFF);
-    }
+    for (char& ch : key)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     return key;
 }
 

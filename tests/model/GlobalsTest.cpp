@@ -432,9 +432,13 @@ TEST(NodeNameListTest, NamesDifferingOnlyInCaseAreOneNode) {
     EXPECT_FALSE(l.add("MH1"));
     EXPECT_EQ(l.size(), 1u);
     EXPECT_EQ(l[0], "mh1"); // written as where it was met first
-    EXPECT_TRUE(l.add("\xC4rger"));   // "Ärger" in Windows-1252
-    EXPECT_FALSE(l.add("\xE4rger"));  // "ärger"
-    EXPECT_EQ(l.indexOf("\xC4RGER"), l.indexOf("\xE4rger"));
+    // Only A..Z fold: the order must not depend on a locale's idea of letters.
+    EXPECT_TRUE(l.add("\xC4rger"));  // "Ärger" in Windows-1252
+    EXPECT_TRUE(l.add("\xE4rger"));  // "ärger"
+    EXPECT_EQ(l.indexOf("\xC4RGER"), l.indexOf("\xC4rger"));
+    EXPECT_NE(l.indexOf("\xC4rger"), l.indexOf("\xE4rger"));
+    EXPECT_TRUE(l.add("_x"));
+    EXPECT_EQ(l[0], "_x") << "'_' (0x5F) sorts before the letters once they are folded";
 }
 
 TEST_F(ModelArrays, RebuildNodeNameListFollowsNodeFixed) {
