@@ -36,7 +36,7 @@ struct ShortStr {
     // Stores the first N bytes; the unused tail is zeroed.
     void assign(std::string_view cp1252) {
         const std::size_t n = std::min(cp1252.size(), N);
-        std::memcpy(chars, cp1252.data(), n);
+        if (n > 0) std::memcpy(chars, cp1252.data(), n); // an empty view may hold a null pointer
         std::memset(chars + n, 0, N - n);
         len = static_cast<std::uint8_t>(n);
     }
