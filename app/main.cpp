@@ -2,6 +2,7 @@
 // program reads no command line; the working folder is the current folder.
 #include <QApplication>
 
+#include "project/forms/BuildInputForm.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/RichTextForm.h"
@@ -19,8 +20,9 @@ int main(int argc, char** argv) {
     CV_MainForm = new TCV_MainForm();
     CV_RichTextForm = new TCV_RichTextForm(CV_MainForm);
     CV_AboutForm = new TCV_AboutForm(CV_MainForm);
+    CV_BuildInputForm = new TCV_BuildInputForm(&CV_MainForm->builderLink(), CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
-    for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm})
+    for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
 
     CV_MainForm->show();
@@ -29,5 +31,6 @@ int main(int argc, char** argv) {
     CV_MainForm = nullptr;
     CV_RichTextForm = nullptr;
     CV_AboutForm = nullptr;
+    CV_BuildInputForm = nullptr;
     return code;
 }

@@ -28,8 +28,11 @@ endfunction()
 
 # One GoogleTest executable per library, built from tests/<folder>.
 function(corvane_test name dir)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "/${dir}/${ex}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()

@@ -475,6 +475,9 @@ void SetGeneralDefaultParameters() {
 }
 
 void setFactoryParameterSet() {
+    // From a blank record, so nothing of an earlier parameter set survives in
+    // the fields and gaps the defaults do not set.
+    ParSetRecord = ParSetRecordT{};
     SetGeneralDefaultParameters();
     SetGeneralSettingsDefaults();
     FixAllDistributions();

@@ -42,8 +42,8 @@ void SetDefaultDistributions();
 // distributions.
 void SetGeneralDefaultParameters();
 
-// The full factory state that start-up uses when there is no parameter file:
-// SetGeneralDefaultParameters, SetGeneralSettingsDefaults, FixAllDistributions.
+// The full factory state that start-up uses when there is no parameter file,
+// built on a blank record: SetGeneralDefaultParameters, SetGeneralSettingsDefaults, FixAllDistributions.
 void setFactoryParameterSet();
 
 } // namespace corvane::model

@@ -39,6 +39,9 @@ bool nativePath(const std::string& path) {
 #endif
 }
 
+// An existing file named by a path of this system.
+bool pathExistsHere(const std::string& path) { return !path.empty() && nativePath(path) && base::fileExists(path); }
+
 // Reads the first sizeof(T) bytes of a file into `rec`. False when the file is
 // shorter, cannot be read, or the record fails its validation; `size` receives
 // the file's size when it could be read.
@@ -133,43 +136,51 @@ void restoreProjectFile(const std::string& folder, StartupOutcome& out, base::Me
     out.projectRewritten = writeReported(g_projectFile, ProjectSetupRecord, sink);
 }
 
-void factoryParameterSet() {
-    model::SetGeneralDefaultParameters();
-    model::SetGeneralSettingsDefaults();
-    model::FixAllDistributions();
-}
-
-// The parameter record named by the project record, or the factory set.
+// The parameter record named by the project record, or the factory set. A
+// missing parameter file leaves the factory set in memory and writes nothing.
 void restoreParameterFile(const std::string& folder, StartupOutcome& out, base::MessageSink& sink) {
-    ParSetRecord = model::ParSetRecordT{};
     if (!recordPathExists(ProjectSetupRecord.ParFileName, folder)) {
-        factoryParameterSet();
+        model::setFactoryParameterSet();
         return;
     }
     const std::string parPath = resolvePath(folder, ProjectSetupRecord.ParFileName.utf8());
-    std::size_t size = 0;
-    if (readLeadingRecord(parPath, ParSetRecord, size) && size == sizeof(model::ParSetRecordT)) return;
-
-    factoryParameterSet();
-    exchange::IniFileName = resolvePath(folder, ProjectSetupRecord.ParTextFileName.utf8());
-    if (recordPathExists(ProjectSetupRecord.ParTextFileName, folder)) {
-        // A text file that cannot be imported leaves the factory set in force.
-        const model::ParSetRecordT factory = ParSetRecord;
-        exchange::ExchangeFiles files;
-        files.parameterFile = parPath;
-        if (!g_projectFile.empty()) files.projectFile = g_projectFile;
-        try {
-            exchange::ImportParametersFromIni(files);
-            out.parametersImported = true;
-        } catch (const std::exception& e) {
-            ParSetRecord = factory;
-            sink.error(e.what());
-        }
-    }
-    out.parametersRewritten = writeReported(parPath, ParSetRecord, sink);
+    const std::string iniPath = resolvePath(folder, ProjectSetupRecord.ParTextFileName.utf8());
+    const ParameterFileState state = loadOrRepairParameterFile(parPath, iniPath, g_projectFile, sink);
+    out.parametersRewritten = state != ParameterFileState::Read && base::fileSize(parPath) ==
+                                  static_cast<std::int64_t>(sizeof(model::ParSetRecordT));
+    out.parametersImported = state == ParameterFileState::RepairedWithImport;
 }
 
 } // namespace
+
+ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const std::string& iniPath,
+                                             const std::string& projectFile, base::MessageSink& sink) {
+    std::size_t size = 0;
+    model::ParSetRecordT rec;
+    if (readLeadingRecord(parPath, rec, size) && size == sizeof(model::ParSetRecordT)) {
+        ParSetRecord = rec;
+        return ParameterFileState::Read;
+    }
+    model::setFactoryParameterSet();
+    // The factory set is written first: the import reads the parameter file it
+    // completes, and a failed import then leaves a whole, valid file.
+    if (!writeReported(parPath, ParSetRecord, sink)) return ParameterFileState::Repaired;
+    // The repair names the project's parameter text file for later exports and
+    // imports, whether or not the file exists.
+    exchange::IniFileName = iniPath;
+    if (!pathExistsHere(iniPath)) return ParameterFileState::Repaired;
+    exchange::ExchangeFiles files;
+    files.parameterFile = parPath;
+    if (!projectFile.empty()) files.projectFile = projectFile;
+    try {
+        // All or nothing: a text file that cannot be imported leaves the factory set.
+        exchange::ImportParametersFromIni(files);
+        return ParameterFileState::RepairedWithImport;
+    } catch (const std::exception& e) {
+        sink.error(e.what());
+        return ParameterFileState::Repaired;
+    }
+}
 
 std::string resolvePath(const std::string& folder, const std::string& path) {
     if (path.empty()) return {};
@@ -180,8 +191,7 @@ std::string resolvePath(const std::string& folder, const std::string& path) {
 
 bool recordPathExists(const base::ShortStr<255>& path, const std::string& folder) {
     const std::string utf8 = path.utf8();
-    if (utf8.empty() || !nativePath(utf8)) return false;
-    return base::fileExists(resolvePath(folder, utf8));
+    return nativePath(utf8) && pathExistsHere(resolvePath(folder, utf8));
 }
 
 std::string baseNameWithoutExtension(const std::string& path) {

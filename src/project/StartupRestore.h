@@ -51,6 +51,16 @@ const std::string& projectFilePath();
 // (a drive letter, backslashes) names no file here.
 bool recordPathExists(const base::ShortStr<255>& path, const std::string& folder);
 
+// The one rule by which start-up and the project builder accept a parameter
+// file: exactly one valid record is read as it is. Anything else (another size,
+// unreadable, invalid) puts the factory set in memory, imports the parameter
+// text file `iniPath` when it exists (a failed import is reported and leaves
+// the factory set), and writes the parameter file whole. `projectFile` is the
+// project whose record remembers the text file (may be empty).
+enum class ParameterFileState { Read, Repaired, RepairedWithImport };
+ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const std::string& iniPath,
+                                             const std::string& projectFile, base::MessageSink& sink);
+
 // `path` against `folder` when it is relative (UTF-8 both); empty stays empty.
 std::string resolvePath(const std::string& folder, const std::string& path);
 

@@ -17,32 +17,17 @@
 #include "model/ProjectSetupRecord.h"
 #include "model/RecordFields.h"
 #include "support/TempDir.h"
+#include "support/RunCvtool.h"
 
 using namespace corvane;
 using corvane::testing::TempDir;
 
 namespace {
 
-struct ToolRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
 
 // Runs cvtool with `args`, capturing stdout and stderr.
-ToolRun runCvtool(const std::string& args, const TempDir& dir) {
-    ToolRun r;
-    const std::string errFile = dir.file("stderr.txt");
-    const std::string cmd = std::string(CORVANE_CVTOOL) + " " + args + " 2>" + errFile;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    r.code = WEXITSTATUS(pclose(p));
-    r.err = base::fileExists(errFile) ? base::readWholeFile(errFile) : "";
-    return r;
-}
+using corvane::testing::ToolRun;
+ToolRun runCvtool(const std::string& args, const TempDir&) { return corvane::testing::runCvtool(args); }
 
 std::vector<std::string> splitOn(const std::string& s, char sep) {
     std::vector<std::string> parts;

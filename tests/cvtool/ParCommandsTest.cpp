@@ -8,6 +8,7 @@
 
 #include "base/FileIO.h"
 #include "support/TempDir.h"
+#include "support/RunCvtool.h"
 
 using corvane::testing::TempDir;
 
@@ -15,15 +16,9 @@ namespace {
 
 // Runs cvtool with `args`; returns its exit code and fills `out` with stdout.
 int runCvtool(const std::string& args, std::string& out) {
-    const std::string cmd = std::string(CORVANE_CVTOOL) + " " + args + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    size_t n;
-    out.clear();
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = pclose(p);
-    return WEXITSTATUS(status);
+    const auto r = corvane::testing::runCvtool(args);
+    out = r.out;
+    return r.code;
 }
 
 std::vector<std::string> splitTabs(const std::string& line) {

@@ -13,6 +13,7 @@
 #include "LinkTestSupport.h"
 #include "base/Cp1252.h"
 #include "project/PipeMaterials.h"
+#include "support/RunCvtool.h"
 
 using namespace corvane;
 using namespace corvane::linktest;
@@ -60,15 +61,9 @@ double num(const std::string& cell) {
 }
 
 int runCvtool(const std::string& args, std::string& out) {
-    const std::string cmd = std::string(CORVANE_CVTOOL) + " " + args + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    std::size_t n;
-    out.clear();
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = pclose(p);
-    return WEXITSTATUS(status);
+    const auto r = corvane::testing::runCvtool(args);
+    out = r.out;
+    return r.code;
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
+#include "project/forms/BuildInputForm.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/RichTextForm.h"
 
@@ -305,13 +306,14 @@ void TCV_MainForm::buildMenu() {
 
     // The commands that exist so far; every other item stays disabled until its
     // window or command is there.
-    m_builtCommands = {About1, Exit1, ViewNetworkFile, ViewFlowFile, ViewMatterFile, ViewDosingfile};
+    m_builtCommands = {About1, Exit1, Buildinputfile1, ViewNetworkFile, ViewFlowFile, ViewMatterFile, ViewDosingfile};
     for (QMenu* m : {File1, Input1, Output1, Tools1, Automatics1})
         for (QAction* a : m->actions())
             if (!m_builtCommands.count(a)) a->setEnabled(false);
 
     connect(About1, &QAction::triggered, this, &TCV_MainForm::About1Click);
     connect(Exit1, &QAction::triggered, this, &TCV_MainForm::Exit1Click);
+    connect(Buildinputfile1, &QAction::triggered, this, &TCV_MainForm::Buildinputfile1Click);
     connect(ViewNetworkFile, &QAction::triggered, this, &TCV_MainForm::ViewNetworkFileClick);
     connect(ViewFlowFile, &QAction::triggered, this, &TCV_MainForm::ViewFlowFileClick);
     connect(ViewMatterFile, &QAction::triggered, this, &TCV_MainForm::ViewMatterFileClick);
@@ -637,6 +639,62 @@ void TCV_MainForm::About1Click() {
 }
 
 void TCV_MainForm::Exit1Click() { close(); }
+
+void TCV_MainForm::Buildinputfile1Click() {
+    if (!CV_BuildInputForm) return;
+    CV_BuildInputForm->show();
+    CV_BuildInputForm->raise();
+    CV_BuildInputForm->activateWindow();
+}
+
+// The main window's side of the project builder.
+class TCV_MainForm::BuilderLink : public BuilderMainWindow {
+public:
+    explicit BuilderLink(TCV_MainForm& form) : m_form(form) {}
+
+    void setProjectNameCaption(const std::string& text) override { m_form.ProjectNameLabel->setText(toQ(text)); }
+    void setHydraulicsCaption(const std::string& text) override { m_form.HydNameLabel->setText(toQ(text)); }
+    void setProgressText(const std::string& text) override { m_form.ProgressLabel->setText(toQ(text)); }
+    void setParametersCommandEnabled(bool enabled) override {
+        m_form.setCommandEnabled(m_form.Wastewaterquality1, enabled);
+    }
+    void setViewCommandsEnabled(bool network, bool flow, bool matter, bool dosing) override {
+        m_form.setCommandEnabled(m_form.ViewNetworkFile, network);
+        m_form.setCommandEnabled(m_form.ViewFlowFile, flow);
+        m_form.setCommandEnabled(m_form.ViewMatterFile, matter);
+        m_form.setCommandEnabled(m_form.ViewDosingfile, dosing);
+    }
+    void setViewNetworkFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewNetworkFile, enabled); }
+    void clearPipeList() override { m_form.PipeListBox->clear(); }
+    void showTimeControls(bool visible, int maximum) override {
+        m_form.Label17->setVisible(visible);
+        m_form.TimeToShowSpinEdit->setVisible(visible);
+        m_form.Label24->setVisible(visible);
+        m_form.TimeShowSpinEdit->setVisible(visible);
+        if (!visible) return;
+        m_form.TimeToShowSpinEdit->setMaximum(maximum);
+        m_form.TimeShowSpinEdit->setMaximum(maximum);
+    }
+    void ActiveDeactive() override { m_form.ActiveDeactive(); }
+    void showTextFile(const std::string& path) override {
+        model::ShownTextFile = path;
+        if (!CV_RichTextForm) return;
+        CV_RichTextForm->show();
+        CV_RichTextForm->raise();
+    }
+    // The settings dialog is not part of the program yet: the command shows nothing.
+    void showSettingsDialog() override {}
+
+private:
+    TCV_MainForm& m_form;
+};
+
+TCV_MainForm::~TCV_MainForm() = default;
+
+BuilderMainWindow& TCV_MainForm::builderLink() {
+    if (!m_builderLink) m_builderLink = std::make_unique<BuilderLink>(*this);
+    return *m_builderLink;
+}
 
 void TCV_MainForm::showTextFile(const std::string& path) {
     model::ShownTextFile = path;

@@ -4,6 +4,7 @@
 // run buttons. Its creation handler restores the last project.
 #include <QMainWindow>
 #include <array>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -27,6 +28,8 @@ class QTabWidget;
 
 namespace corvane::ui {
 
+class BuilderMainWindow;
+
 class TCV_MainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -35,6 +38,7 @@ public:
     // (nullptr: message boxes).
     explicit TCV_MainForm(const std::string& workingFolder = {}, base::MessageSink* sink = nullptr,
                           QWidget* parent = nullptr);
+    ~TCV_MainForm() override;
 
     // ---- Menu ----
     QMenu* File1 = nullptr;
@@ -199,11 +203,14 @@ public:
     QRadioButton* resultChoice(int n) const;
     // The chosen item of OffGasRadioGroup, -1 when none.
     int offGasItemIndex() const;
+    // What the project builder changes on this window.
+    BuilderMainWindow& builderLink();
     // What the start-up found.
     const project::StartupOutcome& startupOutcome() const { return m_startup; }
 
     // ---- Handlers ----
     void ActiveDeactive();
+    void Buildinputfile1Click();
     void AbortBitBtnClick();
     void About1Click();
     void Exit1Click();
@@ -231,6 +238,8 @@ private:
     QButtonGroup* m_resultGroup = nullptr;
     QButtonGroup* m_offGasGroup = nullptr;
     std::set<const QAction*> m_builtCommands;
+    class BuilderLink;
+    std::unique_ptr<BuilderLink> m_builderLink;
 };
 
 // The one instance, created first at start-up.

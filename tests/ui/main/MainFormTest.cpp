@@ -316,17 +316,20 @@ TEST_P(MainFormStart, ShowsTheRestoredProject) {
 INSTANTIATE_TEST_SUITE_P(
     MainForm, MainFormStart,
     ::testing::Values(
-        StartCase{"EmptyFolder", Folder{}, "Project:", "Hydraulic file: ", nullptr, kAlong, {"About1", "Exit1"},
-                  false, false, false, -1},
+        StartCase{"EmptyFolder", Folder{}, "Project:", "Hydraulic file: ", nullptr, kAlong,
+                  {"About1", "Exit1", "Buildinputfile1"}, false, false, false, -1},
         StartCase{"SteadyProject", Folder{true, false, 1, true}, "Project: Harbour",
                   "Hydraulic file: Harbour_hydraulics", "mm", kAlong,
-                  {"About1", "Exit1", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile"}, false, false, false, -1},
+                  {"About1", "Exit1", "Buildinputfile1", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile"}, false,
+                  false, false, -1},
         StartCase{"FlowVariationLengthProfile", Folder{true, true, 1, false}, "Project: Harbour",
                   "Hydraulic file: Harbour_hydraulics", "mm", kOverTime,
-                  {"About1", "Exit1", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile"}, true, true, true, 12},
+                  {"About1", "Exit1", "Buildinputfile1", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile"}, true,
+                  true, true, 12},
         StartCase{"FlowVariationDiurnalProfiles", Folder{true, true, 0, true}, "Project: Harbour",
                   "Hydraulic file: Harbour_hydraulics", "mm", kOverTime,
-                  {"About1", "Exit1", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile"}, true, true, false, 12}),
+                  {"About1", "Exit1", "Buildinputfile1", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile"}, true,
+                  true, false, 12}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The version and the least flow follow the system's decimal separator.

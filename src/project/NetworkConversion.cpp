@@ -1,0 +1,380 @@
+#include "project/NetworkConversion.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "base/RecordFile.h"
+#include "engine/hydraulics/OrderPipes.h"
+#include "model/Globals.h"
+#include "model/ParSetRecord.h"
+#include "model/ProjectSetupRecord.h"
+#include "project/CustomSections.h"
+#include "project/DoseCalRows.h"
+#include "project/DropsAndDividers.h"
+#include "project/FullFlowCapacity.h"
+#include "project/LinkReader.h"
+#include "project/NetworkCheck.h"
+#include "project/NodeTable.h"
+#include "project/PipeMaterials.h"
+#include "project/ProjectFiles.h"
+
+namespace corvane::project {
+
+bool MapRescaleNeeded = false;
+
+namespace {
+
+using model::ParSetRecord;
+using model::ProjectSetupRecord;
+
+bool g_running = false;
+
+// ---- What the conversion changes in memory, kept to be put back on failure ----
+
+// The model arrays and lists the conversion rebuilds.
+#define CORVANE_CONVERTED_ARRAYS(X)                                                                              \
+    X(PipeLayout) X(PipeVar) X(PipeResults) X(PipeLoadedPar) X(PipeFlowPar) X(WaterHydraulics) X(GasHydraulics) \
+    X(VarParCstart) X(VarParEnd) X(VarParCstartPlot) X(PipeShapes) X(PipeCheckCodes) X(PipeLevelAboveNode)      \
+    X(CalcOrder) X(NodeFixed) X(NodeNameList) X(PipeMaterials) X(DosingPoints) X(NetworkProblemLog)              \
+    X(NetworkInfoLog) X(FlowProblemLog) X(FlowInfoLog) X(CircularFlowMessages)
+#define CORVANE_CONVERTED_VALUES(X)                                                                              \
+    X(orderedPipeCount) X(NetworkProblemCount) X(NetworkInfoCount) X(FlowProblemCount) X(FlowInfoCount)          \
+    X(CircularFlowCount) X(NetworkLoaded) X(FlowLoaded)
+
+struct MemorySnapshot {
+    std::unique_ptr<model::ProjectSetupRecordT> project;
+    std::unique_ptr<model::ParSetRecordT> parameters;
+    std::array<DoseCalRow, kDoseCalRowCount> doseCalRows{};
+    std::vector<std::string> concreteCodes;
+    bool linkFileFailed = false;
+#define CORVANE_MEMBER(name) std::remove_reference_t<decltype(model::name)> name{};
+    CORVANE_CONVERTED_ARRAYS(CORVANE_MEMBER)
+    CORVANE_CONVERTED_VALUES(CORVANE_MEMBER)
+#undef CORVANE_MEMBER
+};
+
+// Moves the network out of the model (the conversion starts from empty arrays,
+// as after deleting the converted files) and copies the records.
+std::unique_ptr<MemorySnapshot> takeSnapshot() {
+    auto s = std::make_unique<MemorySnapshot>();
+    s->project = std::make_unique<model::ProjectSetupRecordT>(ProjectSetupRecord);
+    s->parameters = std::make_unique<model::ParSetRecordT>(ParSetRecord);
+    s->doseCalRows = DoseCalRows;
+    s->concreteCodes = ConcreteCodes;
+    s->linkFileFailed = LinkFileFailed;
+#define CORVANE_STASH(name)                     \
+    s->name = std::move(model::name);           \
+    model::name = decltype(s->name){};
+    CORVANE_CONVERTED_ARRAYS(CORVANE_STASH)
+#undef CORVANE_STASH
+#define CORVANE_COPY(name) s->name = model::name;
+    CORVANE_CONVERTED_VALUES(CORVANE_COPY)
+#undef CORVANE_COPY
+    return s;
+}
+
+void restoreSnapshot(MemorySnapshot& s) {
+    ProjectSetupRecord = *s.project;
+    ParSetRecord = *s.parameters;
+    DoseCalRows = s.doseCalRows;
+    ConcreteCodes = std::move(s.concreteCodes);
+    LinkFileFailed = s.linkFileFailed;
+#define CORVANE_PUT_BACK(name) model::name = std::move(s.name);
+    CORVANE_CONVERTED_ARRAYS(CORVANE_PUT_BACK)
+    CORVANE_CONVERTED_VALUES(CORVANE_PUT_BACK)
+#undef CORVANE_PUT_BACK
+}
+
+#undef CORVANE_CONVERTED_ARRAYS
+#undef CORVANE_CONVERTED_VALUES
+
+// ---- Writing: every file beside its final name first, then all put in place ----
+
+class StagedFiles {
+public:
+    ~StagedFiles() { discard(); }
+
+    void stage(const std::string& path, std::string_view bytes) {
+        const std::string temp = path + ".cvnew";
+        base::writeFileAtomic(temp, bytes);
+        m_files.push_back({path, temp});
+    }
+    template <class T>
+    void stageRecords(const std::string& path, std::span<const T> records) {
+        stage(path, base::recordBytes(records));
+    }
+
+    // Deletes the earlier files that no new file replaces, then renames the new
+    // files over their final names in the order they were staged.
+    void commit(const std::vector<std::string>& earlierFiles) {
+        std::set<std::string> finals;
+        for (const auto& f : m_files) finals.insert(f.finalPath);
+        for (const std::string& old : earlierFiles)
+            if (!finals.count(old)) base::deleteFile(old);
+        while (!m_files.empty()) {
+            const Staged f = m_files.front();
+            std::error_code ec;
+            std::filesystem::rename(f.tempPath, f.finalPath, ec);
+            if (ec) throw base::FileError(f.finalPath, "cannot replace the file: " + ec.message());
+            m_files.erase(m_files.begin());
+        }
+    }
+
+    void discard() {
+        for (const auto& f : m_files) base::deleteFile(f.tempPath);
+        m_files.clear();
+    }
+
+private:
+    struct Staged {
+        std::string finalPath;
+        std::string tempPath;
+    };
+    std::vector<Staged> m_files;
+};
+
+template <class T>
+std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
+    return std::span<const T>(v.data(), std::min(n, v.size()));
+}
+
+std::string logText(const std::vector<std::string>& lines, std::uint32_t count) {
+    std::string out;
+    for (std::uint32_t k = 0; k < count && k < lines.size(); ++k) {
+        out += lines[k];
+        out += "\r\n";
+    }
+    return out;
+}
+
+struct UiBeeper : Beeper {
+    explicit UiBeeper(BuilderUi& ui) : m_ui(ui) {}
+    void beep() override { m_ui.beep(); }
+    BuilderUi& m_ui;
+};
+
+// Thrown when the conversion ends without writing, after it has told the user why.
+struct ConversionStopped {};
+
+// Reads, checks and completes the link data (LoadNetworkFile).
+void LoadNetworkFile(BuilderUi& ui, ProgressDisplay& progress) {
+    progress.step("Processing: Loading network data");
+    ReadLinkFile(ui);
+    if (LinkFileFailed) throw ConversionStopped{};
+    progress.step("Processing: Converting and checking data");
+    UiBeeper beeper(ui);
+    CheckNetwork(beeper);
+    FindFlowDividers();
+    ui.setMainProgressText("");
+}
+
+// Every record file, log and calibration file of the converted network, with
+// its name stored in the project record; the project file comes last.
+void stageNetworkFiles(StagedFiles& files, const std::string& projectFile) {
+    auto& r = ProjectSetupRecord;
+    const std::size_t pipes = r.nPipes;
+    files.stageRecords(r.NodeFixedRecordFile.utf8(), firstRecords(model::NodeFixed, r.nNodes));
+    files.stageRecords(r.ShapeRecordFile.utf8(), firstRecords(model::PipeShapes, r.nShapes));
+    files.stageRecords(r.MaterialRecordFile.utf8(), std::span<const model::PipeMaterialTypes>(model::PipeMaterials));
+    if (!r.ParFileName.empty())
+        files.stageRecords(r.ParFileName.utf8(), std::span<const model::ParSetRecordT>(&ParSetRecord, 1));
+    files.stageRecords(r.NetworkRecordFile.utf8(), firstRecords(model::PipeLayout, pipes));
+    files.stageRecords(r.CalcOrderFile.utf8(), firstRecords(model::CalcOrder, pipes));
+    files.stage(r.CheckCodeFile.utf8(), checkCodeFileBytes());
+    files.stage(r.NetworkInfoLogFile.utf8(), networkInfoLogText());
+    files.stage(r.NetworkProblemLogFile.utf8(), networkProblemLogText());
+    files.stageRecords(r.DoseCalFile.utf8(), std::span<const DoseCalRow>(DoseCalRows));
+    files.stage(r.FvarPlotPointFile.utf8(), {});
+    files.stage(r.StoPlotPointFile.utf8(), {});
+    files.stageRecords(projectFile, std::span<const model::ProjectSetupRecordT>(&ProjectSetupRecord, 1));
+}
+
+void nameNetworkFiles(const std::string& linkFile, const std::string& projectFile) {
+    auto& r = ProjectSetupRecord;
+    const auto name = [&](base::ShortStr<255>& field, std::string_view ext) {
+        storeName(field, recordFileName(linkFile, projectFile, ext));
+    };
+    name(r.NodeFixedRecordFile, ".nof");
+    name(r.ShapeRecordFile, ".nsh");
+    name(r.NetworkRecordFile, ".net");
+    name(r.SedShapeRecordFile, ".ssh");
+    name(r.MaterialRecordFile, ".pma");
+    name(r.CalcOrderFile, ".ord");
+    name(r.CheckCodeFile, ".prb");
+    name(r.NetworkInfoLogFile, ".pn1");
+    name(r.NetworkProblemLogFile, ".pn2");
+    storeName(r.AutoCalFile, networkFolderFileName(linkFile, projectFile, kAutoCalibrationSuffix));
+    storeName(r.DoseCalFile, networkFolderFileName(linkFile, projectFile, kAutoDoseCalSuffix));
+    name(r.FvarPlotPointFile, ".plv");
+    name(r.StoPlotPointFile, ".pls");
+}
+
+} // namespace
+
+bool conversionRunning() { return g_running; }
+
+std::string networkInfoLogText() { return logText(model::NetworkInfoLog, model::NetworkInfoCount); }
+
+std::string networkProblemLogText() {
+    return logText(model::NetworkProblemLog, model::NetworkProblemCount) +
+           logText(model::CircularFlowMessages, model::CircularFlowCount);
+}
+
+ConversionResult ConvertLinkFile(BuilderUi& ui, bool reload) {
+    if (g_running) return ConversionResult::NotStarted;
+    const std::string projectFile = currentProjectFile();
+    if (projectFile.empty() || !base::fileExists(projectFile)) {
+        ui.inform(std::string(kCreateProjectFirstMessage));
+        return ConversionResult::NotStarted;
+    }
+    std::string linkFile = ProjectSetupRecord.NetworkFileName.utf8();
+    if (!reload) {
+        FileDialogRequest request;
+        request.filter = "Convert link file (*.txt)|*.txt";
+        request.title = "Convert a link file of text format to Corvane format";
+        request.folder = folderOfPath(linkFile);
+        request.fileName = linkFile;
+        request.mustExist = true;
+        const auto chosen = ui.chooseFileToOpen(request);
+        if (!chosen) return ConversionResult::NotStarted;
+        linkFile = *chosen;
+    }
+
+    g_running = true;
+    struct RunningFlag {
+        ~RunningFlag() { g_running = false; }
+    } runningFlag;
+    ProgressDisplay progress(ui, BuilderButton::ConvertLink);
+    const auto snapshot = takeSnapshot();
+    const std::vector<std::string> earlierFiles = convertedFileNames(*snapshot->project);
+    StagedFiles files;
+    try {
+        // A fresh project record that keeps only the parameter file.
+        model::ResetProjectRecord(false);
+        storeName(ProjectSetupRecord.NetworkFileName, linkFile);
+        ui.setBusyCursor(true);
+        ui.processPendingEvents();
+
+        LoadNetworkFile(ui, progress);
+        progress.step("Processing: Populating nodes");
+        BuildNodeTable();
+        if (ProjectSetupRecord.nPipes == 0) {
+            ui.warn(std::string(kNoPipesMessage));
+            throw ConversionStopped{};
+        }
+
+        progress.step("Processing: Running initial hydraulics");
+        ReadPipeShapes();
+        CalcFullFlowCapacity();
+        CalcDropsAndAngles();
+        FillDefaultPipeMaterials();
+        nameNetworkFiles(linkFile, projectFile);
+
+        progress.step("Processing: Determining calculation order");
+        engine::OrderPipes();
+
+        progress.step("Writing data to files");
+        ResetDoseCalRows();
+        stageNetworkFiles(files, projectFile);
+        files.commit(earlierFiles);
+    } catch (const ConversionStopped&) {
+        files.discard();
+        restoreSnapshot(*snapshot);
+        return ConversionResult::Failed;
+    } catch (const std::exception& e) {
+        files.discard();
+        restoreSnapshot(*snapshot);
+        ui.error(std::string(e.what()) + "\n\nThe network was not converted and the project is as it was.");
+        return ConversionResult::Failed;
+    }
+
+    // The earlier conversions are gone with their logs; the new problem log
+    // shows red when it holds anything.
+    for (BuilderButton b : {BuilderButton::InfoLogNetwork, BuilderButton::ProblemLogNetwork,
+                            BuilderButton::InfoLogFlow, BuilderButton::ProblemLogFlow})
+        ui.setButtonFontColour(b, FontColour::WindowText);
+    if (model::NetworkProblemCount > 0 || model::CircularFlowCount > 0)
+        ui.setButtonFontColour(BuilderButton::ProblemLogNetwork, FontColour::Red);
+    ui.setBusyCursor(false);
+
+    const NetworkMeans means =
+        networkMeans(std::span<const model::PipeLayoutType>(model::PipeLayout.data(),
+                                                            std::min<std::size_t>(ProjectSetupRecord.nPipes,
+                                                                                  model::PipeLayout.size())));
+    for (const PlausibilityMessage& m : plausibilityMessages(means, base::decimalSeparator(), thousandsSeparator()))
+        ui.message(m.kind, m.text, base::kMbOk);
+
+    ui.processPendingEvents();
+    MapRescaleNeeded = true;
+    progress.finish("Processing: Finished loading network");
+    return ConversionResult::Converted;
+}
+
+// ---- Plausibility ----------------------------------------------------------------
+
+NetworkMeans networkMeans(std::span<const model::PipeLayoutType> pipes) {
+    NetworkMeans m;
+    double slopeSum = 0;
+    double roughnessSum = 0;
+    for (const model::PipeLayoutType& p : pipes) {
+        if (p.PipeType == "G") {
+            m.gravityLength += p.Length;
+            slopeSum += p.Slope * p.Length;
+        }
+        m.length += p.Length;
+        roughnessSum += p.k_wet * p.Length;
+    }
+    if (m.gravityLength > 0) m.meanSlope = slopeSum / m.gravityLength;
+    if (m.length > 0) m.meanRoughness = roughnessSum / m.length;
+    return m;
+}
+
+std::vector<PlausibilityMessage> plausibilityMessages(const NetworkMeans& means, char sep, char thousands) {
+    std::vector<PlausibilityMessage> out;
+    if (!(means.gravityLength > 0))
+        out.push_back({base::MsgKind::Warning,
+                       "The total length of gravity pipes in the network is zero. Is this correct or are there "
+                       "errors in the datafile?"});
+    if (!(means.length > 0))
+        out.push_back({base::MsgKind::Warning,
+                       "The total length of pipes in the network is zero. This cannot be correct and there hence "
+                       "must be errors in the datafile?"});
+    if (means.meanSlope < 0.0005 || means.meanSlope > 0.1)
+        out.push_back({base::MsgKind::Information,
+                       "The average slope per pipe is " + formatThousands(means.meanSlope, 6, sep, thousands) +
+                           " meter per meter. Is this correct or have the units in the datafile been interpretated "
+                           "wrongly?"});
+    if (means.meanRoughness < 0.0005 || means.meanRoughness > 0.05)
+        out.push_back({base::MsgKind::Information,
+                       "The average roughness per pipe is " +
+                           formatThousands(means.meanRoughness * 1000, 3, sep, thousands) +
+                           " mm of sand roughness. Is this correct or have the units in the datafile been "
+                           "interpretated wrongly?"});
+    return out;
+}
+
+std::string formatThousands(double value, int decimals, char sep, char thousands) {
+    std::string text = base::formatFixed(std::fabs(value), decimals, sep);
+    const std::size_t point = text.find(sep);
+    const std::size_t intEnd = point == std::string::npos ? text.size() : point;
+    std::string grouped;
+    for (std::size_t k = 0; k < intEnd; ++k) {
+        if (k > 0 && (intEnd - k) % 3 == 0) grouped += thousands;
+        grouped += text[k];
+    }
+    grouped += text.substr(intEnd);
+    // A value that rounds to zero is written without a sign.
+    const bool negative =
+        value < 0 && grouped.find_first_not_of(std::string("0") + sep + thousands) != std::string::npos;
+    return negative ? "-" + grouped : grouped;
+}
+
+char thousandsSeparator() { return base::decimalSeparator() == ',' ? '.' : ','; }
+
+} // namespace corvane::project

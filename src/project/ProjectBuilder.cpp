@@ -1,0 +1,251 @@
+#include "project/ProjectBuilder.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "base/DateTime.h"
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/RecordFile.h"
+#include "model/CurrentProjectRecord.h"
+#include "model/Globals.h"
+#include "model/ParSetDefaults.h"
+#include "model/ParSetRecord.h"
+#include "parameters/exchange/ParameterExchange.h"
+#include "project/ProjectFiles.h"
+#include "project/StartupRestore.h"
+
+namespace corvane::project {
+
+namespace {
+
+using model::CurrentProjectRecord;
+using model::ParSetRecord;
+using model::ProjectSetupRecord;
+
+// The project record at the start of a project file; a longer file is read
+// from its first record. Nothing when the file is shorter, unreadable or damaged.
+std::unique_ptr<model::ProjectSetupRecordT> readProjectRecord(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = base::readWholeFile(path);
+    } catch (const base::FileError&) {
+        return nullptr;
+    }
+    if (bytes.size() < sizeof(model::ProjectSetupRecordT)) return nullptr;
+    auto rec = std::make_unique<model::ProjectSetupRecordT>();
+    std::memcpy(static_cast<void*>(rec.get()), bytes.data(), sizeof(model::ProjectSetupRecordT));
+    base::RecordCheck check;
+    base::validateRecord(*rec, check);
+    if (!check.ok()) return nullptr;
+    return rec;
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    const auto abs = std::filesystem::absolute(path, ec);
+    return ec ? path : abs.lexically_normal().string();
+}
+
+FileDialogRequest projectDialog(std::string filter, std::string title) {
+    FileDialogRequest r;
+    r.filter = std::move(filter);
+    r.title = std::move(title);
+    r.folder = folderOfPath(currentProjectFile());
+    return r;
+}
+
+void setLogButtonsWindowText(BuilderUi& ui) {
+    for (BuilderButton b : {BuilderButton::InfoLogNetwork, BuilderButton::ProblemLogNetwork,
+                            BuilderButton::InfoLogFlow, BuilderButton::ProblemLogFlow})
+        ui.setButtonFontColour(b, FontColour::WindowText);
+}
+
+} // namespace
+
+std::optional<std::string> projectFileNameFor(const std::string& chosen) {
+    const std::string name = fileNameOfPath(chosen);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return chosen + std::string(kProjectExtension);
+    if (name.substr(dot) != kProjectExtension) return std::nullopt;
+    return chosen;
+}
+
+void rememberProject(const std::string& projectFile, base::MessageSink& sink) {
+    storeName(CurrentProjectRecord.ProjectFile, projectFile);
+    if (generalFilePath().empty()) return; // no working folder bound: nothing to remember it in
+    try {
+        writeGeneralFile();
+    } catch (const std::exception& e) {
+        sink.error(e.what());
+    }
+}
+
+void ResetAndDelete(BuilderUi& ui) {
+    deleteConvertedFiles(ProjectSetupRecord);
+    emptyNetworkArrays();
+    setLogButtonsWindowText(ui);
+}
+
+CommandResult ProjectCreate(BuilderUi& ui) {
+    const auto chosen = ui.chooseFileToSave(
+        projectDialog("Create a new project file (*.cvp)|*.cvp", "Create a new Corvane project file"));
+    if (!chosen) return CommandResult::Cancelled;
+    return createProjectFile(*chosen, ui);
+}
+
+CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
+    const auto named = projectFileNameFor(chosen);
+    if (!named) {
+        ui.inform(std::string(kExtensionMessage));
+        return CommandResult::Refused;
+    }
+    const std::string projectFile = absolutePath(*named);
+    // The record must be able to keep the name before anything is changed.
+    {
+        base::ShortStr<255> probe;
+        std::string error;
+        if (!model::setPath(probe, projectFile, error)) {
+            ui.error(error);
+            return CommandResult::Refused;
+        }
+    }
+
+    const auto savedProject = std::make_unique<model::ProjectSetupRecordT>(ProjectSetupRecord);
+    const auto savedParameters = std::make_unique<model::ParSetRecordT>(ParSetRecord);
+    const model::CurrentProjectRecordT savedCurrent = CurrentProjectRecord;
+
+    if (base::fileExists(projectFile)) {
+        const base::MsgButton answer =
+            ui.message(base::MsgKind::Warning, std::string(kOverwriteQuestion), base::kMbYes | base::kMbNo);
+        if (answer != base::kMbYes) return CommandResult::Cancelled;
+        // The project being replaced takes its converted files with it.
+        if (auto old = readProjectRecord(projectFile)) {
+            ProjectSetupRecord = *old;
+        } else {
+            model::ResetProjectRecord(true);
+            ui.inform(std::string(kSetupFormatMessage));
+        }
+        ResetAndDelete(ui);
+    }
+
+    try {
+        model::ResetProjectRecord(true);
+        storeName(ProjectSetupRecord.ParFileName, changeFileExt(projectFile, ".par"));
+        base::writeSingleRecord(projectFile, ProjectSetupRecord);
+        // The project file exists now, so the settings defaults keep it as the last project.
+        storeName(CurrentProjectRecord.ProjectFile, projectFile);
+        model::setFactoryParameterSet();
+        base::writeSingleRecord(ProjectSetupRecord.ParFileName.utf8(), ParSetRecord);
+    } catch (const std::exception& e) {
+        ProjectSetupRecord = *savedProject;
+        ParSetRecord = *savedParameters;
+        CurrentProjectRecord = savedCurrent;
+        ui.error(e.what());
+        return CommandResult::Failed;
+    }
+    rememberProject(projectFile, ui);
+    model::NetworkLoaded = false;
+    model::FlowLoaded = false;
+    return CommandResult::Done;
+}
+
+CommandResult ProjectLoad(BuilderUi& ui) {
+    FileDialogRequest request = projectDialog("Load a project file (*.cvp)|*.cvp", "Open a Corvane project file");
+    request.fileName = currentProjectFile();
+    request.mustExist = true;
+    const auto chosen = ui.chooseFileToOpen(request);
+    if (!chosen) return CommandResult::Cancelled;
+    return openProjectFile(*chosen, ui);
+}
+
+CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
+    const auto named = projectFileNameFor(chosen);
+    if (!named) {
+        ui.inform(std::string(kExtensionMessage));
+        return CommandResult::Refused;
+    }
+    const std::string projectFile = absolutePath(*named);
+    if (!base::fileExists(projectFile)) {
+        ui.inform(std::string(kNoSuchProjectMessage));
+        return CommandResult::Refused;
+    }
+    // Read before anything changes: a project that cannot be opened leaves the
+    // open one, "General.dat" and the load flags as they were.
+    const auto record = readProjectRecord(projectFile);
+    if (!record) {
+        ui.inform(std::string(kSetupFormatMessage));
+        return CommandResult::Failed;
+    }
+    {
+        base::ShortStr<255> probe;
+        std::string error;
+        if (!model::setPath(probe, projectFile, error)) {
+            ui.error(error);
+            return CommandResult::Refused;
+        }
+    }
+
+    ProjectSetupRecord = *record;
+    rememberProject(projectFile, ui);
+    acceptParameterFile(ProjectSetupRecord.ParFileName.utf8(), ui);
+    model::NetworkLoaded = false;
+    model::FlowLoaded = false;
+    return CommandResult::Done;
+}
+
+void acceptParameterFile(const std::string& parPath, base::MessageSink& sink) {
+    if (parPath.empty()) { // the project names no parameter file to write
+        model::setFactoryParameterSet();
+        return;
+    }
+    const std::string folder = folderOfPath(currentProjectFile());
+    loadOrRepairParameterFile(parPath, resolvePath(folder, ProjectSetupRecord.ParTextFileName.utf8()),
+                              currentProjectFile(), sink);
+}
+
+void ForceRecalc() {
+    ProjectSetupRecord.FlowFileAge = 0;
+    ProjectSetupRecord.HydraulicsStamp = 0;
+}
+
+std::optional<std::string> logFileToShow(BuilderButton logButton) {
+    const auto& r = ProjectSetupRecord;
+    const base::ShortStr<255>* field = nullptr;
+    switch (logButton) {
+    case BuilderButton::InfoLogNetwork: field = &r.NetworkInfoLogFile; break;
+    case BuilderButton::ProblemLogNetwork: field = &r.NetworkProblemLogFile; break;
+    case BuilderButton::InfoLogFlow: field = &r.FlowInfoLogFile; break;
+    case BuilderButton::ProblemLogFlow: field = &r.FlowProblemLogFile; break;
+    default: return std::nullopt;
+    }
+    const std::string path = field->utf8();
+    if (path.empty() || !base::fileExists(path)) return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> closeBuilder(bool flowVariationChecked, base::MessageSink& sink) {
+    const std::string projectFile = currentProjectFile();
+    if (projectFile.empty()) return std::nullopt;
+    auto& r = ProjectSetupRecord;
+    if (flowVariationChecked != static_cast<bool>(r.FlowVariation))
+        sink.inform(std::string(kFlowVariationChangedMessage));
+
+    base::DateTime age = 0;
+    const std::string flowFile = r.FlowRecordFile.utf8();
+    if (flowFile.empty() || !base::fileAge(flowFile, age)) age = 0;
+    r.FlowFileAge = age;
+    try {
+        storeName(r.WaterHydFile, hydraulicsCacheFileName(projectFile, kWaterHydraulicsSuffix));
+        storeName(r.GasHydFile, hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix));
+        writeProjectFile();
+    } catch (const std::exception& e) {
+        sink.error(e.what());
+    }
+    return "Hydraulic file: " + baseNameWithoutExtension(r.WaterHydFile.utf8());
+}
+
+std::string projectCaption() { return "Project: " + baseNameWithoutExtension(currentProjectFile()); }
+
+} // namespace corvane::project

@@ -1,0 +1,100 @@
+#pragma once
+// The project builder's commands apart from the conversions: create a project,
+// open one, delete its converted files, force the hydraulics to be recomputed,
+// choose the log file a log button shows, and the close handling that stores
+// the hydraulics-cache names and the converted flow file's age.
+//
+// A project is a project file (".cvp", one ProjectSetupRecord) and a parameter
+// file (".par", one ParSetRecord). Creating or opening one changes the program
+// only when it succeeds: a refused name, a file that cannot be read or written
+// leaves the open project, "General.dat" and the load flags as they were.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/MessageSink.h"
+#include "model/ProjectSetupRecord.h"
+#include "project/BuilderUi.h"
+
+namespace corvane::project {
+
+inline constexpr std::string_view kProjectExtension = ".cvp";
+
+// The builder's messages and questions.
+inline constexpr std::string_view kExtensionMessage = "The file must have the extention .cvp";
+inline constexpr std::string_view kOverwriteQuestion = "A file with this name already exists, overwrite it?";
+inline constexpr std::string_view kSetupFormatMessage =
+    "The format of the setup file has changed because you got a new version of the Corvane model. The project "
+    "must be re-createed from scratch.";
+inline constexpr std::string_view kNoSuchProjectMessage = "A file with this name does not exist?";
+inline constexpr std::string_view kFlowVariationChangedMessage =
+    "The state of the flowvariation checkbox has changed - but the flowfile has not been loaded again. The changes "
+    "has therefore no effect.";
+
+// How a builder command ended.
+enum class CommandResult {
+    Cancelled, // a dialog was cancelled or a question answered No: nothing changed
+    Refused,   // the input was refused with a message: nothing changed
+    Failed,    // a file could not be read or written (reported): nothing changed in memory
+    Done,
+};
+
+// A chosen project name with ".cvp" appended when it has no extension; nothing
+// when its extension is another than ".cvp" (compared exactly, case included).
+std::optional<std::string> projectFileNameFor(const std::string& chosen);
+
+// Sets the current project path (the first string of CurrentProjectRecord) and
+// rewrites "General.dat" when start-up has bound it. Throws base::FileError
+// when the path cannot be kept unchanged in the record; a failed rewrite of
+// "General.dat" is reported through `sink`.
+void rememberProject(const std::string& projectFile, base::MessageSink& sink);
+
+// ResetAndDelete: deletes the converted files that the project record names
+// (not the project file, the parameter file, "_AutoCalibration.aca" and
+// "_AutoDoseCal.adc"), empties the network arrays and gives the four log
+// buttons the window-text colour.
+void ResetAndDelete(BuilderUi& ui);
+
+// Create a new project ("Create a new project"): the save dialog, then
+// createProjectFile.
+CommandResult ProjectCreate(BuilderUi& ui);
+// The part after the dialog: checks the name, asks before an existing file is
+// replaced (deleting the converted files its record names), writes the reset
+// project record and the factory parameter set, makes it the current project
+// and clears NetworkLoaded and FlowLoaded.
+CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui);
+
+// Open an existing project ("Load an existing project"): the open dialog,
+// then openProjectFile.
+CommandResult ProjectLoad(BuilderUi& ui);
+// The part after the dialog: reads the project record (a longer file is read
+// from its first record), then the parameter file by the rule of start-up
+// (acceptParameterFile), makes it the current project and clears
+// NetworkLoaded and FlowLoaded.
+CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui);
+
+// The parameter file of an opened project, by the rule of start-up: a file of
+// exactly one valid ParSetRecord is taken as it is; otherwise (missing, of
+// another size, damaged) the factory parameter set is set, the parameter text
+// file that the project record remembers is imported when it exists, and the
+// result is written to `parPath`. Failures are reported through `sink`.
+void acceptParameterFile(const std::string& parPath, base::MessageSink& sink);
+
+// Force hydraulic recalculation: FlowFileAge and HydraulicsStamp := 0 in memory.
+void ForceRecalc();
+
+// The log file a log button shows, when it exists.
+std::optional<std::string> logFileToShow(BuilderButton logButton);
+
+// The close handling of the builder (runs however the window is closed), only
+// when a project is set: warns when the flow-variation box differs from the
+// project, stores the converted flow file's age and the two hydraulics-cache
+// names, and rewrites the project file (a failure is reported). Returns the
+// main window's hydraulics caption ("Hydraulic file: " and the cache name), or
+// nothing when no project is set.
+std::optional<std::string> closeBuilder(bool flowVariationChecked, base::MessageSink& sink);
+
+// "Project: " and the current project file's name without folder and extension.
+std::string projectCaption();
+
+} // namespace corvane::project

@@ -1,0 +1,536 @@
+#include "project/ProjectFiles.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "base/RecordFile.h"
+#include "engine/hydraulics/OrderPipes.h"
+#include "model/CurrentProjectRecord.h"
+#include "model/Globals.h"
+#include "project/StartupRestore.h"
+
+namespace corvane::project {
+
+using model::ProjectSetupRecord;
+
+bool InputReadFailed = false;
+
+// ---- Names ------------------------------------------------------------------
+
+std::string folderOfPath(std::string_view path) {
+    const std::size_t sep = path.find_last_of("/\\");
+    if (sep == std::string_view::npos) return {};
+    if (sep == 0) return std::string(path.substr(0, 1)); // the root folder keeps its separator
+    return std::string(path.substr(0, sep));
+}
+
+std::string fileNameOfPath(std::string_view path) {
+    const std::size_t sep = path.find_last_of("/\\");
+    return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
+}
+
+std::string joinPath(std::string_view folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string out(folder);
+    if (out.back() != '/' && out.back() != '\\') out += kPathSeparator;
+    out += name;
+    return out;
+}
+
+namespace {
+
+std::string projectNameOf(std::string_view projectFile) { return baseNameWithoutExtension(std::string(projectFile)); }
+
+} // namespace
+
+std::string recordFileName(std::string_view baseTextFile, std::string_view projectFile, std::string_view ext) {
+    return joinPath(folderOfPath(baseTextFile), projectNameOf(projectFile) + "_" +
+                                                    changeFileExt(fileNameOfPath(baseTextFile), std::string(ext)));
+}
+
+std::string networkFolderFileName(std::string_view networkTextFile, std::string_view projectFile,
+                                  std::string_view suffix) {
+    return joinPath(folderOfPath(networkTextFile), projectNameOf(projectFile) + std::string(suffix));
+}
+
+std::string gasFlowFileName(std::string_view projectFile) {
+    return joinPath(folderOfPath(projectFile), projectNameOf(projectFile) + "_" + std::string(kGasFlowName));
+}
+
+std::string hydraulicsCacheFileName(std::string_view projectFile, std::string_view suffix) {
+    return joinPath(folderOfPath(projectFile), projectNameOf(projectFile) + std::string(suffix));
+}
+
+std::string calloutRecordFileName(std::string_view calloutTextFile, std::string_view networkTextFile,
+                                  std::string_view projectFile, std::string_view tag) {
+    return joinPath(folderOfPath(networkTextFile), projectNameOf(projectFile) + std::string(tag) +
+                                                       changeFileExt(fileNameOfPath(calloutTextFile), ".cal"));
+}
+
+std::string flowLogFileName(std::string_view flowRecordFile, std::string_view ext) {
+    return joinPath(folderOfPath(flowRecordFile), changeFileExt(fileNameOfPath(flowRecordFile), std::string(ext)));
+}
+
+void storeName(base::ShortStr<255>& field, const std::string& utf8Path) {
+    std::string error;
+    if (!model::setPath(field, utf8Path, error)) throw base::FileError(utf8Path, error);
+}
+
+std::string currentProjectFile() { return model::CurrentProjectRecord.ProjectFile.utf8(); }
+
+void writeProjectFile() {
+    const std::string path = currentProjectFile();
+    if (path.empty()) throw base::FileError(model::kGeneralFileName, "no project file is open");
+    base::writeSingleRecord(path, ProjectSetupRecord);
+}
+
+// ---- Converted files ----------------------------------------------------------
+
+std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& r) {
+    const base::ShortStr<255>* fields[] = {
+        &r.NetworkRecordFile,     &r.NodeFixedRecordFile,   &r.NodeVariedRecordFile,   &r.CalcOrderFile,
+        &r.CheckCodeFile,         &r.FlowRecordFile,        &r.GasFlowRecordFile,      &r.PipeVarRecordFile,
+        &r.DosingPlanFile,        &r.ShapeRecordFile,       &r.SedShapeRecordFile,     &r.MaterialRecordFile,
+        &r.XYCalloutRecordFile,   &r.NodeCalloutRecordFile, &r.GasEqCalloutRecordFile, &r.NetworkProblemLogFile,
+        &r.NetworkInfoLogFile,    &r.FlowProblemLogFile,    &r.FlowInfoLogFile,        &r.StoPlotPointFile,
+        &r.FvarPlotPointFile,     &r.WaterHydFile,          &r.GasHydFile,
+    };
+    std::vector<std::string> names;
+    for (const auto* f : fields)
+        if (!f->empty()) names.push_back(f->utf8());
+    return names;
+}
+
+std::vector<std::string> deleteConvertedFiles(const model::ProjectSetupRecordT& record) {
+    std::vector<std::string> failed;
+    for (const std::string& name : convertedFileNames(record))
+        if (!base::deleteFile(name)) failed.push_back(name);
+    return failed;
+}
+
+void emptyNetworkArrays() {
+    model::DosingPoints.clear();
+    model::PipeLayout.clear();
+    model::PipeVar.clear();
+    model::PipeResults.clear();
+    model::PipeFlowPar.clear();
+    model::PipeLoadedPar.clear();
+    model::VarParCstart.clear();
+    model::VarParEnd.clear();
+    model::VarParCstartPlot.clear();
+}
+
+// ---- Loaders ------------------------------------------------------------------
+
+namespace {
+
+// A record file that must hold exactly `count` records.
+template <class T>
+std::vector<T> readExactly(const std::string& path, std::size_t count) {
+    std::vector<T> recs = base::readRecordFile<T>(path);
+    if (recs.size() != count)
+        throw base::FileError(path, "holds " + std::to_string(recs.size()) + " records where the project has " +
+                                        std::to_string(count));
+    return recs;
+}
+
+// An optional record file: the name is kept and the file exists.
+bool optionalFilePresent(const base::ShortStr<255>& name) {
+    return !name.empty() && base::fileExists(name.utf8());
+}
+
+std::string withReason(std::string_view message, const std::exception& e) {
+    return std::string(message) + "\n\n" + e.what();
+}
+
+// The indexes a pipe record holds must name pipes and nodes of the project,
+// so that nothing that walks the network can step outside the arrays.
+void checkPipeReferences(const std::string& path, const std::vector<model::PipeLayoutType>& pipes,
+                         std::size_t pipeCount, std::size_t nodeCount) {
+    const auto pipeIndex = [&](std::int32_t v) { return v >= 0 && static_cast<std::size_t>(v) < pipeCount; };
+    const auto optionalPipe = [&](std::int32_t v) { return v == -1 || pipeIndex(v); };
+    for (std::size_t i = 0; i < pipes.size(); ++i) {
+        const auto& p = pipes[i];
+        auto fail = [&](const std::string& what) {
+            throw base::FileError(path, "record " + std::to_string(i) + ": " + what +
+                                            " names no pipe or node of the project");
+        };
+        for (const std::int32_t node : {p.UpNodeIDno, p.DwNodeIDno})
+            if (node < -1 || (node >= 0 && static_cast<std::size_t>(node) >= nodeCount)) fail("a node index");
+        if (p.UpStrPipeNo > p.UpStrPipes.size() || p.DwStrPipeNo > p.DwStrPipes.size()) fail("a neighbour count");
+        for (std::size_t k = 0; k < p.UpStrPipeNo; ++k)
+            if (!pipeIndex(p.UpStrPipes[k])) fail("UpStrPipes");
+        for (std::size_t k = 0; k < p.DwStrPipeNo; ++k)
+            if (!pipeIndex(p.DwStrPipes[k])) fail("DwStrPipes");
+        for (const auto* list : {&p.HasUpstrDrop, &p.HasUpstreamAngel, &p.DivPipes})
+            for (const std::int32_t v : *list)
+                if (!optionalPipe(v)) fail("a pipe list");
+        if (!optionalPipe(p.HDownDropToPipe) || !optionalPipe(p.EnergyLossToPipe)) fail("a pipe index");
+    }
+}
+
+struct NetworkFiles {
+    std::vector<model::PipeLayoutType> pipes;
+    std::vector<model::PipeShapeType> shapes;
+    std::vector<model::PipeSedShapeType> sedShapes;
+    std::vector<std::uint32_t> order;
+    std::vector<model::PipeCheckCodesRow> checkCodes;
+};
+
+NetworkFiles readNetworkFiles() {
+    const auto& r = ProjectSetupRecord;
+    NetworkFiles f;
+    const std::string netPath = r.NetworkRecordFile.utf8();
+    f.pipes = readExactly<model::PipeLayoutType>(netPath, r.nPipes);
+    checkPipeReferences(netPath, f.pipes, r.nPipes, r.nNodes);
+    if (r.nShapes > 0) f.shapes = readExactly<model::PipeShapeType>(r.ShapeRecordFile.utf8(), r.nShapes);
+    if (r.nSedShapes > 0)
+        f.sedShapes = readExactly<model::PipeSedShapeType>(r.SedShapeRecordFile.utf8(), r.nSedShapes);
+    f.order = readExactly<std::uint32_t>(r.CalcOrderFile.utf8(), r.nPipes);
+    f.checkCodes = readExactly<model::PipeCheckCodesRow>(r.CheckCodeFile.utf8(), r.nPipes);
+    return f;
+}
+
+void rewriteProjectFile(base::MessageSink& sink) {
+    try {
+        writeProjectFile();
+    } catch (const std::exception& e) {
+        sink.error(withReason(kProjectWriteMessage, e));
+    }
+}
+
+} // namespace
+
+bool Loadconvertednetwork(base::MessageSink& sink, LoaderUi& ui) {
+    if (model::RunCount == 1) {
+        ui.setMainProgressText("Loading network data");
+        ui.processPendingEvents();
+    }
+    InputReadFailed = false;
+    NetworkFiles files;
+    try {
+        files = readNetworkFiles();
+    } catch (const std::exception& e) {
+        // Nothing of the files has reached the arrays: the network in memory,
+        // and whether it counts as loaded, stay as they were.
+        sink.error(withReason(kNetworkReadMessage, e));
+        InputReadFailed = true;
+        model::RunAborted = true;
+        ui.setMainProgressText("");
+        return false;
+    }
+
+    model::InitNetworkData();
+    const std::size_t pipeCount = ProjectSetupRecord.nPipes;
+    model::PipeLayout = std::move(files.pipes);
+    model::PipeShapes = std::move(files.shapes);
+    model::PipeSedShapes = std::move(files.sedShapes);
+    model::CalcOrder = std::move(files.order);
+    model::orderedPipeCount = static_cast<std::uint32_t>(engine::orderedSlotCount(
+        std::span<const std::uint32_t>(model::CalcOrder), pipeCount));
+    model::PipeCheckCodes = std::move(files.checkCodes);
+
+    model::NetworkLoaded = true;
+    ui.setMainProgressText("");
+    rewriteProjectFile(sink);
+    return true;
+}
+
+namespace {
+
+struct FlowFiles {
+    std::vector<model::VarParCstartType> states;
+    std::vector<model::PipeVarType> pipeVar;
+};
+
+FlowFiles readFlowFiles() {
+    const auto& r = ProjectSetupRecord;
+    FlowFiles f;
+    const std::string flwPath = r.FlowRecordFile.utf8();
+    f.states = base::readRecordFile<model::VarParCstartType>(flwPath);
+    for (std::size_t k = 0; k < f.states.size(); ++k)
+        if (f.states[k].i >= r.nPipes)
+            throw base::FileError(flwPath, "record " + std::to_string(k) + ": pipe index " +
+                                               std::to_string(f.states[k].i) + " is not below the pipe count " +
+                                               std::to_string(r.nPipes));
+    f.pipeVar = readExactly<model::PipeVarType>(r.PipeVarRecordFile.utf8(), r.nPipes);
+    return f;
+}
+
+} // namespace
+
+bool Loadconvertedflow(base::MessageSink& sink, LoaderUi& ui) {
+    auto& r = ProjectSetupRecord;
+    if (!model::NetworkLoaded) {
+        if (r.NetworkRecordFile.empty()) {
+            sink.error(std::string(kNoNetworkForFlowMessage));
+            model::RunAborted = true;
+            return false;
+        }
+        ui.setBusyCursor(true);
+        const bool loaded = Loadconvertednetwork(sink, ui);
+        ui.setBusyCursor(false);
+        // Flows on a network that did not load would index pipes that are not there.
+        if (!loaded) {
+            model::FlowLoaded = false;
+            return false;
+        }
+    }
+    if (model::RunCount == 1) {
+        ui.setMainProgressText("Loading flow data");
+        ui.processPendingEvents();
+    }
+
+    FlowFiles files;
+    try {
+        files = readFlowFiles();
+    } catch (const std::exception& e) {
+        sink.error(withReason(kFlowReadMessage, e));
+        model::FlowLoaded = false;
+        model::RunAborted = true;
+        ui.setMainProgressText("");
+        return false;
+    }
+
+    // The flow logs lie beside the converted flow file, as the flow conversion names them.
+    const std::string flwPath = r.FlowRecordFile.utf8();
+    try {
+        storeName(r.FlowInfoLogFile, flowLogFileName(flwPath, ".pf1"));
+        storeName(r.FlowProblemLogFile, flowLogFileName(flwPath, ".pf2"));
+    } catch (const std::exception& e) {
+        sink.error(e.what());
+    }
+
+    model::AllocatePipeStateArrays();
+    for (const model::VarParCstartType& state : files.states) {
+        if (state.j > r.nSteps) {
+            // A series longer than the project's time axis extends it.
+            r.nSteps = state.j;
+            const std::size_t rows = static_cast<std::size_t>(r.nPipes) + 1;
+            const std::size_t columns = static_cast<std::size_t>(r.nSteps) + 2;
+            model::resizePipeStepArray(model::VarParCstart, rows, columns);
+            model::resizePipeStepArray(model::VarParEnd, rows, columns);
+            model::resizePipeStepArray(model::VarParCstartPlot, rows, columns);
+            r.FlowVariation = true;
+        }
+        model::VarParCstart[state.i][state.j] = state;
+    }
+    model::PipeVar = std::move(files.pipeVar);
+
+    model::FlowLoaded = true;
+    ui.setMainProgressText("");
+    rewriteProjectFile(sink);
+    ui.flowVariationLoaded(r.FlowVariation);
+    return true;
+}
+
+bool LoadConvertedDosing(base::MessageSink& sink) {
+    const auto& r = ProjectSetupRecord;
+    if (!optionalFilePresent(r.DosingPlanFile)) {
+        for (model::PipeResultsType& p : model::PipeResults) p.DosingUpstream = false;
+        model::DosingPoints.clear();
+        return true;
+    }
+    const std::string path = r.DosingPlanFile.utf8();
+    try {
+        model::DosingPoints = parseDosingPlan(base::readWholeFile(path), r.nSteps, r.nPipes, path);
+    } catch (const std::exception& e) {
+        sink.error(e.what());
+        model::RunAborted = true;
+        return false;
+    }
+    return true;
+}
+
+bool LoadNodeFixedFile(base::MessageSink& sink, LoaderUi& ui) {
+    const auto& r = ProjectSetupRecord;
+    try {
+        model::NodeFixed = readExactly<model::NodeFixedType>(r.NodeFixedRecordFile.utf8(), r.nNodes);
+    } catch (const std::exception& e) {
+        sink.error(withReason(kNodeFixedReadMessage, e));
+        model::RunAborted = true;
+        ui.setBusyCursor(false);
+        return false;
+    }
+    return true;
+}
+
+bool LoadNodeVariedFile(base::MessageSink& sink, LoaderUi& ui) {
+    const auto& r = ProjectSetupRecord;
+    const std::size_t nodes = r.nNodes;
+    const std::size_t steps = r.nSteps;
+    std::vector<model::NodeVariedType> flat;
+    try {
+        flat = readExactly<model::NodeVariedType>(r.NodeVariedRecordFile.utf8(), nodes * steps);
+    } catch (const std::exception& e) {
+        sink.error(withReason(kNodeVariedReadMessage, e));
+        model::RunAborted = true;
+        ui.setBusyCursor(false);
+        return false;
+    }
+    model::NodeVaried.assign(nodes, {});
+    for (std::size_t n = 0; n < nodes; ++n)
+        model::NodeVaried[n].assign(flat.begin() + static_cast<std::ptrdiff_t>(n * steps),
+                                    flat.begin() + static_cast<std::ptrdiff_t>((n + 1) * steps));
+    return true;
+}
+
+bool LoadGasFlowFile(base::MessageSink& sink) {
+    const auto& r = ProjectSetupRecord;
+    if (!optionalFilePresent(r.GasFlowRecordFile)) return true;
+    const std::size_t pipes = r.nPipes;
+    const std::size_t columns = static_cast<std::size_t>(r.nSteps) + 1;
+    std::vector<model::PipeLoadedParType> flat;
+    try {
+        flat = readExactly<model::PipeLoadedParType>(r.GasFlowRecordFile.utf8(), pipes * columns);
+    } catch (const std::exception& e) {
+        sink.error(e.what());
+        model::RunAborted = true;
+        return false;
+    }
+    model::PipeLoadedPar.assign(pipes, {});
+    for (std::size_t p = 0; p < pipes; ++p)
+        model::PipeLoadedPar[p].assign(flat.begin() + static_cast<std::ptrdiff_t>(p * columns),
+                                       flat.begin() + static_cast<std::ptrdiff_t>((p + 1) * columns));
+    return true;
+}
+
+namespace {
+
+// An optional file of any number of records: read only when it exists.
+template <class T>
+bool loadOptionalTable(const base::ShortStr<255>& name, std::vector<T>& target, base::MessageSink& sink) {
+    if (!optionalFilePresent(name)) return true;
+    try {
+        target = base::readRecordFile<T>(name.utf8());
+    } catch (const std::exception& e) {
+        sink.error(e.what());
+        model::RunAborted = true;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LoadPipeMaterialFile(base::MessageSink& sink) {
+    return loadOptionalTable(ProjectSetupRecord.MaterialRecordFile, model::PipeMaterials, sink);
+}
+
+bool LoadConvertedXYcallouts(base::MessageSink& sink) {
+    const auto& r = ProjectSetupRecord;
+    if (!optionalFilePresent(r.XYCalloutRecordFile)) return true;
+    try {
+        model::XYcallouts = readExactly<model::XYcalloutsType>(r.XYCalloutRecordFile.utf8(),
+                                                              static_cast<std::size_t>(r.nXYCallouts) + 1);
+    } catch (const std::exception& e) {
+        sink.error(e.what());
+        model::RunAborted = true;
+        return false;
+    }
+    return true;
+}
+
+bool LoadConvertedSpecialNodes(base::MessageSink& sink) {
+    return loadOptionalTable(ProjectSetupRecord.GasEqCalloutRecordFile, model::GasEqCallouts, sink);
+}
+
+// ---- The dosing plan ------------------------------------------------------------
+
+std::string dosingPlanNumber(double value) { return base::formatReal23(value); }
+
+namespace {
+
+// The ten series and means of a dosing point, in the plan's order.
+template <class Point, class F>
+void forEachSeries(Point& p, F&& f) {
+    f(p.Fe2, p.Fe2Mean);
+    f(p.Fe3, p.Fe3Mean);
+    f(p.NO3, p.NO3Mean);
+    f(p.O2, p.O2Mean);
+    f(p.H2O2, p.H2O2Mean);
+    f(p.OCl, p.OClMean);
+    f(p.MgOH2, p.MgOH2Mean);
+    f(p.dBase, p.dBaseMean);
+    f(p.TracerW, p.TracerWMean);
+    f(p.TracerG, p.TracerGMean);
+}
+
+} // namespace
+
+std::string dosingPlanText(const std::vector<model::DosingType>& points, std::size_t steps) {
+    std::string out;
+    for (const model::DosingType& p : points) {
+        out += std::to_string(p.n) + "\r\n";
+        out += p.FlowProp ? "1\r\n" : "0\r\n";
+        forEachSeries(p, [&](const std::vector<double>& series, double) {
+            for (std::size_t s = 0; s < steps; ++s)
+                out += dosingPlanNumber(s < series.size() ? series[s] : 0.0) + "\r\n";
+        });
+        forEachSeries(p, [&](const std::vector<double>&, double mean) { out += dosingPlanNumber(mean) + "\r\n"; });
+    }
+    return out;
+}
+
+std::vector<model::DosingType> parseDosingPlan(std::string_view text, std::size_t steps, std::size_t pipeCount,
+                                               const std::string& path) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    // Blank lines after the last block end the plan.
+    const auto blank = [](std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; };
+    while (!lines.empty() && blank(lines.back())) lines.pop_back();
+
+    std::size_t next = 0;
+    const auto trimmed = [](std::string_view s) {
+        const std::size_t a = s.find_first_not_of(" \t");
+        const std::size_t b = s.find_last_not_of(" \t");
+        return a == std::string_view::npos ? std::string_view() : s.substr(a, b - a + 1);
+    };
+    const auto fail = [&](std::size_t line, const std::string& why) -> void {
+        throw base::FileError(path, "line " + std::to_string(line + 1) + ": " + why);
+    };
+    const auto integer = [&]() {
+        if (next >= lines.size()) fail(next, "the dosing plan ends inside a block");
+        long long v = 0;
+        if (!base::parseInteger(trimmed(lines[next]), v)) fail(next, "is no whole number");
+        ++next;
+        return v;
+    };
+    const auto number = [&]() {
+        if (next >= lines.size()) fail(next, "the dosing plan ends inside a block");
+        double v = 0;
+        if (!base::parseNumber(trimmed(lines[next]), '.', v)) fail(next, "is no number");
+        ++next;
+        return v;
+    };
+
+    std::vector<model::DosingType> points;
+    while (next < lines.size()) {
+        model::DosingType p;
+        const std::size_t first = next;
+        const long long n = integer();
+        if (n < 0 || static_cast<unsigned long long>(n) >= pipeCount)
+            fail(first, "pipe index " + std::to_string(n) + " is not a pipe of the network");
+        p.n = static_cast<std::uint32_t>(n);
+        p.FlowProp = integer() != 0;
+        forEachSeries(p, [&](std::vector<double>& series, double&) {
+            series.assign(steps, 0.0);
+            for (std::size_t s = 0; s < steps; ++s) series[s] = number();
+        });
+        forEachSeries(p, [&](std::vector<double>&, double& mean) { mean = number(); });
+        points.push_back(std::move(p));
+    }
+    return points;
+}
+
+} // namespace corvane::project

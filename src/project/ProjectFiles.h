@@ -1,0 +1,168 @@
+#pragma once
+// The record files of a converted project: how each is named, where its name
+// is kept in the project record, how the converted files are deleted, and the
+// loaders through which every part of the program brings a converted project
+// into the model arrays.
+//
+// Naming. Most record files are named after one of the user's text files (the
+// base text file): its folder, the separator, the project file's name without
+// folder and extension, "_", and the text file's name with the record file's
+// extension. The project City.cvp with the network text file /in/links.txt
+// gives the node file /in/City_links.nof. Fixed names follow the project name
+// for the dose-calibration rows, the auto-calibration targets and the Brisko
+// read-back; the hydraulics cache lies beside the project file.
+//
+// Loaders. Each reads the file named in ProjectSetupRecord whole, checks its
+// size against the counts of the project record and validates every record
+// before it changes anything in memory. A file that is missing, of another
+// size or damaged leaves the arrays as they were, is reported through the
+// MessageSink with the loader's message, and sets RunAborted, so that a run
+// that called it stops instead of computing on half-read data. Each loader
+// returns whether it succeeded.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/MessageSink.h"
+#include "model/ProjectSetupRecord.h"
+#include "model/TableRecords.h"
+#include "project/BuilderUi.h"
+
+namespace corvane::project {
+
+// ---- Names ------------------------------------------------------------------
+
+// The separator the program puts between a folder and a file name.
+inline constexpr char kPathSeparator = '/';
+
+// The folder of a path without its trailing separator ("/" or "\"); empty when
+// the path names no folder.
+std::string folderOfPath(std::string_view path);
+// The file name of a path without its folder.
+std::string fileNameOfPath(std::string_view path);
+// `folder`, the separator and `name`; just `name` when the folder is empty.
+std::string joinPath(std::string_view folder, std::string_view name);
+
+// The record file of `baseTextFile` for the project `projectFile` with the
+// extension `ext` (".net", ".nof", ...), by the naming rule above.
+std::string recordFileName(std::string_view baseTextFile, std::string_view projectFile, std::string_view ext);
+// A fixed name in the folder of the network text file: the folder, the
+// separator, the project's name and `suffix` ("_AutoCalibration.aca",
+// "_AutoDoseCal.adc").
+std::string networkFolderFileName(std::string_view networkTextFile, std::string_view projectFile,
+                                  std::string_view suffix);
+// The Brisko read-back: the project file's folder, the separator, the
+// project's name, "_" and "GasFlow.pix".
+std::string gasFlowFileName(std::string_view projectFile);
+// A hydraulics-cache file: the project file's folder with its separator, the
+// project's name and `suffix` ("_hydraulics.wHy" or "_hydraulics.gHy").
+std::string hydraulicsCacheFileName(std::string_view projectFile, std::string_view suffix);
+// A callout record file: the network text file's folder, the separator, the
+// project's name, `tag` ("_xyCallouts", "_NodeCallouts", "_GasEqCallouts") and
+// the callout text file's name with the extension ".cal".
+std::string calloutRecordFileName(std::string_view calloutTextFile, std::string_view networkTextFile,
+                                  std::string_view projectFile, std::string_view tag);
+// A flow log beside the converted flow file: the ".flw" file's folder, the
+// separator and its name with the extension `ext` (".pf1", ".pf2").
+std::string flowLogFileName(std::string_view flowRecordFile, std::string_view ext);
+
+inline constexpr std::string_view kAutoCalibrationSuffix = "_AutoCalibration.aca";
+inline constexpr std::string_view kAutoDoseCalSuffix = "_AutoDoseCal.adc";
+inline constexpr std::string_view kGasFlowName = "GasFlow.pix";
+inline constexpr std::string_view kWaterHydraulicsSuffix = "_hydraulics.wHy";
+inline constexpr std::string_view kGasHydraulicsSuffix = "_hydraulics.gHy";
+
+// Stores a name (UTF-8) in a path field of the project record; throws
+// base::FileError naming the path when the field cannot hold it unchanged
+// (more than 255 characters, or characters the code page lacks): a cut name
+// would make the program read or write another file.
+void storeName(base::ShortStr<255>& field, const std::string& utf8Path);
+
+// The path of the open project file (UTF-8): the first string of
+// CurrentProjectRecord.
+std::string currentProjectFile();
+// Writes ProjectSetupRecord whole to the open project file; throws
+// base::FileError when it cannot.
+void writeProjectFile();
+
+// ---- Converted files ----------------------------------------------------------
+
+// The converted files a project record names, in the order of deletion: the
+// record files, the three callout files, the four logs, the two output-point
+// files, then the two hydraulics-cache files. Empty names are left out. The
+// project file, the parameter file, "_AutoCalibration.aca" and
+// "_AutoDoseCal.adc" are not among them.
+std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& record);
+
+// Deletes the converted files that `record` names; a missing file is passed
+// over. Returns the files that could not be deleted.
+std::vector<std::string> deleteConvertedFiles(const model::ProjectSetupRecordT& record);
+
+// Empties DosingPoints, PipeLayout, PipeVar, PipeResults, PipeFlowPar,
+// PipeLoadedPar, VarParCstart, VarParEnd and VarParCstartPlot.
+void emptyNetworkArrays();
+
+// ---- Loaders ------------------------------------------------------------------
+
+// Set when reading the pipe file failed; the network loader clears it before
+// it reads, and the flow conversion tests it.
+extern bool InputReadFailed;
+
+// Loadconvertednetwork: the pipes (".net"), the custom and sediment
+// cross-sections (".nsh", ".ssh"), the calculation order (".ord", which also
+// sets orderedPipeCount) and the check codes (".prb"). Initialises the network
+// arrays (which empties the four conversion message lists), sets NetworkLoaded
+// and rewrites the project file. On a failed read: the message "The network
+// file was not read correctly. ...", InputReadFailed and RunAborted.
+bool Loadconvertednetwork(base::MessageSink& sink, LoaderUi& ui);
+
+// Loadconvertedflow: loads the network first when NetworkLoaded is clear
+// (stopping when that fails), then the start states (".flw", sparse: each
+// record names its pipe and step) and the pipe inflow data (".pvf"); rebuilds
+// the flow-log names, sets FlowLoaded and rewrites the project file. A record
+// whose step lies beyond nSteps raises nSteps and switches flow variation on.
+// A record whose pipe index is not below nPipes is refused as a changed format.
+bool Loadconvertedflow(base::MessageSink& sink, LoaderUi& ui);
+
+// LoadConvertedDosing: the dosing plan (text) into DosingPoints; without a
+// plan file every pipe's DosingUpstream flag is cleared and no point is left.
+bool LoadConvertedDosing(base::MessageSink& sink);
+
+// LoadNodeFixedFile (".nof") and LoadNodeVariedFile (".nov").
+bool LoadNodeFixedFile(base::MessageSink& sink, LoaderUi& ui);
+bool LoadNodeVariedFile(base::MessageSink& sink, LoaderUi& ui);
+
+// The optional files, read only when they exist: the Brisko read-back
+// ("GasFlow.pix") into PipeLoadedPar, the materials (".pma"), the x,y callouts
+// and the gas-equilibrium callouts.
+bool LoadGasFlowFile(base::MessageSink& sink);
+bool LoadPipeMaterialFile(base::MessageSink& sink);
+bool LoadConvertedXYcallouts(base::MessageSink& sink);
+bool LoadConvertedSpecialNodes(base::MessageSink& sink);
+
+// The loaders' messages.
+inline constexpr std::string_view kNetworkReadMessage =
+    "The network file was not read correctly. Please re-create the project (Create new project), then load the "
+    "flow file network file again";
+inline constexpr std::string_view kProjectWriteMessage = "Error writing the flow-link-setup-file";
+inline constexpr std::string_view kNoNetworkForFlowMessage = "You must load a network file before loading a flow file";
+inline constexpr std::string_view kFlowReadMessage =
+    "The format of the flow file has changed. You must re-build the project.";
+inline constexpr std::string_view kNodeFixedReadMessage =
+    "The format of the Node File has changed. You must re-build the project.";
+inline constexpr std::string_view kNodeVariedReadMessage =
+    "The format of the Node file has changed. You must re-build the project.";
+
+// ---- The dosing plan ------------------------------------------------------------
+
+// The 23-character form of a real in the dosing plan ("." always).
+std::string dosingPlanNumber(double value);
+// The text of a dosing plan for `points` with `steps` amounts per series (CR LF lines).
+std::string dosingPlanText(const std::vector<model::DosingType>& points, std::size_t steps);
+// Reads a dosing plan's text; throws base::FileError naming `path` and the line
+// when a line is no number or a block is cut short, or when a point names a
+// pipe that is not below `pipeCount`.
+std::vector<model::DosingType> parseDosingPlan(std::string_view text, std::size_t steps, std::size_t pipeCount,
+                                               const std::string& path);
+
+} // namespace corvane::project

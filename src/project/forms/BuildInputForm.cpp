@@ -1,0 +1,470 @@
+#include "project/forms/BuildInputForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "base/DateTime.h"
+#include "base/FileIO.h"
+#include "model/Globals.h"
+#include "model/ParSetRecord.h"
+#include "model/ProjectSetupRecord.h"
+#include "project/NetworkConversion.h"
+#include "project/ProjectBuilder.h"
+#include "project/ProjectFiles.h"
+
+namespace corvane::ui {
+
+TCV_BuildInputForm* CV_BuildInputForm = nullptr;
+
+namespace {
+
+using model::ProjectSetupRecord;
+
+QString toQ(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+std::string fromQ(const QString& s) {
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+// "Description (*.ext)|*.ext" as a Qt name filter: the description, which
+// already names the pattern.
+QString qtFilter(const std::string& filter) { return toQ(filter.substr(0, filter.find('|'))); }
+
+const QColor kPurple(128, 0, 128);
+
+// The file dialogs of the window.
+class DialogFileChooser : public FileChooser {
+public:
+    DialogFileChooser(QFileDialog* open, QFileDialog* save) : m_open(open), m_save(save) {}
+
+    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest& r) override {
+        m_open->setFileMode(r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        m_open->setAcceptMode(QFileDialog::AcceptOpen);
+        return run(m_open, r);
+    }
+    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest& r) override {
+        m_save->setFileMode(QFileDialog::AnyFile);
+        m_save->setAcceptMode(QFileDialog::AcceptSave);
+        return run(m_save, r);
+    }
+
+private:
+    static std::optional<std::string> run(QFileDialog* d, const project::FileDialogRequest& r) {
+        d->setWindowTitle(toQ(r.title));
+        d->setNameFilter(qtFilter(r.filter));
+        if (!r.folder.empty()) d->setDirectory(toQ(r.folder));
+        d->selectFile(toQ(r.fileName));
+        if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return std::nullopt;
+        return fromQ(d->selectedFiles().front());
+    }
+
+    QFileDialog* m_open;
+    QFileDialog* m_save;
+};
+
+} // namespace
+
+// The window as the computing code sees it.
+class TCV_BuildInputForm::FormUi : public project::BuilderUi {
+public:
+    explicit FormUi(TCV_BuildInputForm& form) : m_form(form) {}
+
+    base::MsgButton message(base::MsgKind kind, const std::string& text, unsigned buttons,
+                            base::MsgButton defaultButton) override {
+        return m_form.m_sink->message(kind, text, buttons, defaultButton);
+    }
+    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest& r) override {
+        return m_form.m_chooser->chooseFileToOpen(r);
+    }
+    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest& r) override {
+        return m_form.m_chooser->chooseFileToSave(r);
+    }
+    void setProcessText(const std::string& text) override { m_form.ProcessLabel->setText(toQ(text)); }
+    void setElapsedText(const std::string& text) override { m_form.TimeLabel->setText(toQ(text)); }
+    void setElapsedTimerRunning(bool running) override {
+        if (running)
+            m_form.Timer1->start();
+        else
+            m_form.Timer1->stop();
+    }
+    project::FontColour buttonFontColour(project::BuilderButton b) override {
+        const auto it = m_form.m_fontColours.find(b);
+        return it == m_form.m_fontColours.end() ? project::FontColour::WindowText : it->second;
+    }
+    void setButtonFontColour(project::BuilderButton b, project::FontColour colour) override {
+        m_form.m_fontColours[b] = colour;
+        QPushButton* button = m_form.buttonFor(b);
+        QPalette palette = button->palette();
+        switch (colour) {
+        case project::FontColour::WindowText:
+            palette.setColor(QPalette::ButtonText, QApplication::palette().color(QPalette::WindowText));
+            break;
+        case project::FontColour::Red: palette.setColor(QPalette::ButtonText, Qt::red); break;
+        case project::FontColour::Purple: palette.setColor(QPalette::ButtonText, kPurple); break;
+        }
+        button->setPalette(palette);
+    }
+    void beep() override { QApplication::beep(); }
+    void setMainProgressText(const std::string& text) override {
+        if (m_form.m_main) m_form.m_main->setProgressText(text);
+    }
+    void processPendingEvents() override { QCoreApplication::processEvents(); }
+    void setBusyCursor(bool busy) override {
+        if (busy == m_form.m_busyCursor) return;
+        m_form.m_busyCursor = busy;
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+    void flowVariationLoaded(bool flowVariation) override { m_form.FlowVarCheckBox->setChecked(flowVariation); }
+
+private:
+    TCV_BuildInputForm& m_form;
+};
+
+TCV_BuildInputForm::TCV_BuildInputForm(BuilderMainWindow* mainWindow, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_main(mainWindow), m_defaultSink(this), m_sink(&m_defaultSink),
+      m_ui(std::make_unique<FormUi>(*this)) {
+    setObjectName(QStringLiteral("CV_BuildInputForm"));
+    setWindowTitle(QStringLiteral("Build a project"));
+    buildControls();
+    m_defaultChooser = std::make_unique<DialogFileChooser>(OpenDialog1, SaveDialog1);
+    m_chooser = m_defaultChooser.get();
+
+    // The commands that exist so far; the buttons of the other conversions and
+    // of "Reload all data files" stay disabled until they are there.
+    m_builtCommands = {ProjectCreateBitBtn,   ProjectLoadBitBtn,       ForceRecalcBitBtn,    ParameterSetupBitBtn,
+                       ConvertLinkBitBtn,     FlowVarCheckBox,         InfoLogNetworkBitBtn, ProblemLogNetworkBitBtn,
+                       InfoLogFlowBitBtn,     ProblemLogFlowBitBtn,    CloseBitBtn};
+
+    connect(ProjectCreateBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProjectCreateBitBtnClick);
+    connect(ProjectLoadBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProjectLoadBitBtnClick);
+    connect(ConvertLinkBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertLinkBitBtnClick);
+    connect(ForceRecalcBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ForceRecalcBitBtnClick);
+    connect(ParameterSetupBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ParameterSetupBitBtnClick);
+    connect(InfoLogNetworkBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::InfoLogNetworkBitBtnClick);
+    connect(ProblemLogNetworkBitBtn, &QPushButton::clicked, this,
+            &TCV_BuildInputForm::ProblemLogNetworkBitBtnClick);
+    connect(InfoLogFlowBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::InfoLogFlowBitBtnClick);
+    connect(ProblemLogFlowBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProblemLogFlowBitBtnClick);
+    connect(CloseBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::CloseBitBtnClick);
+    connect(Timer1, &QTimer::timeout, this, &TCV_BuildInputForm::Timer1Timer);
+    refreshEnabling();
+}
+
+TCV_BuildInputForm::~TCV_BuildInputForm() {
+    if (m_busyCursor) QApplication::restoreOverrideCursor();
+}
+
+void TCV_BuildInputForm::setMessageSink(base::MessageSink* sink) { m_sink = sink ? sink : &m_defaultSink; }
+
+void TCV_BuildInputForm::setFileChooser(FileChooser* chooser) {
+    m_chooser = chooser ? chooser : m_defaultChooser.get();
+}
+
+QPushButton* TCV_BuildInputForm::button(const char* name, const QString& caption, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QLabel* TCV_BuildInputForm::label(const char* name, const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+void TCV_BuildInputForm::buildControls() {
+    auto* outer = new QVBoxLayout(this);
+
+    // Project panel.
+    auto* projectPanel = new QGroupBox(this);
+    auto* projectLayout = new QGridLayout(projectPanel);
+    ProjectCreateBitBtn = button("ProjectCreateBitBtn", QStringLiteral("Create a new project"), projectPanel);
+    ProjectLoadBitBtn = button("ProjectLoadBitBtn", QStringLiteral("Load an existing project"), projectPanel);
+    ReloadBitBtn = button("ReloadBitBtn", QStringLiteral("Reload all data files"), projectPanel);
+    ForceRecalcBitBtn = button("ForceRecalcBitBtn", QStringLiteral("Force hydraulic recalculation"), projectPanel);
+    ParameterSetupBitBtn =
+        button("ParameterSetupBitBtn", QStringLiteral("Default units and parameters"), projectPanel);
+    Label12 = label("Label12", QString(), projectPanel);
+    projectLayout->addWidget(ProjectCreateBitBtn, 0, 0);
+    projectLayout->addWidget(ProjectLoadBitBtn, 0, 1);
+    projectLayout->addWidget(ReloadBitBtn, 0, 2);
+    projectLayout->addWidget(ForceRecalcBitBtn, 1, 0);
+    projectLayout->addWidget(ParameterSetupBitBtn, 1, 1);
+    projectLayout->addWidget(Label12, 2, 0, 1, 3);
+    outer->addWidget(projectPanel);
+
+    // One panel per input file: its button, its file label and its extras.
+    auto input = [&](QPushButton*& b, const char* bName, const char* caption, QLabel*& l, const char* lName,
+                     std::initializer_list<QWidget*> extras = {}) {
+        auto* panel = new QGroupBox(this);
+        auto* row = new QHBoxLayout(panel);
+        b = button(bName, QString::fromUtf8(caption), panel);
+        l = label(lName, QString(), panel);
+        row->addWidget(b);
+        row->addWidget(l, 1);
+        for (QWidget* w : extras) {
+            w->setParent(panel);
+            row->addWidget(w);
+        }
+        outer->addWidget(panel);
+    };
+    FlowVarCheckBox = new QCheckBox(QStringLiteral("Run flow variations"));
+    FlowVarCheckBox->setObjectName(QStringLiteral("FlowVarCheckBox"));
+    ClearDividersBitBtn = button("ClearDividersBitBtn", QStringLiteral("Clear divisions"), nullptr);
+    ClearDosingBitBtn = button("ClearDosingBitBtn", QStringLiteral("Clear all dosing"), nullptr);
+    input(ConvertLinkBitBtn, "ConvertLinkBitBtn", "Convert network file", FileTxtNetworkNameLabel,
+          "FileTxtNetworkNameLabel");
+    input(ConvertFlowBitBtn, "ConvertFlowBitBtn", "Convert flow file", FileTxtWaterFlowNameLabel,
+          "FileTxtWaterFlowNameLabel", {FlowVarCheckBox});
+    input(ConvertFlowRestrictionBitBtn, "ConvertFlowRestrictionBitBtn", "Convert flow restrictions",
+          FileTxtRestrictedNameLabel, "FileTxtRestrictedNameLabel", {ClearDividersBitBtn});
+    input(ConvertGasFlowBitBtn, "ConvertGasFlowBitBtn", "Convert air flow file", FileTxtGasFlowNameLabel,
+          "FileTxtGasFlowNameLabel");
+    input(ConvertMatterBitBtn, "ConvertMatterBitBtn", "Convert matter file", FileTxtMatterNameLabel,
+          "FileTxtMatterNameLabel");
+    input(ConvertDosingBitBtn, "ConvertDosingBitBtn", "Convert chemicial dosing", FileTxtDosingNameLabel,
+          "FileTxtDosingNameLabel", {ClearDosingBitBtn});
+    input(ConvertSedDataBitBtn, "ConvertSedDataBitBtn", "Convert sediment data", FileTxtSedDataLabel,
+          "FileTxtSedDataLabel");
+    input(ConvertNodesBitBtn, "ConvertNodesBitBtn", "Convert node data", FileTxtNodesNameLabel,
+          "FileTxtNodesNameLabel");
+    input(ConvertXYcalloutsBitBtn, "ConvertXYcalloutsBitBtn", "Convert (x,y) callouts", FileTxtXYcallouts,
+          "FileTxtXYcallouts");
+    input(ConvertNodeCalloutsBitBtn, "ConvertNodeCalloutsBitBtn", "Convert node callouts", FileTxtNodeCallouts,
+          "FileTxtNodeCallouts");
+    input(ConvertGasEqNodesBitBtn, "ConvertGasEqNodesBitBtn", "Convert gas eq. callouts", FileTxtGasEqNodesLabel,
+          "FileTxtGasEqNodesLabel");
+
+    ConvertLinkBitBtn->setToolTip(QStringLiteral(
+        "This file contains all the pipes of the system. The model cannot run without having loaded a link file"));
+    ConvertFlowBitBtn->setToolTip(QStringLiteral("The file contains flow into the nodes of the system. The model "
+                                                 "cannot run without having loaded a flow file"));
+    FlowVarCheckBox->setToolTip(QStringLiteral("When the flow file is loaded, it is optional to load it as an "
+                                               "average flow or as a flow variation pattern"));
+    ConvertMatterBitBtn->setToolTip(QStringLiteral(
+        "This file contains compound concentrations, for example COD, pH, and so on. If no file is loaded, the "
+        "average composition as given in the setup is used"));
+    ConvertFlowRestrictionBitBtn->setToolTip(QStringLiteral(
+        "This file contains restrictions in flow. For example if a pipe has a limited capacity or there are two "
+        "parallel pipes where only one is open. The file is optional"));
+    ConvertDosingBitBtn->setToolTip(QStringLiteral("This file contains addition of chemicals to nodes. For example "
+                                                   "iron, nitrate, oxygen, acid, or base. The file is optional"));
+
+    // Log panel.
+    auto* logPanel = new QGroupBox(this);
+    auto* logLayout = new QGridLayout(logPanel);
+    InfoLogNetworkBitBtn = button("InfoLogNetworkBitBtn", QStringLiteral("Informations on conversion of"), logPanel);
+    ProblemLogNetworkBitBtn = button("ProblemLogNetworkBitBtn", QStringLiteral("Problems by conversion of"), logPanel);
+    LinksProblemsInfoLabel = label("LinksProblemsInfoLabel", QString(), logPanel);
+    InfoLogFlowBitBtn = button("InfoLogFlowBitBtn", QStringLiteral("Informations on conversion of"), logPanel);
+    ProblemLogFlowBitBtn = button("ProblemLogFlowBitBtn", QStringLiteral("Problems by conversion of"), logPanel);
+    FlowProblemsInfoLabel = label("FlowProblemsInfoLabel", QString(), logPanel);
+    logLayout->addWidget(InfoLogNetworkBitBtn, 0, 0);
+    logLayout->addWidget(ProblemLogNetworkBitBtn, 0, 1);
+    logLayout->addWidget(LinksProblemsInfoLabel, 0, 2);
+    logLayout->addWidget(InfoLogFlowBitBtn, 1, 0);
+    logLayout->addWidget(ProblemLogFlowBitBtn, 1, 1);
+    logLayout->addWidget(FlowProblemsInfoLabel, 1, 2);
+    logLayout->setColumnStretch(2, 1);
+    outer->addWidget(logPanel);
+
+    // Status panel.
+    auto* statusPanel = new QGroupBox(this);
+    auto* statusLayout = new QHBoxLayout(statusPanel);
+    TimeLabel = label("TimeLabel", QStringLiteral("Time passed: "), statusPanel);
+    ProcessLabel = label("ProcessLabel", QStringLiteral("Processing: "), statusPanel);
+    CloseBitBtn = button("CloseBitBtn", QStringLiteral("Close"), statusPanel);
+    statusLayout->addWidget(TimeLabel);
+    statusLayout->addWidget(ProcessLabel, 1);
+    statusLayout->addWidget(CloseBitBtn);
+    outer->addWidget(statusPanel);
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+}
+
+QPushButton* TCV_BuildInputForm::buttonFor(project::BuilderButton b) const {
+    switch (b) {
+    case project::BuilderButton::ConvertLink: return ConvertLinkBitBtn;
+    case project::BuilderButton::ConvertFlow: return ConvertFlowBitBtn;
+    case project::BuilderButton::InfoLogNetwork: return InfoLogNetworkBitBtn;
+    case project::BuilderButton::ProblemLogNetwork: return ProblemLogNetworkBitBtn;
+    case project::BuilderButton::InfoLogFlow: return InfoLogFlowBitBtn;
+    case project::BuilderButton::ProblemLogFlow: return ProblemLogFlowBitBtn;
+    }
+    return ConvertLinkBitBtn;
+}
+
+void TCV_BuildInputForm::setCommandEnabled(QWidget* control, bool ruleAllows) {
+    control->setEnabled(ruleAllows && !m_conversionRunning && m_builtCommands.count(control) > 0);
+}
+
+void TCV_BuildInputForm::refreshLabels() {
+    const auto& r = ProjectSetupRecord;
+    Label12->setText(toQ(project::currentProjectFile()));
+    FileTxtNetworkNameLabel->setText(toQ(r.NetworkFileName.utf8()));
+    LinksProblemsInfoLabel->setText(toQ(r.NetworkFileName.utf8()));
+    FileTxtWaterFlowNameLabel->setText(toQ(r.FlowFileName.utf8()));
+    FlowProblemsInfoLabel->setText(toQ(r.FlowFileName.utf8()));
+    FileTxtGasFlowNameLabel->setText(toQ(r.AirFlowFileName.utf8()));
+    FileTxtDosingNameLabel->setText(toQ(r.DosingFileName.utf8()));
+    FileTxtRestrictedNameLabel->setText(toQ(r.RestrictionFileName.utf8()));
+    FileTxtMatterNameLabel->setText(toQ(r.MatterFileName.utf8()));
+    FileTxtNodesNameLabel->setText(toQ(r.NodeFileName.utf8()));
+    FileTxtSedDataLabel->setText(toQ(r.SedimentFileName.utf8()));
+    FileTxtXYcallouts->setText(toQ(r.XYCalloutFileName.utf8()));
+    FileTxtNodeCallouts->setText(toQ(r.NodeCalloutFileName.utf8()));
+    FileTxtGasEqNodesLabel->setText(toQ(r.GasEqCalloutFileName.utf8()));
+}
+
+// The enabling follows from which files of the project exist.
+void TCV_BuildInputForm::refreshEnabling() {
+    const auto& r = ProjectSetupRecord;
+    const std::string projectFile = project::currentProjectFile();
+    const bool projectExists = !projectFile.empty() && base::fileExists(projectFile);
+    const bool networkExists = !r.NetworkRecordFile.empty() && base::fileExists(r.NetworkRecordFile.utf8());
+    const bool flowExists = !r.FlowRecordFile.empty() && base::fileExists(r.FlowRecordFile.utf8());
+
+    setCommandEnabled(ConvertLinkBitBtn, projectExists);
+    for (QWidget* w : std::initializer_list<QWidget*>{ConvertFlowBitBtn, FlowVarCheckBox, ConvertSedDataBitBtn,
+                                                      ConvertXYcalloutsBitBtn, ConvertNodeCalloutsBitBtn,
+                                                      ConvertGasEqNodesBitBtn})
+        setCommandEnabled(w, networkExists);
+    for (QWidget* w : std::initializer_list<QWidget*>{ConvertGasFlowBitBtn, ConvertMatterBitBtn, ConvertDosingBitBtn,
+                                                      ConvertFlowRestrictionBitBtn, ConvertNodesBitBtn})
+        setCommandEnabled(w, flowExists);
+    for (QWidget* w : std::initializer_list<QWidget*>{ProjectCreateBitBtn, ProjectLoadBitBtn, ReloadBitBtn,
+                                                      ForceRecalcBitBtn, ParameterSetupBitBtn, ClearDividersBitBtn,
+                                                      ClearDosingBitBtn, InfoLogNetworkBitBtn, ProblemLogNetworkBitBtn,
+                                                      InfoLogFlowBitBtn, ProblemLogFlowBitBtn, CloseBitBtn})
+        setCommandEnabled(w, true);
+}
+
+void TCV_BuildInputForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TCV_BuildInputForm::FormShow() {
+    refreshLabels();
+    FlowVarCheckBox->setChecked(ProjectSetupRecord.FlowVariation);
+    refreshEnabling();
+    ProjectCreateBitBtn->setFocus();
+}
+
+void TCV_BuildInputForm::setConversionRunning(bool running) {
+    m_conversionRunning = running;
+    refreshEnabling();
+}
+
+// The main window after a project was created or opened.
+void TCV_BuildInputForm::projectChanged() {
+    FormShow();
+    if (!m_main) return;
+    m_main->setProjectNameCaption(project::projectCaption());
+    m_main->setParametersCommandEnabled(true);
+    m_main->clearPipeList();
+}
+
+void TCV_BuildInputForm::ProjectCreateBitBtnClick() {
+    if (m_conversionRunning) return;
+    if (project::ProjectCreate(*m_ui) != project::CommandResult::Done) return;
+    projectChanged();
+}
+
+void TCV_BuildInputForm::ProjectLoadBitBtnClick() {
+    if (m_conversionRunning) return;
+    if (project::ProjectLoad(*m_ui) != project::CommandResult::Done) return;
+    projectChanged();
+    if (!m_main) return;
+    const auto& r = ProjectSetupRecord;
+    const long long steps = static_cast<long long>(r.nSteps) - model::ParSetRecord.IniHours;
+    m_main->showTimeControls(r.FlowVariation, static_cast<int>(std::clamp<long long>(steps, 0, 1000000)));
+    const auto exists = [](const base::ShortStr<255>& name) {
+        return !name.empty() && base::fileExists(name.utf8());
+    };
+    m_main->setViewCommandsEnabled(exists(r.NetworkFileName), exists(r.FlowFileName), exists(r.MatterFileName),
+                                   exists(r.DosingFileName));
+}
+
+void TCV_BuildInputForm::ConvertLinkBitBtnClick() {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    // No other command may start while the conversion lets window messages run.
+    setConversionRunning(true);
+    if (m_main) m_main->setParametersCommandEnabled(false);
+    const project::ConversionResult result = project::ConvertLinkFile(*m_ui, false);
+    setConversionRunning(false);
+    refreshLabels();
+    if (m_main) {
+        m_main->setParametersCommandEnabled(!project::currentProjectFile().empty());
+        if (result == project::ConversionResult::Converted) m_main->setViewNetworkFileEnabled(true);
+    }
+}
+
+void TCV_BuildInputForm::ForceRecalcBitBtnClick() { project::ForceRecalc(); }
+
+void TCV_BuildInputForm::ParameterSetupBitBtnClick() {
+    if (m_main) m_main->showSettingsDialog();
+}
+
+void TCV_BuildInputForm::showLog(project::BuilderButton log) {
+    const auto path = project::logFileToShow(log);
+    if (path && m_main) m_main->showTextFile(*path);
+}
+
+void TCV_BuildInputForm::InfoLogNetworkBitBtnClick() { showLog(project::BuilderButton::InfoLogNetwork); }
+void TCV_BuildInputForm::ProblemLogNetworkBitBtnClick() { showLog(project::BuilderButton::ProblemLogNetwork); }
+void TCV_BuildInputForm::InfoLogFlowBitBtnClick() { showLog(project::BuilderButton::InfoLogFlow); }
+void TCV_BuildInputForm::ProblemLogFlowBitBtnClick() { showLog(project::BuilderButton::ProblemLogFlow); }
+
+void TCV_BuildInputForm::Timer1Timer() { TimeLabel->setText(toQ(project::elapsedTimeText(base::now()))); }
+
+void TCV_BuildInputForm::CloseBitBtnClick() {
+    if (m_main) m_main->ActiveDeactive();
+    close();
+}
+
+void TCV_BuildInputForm::closeEvent(QCloseEvent* event) {
+    // The conversion in progress owns the project record until it ends.
+    if (m_conversionRunning) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TCV_BuildInputForm::FormClose() {
+    const auto caption = project::closeBuilder(FlowVarCheckBox->isChecked(), *m_sink);
+    if (caption && m_main) m_main->setHydraulicsCaption(*caption);
+}
+
+bool TCV_BuildInputForm::Loadconvertednetwork() { return project::Loadconvertednetwork(*m_sink, *m_ui); }
+bool TCV_BuildInputForm::Loadconvertedflow() { return project::Loadconvertedflow(*m_sink, *m_ui); }
+bool TCV_BuildInputForm::LoadConvertedDosing() { return project::LoadConvertedDosing(*m_sink); }
+
+} // namespace corvane::ui

@@ -1,0 +1,512 @@
+// The names of a project's record files, their deletion, and the loaders:
+// what they read, and how a missing, short or damaged file is refused without
+// a half-read model.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "BuilderTestSupport.h"
+#include "base/RecordFile.h"
+#include "model/CurrentProjectRecord.h"
+#include "project/NetworkConversion.h"
+#include "project/ProjectBuilder.h"
+#include "project/ProjectFiles.h"
+#include "support/TempDir.h"
+
+using namespace corvane;
+using namespace corvane::buildertest;
+using model::ProjectSetupRecord;
+
+namespace {
+
+// ---- Names ------------------------------------------------------------------------
+
+TEST(RecordFileNames, FollowTheNamingRule) {
+    struct Case {
+        std::string actual;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // The project City.cvp with the network text file links.txt in /in.
+        {project::recordFileName("/in/links.txt", "/projects/City.cvp", ".nof"), "/in/City_links.nof"},
+        {project::recordFileName("/in/links.txt", "/projects/City.cvp", ".net"), "/in/City_links.net"},
+        // Only the last extension is replaced; a dot in a folder name is no extension.
+        {project::recordFileName("/in/net.v2/links.2024.txt", "City.cvp", ".ord"), "/in/net.v2/City_links.2024.ord"},
+        {project::recordFileName("/in.d/links", "/p/City.cvp", ".prb"), "/in.d/City_links.prb"},
+        // A text file named without a folder gives a name without one.
+        {project::recordFileName("links.txt", "/p/City.cvp", ".pma"), "City_links.pma"},
+        // The flow logs rebuilt by the flow loader equal those of the flow conversion.
+        {project::flowLogFileName(project::recordFileName("/in/flows.txt", "/p/City.cvp", ".flw"), ".pf1"),
+         "/in/City_flows.pf1"},
+        {project::flowLogFileName("/in/City_flows.flw", ".pf2"), "/in/City_flows.pf2"},
+        {project::networkFolderFileName("/in/links.txt", "/p/City.cvp", project::kAutoDoseCalSuffix),
+         "/in/City_AutoDoseCal.adc"},
+        {project::networkFolderFileName("/in/links.txt", "/p/City.cvp", project::kAutoCalibrationSuffix),
+         "/in/City_AutoCalibration.aca"},
+        {project::gasFlowFileName("/p/City.cvp"), "/p/City_GasFlow.pix"},
+        {project::hydraulicsCacheFileName("/p/City.cvp", project::kWaterHydraulicsSuffix), "/p/City_hydraulics.wHy"},
+        {project::hydraulicsCacheFileName("/p/City.cvp", project::kGasHydraulicsSuffix), "/p/City_hydraulics.gHy"},
+        {project::calloutRecordFileName("/c/labels.txt", "/in/links.txt", "/p/City.cvp", "_xyCallouts"),
+         "/in/City_xyCalloutslabels.cal"},
+        {project::calloutRecordFileName("/c/gas.txt", "/in/links.txt", "/p/City.cvp", "_GasEqCallouts"),
+         "/in/City_GasEqCalloutsgas.cal"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected);
+}
+
+TEST(RecordFileNames, TwoProjectsOnTheSameTextFilesGetDifferentFiles) {
+    for (const char* ext : {".net", ".nof", ".ord", ".prb", ".pn1"})
+        EXPECT_NE(project::recordFileName("/in/links.txt", "/p/A.cvp", ext),
+                  project::recordFileName("/in/links.txt", "/p/B.cvp", ext));
+}
+
+// ---- Deleting the converted files ----------------------------------------------------
+
+TEST(ConvertedFiles, DeletionSparesTheProjectParameterAndCalibrationFiles) {
+    corvane::testing::TempDir dir;
+    model::ProjectSetupRecordT r{};
+    int k = 0;
+    const auto name = [&](base::ShortStr<255>& field) {
+        const std::string path = dir.file("f" + std::to_string(k++));
+        field.assign(path);
+        base::writeFileAtomic(path, "x");
+    };
+    for (auto* f : {&r.NetworkRecordFile, &r.NodeFixedRecordFile, &r.NodeVariedRecordFile, &r.CalcOrderFile,
+                    &r.CheckCodeFile, &r.FlowRecordFile, &r.GasFlowRecordFile, &r.PipeVarRecordFile,
+                    &r.DosingPlanFile, &r.ShapeRecordFile, &r.SedShapeRecordFile, &r.MaterialRecordFile,
+                    &r.XYCalloutRecordFile, &r.NodeCalloutRecordFile, &r.GasEqCalloutRecordFile,
+                    &r.NetworkInfoLogFile, &r.NetworkProblemLogFile, &r.FlowInfoLogFile, &r.FlowProblemLogFile,
+                    &r.StoPlotPointFile, &r.FvarPlotPointFile, &r.WaterHydFile, &r.GasHydFile})
+        name(*f);
+    const int deleted = k;
+    for (auto* f : {&r.ParFileName, &r.AutoCalFile, &r.DoseCalFile, &r.NetworkFileName}) name(*f);
+    r.SedShapeRecordFile.assign(""); // an empty name is passed over (its file, f10, stays)
+    base::deleteFile(dir.file("f3"));  // and so is a missing file
+
+    const auto names = project::convertedFileNames(r);
+    EXPECT_EQ(names.size(), 22u);
+    EXPECT_EQ(names[names.size() - 2], r.WaterHydFile.utf8()); // the cache files come last
+    EXPECT_EQ(names.back(), r.GasHydFile.utf8());
+    EXPECT_TRUE(project::deleteConvertedFiles(r).empty());
+    for (int i = 0; i < k; ++i)
+        EXPECT_EQ(base::fileExists(dir.file("f" + std::to_string(i))), i >= deleted || i == 10) << i;
+}
+
+// ---- Loaders ---------------------------------------------------------------------------
+
+const std::string kLinks =
+    "Asset ID\tUs_node_id\tDs_node_id\tLink type\tMaterial\tShape\tDiameter\tWidth\tHeight\tRoughness\t"
+    "Gradient\tLength\tUs_invert\tDs_invert\tUs_node_x\tUs_node_y\tDs_node_x\tDs_node_y\r\n"
+    "Units:\t\t\t\t\t\tmm\tmm\tmm\tSand-mm\t%\tm\tm\tm\tm\tm\tm\tm\r\n"
+    "A\tN1\tN2\tConduit\tCONC\tCircular\t300\t300\t300\t1.5\t0.5\t50\t10.00\t9.75\t0\t0\t50\t0\r\n"
+    "B\tN2\tN3\tConduit\tCONC\tCircular\t300\t300\t300\t1.5\t0.5\t50\t9.75\t9.50\t50\t0\t100\t0\r\n"
+    "C\tN3\tN4\tConduit\tCONC\tCircular\t300\t300\t300\t1.5\t0.5\t50\t9.50\t9.25\t100\t0\t150\t0\r\n";
+
+class Loaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startIn(dir.path());
+        ASSERT_EQ(project::createProjectFile(dir.file("p.cvp"), ui), project::CommandResult::Done);
+        base::writeFileAtomic(dir.file("links.txt"), kLinks);
+        ui.fileAnswers.push_back(dir.file("links.txt"));
+        ASSERT_EQ(project::ConvertLinkFile(ui, false), project::ConversionResult::Converted);
+        ASSERT_EQ(ProjectSetupRecord.nPipes, 3u);
+        ASSERT_EQ(ProjectSetupRecord.nNodes, 4u);
+        model::RunAborted = false;
+    }
+
+    // Cuts a file by `bytes` at its end.
+    static void shorten(const std::string& path, std::size_t bytes) {
+        std::string data = base::readWholeFile(path);
+        data.resize(data.size() - bytes);
+        base::writeFileAtomic(path, data);
+    }
+
+    // A converted flow: the start states given and nPipes inflow records.
+    void writeFlow(const std::vector<model::VarParCstartType>& states) {
+        project::storeName(ProjectSetupRecord.FlowRecordFile, dir.file("p_flows.flw"));
+        project::storeName(ProjectSetupRecord.PipeVarRecordFile, dir.file("p_flows.pvf"));
+        base::writeRecordFile<model::VarParCstartType>(dir.file("p_flows.flw"), states);
+        std::vector<model::PipeVarType> pipeVar(ProjectSetupRecord.nPipes);
+        pipeVar[1].SFLoaded = true;
+        base::writeRecordFile<model::PipeVarType>(dir.file("p_flows.pvf"), pipeVar);
+    }
+
+    static model::VarParCstartType state(std::uint32_t i, std::uint32_t j, double qw) {
+        model::VarParCstartType s{};
+        s.i = i;
+        s.j = j;
+        s.Qw = qw;
+        s.time = 3600.0 * j;
+        return s;
+    }
+
+    corvane::testing::TempDir dir;
+    RecordingBuilderUi ui;
+    base::RecordingMessageSink sink;
+    project::HeadlessLoaderUi loaderUi;
+};
+
+TEST_F(Loaders, ABrokenNetworkFileLeavesTheNetworkAndStopsTheRun) {
+    ASSERT_TRUE(project::Loadconvertednetwork(sink, loaderUi));
+    const auto pipes = model::PipeLayout;
+    const auto& r = ProjectSetupRecord;
+    struct Case {
+        const char* name;
+        std::string path;
+        std::size_t cut;
+    };
+    const Case cases[] = {
+        {".net one byte short", r.NetworkRecordFile.utf8(), 1},
+        {".ord one entry short", r.CalcOrderFile.utf8(), 4},
+        {".prb one row short", r.CheckCodeFile.utf8(), 60},
+    };
+    for (const bool loadedBefore : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (loadedBefore ? ", loaded before" : ", not loaded before"));
+            const std::string intact = base::readWholeFile(c.path);
+            shorten(c.path, c.cut);
+            model::NetworkLoaded = loadedBefore;
+            model::RunAborted = false;
+            sink.clear();
+            EXPECT_FALSE(project::Loadconvertednetwork(sink, loaderUi));
+            ASSERT_EQ(sink.entries().size(), 1u);
+            EXPECT_EQ(sink.entries()[0].text.rfind(project::kNetworkReadMessage, 0), 0u);
+            EXPECT_TRUE(project::InputReadFailed);
+            EXPECT_TRUE(model::RunAborted);
+            EXPECT_EQ(model::NetworkLoaded, loadedBefore);
+            ASSERT_EQ(model::PipeLayout.size(), pipes.size());
+            for (std::size_t i = 0; i < pipes.size(); ++i) EXPECT_EQ(bytesOf(model::PipeLayout[i]), bytesOf(pipes[i]));
+
+            // The flow loader does not go on with a network that did not load.
+            if (!loadedBefore) {
+                writeFlow({state(0, 0, 0.01)});
+                sink.clear();
+                EXPECT_FALSE(project::Loadconvertedflow(sink, loaderUi));
+                EXPECT_FALSE(model::FlowLoaded);
+                ASSERT_EQ(sink.entries().size(), 1u); // the network's message only
+                EXPECT_EQ(sink.entries()[0].text.rfind(project::kNetworkReadMessage, 0), 0u);
+            }
+            base::writeFileAtomic(c.path, intact);
+        }
+    }
+    // A missing file is refused the same way instead of ending the caller.
+    std::filesystem::remove(r.NetworkRecordFile.utf8());
+    sink.clear();
+    EXPECT_FALSE(project::Loadconvertednetwork(sink, loaderUi));
+    EXPECT_EQ(sink.entries().size(), 1u);
+}
+
+TEST_F(Loaders, ANetworkFileNamingNodesOutsideTheProjectIsRefused) {
+    auto pipes = base::readRecordFile<model::PipeLayoutType>(ProjectSetupRecord.NetworkRecordFile.utf8());
+    pipes[2].DwNodeIDno = static_cast<std::int32_t>(ProjectSetupRecord.nNodes); // one past the last node
+    base::writeRecordFile<model::PipeLayoutType>(ProjectSetupRecord.NetworkRecordFile.utf8(), pipes);
+    EXPECT_FALSE(project::Loadconvertednetwork(sink, loaderUi));
+    EXPECT_TRUE(model::RunAborted);
+}
+
+TEST_F(Loaders, TheNetworkLoaderSetsTheOrderedPartOfTheOrder) {
+    // An order whose last slot is not taken, as a circular flow leaves it.
+    std::vector<std::uint32_t> order = {0, 1, 0xFFFFFFFFu};
+    base::writeRecordFile<std::uint32_t>(ProjectSetupRecord.CalcOrderFile.utf8(), order);
+    ASSERT_TRUE(project::Loadconvertednetwork(sink, loaderUi));
+    EXPECT_EQ(model::CalcOrder, order);
+    EXPECT_EQ(model::orderedPipeCount, 2u);
+    EXPECT_TRUE(model::NetworkLoaded);
+    EXPECT_FALSE(project::InputReadFailed);
+    // The project file holds the record again.
+    EXPECT_EQ(base::readWholeFile(dir.file("p.cvp")), bytesOf(ProjectSetupRecord));
+}
+
+TEST_F(Loaders, TheFlowLoaderPutsEachStateInItsSlot) {
+    struct Case {
+        const char* name;
+        std::vector<model::VarParCstartType> states;
+        std::uint32_t steps;     // nSteps afterwards
+        std::size_t rows;        // rows of the state arrays
+        std::size_t columns;     // entries per row
+        bool flowVariation;
+    };
+    const Case cases[] = {
+        {"empty", {}, 1, 3, 2, false},
+        {"within the axis", {state(0, 0, 0.01), state(2, 1, 0.02)}, 1, 3, 2, false},
+        // A step beyond the axis extends it and switches flow variation on.
+        {"beyond the axis", {state(1, 0, 0.03), state(2, 5, 0.04), state(0, 3, 0.05)}, 5, 4, 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectSetupRecord.nSteps = 1;
+        ProjectSetupRecord.FlowVariation = false;
+        model::FlowLoaded = false;
+        writeFlow(c.states);
+        ui.flowVariation.reset();
+        sink.clear();
+        ASSERT_TRUE(project::Loadconvertedflow(sink, ui));
+        EXPECT_TRUE(sink.entries().empty());
+        EXPECT_TRUE(model::FlowLoaded);
+        EXPECT_EQ(ProjectSetupRecord.nSteps, c.steps);
+        EXPECT_EQ(static_cast<bool>(ProjectSetupRecord.FlowVariation), c.flowVariation);
+        EXPECT_EQ(ui.flowVariation, std::optional<bool>(c.flowVariation));
+        ASSERT_EQ(model::VarParCstart.size(), c.rows);
+        for (const auto* a : {&model::VarParCstart}) ASSERT_EQ((*a)[0].size(), c.columns);
+        EXPECT_EQ(model::VarParEnd.size(), c.rows);
+        EXPECT_EQ(model::VarParCstartPlot.back().size(), c.columns);
+        // Every slot holds its state or is all zero.
+        for (std::size_t i = 0; i < c.rows; ++i)
+            for (std::size_t j = 0; j < c.columns; ++j) {
+                model::VarParCstartType expected{};
+                for (const auto& s : c.states)
+                    if (s.i == i && s.j == j) expected = s;
+                EXPECT_EQ(bytesOf(model::VarParCstart[i][j]), bytesOf(expected)) << i << "," << j;
+            }
+        EXPECT_TRUE(model::PipeVar[1].SFLoaded);
+        EXPECT_EQ(ProjectSetupRecord.FlowInfoLogFile.utf8(), dir.file("p_flows.pf1"));
+        EXPECT_EQ(ProjectSetupRecord.FlowProblemLogFile.utf8(), dir.file("p_flows.pf2"));
+    }
+}
+
+TEST_F(Loaders, AFlowFileOfAnotherFormatIsRefused) {
+    struct Case {
+        const char* name;
+        std::vector<model::VarParCstartType> states;
+        bool shortPvf;
+    };
+    const Case cases[] = {
+        {"pipe index at the pipe count", {state(0, 0, 0.01), state(3, 0, 0.02)}, false},
+        {"pipe index far out", {state(1000000, 1, 0.02)}, false},
+        {"short .pvf", {state(0, 0, 0.01)}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectSetupRecord.nSteps = 1;
+        writeFlow(c.states);
+        if (c.shortPvf) shorten(dir.file("p_flows.pvf"), 1);
+        const std::string recordBefore = bytesOf(ProjectSetupRecord);
+        model::FlowLoaded = true;
+        model::RunAborted = false;
+        sink.clear();
+        EXPECT_FALSE(project::Loadconvertedflow(sink, loaderUi));
+        ASSERT_EQ(sink.entries().size(), 1u);
+        EXPECT_EQ(sink.entries()[0].text.rfind(project::kFlowReadMessage, 0), 0u);
+        EXPECT_FALSE(model::FlowLoaded);
+        EXPECT_TRUE(model::RunAborted);
+        EXPECT_EQ(bytesOf(ProjectSetupRecord), recordBefore);
+    }
+}
+
+TEST_F(Loaders, WithoutANetworkNamedNoFlowIsLoaded) {
+    ProjectSetupRecord.NetworkRecordFile.assign("");
+    model::NetworkLoaded = false;
+    EXPECT_FALSE(project::Loadconvertedflow(sink, loaderUi));
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, project::kNoNetworkForFlowMessage);
+    EXPECT_FALSE(model::FlowLoaded);
+}
+
+TEST_F(Loaders, NodeFilesOfAnotherSizeAreRefusedWithTheirOwnMessage) {
+    project::storeName(ProjectSetupRecord.NodeVariedRecordFile, dir.file("p_links.nov"));
+    ProjectSetupRecord.nSteps = 2;
+    std::vector<model::NodeVariedType> states(ProjectSetupRecord.nNodes * 2);
+    for (std::size_t k = 0; k < states.size(); ++k) states[k].SF = static_cast<double>(k);
+    base::writeRecordFile<model::NodeVariedType>(dir.file("p_links.nov"), states);
+
+    struct Case {
+        const char* name;
+        bool (*load)(base::MessageSink&, project::LoaderUi&);
+        std::string path;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"nodes", project::LoadNodeFixedFile, ProjectSetupRecord.NodeFixedRecordFile.utf8(),
+         project::kNodeFixedReadMessage},
+        {"node states", project::LoadNodeVariedFile, dir.file("p_links.nov"), project::kNodeVariedReadMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::RunAborted = false;
+        sink.clear();
+        ASSERT_TRUE(c.load(sink, loaderUi));
+        EXPECT_TRUE(sink.entries().empty());
+        const std::string intact = base::readWholeFile(c.path);
+        for (const std::string& damaged : {intact.substr(0, intact.size() - 1), intact + intact.substr(0, 336 * 4)}) {
+            base::writeFileAtomic(c.path, damaged);
+            sink.clear();
+            ui.busy = true;
+            EXPECT_FALSE(c.load(sink, ui));
+            ASSERT_EQ(sink.entries().size(), 1u);
+            EXPECT_EQ(sink.entries()[0].text.rfind(c.message, 0), 0u);
+            EXPECT_TRUE(model::RunAborted);
+            EXPECT_FALSE(ui.busy); // the normal cursor is back
+        }
+        base::writeFileAtomic(c.path, intact);
+    }
+    // The node states stand node by node, each node's steps in order.
+    ASSERT_TRUE(project::LoadNodeVariedFile(sink, loaderUi));
+    ASSERT_EQ(model::NodeVaried.size(), ProjectSetupRecord.nNodes);
+    for (std::size_t n = 0; n < model::NodeVaried.size(); ++n)
+        for (std::size_t s = 0; s < 2; ++s) EXPECT_EQ(model::NodeVaried[n][s].SF, static_cast<double>(n * 2 + s));
+}
+
+TEST_F(Loaders, OptionalFilesAreSkippedWhenMissingAndReadWhole) {
+    auto& r = ProjectSetupRecord;
+    // Missing: the tables stay as they are.
+    model::XYcallouts.assign(2, model::XYcalloutsType{});
+    model::GasEqCallouts.assign(5, model::GasEqCalloutsType{});
+    model::PipeLoadedPar.assign(1, {});
+    project::storeName(r.XYCalloutRecordFile, dir.file("none_xy.cal"));
+    project::storeName(r.GasEqCalloutRecordFile, dir.file("none_gas.cal"));
+    project::storeName(r.GasFlowRecordFile, project::gasFlowFileName(dir.file("p.cvp")));
+    EXPECT_TRUE(project::LoadConvertedXYcallouts(sink));
+    EXPECT_TRUE(project::LoadConvertedSpecialNodes(sink));
+    EXPECT_TRUE(project::LoadGasFlowFile(sink));
+    EXPECT_EQ(model::XYcallouts.size(), 2u);
+    EXPECT_EQ(model::GasEqCallouts.size(), 5u);
+    EXPECT_EQ(model::PipeLoadedPar.size(), 1u);
+
+    // Present: three gas-equilibrium callouts load, whatever count the record holds.
+    std::vector<model::GasEqCalloutsType> gas(3);
+    for (std::size_t k = 0; k < gas.size(); ++k) gas[k].PositionInNodeFile = static_cast<std::uint32_t>(k + 7);
+    base::writeRecordFile<model::GasEqCalloutsType>(dir.file("none_gas.cal"), gas);
+    r.nGasEqCallouts = 1;
+    EXPECT_TRUE(project::LoadConvertedSpecialNodes(sink));
+    ASSERT_EQ(model::GasEqCallouts.size(), 3u);
+    EXPECT_EQ(model::GasEqCallouts[2].PositionInNodeFile, 9u);
+
+    // x,y callouts: nXYCallouts + 1 records.
+    r.nXYCallouts = 2;
+    std::vector<model::XYcalloutsType> xy(3);
+    xy[2].x = 12.5;
+    base::writeRecordFile<model::XYcalloutsType>(dir.file("none_xy.cal"), xy);
+    EXPECT_TRUE(project::LoadConvertedXYcallouts(sink));
+    ASSERT_EQ(model::XYcallouts.size(), 3u);
+    EXPECT_EQ(model::XYcallouts[2].x, 12.5);
+    r.nXYCallouts = 3; // the file holds one record too few
+    model::RunAborted = false;
+    EXPECT_FALSE(project::LoadConvertedXYcallouts(sink));
+    EXPECT_TRUE(model::RunAborted);
+
+    // The Brisko read-back: nPipes rows of nSteps + 1 entries, pipe by pipe.
+    r.nSteps = 2;
+    std::vector<model::PipeLoadedParType> loaded(r.nPipes * 3);
+    for (std::size_t k = 0; k < loaded.size(); ++k) loaded[k].BKQg = static_cast<double>(k);
+    base::writeRecordFile<model::PipeLoadedParType>(r.GasFlowRecordFile.utf8(), loaded);
+    EXPECT_TRUE(project::LoadGasFlowFile(sink));
+    ASSERT_EQ(model::PipeLoadedPar.size(), r.nPipes);
+    EXPECT_EQ(model::PipeLoadedPar[2][1].BKQg, 7.0);
+
+    // Materials: as many as the file holds; a size that is no multiple of 120 is refused.
+    const std::string pma = r.MaterialRecordFile.utf8();
+    const auto materials = base::readRecordFile<model::PipeMaterialTypes>(pma);
+    model::PipeMaterials.clear();
+    EXPECT_TRUE(project::LoadPipeMaterialFile(sink));
+    EXPECT_EQ(model::PipeMaterials.size(), materials.size());
+    shorten(pma, 1);
+    model::RunAborted = false;
+    EXPECT_FALSE(project::LoadPipeMaterialFile(sink));
+    EXPECT_TRUE(model::RunAborted);
+    EXPECT_EQ(model::PipeMaterials.size(), materials.size());
+}
+
+// ---- The dosing plan ---------------------------------------------------------------------
+
+model::DosingType dosingPoint(std::uint32_t pipe, bool flowProp, std::size_t steps, double base) {
+    model::DosingType p;
+    p.n = pipe;
+    p.FlowProp = flowProp;
+    int k = 0;
+    for (auto* series : {&p.Fe2, &p.Fe3, &p.NO3, &p.O2, &p.H2O2, &p.OCl, &p.MgOH2, &p.dBase, &p.TracerW, &p.TracerG}) {
+        series->resize(steps);
+        for (std::size_t s = 0; s < steps; ++s) (*series)[s] = base * (k + 1) + 0.001 * static_cast<double>(s) - 1.5;
+        ++k;
+    }
+    p.Fe2Mean = base;
+    p.TracerGMean = -base / 3;
+    return p;
+}
+
+// The plan keeps 15 significant digits of every number.
+void expectSameSeries(const std::vector<double>& a, const std::vector<double>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t s = 0; s < a.size(); ++s) EXPECT_NEAR(a[s], b[s], 1e-14 * std::fabs(a[s])) << s;
+}
+
+void expectSamePoints(const std::vector<model::DosingType>& a, const std::vector<model::DosingType>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].n, b[i].n);
+        EXPECT_EQ(static_cast<bool>(a[i].FlowProp), static_cast<bool>(b[i].FlowProp));
+        expectSameSeries(a[i].Fe2, b[i].Fe2);
+        expectSameSeries(a[i].dBase, b[i].dBase);
+        expectSameSeries(a[i].TracerG, b[i].TracerG);
+        expectSameSeries({a[i].Fe2Mean, a[i].TracerGMean}, {b[i].Fe2Mean, b[i].TracerGMean});
+    }
+}
+
+TEST_F(Loaders, TheDosingPlanReadsBackItsPoints) {
+    auto& r = ProjectSetupRecord;
+    r.nSteps = 24;
+    project::storeName(r.DosingPlanFile, dir.file("p_dosing.dos"));
+    struct Case {
+        const char* name;
+        std::vector<model::DosingType> points;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"two points", {dosingPoint(0, true, 24, 2.5), dosingPoint(2, false, 24, 1e-7)}, 2 * (12 + 240)},
+        {"none", {}, 0},
+    };
+    base::setDecimalSeparator(','); // the plan always uses "."
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = project::dosingPlanText(c.points, 24);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<std::ptrdiff_t>(c.lines));
+        EXPECT_EQ(text.find(','), std::string::npos);
+        base::writeFileAtomic(dir.file("p_dosing.dos"), text);
+        model::DosingPoints.assign(4, model::DosingType{});
+        ASSERT_TRUE(project::LoadConvertedDosing(sink));
+        expectSamePoints(c.points, model::DosingPoints);
+    }
+    base::setDecimalSeparator('.');
+    EXPECT_EQ(project::dosingPlanNumber(1.5), " 1.50000000000000E+0000");
+}
+
+TEST_F(Loaders, WithoutADosingPlanNoPipeIsDosed) {
+    model::PipeResults.assign(ProjectSetupRecord.nPipes, model::PipeResultsType{});
+    for (auto& p : model::PipeResults) p.DosingUpstream = true;
+    model::DosingPoints.assign(2, model::DosingType{});
+    project::storeName(ProjectSetupRecord.DosingPlanFile, dir.file("missing.dos"));
+    ASSERT_TRUE(project::LoadConvertedDosing(sink));
+    EXPECT_TRUE(model::DosingPoints.empty());
+    for (const auto& p : model::PipeResults) EXPECT_FALSE(p.DosingUpstream);
+}
+
+TEST_F(Loaders, ADamagedDosingPlanIsRefusedAndKeepsThePoints) {
+    auto& r = ProjectSetupRecord;
+    r.nSteps = 2;
+    project::storeName(r.DosingPlanFile, dir.file("p_dosing.dos"));
+    const std::string good = project::dosingPlanText({dosingPoint(1, false, 2, 3.0)}, 2);
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"cut inside a block", good.substr(0, good.size() / 2)},
+        {"a word for a number", "1\r\n0\r\nabc\r\n" + good.substr(good.find("\r\n", 6) + 2)},
+        {"a pipe outside the network", project::dosingPlanText({dosingPoint(3, false, 2, 3.0)}, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::writeFileAtomic(dir.file("p_dosing.dos"), c.text);
+        model::DosingPoints = {dosingPoint(0, true, 2, 9.0)};
+        model::RunAborted = false;
+        sink.clear();
+        EXPECT_FALSE(project::LoadConvertedDosing(sink));
+        EXPECT_EQ(sink.entries().size(), 1u);
+        EXPECT_TRUE(model::RunAborted);
+        expectSamePoints({dosingPoint(0, true, 2, 9.0)}, model::DosingPoints);
+    }
+}
+
+} // namespace

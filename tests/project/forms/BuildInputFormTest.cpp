@@ -1,0 +1,304 @@
+// The project builder window driven through its named controls, offscreen,
+// with scripted file dialogs and message boxes.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "base/DateTime.h"
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "base/RecordFile.h"
+#include "base/RecordingMessageSink.h"
+#include "model/CurrentProjectRecord.h"
+#include "model/Globals.h"
+#include "model/ProjectSetupRecord.h"
+#include "project/ProjectFiles.h"
+#include "project/StartupRestore.h"
+#include "project/forms/BuildInputForm.h"
+#include "support/TempDir.h"
+
+using namespace corvane;
+using corvane::ui::TCV_BuildInputForm;
+
+namespace {
+
+QApplication& qtApp() {
+    static int argc = 1;
+    static char arg0[] = "test_project_forms";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+std::string text(const QLabel* l) { return l->text().toStdString(); }
+
+QColor fontColour(const QPushButton* b) { return b->palette().color(QPalette::ButtonText); }
+
+// The main window as the builder sees it.
+struct MainWindowRecorder : ui::BuilderMainWindow {
+    std::string projectName, hydraulics, progress;
+    std::optional<bool> parametersEnabled, viewNetworkEnabled;
+    int pipeListCleared = 0;
+    int activeDeactive = 0;
+    std::vector<std::string> shownFiles;
+
+    void setProjectNameCaption(const std::string& t) override { projectName = t; }
+    void setHydraulicsCaption(const std::string& t) override { hydraulics = t; }
+    void setProgressText(const std::string& t) override { progress = t; }
+    void setParametersCommandEnabled(bool e) override { parametersEnabled = e; }
+    void setViewCommandsEnabled(bool network, bool, bool, bool) override { viewNetworkEnabled = network; }
+    void setViewNetworkFileEnabled(bool e) override { viewNetworkEnabled = e; }
+    void clearPipeList() override { ++pipeListCleared; }
+    void showTimeControls(bool, int) override {}
+    void ActiveDeactive() override { ++activeDeactive; }
+    void showTextFile(const std::string& path) override { shownFiles.push_back(path); }
+    void showSettingsDialog() override {}
+};
+
+struct ScriptedChooser : ui::FileChooser {
+    std::deque<std::string> answers;
+    std::optional<std::string> next() {
+        if (answers.empty()) return std::nullopt;
+        std::string a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest&) override { return next(); }
+    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest&) override { return next(); }
+};
+
+class BuildInputForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        base::RecordingMessageSink quiet;
+        project::StartupRestore(dir.path(), quiet);
+        base::setDecimalSeparator('.');
+        form = std::make_unique<TCV_BuildInputForm>(&mainWindow);
+        form->setMessageSink(&sink);
+        form->setFileChooser(&chooser);
+        form->show();
+        base::writeFileAtomic(dir.file("links.txt"),
+                              base::readWholeFile(std::string(CORVANE_FIXTURES) + "/links/links.txt"));
+    }
+
+    void createProject() {
+        chooser.answers.push_back(dir.file("p"));
+        form->ProjectCreateBitBtn->click();
+    }
+    void convert(const std::string& linkFile) {
+        chooser.answers.push_back(linkFile);
+        form->ConvertLinkBitBtn->click();
+    }
+
+    corvane::testing::TempDir dir;
+    MainWindowRecorder mainWindow;
+    ScriptedChooser chooser;
+    base::RecordingMessageSink sink;
+    std::unique_ptr<TCV_BuildInputForm> form;
+};
+
+TEST_F(BuildInputForm, HasEveryControlWithItsCaption) {
+    EXPECT_EQ(form->windowTitle(), "Build a project");
+    const std::pair<const char*, const char*> buttons[] = {
+        {"ProjectCreateBitBtn", "Create a new project"},
+        {"ProjectLoadBitBtn", "Load an existing project"},
+        {"ReloadBitBtn", "Reload all data files"},
+        {"ForceRecalcBitBtn", "Force hydraulic recalculation"},
+        {"ParameterSetupBitBtn", "Default units and parameters"},
+        {"ConvertLinkBitBtn", "Convert network file"},
+        {"ConvertFlowBitBtn", "Convert flow file"},
+        {"ConvertFlowRestrictionBitBtn", "Convert flow restrictions"},
+        {"ClearDividersBitBtn", "Clear divisions"},
+        {"ConvertGasFlowBitBtn", "Convert air flow file"},
+        {"ConvertMatterBitBtn", "Convert matter file"},
+        {"ConvertDosingBitBtn", "Convert chemicial dosing"},
+        {"ClearDosingBitBtn", "Clear all dosing"},
+        {"ConvertSedDataBitBtn", "Convert sediment data"},
+        {"ConvertNodesBitBtn", "Convert node data"},
+        {"ConvertXYcalloutsBitBtn", "Convert (x,y) callouts"},
+        {"ConvertNodeCalloutsBitBtn", "Convert node callouts"},
+        {"ConvertGasEqNodesBitBtn", "Convert gas eq. callouts"},
+        {"InfoLogNetworkBitBtn", "Informations on conversion of"},
+        {"ProblemLogNetworkBitBtn", "Problems by conversion of"},
+        {"InfoLogFlowBitBtn", "Informations on conversion of"},
+        {"ProblemLogFlowBitBtn", "Problems by conversion of"},
+        {"CloseBitBtn", "Close"},
+    };
+    for (const auto& [name, caption] : buttons) {
+        const auto* b = form->findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->text().toStdString(), caption);
+    }
+    for (const char* name : {"Label12", "FileTxtNetworkNameLabel", "FileTxtWaterFlowNameLabel",
+                             "FileTxtRestrictedNameLabel", "FileTxtGasFlowNameLabel", "FileTxtMatterNameLabel",
+                             "FileTxtDosingNameLabel", "FileTxtSedDataLabel", "FileTxtNodesNameLabel",
+                             "FileTxtXYcallouts", "FileTxtNodeCallouts", "FileTxtGasEqNodesLabel",
+                             "LinksProblemsInfoLabel", "FlowProblemsInfoLabel", "TimeLabel", "ProcessLabel"})
+        EXPECT_NE(form->findChild<QLabel*>(name), nullptr) << name;
+    const auto* check = form->findChild<QCheckBox*>("FlowVarCheckBox");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), "Run flow variations");
+    EXPECT_EQ(check->toolTip(),
+              "When the flow file is loaded, it is optional to load it as an average flow or as a flow variation "
+              "pattern");
+    EXPECT_EQ(form->Timer1->interval(), 1000);
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_TRUE(form->ConvertDosingBitBtn->toolTip().startsWith("This file contains addition of chemicals"));
+}
+
+TEST_F(BuildInputForm, CreatesAProjectAndConvertsTheNetwork) {
+    // Without a project nothing can be converted; the conversions not built yet stay off.
+    EXPECT_FALSE(form->ConvertLinkBitBtn->isEnabled());
+    createProject();
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(text(form->Label12), dir.file("p.cvp"));
+    EXPECT_EQ(mainWindow.projectName, "Project: p");
+    EXPECT_EQ(mainWindow.parametersEnabled, std::optional<bool>(true));
+    EXPECT_EQ(mainWindow.pipeListCleared, 1);
+    EXPECT_TRUE(form->ConvertLinkBitBtn->isEnabled());
+    EXPECT_FALSE(form->FlowVarCheckBox->isEnabled());
+
+    convert(dir.file("links.txt"));
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(text(form->FileTxtNetworkNameLabel), dir.file("links.txt"));
+    EXPECT_EQ(text(form->LinksProblemsInfoLabel), dir.file("links.txt"));
+    EXPECT_EQ(text(form->FileTxtWaterFlowNameLabel), "");
+    EXPECT_EQ(text(form->ProcessLabel), "Processing: Finished loading network");
+    EXPECT_TRUE(form->TimeLabel->text().startsWith("Time passed: "));
+    EXPECT_FALSE(form->Timer1->isActive());
+    // The fixture's problem log holds a line: its button is red, the others keep the window-text colour.
+    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+    EXPECT_EQ(fontColour(form->ProblemLogNetworkBitBtn), QColor(Qt::red));
+    EXPECT_EQ(fontColour(form->InfoLogNetworkBitBtn), windowText);
+    EXPECT_EQ(fontColour(form->ProblemLogFlowBitBtn), windowText);
+    EXPECT_EQ(fontColour(form->ConvertLinkBitBtn), windowText);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(form->FlowVarCheckBox->isEnabled());
+    for (const QPushButton* b : {form->ReloadBitBtn, form->ConvertFlowBitBtn, form->ConvertMatterBitBtn,
+                                 form->ConvertDosingBitBtn, form->ConvertSedDataBitBtn})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_EQ(mainWindow.viewNetworkEnabled, std::optional<bool>(true));
+    EXPECT_EQ(mainWindow.parametersEnabled, std::optional<bool>(true));
+    EXPECT_EQ(mainWindow.progress, "");
+
+    // The log buttons show the logs that exist.
+    form->ProblemLogNetworkBitBtn->click();
+    form->InfoLogFlowBitBtn->click(); // no flow log: nothing
+    EXPECT_EQ(mainWindow.shownFiles, std::vector<std::string>{dir.file("p_links.pn2")});
+
+    // Closing stores the flow file's age and the cache names.
+    base::writeFileAtomic(dir.file("p_flows.flw"), "");
+    project::storeName(model::ProjectSetupRecord.FlowRecordFile, dir.file("p_flows.flw"));
+    base::DateTime age = 0;
+    ASSERT_TRUE(base::fileAge(dir.file("p_flows.flw"), age));
+    form->CloseBitBtn->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(mainWindow.activeDeactive, 1);
+    EXPECT_EQ(mainWindow.hydraulics, "Hydraulic file: p_hydraulics");
+    const auto stored = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
+    EXPECT_EQ(stored.FlowFileAge, age);
+    EXPECT_EQ(stored.WaterHydFile.utf8(), dir.file("p_hydraulics.wHy"));
+    EXPECT_EQ(stored.GasHydFile.utf8(), dir.file("p_hydraulics.gHy"));
+    EXPECT_EQ(stored.nPipes, 10u);
+}
+
+TEST_F(BuildInputForm, AFailedConversionKeepsTheLabelsAndTheProject) {
+    createProject();
+    convert(dir.file("links.txt"));
+    const std::string record = base::readWholeFile(dir.file("p.cvp"));
+    base::writeFileAtomic(dir.file("broken.txt"),
+                          base::readWholeFile(std::string(CORVANE_FIXTURES) + "/links/missing_width.txt"));
+    convert(dir.file("broken.txt"));
+    ASSERT_EQ(sink.entries().size(), 1u); // the reader's message about the missing column
+    EXPECT_EQ(text(form->FileTxtNetworkNameLabel), dir.file("links.txt"));
+    EXPECT_EQ(fontColour(form->ProblemLogNetworkBitBtn), QColor(Qt::red));
+    EXPECT_TRUE(form->ConvertLinkBitBtn->isEnabled());
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(base::readWholeFile(dir.file("p.cvp")), record);
+    EXPECT_FALSE(base::fileExists(dir.file("p_broken.net")));
+}
+
+// What the message box inside a running conversion found.
+struct DuringConversion {
+    TCV_BuildInputForm* form = nullptr;
+    std::vector<bool> enabled;
+    bool visibleAfterClose = false;
+    int conversions = 0;
+} g_during;
+
+void inspectDuringConversion(const base::RecordingMessageSink::Entry&) {
+    TCV_BuildInputForm* f = g_during.form;
+    if (!f || !g_during.enabled.empty()) return;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{
+             f->ProjectCreateBitBtn, f->ProjectLoadBitBtn, f->ConvertLinkBitBtn, f->ForceRecalcBitBtn,
+             f->InfoLogNetworkBitBtn, f->CloseBitBtn, f->FlowVarCheckBox})
+        g_during.enabled.push_back(w->isEnabled());
+    f->ConvertLinkBitBtnClick(); // a second conversion cannot start inside the first
+    f->close();                  // nor can the window close and write the project record
+    g_during.visibleAfterClose = f->isVisible();
+}
+
+TEST_F(BuildInputForm, WhileAConversionRunsTheOtherCommandsAreOff) {
+    createProject();
+    // Force mains only: the conversion shows its plausibility messages while it still runs.
+    base::writeFileAtomic(
+        dir.file("fm.txt"),
+        "Asset ID\tUs_node_id\tDs_node_id\tLink type\tMaterial\tShape\tDiameter\tWidth\tHeight\tRoughness\tGradient\t"
+        "Length\tUs_invert\tDs_invert\tUs_node_x\tUs_node_y\tDs_node_x\tDs_node_y\r\n"
+        "Units:\t\t\t\t\t\tmm\tmm\tmm\tSand-mm\t%\tm\tm\tm\tm\tm\tm\tm\r\n"
+        "F1\tN1\tN2\tRising main\tPVC\tCircular\t200\t200\t200\t0.3\t-0.5\t100\t9.00\t9.50\t0\t0\t100\t0\r\n");
+    g_during = {};
+    g_during.form = form.get();
+    sink.setEcho(inspectDuringConversion);
+    convert(dir.file("fm.txt"));
+    sink.setEcho(nullptr);
+    g_during.form = nullptr;
+
+    ASSERT_FALSE(sink.entries().empty());
+    EXPECT_EQ(g_during.enabled, std::vector<bool>(7, false));
+    EXPECT_TRUE(g_during.visibleAfterClose);
+    // Only the one conversion ran: its file dialog was the only one asked.
+    EXPECT_TRUE(chooser.answers.empty());
+    EXPECT_TRUE(base::fileExists(dir.file("p_fm.net")));
+    EXPECT_TRUE(form->ProjectCreateBitBtn->isEnabled());
+    EXPECT_TRUE(form->CloseBitBtn->isEnabled());
+}
+
+TEST_F(BuildInputForm, ForcedRecalculationIsStoredWhenTheWindowCloses) {
+    createProject();
+    model::ProjectSetupRecord.HydraulicsStamp = 45000.25;
+    form->ForceRecalcBitBtn->click();
+    form->close();
+    const auto stored = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
+    EXPECT_EQ(stored.HydraulicsStamp, 0.0);
+    EXPECT_EQ(stored.FlowFileAge, 0.0); // no converted flow file
+    EXPECT_EQ(mainWindow.hydraulics, "Hydraulic file: p_hydraulics");
+}
+
+TEST_F(BuildInputForm, OpeningAProjectShowsItsFiles) {
+    createProject();
+    convert(dir.file("links.txt"));
+    // Another project, then back to the first.
+    chooser.answers.push_back(dir.file("q"));
+    form->ProjectCreateBitBtn->click();
+    EXPECT_EQ(text(form->FileTxtNetworkNameLabel), "");
+    EXPECT_FALSE(form->FlowVarCheckBox->isEnabled());
+
+    chooser.answers.push_back(dir.file("p.cvp"));
+    form->ProjectLoadBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(text(form->Label12), dir.file("p.cvp"));
+    EXPECT_EQ(text(form->FileTxtNetworkNameLabel), dir.file("links.txt"));
+    EXPECT_EQ(mainWindow.projectName, "Project: p");
+    EXPECT_TRUE(form->FlowVarCheckBox->isEnabled());
+    EXPECT_EQ(mainWindow.viewNetworkEnabled, std::optional<bool>(true));
+}
+
+} // namespace

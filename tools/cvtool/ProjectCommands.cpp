@@ -1,0 +1,153 @@
+// Projects without the builder window: "new" creates a project as "Create a
+// new project" does, "convert network" converts a link file into it as
+// "Convert network file" does. Every message box goes to stderr with the
+// answer of a user who accepts the defaults; progress texts are not shown.
+// Also the dump kinds of the record files the network conversion writes.
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "base/Errors.h"
+#include "base/RecordFile.h"
+#include "base/RecordingMessageSink.h"
+#include "cvtool/Command.h"
+#include "cvtool/RecordDump.h"
+#include "model/Globals.h"
+#include "model/RecordFields.h"
+#include "project/DoseCalRows.h"
+#include "project/NetworkConversion.h"
+#include "project/ProjectBuilder.h"
+
+namespace cvtool {
+namespace {
+
+using namespace corvane;
+
+const char* answerName(base::MsgButton b) {
+    switch (b) {
+    case base::kMbOk: return "OK";
+    case base::kMbCancel: return "Cancel";
+    case base::kMbYes: return "Yes";
+    case base::kMbNo: return "No";
+    case base::kMbIgnore: return "Ignore";
+    case base::kMbAbort: return "Abort";
+    case base::kMbRetry: return "Retry";
+    default: return "-";
+    }
+}
+
+// The builder's window as a terminal: messages on stderr, answered with the
+// preselected button (else Yes, else OK); the file dialog "chooses" the file
+// given on the command line.
+class TerminalBuilderUi : public project::BuilderUi {
+public:
+    std::string chosenFile;
+
+    base::MsgButton message(base::MsgKind, const std::string& text, unsigned buttons,
+                            base::MsgButton defaultButton) override {
+        const base::MsgButton answer = base::RecordingMessageSink::defaultAnswer(buttons, defaultButton);
+        std::cerr << "message: " << text << " [" << answerName(answer) << "]\n";
+        return answer;
+    }
+    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest&) override { return chosenFile; }
+    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest&) override { return chosenFile; }
+    void setProcessText(const std::string&) override {}
+    void setElapsedText(const std::string&) override {}
+    void setElapsedTimerRunning(bool) override {}
+    project::FontColour buttonFontColour(project::BuilderButton button) override {
+        const auto it = m_colours.find(button);
+        return it == m_colours.end() ? project::FontColour::WindowText : it->second;
+    }
+    void setButtonFontColour(project::BuilderButton button, project::FontColour colour) override {
+        m_colours[button] = colour;
+    }
+    void beep() override { std::cerr << "beep\n"; }
+    void setMainProgressText(const std::string&) override {}
+    void processPendingEvents() override {}
+    void setBusyCursor(bool) override {}
+    void flowVariationLoaded(bool) override {}
+
+private:
+    std::map<project::BuilderButton, project::FontColour> m_colours;
+};
+
+std::string absolute(const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); }
+
+int runNew(const Args& args) {
+    expectCount(args, 1, "new PROJECT.cvp");
+    TerminalBuilderUi ui;
+    return project::createProjectFile(absolute(args[0]), ui) == project::CommandResult::Done ? 0 : 1;
+}
+
+int runConvert(const Args& args) {
+    if (args.empty()) throw UsageError("usage: cvtool convert network PROJECT.cvp LINKFILE");
+    if (args[0] != "network") throw UsageError("unknown conversion '" + args[0] + "' (known: network)");
+    expectCount(args, 3, "convert network PROJECT.cvp LINKFILE");
+    TerminalBuilderUi ui;
+    if (project::openProjectFile(absolute(args[1]), ui) != project::CommandResult::Done) return 1;
+    ui.chosenFile = absolute(args[2]);
+    return project::ConvertLinkFile(ui, false) == project::ConversionResult::Converted ? 0 : 1;
+}
+
+// ".prb": 15 check codes per pipe.
+int dumpPrb(const Args& args) {
+    expectCount(args, 1, "dump prb FILE");
+    const auto rows = base::readRecordFile<model::PipeCheckCodesRow>(args[0]);
+    std::cout << "index";
+    for (std::size_t k = 0; k < model::kCheckCodeCount; ++k) std::cout << "\tcode" << k;
+    std::cout << '\n';
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::cout << i;
+        for (const std::uint32_t code : rows[i]) std::cout << '\t' << code;
+        std::cout << '\n';
+    }
+    return 0;
+}
+
+int dumpNsh(const Args& args) {
+    expectCount(args, 1, "dump nsh FILE");
+    return dumpRecordFile<model::PipeShapeType>(args[0]);
+}
+
+int dumpPma(const Args& args) {
+    expectCount(args, 1, "dump pma FILE");
+    return dumpRecordFile<model::PipeMaterialTypes>(args[0]);
+}
+
+int dumpAdc(const Args& args) {
+    expectCount(args, 1, "dump adc FILE");
+    project::readDoseCalFile(args[0]); // exactly 15 valid rows, or the file's error
+    return dumpRecordFile<project::DoseCalRow>(args[0]);
+}
+
+int dumpPls(const Args& args) {
+    expectCount(args, 1, "dump pls FILE");
+    return dumpRecordFile<model::PlotPointsSto>(args[0]);
+}
+
+int dumpPlv(const Args& args) {
+    expectCount(args, 1, "dump plv FILE");
+    return dumpRecordFile<model::PlotPointsFvar>(args[0]);
+}
+
+const CommandRegistration kNew({"new", "new PROJECT.cvp",
+                                "creates a project file and its parameter file as \"Create a new project\" does",
+                                runNew});
+const CommandRegistration kConvert({"convert", "convert network PROJECT.cvp LINKFILE",
+                                    "converts a link file into the project as \"Convert network file\" does; "
+                                    "messages on stderr, answered with the defaults",
+                                    runConvert});
+const DumpRegistration kPrb({"prb", "dump prb FILE", "the 15 check codes of every pipe of a \".prb\" file", dumpPrb});
+const DumpRegistration kNsh({"nsh", "dump nsh FILE", "custom cross-sections of a \".nsh\" file (PipeShapeType)",
+                             dumpNsh});
+const DumpRegistration kPma({"pma", "dump pma FILE", "materials of a \".pma\" file (PipeMaterialTypes)", dumpPma});
+const DumpRegistration kAdc({"adc", "dump adc FILE",
+                             "the 15 dose-calibration rows of an \".adc\" file (DoseCalRow)", dumpAdc});
+const DumpRegistration kPls({"pls", "dump pls FILE", "stochastic output points of a \".pls\" file (PlotPointsSto)",
+                             dumpPls});
+const DumpRegistration kPlv({"plv", "dump plv FILE",
+                             "flow-variation output points of a \".plv\" file (PlotPointsFvar)", dumpPlv});
+
+} // namespace
+} // namespace cvtool
