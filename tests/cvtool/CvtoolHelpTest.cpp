@@ -7,7 +7,7 @@
 namespace {
 
 // Runs cvtool with `args`; returns its exit code and fills `out` with stdout.
-int runCvtool(const std::string& args, std::string& out) {
+int runCvtool(const std::vector<std::string>& args, std::string& out) {
     const auto r = corvane::testing::runCvtool(args);
     out = r.out;
     return r.code;
@@ -15,14 +15,14 @@ int runCvtool(const std::string& args, std::string& out) {
 
 TEST(Cvtool, HelpListsCommands) {
     std::string out;
-    EXPECT_EQ(runCvtool("--help", out), 0);
+    EXPECT_EQ(runCvtool({"--help"}, out), 0);
     EXPECT_NE(out.find("dump KIND FILE"), std::string::npos);
 }
 
 TEST(Cvtool, UnknownCommandFails) {
     std::string out;
-    EXPECT_EQ(runCvtool("no-such-command", out), 2);
-    EXPECT_EQ(runCvtool("dump no-such-kind x", out), 2);
+    EXPECT_EQ(runCvtool({"no-such-command"}, out), 2);
+    EXPECT_EQ(runCvtool({"dump", "no-such-kind", "x"}, out), 2);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ namespace {
 
 // Runs cvtool with `args`, capturing stdout and stderr.
 using corvane::testing::ToolRun;
-ToolRun runCvtool(const std::string& args, const TempDir&) { return corvane::testing::runCvtool(args); }
+ToolRun runCvtool(const std::vector<std::string>& args, const TempDir&) { return corvane::testing::runCvtool(args); }
 
 std::vector<std::string> splitOn(const std::string& s, char sep) {
     std::vector<std::string> parts;
@@ -88,7 +88,7 @@ TEST(CvtoolDumpModel, ProjectFileAfterAFullResetShowsTheResetValues) {
     const std::string path = dir.file("reset.cvp");
     base::writeSingleRecord(path, model::ProjectSetupRecord);
 
-    const ToolRun r = runCvtool("dump cvp " + path, dir);
+    const ToolRun r = runCvtool({"dump", "cvp", path}, dir);
     ASSERT_EQ(r.code, 0) << r.err;
     const auto f = fieldLines(r.out);
     const std::map<std::string, std::string> expected = {
@@ -126,7 +126,7 @@ TEST(CvtoolDumpModel, NetworkFileOneRowPerPipe) {
     model::releaseModelArrays();
     model::ProjectSetupRecord = model::ProjectSetupRecordT{};
 
-    const ToolRun r = runCvtool("dump net " + path, dir);
+    const ToolRun r = runCvtool({"dump", "net", path}, dir);
     ASSERT_EQ(r.code, 0) << r.err;
     const auto rows = tableRows(r.out);
     ASSERT_EQ(rows.size(), 2u);
@@ -152,7 +152,7 @@ TEST(CvtoolDumpModel, NodeStatesAreNumberedByNodeAndStep) {
     const std::string path = dir.file("n.nov");
     base::writeRecordFile<model::NodeVariedType>(path, recs);
 
-    const ToolRun r = runCvtool("dump nov " + path + " --steps 3", dir);
+    const ToolRun r = runCvtool({"dump", "nov", path, "--steps", "3"}, dir);
     ASSERT_EQ(r.code, 0) << r.err;
     const auto rows = tableRows(r.out);
     ASSERT_EQ(rows.size(), 6u);
@@ -161,14 +161,14 @@ TEST(CvtoolDumpModel, NodeStatesAreNumberedByNodeAndStep) {
     EXPECT_EQ(rows[4].at("ID"), "1");
     EXPECT_EQ(rows[4].at("QwIntake"), "2");
 
-    const ToolRun bad = runCvtool("dump nov " + path + " --steps 4", dir);
+    const ToolRun bad = runCvtool({"dump", "nov", path, "--steps", "4"}, dir);
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.err.find(path), std::string::npos) << bad.err;
     EXPECT_NE(bad.err.find("4704"), std::string::npos) << bad.err; // the file's size
     EXPECT_NE(bad.err.find("784"), std::string::npos) << bad.err;
     EXPECT_TRUE(bad.out.empty());
 
-    EXPECT_EQ(runCvtool("dump nov " + path, dir).code, 2); // --steps is required
+    EXPECT_EQ(runCvtool({"dump", "nov", path}, dir).code, 2); // --steps is required
 }
 
 TEST(CvtoolDumpModel, CalculationOrderAndGeneralRecord) {
@@ -176,7 +176,7 @@ TEST(CvtoolDumpModel, CalculationOrderAndGeneralRecord) {
     const std::vector<std::uint32_t> order = {2, 0, 1};
     const std::string ord = dir.file("p.ord");
     base::writeRecordFile<std::uint32_t>(ord, order);
-    const ToolRun r = runCvtool("dump ord " + ord, dir);
+    const ToolRun r = runCvtool({"dump", "ord", ord}, dir);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "index\tCalcOrder\n0\t2\n1\t0\n2\t1\n");
 
@@ -184,7 +184,7 @@ TEST(CvtoolDumpModel, CalculationOrderAndGeneralRecord) {
     gen.ProjectFile = "/projects/a.cvp";
     const std::string genPath = dir.file("General.dat");
     base::writeSingleRecord(genPath, gen);
-    const ToolRun g = runCvtool("dump gen " + genPath, dir);
+    const ToolRun g = runCvtool({"dump", "gen", genPath}, dir);
     ASSERT_EQ(g.code, 0) << g.err;
     EXPECT_EQ(g.out, "ProjectFile\t/projects/a.cvp\nSpare\t\nBKRootDir\t\n");
 }
@@ -193,7 +193,7 @@ TEST(CvtoolDumpModel, FilesThatDoNotFitTheirRecordAreRefused) {
     TempDir dir;
     const std::string net = dir.file("short.net");
     base::writeFileAtomic(net, std::string(1207, '\0'));
-    const ToolRun r = runCvtool("dump net " + net, dir);
+    const ToolRun r = runCvtool({"dump", "net", net}, dir);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(net), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("1207"), std::string::npos) << r.err;
@@ -202,7 +202,7 @@ TEST(CvtoolDumpModel, FilesThatDoNotFitTheirRecordAreRefused) {
 
     const std::string cvp = dir.file("long.cvp");
     base::writeFileAtomic(cvp, std::string(2 * 11680, '\0'));
-    const ToolRun c = runCvtool("dump cvp " + cvp, dir);
+    const ToolRun c = runCvtool({"dump", "cvp", cvp}, dir);
     EXPECT_EQ(c.code, 1);
     EXPECT_NE(c.err.find("11680"), std::string::npos) << c.err;
 
@@ -210,11 +210,11 @@ TEST(CvtoolDumpModel, FilesThatDoNotFitTheirRecordAreRefused) {
     std::string bytes(336, '\0');
     bytes[105] = 2; // ZinvLoaded neither 0 nor 1
     base::writeFileAtomic(nof, bytes);
-    const ToolRun b = runCvtool("dump nof " + nof, dir);
+    const ToolRun b = runCvtool({"dump", "nof", nof}, dir);
     EXPECT_EQ(b.code, 1);
     EXPECT_NE(b.err.find("ZinvLoaded"), std::string::npos) << b.err;
 
-    EXPECT_EQ(runCvtool("dump ord " + dir.file("missing.ord"), dir).code, 1);
+    EXPECT_EQ(runCvtool({"dump", "ord", dir.file("missing.ord")}, dir).code, 1);
 }
 
 } // namespace

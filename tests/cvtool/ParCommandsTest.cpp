@@ -15,7 +15,7 @@ using corvane::testing::TempDir;
 namespace {
 
 // Runs cvtool with `args`; returns its exit code and fills `out` with stdout.
-int runCvtool(const std::string& args, std::string& out) {
+int runCvtool(const std::vector<std::string>& args, std::string& out) {
     const auto r = corvane::testing::runCvtool(args);
     out = r.out;
     return r.code;
@@ -38,10 +38,10 @@ TEST(CvtoolPar, NewParWritesOneRecordAndDumpShowsEveryEntry) {
     TempDir dir;
     const std::string par = dir.file("new.par");
     std::string out;
-    ASSERT_EQ(runCvtool("new-par '" + par + "'", out), 0);
+    ASSERT_EQ(runCvtool({"new-par", par}, out), 0);
     EXPECT_EQ(corvane::base::fileSize(par), 118704);
 
-    ASSERT_EQ(runCvtool("dump par '" + par + "'", out), 0);
+    ASSERT_EQ(runCvtool({"dump", "par", par}, out), 0);
     std::istringstream in(out);
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
@@ -86,9 +86,9 @@ TEST(CvtoolPar, WrongCallsAndWrongFilesFail) {
     const std::string shortFile = dir.file("short.par");
     corvane::base::writeFileAtomic(shortFile, std::string(1000, '\0'));
     std::string out;
-    EXPECT_EQ(runCvtool("new-par", out), 2);
-    EXPECT_EQ(runCvtool("dump par", out), 2);
-    EXPECT_EQ(runCvtool("dump par '" + shortFile + "'", out), 1);
-    EXPECT_EQ(runCvtool("dump par '" + dir.file("missing.par") + "'", out), 1);
-    EXPECT_EQ(runCvtool("new-par '" + dir.file("no/such/folder/x.par") + "'", out), 1);
+    EXPECT_EQ(runCvtool({"new-par"}, out), 2);
+    EXPECT_EQ(runCvtool({"dump", "par"}, out), 2);
+    EXPECT_EQ(runCvtool({"dump", "par", shortFile}, out), 1);
+    EXPECT_EQ(runCvtool({"dump", "par", dir.file("missing.par")}, out), 1);
+    EXPECT_EQ(runCvtool({"new-par", dir.file("no/such/folder/x.par")}, out), 1);
 }

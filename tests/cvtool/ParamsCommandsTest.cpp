@@ -15,15 +15,15 @@ namespace {
 using corvane::base::readWholeFile;
 
 // Runs cvtool with `args`; returns its exit code and fills `out` with stdout and stderr.
-int runCvtool(const std::string& args, std::string& out) {
+int runCvtool(const std::vector<std::string>& args, std::string& out) {
     const auto r = corvane::testing::runCvtool(args);
     out = r.out + r.err;
     return r.code;
 }
 
-std::string run(const std::string& args) {
+std::string run(const std::vector<std::string>& args) {
     std::string out;
-    EXPECT_EQ(runCvtool(args, out), 0) << args << "\n" << out;
+    EXPECT_EQ(runCvtool(args, out), 0) << args.front() << "\n" << out;
     return out;
 }
 
@@ -105,22 +105,22 @@ TEST(CvtoolParams, RoundTripThroughTheTextFile) {
     corvane::testing::TempDir dir;
     const std::string a = dir.file("a.par"), b = dir.file("b.par"), aIni = dir.file("a.ini"),
                       changedIni = dir.file("changed.ini"), bIni = dir.file("b.ini");
-    run("new-par " + a);
-    run("params export " + a + " " + aIni);
+    run({"new-par", a});
+    run({"params", "export", a, aIni});
     const std::string text = readWholeFile(aIni);
     ASSERT_EQ(split(text, '\n').size(), 373u); // 372 lines and nothing after the last line end
 
     corvane::base::writeFileAtomic(b, readWholeFile(a));
     corvane::base::writeFileAtomic(changedIni, changeEveryValue(text));
-    run("params import " + changedIni + " " + b);
-    const std::string dumpA = run("dump par " + a);
+    run({"params", "import", changedIni, b});
+    const std::string dumpA = run({"dump", "par", a});
     // Every carried line of the listing differs now: 297 entries, 21 dissociation
     // constants and 67 further settings (dtChamber stands on two lines of the file).
-    EXPECT_EQ(differingLines(dumpA, run("dump par " + b)), 297 + 21 + 67);
+    EXPECT_EQ(differingLines(dumpA, run({"dump", "par", b})), 297 + 21 + 67);
 
-    run("params import " + aIni + " " + b);
-    expectSameParameterSet(dumpA, run("dump par " + b));
-    run("params export " + b + " " + bIni);
+    run({"params", "import", aIni, b});
+    expectSameParameterSet(dumpA, run({"dump", "par", b}));
+    run({"params", "export", b, bIni});
     EXPECT_EQ(readWholeFile(bIni), text);
 }
 
@@ -130,8 +130,8 @@ TEST(CvtoolParams, ProjectFormRemembersTheTextFile) {
     corvane::testing::TempDir dir;
     const std::string par = dir.file("p.par"), cvp = dir.file("p.cvp"), plainIni = dir.file("plain.ini"),
                       ini = dir.file("project.ini"), changedIni = dir.file("changed.ini");
-    run("new-par " + par);
-    run("params export " + par + " " + plainIni);
+    run({"new-par", par});
+    run({"params", "export", par, plainIni});
     std::string project(11680, '\0');
     project[0] = static_cast<char>(par.size());
     project.replace(1, par.size(), par);
@@ -141,33 +141,33 @@ TEST(CvtoolParams, ProjectFormRemembersTheTextFile) {
         const std::string bytes = readWholeFile(cvp);
         return bytes.substr(3329, static_cast<unsigned char>(bytes[3328]));
     };
-    run("params export --project " + cvp + " " + ini);
+    run({"params", "export", "--project", cvp, ini});
     EXPECT_EQ(readWholeFile(ini), readWholeFile(plainIni));
     EXPECT_EQ(nameInProject(), ini);
     EXPECT_EQ(readWholeFile(cvp).substr(0, 3328), project.substr(0, 3328));
 
-    const std::string dumpBefore = run("dump par " + par);
+    const std::string dumpBefore = run({"dump", "par", par});
     corvane::base::writeFileAtomic(changedIni, changeEveryValue(readWholeFile(ini)));
-    run("params import " + changedIni + " --project " + cvp);
+    run({"params", "import", changedIni, "--project", cvp});
     EXPECT_EQ(nameInProject(), changedIni);
-    EXPECT_GE(differingLines(dumpBefore, run("dump par " + par)), 297);
+    EXPECT_GE(differingLines(dumpBefore, run({"dump", "par", par})), 297);
 }
 
 // A refused field ends the import with its line and field, and the parameter file stays as it was.
 TEST(CvtoolParams, RefusedFieldLeavesTheParameterFile) {
     corvane::testing::TempDir dir;
     const std::string par = dir.file("p.par"), bad = dir.file("bad.ini");
-    run("new-par " + par);
+    run({"new-par", par});
     const std::string before = readWholeFile(par);
     corvane::base::writeFileAtomic(bad, "ini=myHO2\tchanged\tu\t1\t1\t1\t1\tFixed\r\nini=DoCH4\tmaybe\r\n");
     std::string out;
-    EXPECT_EQ(runCvtool("params import " + bad + " " + par, out), 1);
+    EXPECT_EQ(runCvtool({"params", "import", bad, par}, out), 1);
     EXPECT_NE(out.find("line 2, field 1: 'maybe' is not a valid boolean value"), std::string::npos) << out;
     EXPECT_EQ(readWholeFile(par), before);
 
-    EXPECT_EQ(runCvtool("params import " + dir.file("missing.ini") + " " + par, out), 1);
+    EXPECT_EQ(runCvtool({"params", "import", dir.file("missing.ini"), par}, out), 1);
     EXPECT_NE(out.find("File not found"), std::string::npos) << out;
-    EXPECT_EQ(runCvtool("params export " + par, out), 2);
+    EXPECT_EQ(runCvtool({"params", "export", par}, out), 2);
     EXPECT_EQ(readWholeFile(par), before);
 }
 

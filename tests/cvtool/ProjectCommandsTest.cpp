@@ -22,7 +22,7 @@ namespace {
 
 
 using corvane::testing::ToolRun;
-ToolRun runCvtool(const std::string& args, const TempDir&) { return corvane::testing::runCvtool(args); }
+ToolRun runCvtool(const std::vector<std::string>& args, const TempDir&) { return corvane::testing::runCvtool(args); }
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -36,9 +36,9 @@ protected:
     void SetUp() override {
         base::writeFileAtomic(dir.file("links.txt"),
                               base::readWholeFile(std::string(CORVANE_FIXTURES) + "/links/links.txt"));
-        const ToolRun created = runCvtool("new " + dir.file("p.cvp"), dir);
+        const ToolRun created = runCvtool({"new", dir.file("p.cvp")}, dir);
         ASSERT_EQ(created.code, 0) << created.err;
-        const ToolRun converted = runCvtool("convert network " + dir.file("p.cvp") + " " + dir.file("links.txt"), dir);
+        const ToolRun converted = runCvtool({"convert", "network", dir.file("p.cvp"), dir.file("links.txt")}, dir);
         ASSERT_EQ(converted.code, 0) << converted.err;
         convertErr = converted.err;
         record = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
@@ -94,7 +94,7 @@ TEST_F(ProjectCommands, DumpKindsListTheConvertedFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        const ToolRun r = runCvtool(std::string("dump ") + c.kind + " " + dir.file(c.file), dir);
+        const ToolRun r = runCvtool({"dump", c.kind, dir.file(c.file)}, dir);
         ASSERT_EQ(r.code, 0) << r.err;
         const auto out = lines(r.out);
         ASSERT_EQ(out.size(), c.rows + 1);
@@ -102,15 +102,15 @@ TEST_F(ProjectCommands, DumpKindsListTheConvertedFiles) {
         for (std::size_t k = 1; k < out.size(); ++k) EXPECT_EQ(out[k].rfind(std::to_string(k - 1) + "\t", 0), 0u);
     }
     // The rows of the dose calibration are the defaults.
-    const auto adc = lines(runCvtool("dump adc " + dir.file("p_AutoDoseCal.adc"), dir).out);
+    const auto adc = lines(runCvtool({"dump", "adc", dir.file("p_AutoDoseCal.adc")}, dir).out);
     for (std::size_t k = 1; k < adc.size(); ++k)
         EXPECT_EQ(adc[k],
                   std::to_string(k - 1) + "\t\t\tfalse\tfalse\t-1\t-1\t0.25\t0\t0\t0.05\t0\t1\t0\t0\t0\t0.1\t0\t0\t1");
     // A file that does not fit its record is refused.
     base::writeFileAtomic(dir.file("bad.adc"), std::string(208 * 14, '\0'));
-    EXPECT_EQ(runCvtool("dump adc " + dir.file("bad.adc"), dir).code, 1);
+    EXPECT_EQ(runCvtool({"dump", "adc", dir.file("bad.adc")}, dir).code, 1);
     base::writeFileAtomic(dir.file("bad.prb"), std::string(61, '\0'));
-    EXPECT_EQ(runCvtool("dump prb " + dir.file("bad.prb"), dir).code, 1);
+    EXPECT_EQ(runCvtool({"dump", "prb", dir.file("bad.prb")}, dir).code, 1);
 }
 
 TEST_F(ProjectCommands, ABrokenLinkFileIsReportedAndChangesNoFile) {
@@ -119,7 +119,7 @@ TEST_F(ProjectCommands, ABrokenLinkFileIsReportedAndChangesNoFile) {
         before.push_back(base::readWholeFile(dir.file(f)));
     base::writeFileAtomic(dir.file("broken.txt"),
                           base::readWholeFile(std::string(CORVANE_FIXTURES) + "/links/missing_width.txt"));
-    const ToolRun r = runCvtool("convert network " + dir.file("p.cvp") + " " + dir.file("broken.txt"), dir);
+    const ToolRun r = runCvtool({"convert", "network", dir.file("p.cvp"), dir.file("broken.txt")}, dir);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("message: "), std::string::npos) << r.err;
     std::size_t k = 0;
@@ -130,11 +130,11 @@ TEST_F(ProjectCommands, ABrokenLinkFileIsReportedAndChangesNoFile) {
 
 TEST(ProjectCommandsUsage, WrongCallsAreRefused) {
     TempDir dir;
-    EXPECT_EQ(runCvtool("convert flow a.cvp b.txt", dir).code, 2);
-    EXPECT_EQ(runCvtool("convert network a.cvp", dir).code, 2);
-    EXPECT_EQ(runCvtool("new", dir).code, 2);
+    EXPECT_EQ(runCvtool({"convert", "flow", "a.cvp", "b.txt"}, dir).code, 2);
+    EXPECT_EQ(runCvtool({"convert", "network", "a.cvp"}, dir).code, 2);
+    EXPECT_EQ(runCvtool({"new"}, dir).code, 2);
     // A project that does not exist cannot take a network.
-    const ToolRun r = runCvtool("convert network " + dir.file("none.cvp") + " " + dir.file("links.txt"), dir);
+    const ToolRun r = runCvtool({"convert", "network", dir.file("none.cvp"), dir.file("links.txt")}, dir);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("A file with this name does not exist?"), std::string::npos) << r.err;
 }

@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0.003, 0.0019, 0.0021, 0.000115, 10, 20, 0.7, 2, 0.07, 3, 500, 0.35, false},
         StrengthCase{"Low", ApplyLowPreset, 18, 8.2, 2, 0, 15, 0, 0, 15, 6, 75, 84, 97.5, 7.5, 20,
                      0.004, 0.00114, 0.00126, 0.000069, 6, 10, 0.5, 1, 0.05, 2, 300, 0.3, false}),
-    [](const ::testing::TestParamInfo<StrengthCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StrengthCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(StrengthPreset, MediumLowWidensTheBiomassSpread) {
     fillSentinels();

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExampleCase{"rectangular", SectionKind::Rectangular, 1.0, 1.5, 0.002, 0.001, 1.552, 2.328, 5e-4},
                       ExampleCase{"trapezoidal", SectionKind::Trapezoidal, 2.0, 1.0, 0.002, 0.001, 2.108, 3.689,
                                   5e-4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(CapacityExample, CircularSettlesAfterThreeOuterSteps) {
     EXPECT_EQ(fullFlowCircular(1.0, 0.001, 0.001).outerSteps, 3);
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 circularGeometry(0.002)},
                       StuckCase{"filmInRectangle", SectionKind::Rectangular, 1.0, 0.0001, 0.02, 0.0005,
                                 rectangularGeometry(1.0, 0.0001)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(CapacityNotSettling, InputsThatAreNoNumbersGiveZeroNotANumber) {
     const FullFlowResult cases[] = {

@@ -60,7 +60,7 @@ double num(const std::string& cell) {
     return std::stod(s);
 }
 
-int runCvtool(const std::string& args, std::string& out) {
+int runCvtool(const std::vector<std::string>& args, std::string& out) {
     const auto r = corvane::testing::runCvtool(args);
     out = r.out;
     return r.code;
@@ -204,7 +204,7 @@ TEST(LinkFixture, BrokenFilesBringTheirMessages) {
 
 TEST(LinkFixture, CvtoolPrintsThePipesAndTheMessages) {
     std::string out;
-    ASSERT_EQ(runCvtool("read-links " + kFixtures + "links.txt", out), 0);
+    ASSERT_EQ(runCvtool({"read-links", kFixtures + "links.txt"}, out), 0);
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -214,6 +214,6 @@ TEST(LinkFixture, CvtoolPrintsThePipesAndTheMessages) {
     EXPECT_EQ(lines[8].rfind("P8\tN8\tN9\tP\tcirc\t0.2\t", 0), 0u);
     EXPECT_EQ(lines[11], "# NetworkProblemLog\t0");
     EXPECT_EQ(lines[12], "# NetworkInfoLog\t2");
-    EXPECT_EQ(runCvtool("read-links " + kFixtures + "missing_width.txt", out), 1);
-    EXPECT_EQ(runCvtool("read-links", out), 2);
+    EXPECT_EQ(runCvtool({"read-links", kFixtures + "missing_width.txt"}, out), 1);
+    EXPECT_EQ(runCvtool({"read-links"}, out), 2);
 }

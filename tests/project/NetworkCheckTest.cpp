@@ -335,10 +335,10 @@ TEST_F(NetworkCheck, EndPipesAreReportedOnlyWhenThereAreSeveral) {
 }
 
 TEST_F(NetworkCheck, EachCodeWithItsLineAndRepair) {
-    using Setup = void (*)(model::PipeLayoutType&);
+    using CaseSetup = void (*)(model::PipeLayoutType&);
     struct Case {
         const char* name;
-        Setup setup;
+        CaseSetup setup;
         std::vector<std::pair<std::size_t, std::uint32_t>> codes;
         std::vector<std::string> lines;
     };

@@ -20,6 +20,7 @@
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
+#include "support/RunCvtool.h"
 #include "support/TempDir.h"
 
 using namespace corvane;
@@ -481,11 +482,7 @@ TEST(NetworkPlausibility, NumbersCarryThousandsSeparators) {
 
 // ---- The harness ---------------------------------------------------------------------
 
-int runCvtool(const std::string& args) {
-    const std::string cmd = std::string(CORVANE_CVTOOL) + " " + args + " 2>/dev/null >/dev/null";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int runCvtool(const std::vector<std::string>& args) { return corvane::testing::runCvtool(args).code; }
 
 TEST_F(NetworkConversion, TheHarnessWritesFilesTheLoadersReadAsTheConversionLeftThem) {
     // The conversion in this process gives the arrays to compare with.
@@ -500,8 +497,8 @@ TEST_F(NetworkConversion, TheHarnessWritesFilesTheLoadersReadAsTheConversionLeft
 
     corvane::testing::TempDir other;
     copyFile(fixture("links/links.txt"), other.file("links.txt"));
-    ASSERT_EQ(runCvtool("new " + other.file("q.cvp")), 0);
-    ASSERT_EQ(runCvtool("convert network " + other.file("q.cvp") + " " + other.file("links.txt")), 0);
+    ASSERT_EQ(runCvtool({"new", other.file("q.cvp")}), 0);
+    ASSERT_EQ(runCvtool({"convert", "network", other.file("q.cvp"), other.file("links.txt")}), 0);
 
     model::CurrentProjectRecord.ProjectFile.assignUtf8(other.file("q.cvp"));
     ProjectSetupRecord = base::readSingleRecord<model::ProjectSetupRecordT>(other.file("q.cvp"));

@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         GeneralCase{"ProjectGoneKeepsSpare", 0, false, "%", kGeneralSize, false, true},
         GeneralCase{"PathOfAnotherSystemIsGone", 0, false, "C:\\Projects\\Harbour.cvp", kGeneralSize, false, true},
         GeneralCase{"LongerFileReadNotRewritten", 800, true, "%", 800, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A project file of a size other than the record's, or unreadable.
 class DamagedProjectFile : public ::testing::TestWithParam<std::size_t> {};

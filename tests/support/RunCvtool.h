@@ -1,11 +1,14 @@
 #pragma once
 // Runs the cvtool harness as a separate process, as a regression script would.
+// The arguments are passed as they are, without a shell, so paths may hold
+// blanks, quotes or any other character.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace corvane::testing {
 
@@ -15,27 +18,58 @@ struct ToolRun {
     std::string err; // standard error
 };
 
-// `args` is appended to the cvtool command line as it is (quote paths with blanks).
-inline ToolRun runCvtool(const std::string& args) {
+namespace detail {
+inline std::string readAll(int fd) {
+    std::string s;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        s.append(buf, static_cast<std::size_t>(n));
+    }
+    return s;
+}
+} // namespace detail
+
+inline ToolRun runCvtool(const std::vector<std::string>& args) {
     ToolRun r;
+    // Standard error goes to a file so that neither pipe can fill up while the
+    // other is read.
     char errName[] = "/tmp/cvtool-stderr-XXXXXX";
-    const int fd = mkstemp(errName);
-    if (fd < 0) return r;
-    ::close(fd);
-    const std::string cmd = std::string(CORVANE_CVTOOL) + " " + args + " 2>" + errName;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        const int status = pclose(p);
+    const int errFd = mkstemp(errName);
+    if (errFd < 0) return r;
+    int outPipe[2];
+    if (::pipe(outPipe) != 0) {
+        ::close(errFd);
+        ::unlink(errName);
+        return r;
+    }
+    std::vector<std::string> argv{CORVANE_CVTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargs;
+    for (auto& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(outPipe[1], 1);
+        ::dup2(errFd, 2);
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        ::close(errFd);
+        ::execv(cargs[0], cargs.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    if (pid > 0) {
+        r.out = detail::readAll(outPipe[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    if (FILE* e = std::fopen(errName, "rb")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, e)) > 0) r.err.append(buf, n);
-        std::fclose(e);
-    }
+    ::close(outPipe[0]);
+    ::lseek(errFd, 0, SEEK_SET);
+    r.err = detail::readAll(errFd);
+    ::close(errFd);
     ::unlink(errName);
     return r;
 }

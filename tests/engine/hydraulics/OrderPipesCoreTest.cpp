@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         LeftOutCase{"LoopAboveChain", {3, 1, 2, 1, 4}, {4, 2, 1, 3, 5}, {0, 1, 2, 3, 4}},
         // Every pipe ordered: nothing left out.
         LeftOutCase{"NoLoop", {2, 1, 0}, {3, 2, 1}, {}}),
-    [](const ::testing::TestParamInfo<LeftOutCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LeftOutCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(OrderPipesCore, NothingOrderableStillTakesTwoSweeps) {
     // The stop test compares with a count that starts at 0, so the first

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         NetworkCase{"NameInMessage", {{"R\xF8r 7", 5, 5}}, {}, {"R\xC3\xB8r 7"}},
         // A pipe fed from no node next to a pipe draining to no node.
         NetworkCase{"MissingNodes", {{"Out", 1, -1}, {"Feed", -1, 1}}, {1, 0}, {}}),
-    [](const ::testing::TestParamInfo<NetworkCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<NetworkCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(OrderPipesModel, MessagesAccumulateOverCalls) {
     model::circularFlowMessages().append("an earlier line");

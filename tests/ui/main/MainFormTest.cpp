@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Hydraulic file: Harbour_hydraulics", "mm", kOverTime,
                   {"About1", "Exit1", "Buildinputfile1", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile"}, true,
                   true, false, 12}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The version and the least flow follow the system's decimal separator.
 TEST(MainForm, NumbersUseTheSystemSeparator) {
