@@ -52,41 +52,116 @@ std::string readWholeFile(const std::string& path) {
     return data;
 }
 
-void writeFileAtomic(const std::string& path, std::string_view bytes) {
+std::string resolveLinks(const std::string& path) {
+    std::filesystem::path p(path);
+    // A bounded walk: a loop of links ends with the last name reached.
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(p, ec) || ec) break;
+        const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return p.lexically_normal().string();
+}
+
+void checkReplaceable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return; // nothing there yet
+    if (!S_ISREG(st.st_mode)) throw FileError(path, "a folder or other non-file stands where the file is to be written");
+    // The permission bits, not access(): the program may run with the rights
+    // of an administrator, who would be allowed to replace any file.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        throw FileError(path, "the file is write-protected");
+}
+
+namespace {
+
+void syncFolder(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return; // a folder that cannot be opened cannot be synced either; the rename stands
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+std::string writeTemporaryBeside(const std::string& path, std::string_view bytes) {
+    checkReplaceable(path);
     static std::atomic<unsigned> counter{0};
     const std::string dir = folderOf(path);
     // A short name of its own, so that a target name near the file-system limit
     // still gets a temporary file.
     const std::string tmp = dir + "/.cvtmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    struct stat old {};
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw FileError(path, "cannot write the file: " + errnoText(errno));
+    const auto fail = [&](const std::string& what) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw FileError(path, what + ": " + errnoText(err));
+    };
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            throw FileError(path, "write failed: " + errnoText(err));
+            fail("write failed");
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw FileError(path, "flush failed: " + errnoText(err));
-    }
+    if (::fchmod(fd, mode) != 0) fail("cannot set the file's permissions");
+    if (::fsync(fd) != 0) fail("flush failed");
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
         throw FileError(path, "close failed: " + errnoText(err));
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
+    return tmp;
+}
+
+void renameFileSynced(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        throw FileError(to, "cannot replace the file: " + errnoText(errno));
+    syncFolder(folderOf(to));
+}
+
+FileReader::FileReader(const std::string& path) : m_path(path) {
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) throw FileError(path, "cannot open the file: " + errnoText(errno));
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(m_fd);
+        throw FileError(path, "not a regular file");
+    }
+    m_size = static_cast<std::size_t>(st.st_size);
+}
+
+FileReader::~FileReader() { ::close(m_fd); }
+
+void FileReader::readAll(char* destination, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(m_fd, destination + done, n - done, static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(m_path, "read failed: " + errnoText(errno));
+        }
+        if (got == 0) throw FileError(m_path, "the file ended after " + std::to_string(done) + " bytes");
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+void writeFileAtomic(const std::string& path, std::string_view bytes) {
+    const std::string target = resolveLinks(path);
+    const std::string tmp = writeTemporaryBeside(target, bytes);
+    try {
+        renameFileSynced(tmp, target);
+    } catch (...) {
         ::unlink(tmp.c_str());
-        throw FileError(path, "cannot replace the file: " + errnoText(err));
+        throw;
     }
 }
 

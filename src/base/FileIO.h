@@ -12,8 +12,46 @@ namespace corvane::base {
 // Reads a whole file; throws FileError naming the file when it cannot.
 std::string readWholeFile(const std::string& path);
 
+// A regular file opened for one whole read into storage of the caller's, so
+// that a large record file is read straight into its array.
+class FileReader {
+public:
+    explicit FileReader(const std::string& path); // throws FileError
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    std::size_t size() const { return m_size; }
+    // Reads exactly `n` bytes from the start of the file; throws FileError
+    // when the file holds fewer.
+    void readAll(char* destination, std::size_t n);
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    std::size_t m_size = 0;
+};
+
 // Writes a whole file atomically; throws FileError naming the file and the reason.
+// A symbolic link is followed, so the file it names is replaced and the link
+// stays; a file without write permission is not replaced; the replaced file's
+// permissions are kept; the folder is synced after the rename, so the new name
+// survives a crash.
 void writeFileAtomic(const std::string& path, std::string_view bytes);
+
+// The two halves of writeFileAtomic, for writers that put several files in
+// place together. writeTemporaryBeside checks that `path` may be replaced,
+// writes the bytes to a new file in its folder, syncs it and returns its name;
+// renameFileSynced renames it over `path` and syncs the folder.
+std::string writeTemporaryBeside(const std::string& path, std::string_view bytes);
+void renameFileSynced(const std::string& from, const std::string& to);
+
+// The file a path names once symbolic links are followed (the path itself when
+// it is no link, or when the link cannot be read).
+std::string resolveLinks(const std::string& path);
+
+// Throws FileError when `path` cannot be replaced by a file: it is a folder or
+// another non-regular file, or a file without write permission.
+void checkReplaceable(const std::string& path);
 
 bool fileExists(const std::string& path);
 

@@ -4,6 +4,7 @@
 // and every record passes its own validation (Booleans 0/1, string lengths,
 // indexes in range).
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -54,27 +55,52 @@ void validateRecord(const T& rec, RecordCheck& check) {
     if constexpr (ValidatedRecord<T>) rec.validate(check);
 }
 
+// Validates every record; throws FileError naming `path` and the first record
+// that fails.
+template <class T>
+void validateRecords(const std::string& path, std::span<const T> recs) {
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        RecordCheck check;
+        validateRecord(recs[i], check);
+        if (!check.ok()) throw FileError(path, "record " + std::to_string(i) + ": " + check.reason());
+    }
+}
+
+template <class T>
+void checkRecordFileSize(const std::string& path, std::size_t bytes) {
+    if (bytes % sizeof(T) != 0)
+        throw FileError(path, "size " + std::to_string(bytes) + " bytes is not a multiple of the record size " +
+                                  std::to_string(sizeof(T)));
+}
+
 // Turns raw bytes into records; throws FileError naming `path` when the size or
 // a record is wrong.
 template <class T>
 std::vector<T> recordsFromBytes(const std::string& path, std::string_view bytes) {
     static_assert(std::is_trivially_copyable_v<T>);
-    if (bytes.size() % sizeof(T) != 0)
-        throw FileError(path, "size " + std::to_string(bytes.size()) + " bytes is not a multiple of the record size " +
-                                  std::to_string(sizeof(T)));
+    checkRecordFileSize<T>(path, bytes.size());
     std::vector<T> out(bytes.size() / sizeof(T));
     if (!out.empty()) std::memcpy(static_cast<void*>(out.data()), bytes.data(), bytes.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        RecordCheck check;
-        validateRecord(out[i], check);
-        if (!check.ok()) throw FileError(path, "record " + std::to_string(i) + ": " + check.reason());
-    }
+    validateRecords<T>(path, out);
     return out;
 }
 
+// Reads a record file straight into its array (one copy of the data in
+// memory) and validates it. With `expectedCount` set, the file must hold
+// exactly that many records, checked before anything is allocated.
 template <class T>
-std::vector<T> readRecordFile(const std::string& path) {
-    return recordsFromBytes<T>(path, readWholeFile(path));
+std::vector<T> readRecordFile(const std::string& path, std::optional<std::size_t> expectedCount = std::nullopt) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    FileReader file(path);
+    checkRecordFileSize<T>(path, file.size());
+    const std::size_t count = file.size() / sizeof(T);
+    if (expectedCount && count != *expectedCount)
+        throw FileError(path, "holds " + std::to_string(count) + " records where the project has " +
+                                  std::to_string(*expectedCount));
+    std::vector<T> out(count);
+    if (count > 0) file.readAll(reinterpret_cast<char*>(out.data()), count * sizeof(T));
+    validateRecords<T>(path, out);
+    return out;
 }
 
 // Reads a file that must hold exactly one record.

@@ -7,71 +7,76 @@
 
 namespace corvane::model {
 
-std::vector<PipeLayoutType> PipeLayout;
-std::vector<PipeVarType> PipeVar;
-std::vector<PipeResultsType> PipeResults;
-PipeStepArray<PipeLoadedParType> PipeLoadedPar;
-PipeStepArray<PipeFlowParType> PipeFlowPar;
-PipeStepArray<WaterHydraulicsType> WaterHydraulics;
-PipeStepArray<GasHydraulicsType> GasHydraulics;
-PipeStepArray<VarParCstartType> VarParCstart;
-PipeStepArray<VarParEndType> VarParEnd;
-PipeStepArray<VarParCstartPlotType> VarParCstartPlot;
-std::vector<VarParEndType> OutletSeries;
-PipeStepArray<GasWaterVar> GasWater;
-std::vector<PipeShapeType> PipeShapes;
-std::vector<PipeSedShapeType> PipeSedShapes;
-std::vector<PipeCheckCodesRow> PipeCheckCodes;
-std::vector<double> PipeLevelAboveNode;
-std::vector<std::uint32_t> CalcOrder;
-std::uint32_t orderedPipeCount = 0;
-std::vector<NodeFixedType> NodeFixed;
-std::vector<std::vector<NodeVariedType>> NodeVaried;
-std::vector<DosingType> DosingPoints;
-std::vector<PipeMaterialTypes> PipeMaterials;
-std::vector<XYcalloutsType> XYcallouts;
-std::vector<NodeCalloutsType> NodeCallouts;
-std::vector<GasEqCalloutsType> GasEqCallouts;
-std::vector<PlotPointsSto> StoPlotPoints;
-std::uint16_t StoPlotPointCount = 0;
-std::vector<PlotPointsFvar> FvarPlotPoints;
-std::uint16_t FvarPlotPointCount = 0;
-std::vector<CalTarget> CalTargets;
-std::uint16_t CalTargetCount = 0;
-std::vector<TracerType> Tracers;
-std::vector<RestrictedType> RestrictionListMode1;
-std::vector<RestrictedType> RestrictionListMode2;
-std::vector<BWhydraulicType> BWsegments;
-std::uint16_t BWsegmentCount = 0;
-std::vector<std::vector<float>> WallShear;
+namespace {
+ModelData g_model;
+} // namespace
 
-std::vector<std::string> NetworkProblemLog;
-std::uint32_t NetworkProblemCount = 0;
-std::vector<std::string> NetworkInfoLog;
-std::uint32_t NetworkInfoCount = 0;
-std::vector<std::string> FlowProblemLog;
-std::uint32_t FlowProblemCount = 0;
-std::vector<std::string> FlowInfoLog;
-std::uint32_t FlowInfoCount = 0;
-std::vector<std::string> CircularFlowMessages;
-std::uint32_t CircularFlowCount = 0;
-std::vector<std::string> RunWarnings;
-std::uint32_t RunWarningsCount = 0;
+ModelData& liveModel() { return g_model; }
 
-bool NetworkLoaded = false;
-bool FlowLoaded = false;
+std::vector<PipeLayoutType>& PipeLayout = g_model.PipeLayout;
+std::vector<PipeVarType>& PipeVar = g_model.PipeVar;
+std::vector<PipeResultsType>& PipeResults = g_model.PipeResults;
+PipeStepArray<PipeLoadedParType>& PipeLoadedPar = g_model.PipeLoadedPar;
+PipeStepArray<PipeFlowParType>& PipeFlowPar = g_model.PipeFlowPar;
+PipeStepArray<WaterHydraulicsType>& WaterHydraulics = g_model.WaterHydraulics;
+PipeStepArray<GasHydraulicsType>& GasHydraulics = g_model.GasHydraulics;
+PipeStepArray<VarParCstartType>& VarParCstart = g_model.VarParCstart;
+PipeStepArray<VarParEndType>& VarParEnd = g_model.VarParEnd;
+PipeStepArray<VarParCstartPlotType>& VarParCstartPlot = g_model.VarParCstartPlot;
+std::vector<VarParEndType>& OutletSeries = g_model.OutletSeries;
+std::vector<std::vector<GasWaterVar>>& GasWater = g_model.GasWater;
+std::vector<PipeShapeType>& PipeShapes = g_model.PipeShapes;
+std::vector<PipeSedShapeType>& PipeSedShapes = g_model.PipeSedShapes;
+std::vector<PipeCheckCodesRow>& PipeCheckCodes = g_model.PipeCheckCodes;
+std::vector<double>& PipeLevelAboveNode = g_model.PipeLevelAboveNode;
+std::vector<std::uint32_t>& CalcOrder = g_model.CalcOrder;
+std::uint32_t& orderedPipeCount = g_model.orderedPipeCount;
+std::vector<NodeFixedType>& NodeFixed = g_model.NodeFixed;
+PipeStepArray<NodeVariedType>& NodeVaried = g_model.NodeVaried;
+std::vector<DosingType>& DosingPoints = g_model.DosingPoints;
+std::vector<PipeMaterialTypes>& PipeMaterials = g_model.PipeMaterials;
+std::vector<XYcalloutsType>& XYcallouts = g_model.XYcallouts;
+std::vector<NodeCalloutsType>& NodeCallouts = g_model.NodeCallouts;
+std::vector<GasEqCalloutsType>& GasEqCallouts = g_model.GasEqCallouts;
+std::vector<PlotPointsSto>& StoPlotPoints = g_model.StoPlotPoints;
+std::uint16_t& StoPlotPointCount = g_model.StoPlotPointCount;
+std::vector<PlotPointsFvar>& FvarPlotPoints = g_model.FvarPlotPoints;
+std::uint16_t& FvarPlotPointCount = g_model.FvarPlotPointCount;
+std::vector<CalTarget>& CalTargets = g_model.CalTargets;
+std::uint16_t& CalTargetCount = g_model.CalTargetCount;
+std::vector<TracerType>& Tracers = g_model.Tracers;
+std::vector<RestrictedType>& RestrictionListMode1 = g_model.RestrictionListMode1;
+std::vector<RestrictedType>& RestrictionListMode2 = g_model.RestrictionListMode2;
+std::vector<BWhydraulicType>& BWsegments = g_model.BWsegments;
+std::uint16_t& BWsegmentCount = g_model.BWsegmentCount;
+PipeStepArray<float>& WallShear = g_model.WallShear;
+std::vector<std::string>& NetworkProblemLog = g_model.NetworkProblemLog;
+std::uint32_t& NetworkProblemCount = g_model.NetworkProblemCount;
+std::vector<std::string>& NetworkInfoLog = g_model.NetworkInfoLog;
+std::uint32_t& NetworkInfoCount = g_model.NetworkInfoCount;
+std::vector<std::string>& FlowProblemLog = g_model.FlowProblemLog;
+std::uint32_t& FlowProblemCount = g_model.FlowProblemCount;
+std::vector<std::string>& FlowInfoLog = g_model.FlowInfoLog;
+std::uint32_t& FlowInfoCount = g_model.FlowInfoCount;
+std::vector<std::string>& CircularFlowMessages = g_model.CircularFlowMessages;
+std::uint32_t& CircularFlowCount = g_model.CircularFlowCount;
+std::vector<std::string>& RunWarnings = g_model.RunWarnings;
+std::uint32_t& RunWarningsCount = g_model.RunWarningsCount;
+bool& NetworkLoaded = g_model.NetworkLoaded;
+bool& FlowLoaded = g_model.FlowLoaded;
+std::int32_t& RunCount = g_model.RunCount;
+std::uint16_t& RunNumber = g_model.RunNumber;
+bool& ValueDrawn = g_model.ValueDrawn;
+double& FlowFactor = g_model.FlowFactor;
+double& CODFactor = g_model.CODFactor;
+double& pHFactor = g_model.pHFactor;
+double& DxDefault = g_model.DxDefault;
+SortedNameList& NodeNameList = g_model.NodeNameList;
+std::vector<std::int32_t>& NodeFileNodes = g_model.NodeFileNodes;
+std::int32_t& NodeFileNodeCount = g_model.NodeFileNodeCount;
+
 bool RunAborted = false;
 bool StopRun = false;
-std::int32_t RunCount = 0;
-std::uint16_t RunNumber = 0;
-bool ValueDrawn = false;
-double FlowFactor = 0;
-double CODFactor = 0;
-double pHFactor = 0;
-double DxDefault = 0;
-SortedNameList NodeNameList;
-std::vector<std::int32_t> NodeFileNodes;
-std::int32_t NodeFileNodeCount = 0;
 std::string ShownTextFile;
 
 MessageList networkProblems() { return {NetworkProblemLog, NetworkProblemCount}; }
@@ -123,10 +128,10 @@ void AllocateNetworkArrays() {
     PipeLayout.resize(p);
     PipeResults.resize(p);
     PipeVar.resize(p);
-    resizePipeStepArray(PipeLoadedPar, p, steps);
-    resizePipeStepArray(PipeFlowPar, p, steps);
-    resizePipeStepArray(WaterHydraulics, p, steps);
-    resizePipeStepArray(GasHydraulics, p, steps);
+    PipeLoadedPar.resize(p, steps);
+    PipeFlowPar.resize(p, steps);
+    WaterHydraulics.resize(p, steps);
+    GasHydraulics.resize(p, steps);
     PipeShapes.resize(ProjectSetupRecord.nShapes);
     PipeCheckCodes.resize(p);
     PipeLevelAboveNode.resize(p);
@@ -138,11 +143,19 @@ void AllocateNetworkArrays() {
     FlowInfoLog.resize(FlowInfoCount);
 }
 
-void InitNetworkData() {
+void InitNetworkData(std::vector<PipeLayoutType>* loadedPipes) {
     ClearNetworkArrays();
     for (const MessageList& list : {networkInfo(), networkProblems(), flowInfo(), flowProblems(),
                                     circularFlowMessages(), runWarnings()})
         list.clear();
+    if (loadedPipes) {
+        // The pipes read from a file replace the default records: they are
+        // taken as they are instead of being initialised and then overwritten.
+        PipeLayout = std::move(*loadedPipes);
+        AllocateNetworkArrays();
+        ResetPipeHydraulics();
+        return;
+    }
     AllocateNetworkArrays();
     for (std::uint32_t i = 0; i < PipeLayout.size(); ++i) InitPipeLayout(i);
     ResetPipeLinks();
@@ -211,8 +224,7 @@ void ResetPipeLinks() {
 void AllocateNodeVaried() {
     const std::size_t n = nodeCount();
     const std::size_t steps = stepCount();
-    NodeVaried.resize(n);
-    for (auto& row : NodeVaried) row.resize(steps);
+    NodeVaried.resize(n, steps);
 
     for (std::size_t i = 0; i < n; ++i) {
         for (NodeVariedType& v : NodeVaried[i]) {
@@ -285,7 +297,7 @@ void ResetNodeStates() {
 
 void ResetPipeHydraulics() {
     for (PipeCheckCodesRow& codes : PipeCheckCodes) codes.fill(0);
-    for (auto& row : PipeFlowPar) {
+    for (auto row : PipeFlowPar) {
         for (PipeFlowParType& f : row) {
             f.dx = 0;
             f.dt = 0;
@@ -293,7 +305,7 @@ void ResetPipeHydraulics() {
             f.KLa_O2 = 0;
         }
     }
-    for (auto& row : WaterHydraulics) {
+    for (auto row : WaterHydraulics) {
         for (WaterHydraulicsType& w : row) {
             for (double* x : {&w.Qw, &w.Aw, &w.Br, &w.PeriW, &w.y_n, &w.Vw, &w.h0_Dw, &w.h0_Up, &w.Fr_Up, &w.Fr_Dw,
                               &w.VolWater, &w.ResidenceTimeW})
@@ -305,7 +317,7 @@ void ResetPipeHydraulics() {
             w.HydJump = false;
         }
     }
-    for (auto& row : GasHydraulics) {
+    for (auto row : GasHydraulics) {
         for (GasHydraulicsType& g : row) {
             g.Qg = 0;
             g.Ag = 0;
@@ -317,7 +329,7 @@ void ResetPipeHydraulics() {
 
 void ResetPipeLoadedPar() {
     const double patm = ParSetRecord.VentPatm;
-    for (auto& row : PipeLoadedPar) {
+    for (auto row : PipeLoadedPar) {
         for (PipeLoadedParType& l : row) {
             l.BKQg = 0;
             l.BKVg = 0;
@@ -333,7 +345,7 @@ void ResetPipeLoadedPar() {
 }
 
 void ResetCstartFlags() {
-    for (auto& row : VarParCstart) {
+    for (auto row : VarParCstart) {
         for (VarParCstartType& c : row) {
             c.DoneStoreRestric = false;
             c.ISrestricted = false;
@@ -349,7 +361,7 @@ void ResetPipeVar() {
         v = PipeVarType{};
         v.SomeMatterLoaded = someMatter;
     }
-    for (auto& row : VarParCstart) {
+    for (auto row : VarParCstart) {
         for (VarParCstartType& c : row) {
             for (double* x :
                  {&c.SF, &c.SA, &c.SMM, &c.SH2, &c.SCH4, &c.SO, &c.SNO3, &c.SNO2, &c.SSO4, &c.SH2Sw, &c.SH2Sdisw,
@@ -369,58 +381,14 @@ void AllocatePipeStateArrays() {
     release(VarParCstart);
     release(VarParEnd);
     release(VarParCstartPlot);
-    VarParCstart.assign(p, std::vector<VarParCstartType>(steps));
-    VarParEnd.assign(p, std::vector<VarParEndType>(steps));
-    VarParCstartPlot.assign(p, std::vector<VarParCstartPlotType>(steps));
+    VarParCstart.assign(p, steps);
+    VarParEnd.assign(p, steps);
+    VarParCstartPlot.assign(p, steps);
     OutletSeries.resize(steps);
 }
 
 void releaseModelArrays() {
-    release(PipeLayout);
-    release(PipeVar);
-    release(PipeResults);
-    release(PipeLoadedPar);
-    release(PipeFlowPar);
-    release(WaterHydraulics);
-    release(GasHydraulics);
-    release(VarParCstart);
-    release(VarParEnd);
-    release(VarParCstartPlot);
-    release(OutletSeries);
-    release(GasWater);
-    release(PipeShapes);
-    release(PipeSedShapes);
-    release(PipeCheckCodes);
-    release(PipeLevelAboveNode);
-    release(CalcOrder);
-    orderedPipeCount = 0;
-    release(NodeFixed);
-    release(NodeVaried);
-    release(DosingPoints);
-    release(PipeMaterials);
-    release(XYcallouts);
-    release(NodeCallouts);
-    release(GasEqCallouts);
-    release(StoPlotPoints);
-    release(FvarPlotPoints);
-    release(CalTargets);
-    release(Tracers);
-    release(RestrictionListMode1);
-    release(RestrictionListMode2);
-    release(BWsegments);
-    release(WallShear);
-    for (const MessageList& list : {networkInfo(), networkProblems(), flowInfo(), flowProblems(),
-                                    circularFlowMessages(), runWarnings()}) {
-        list.clear();
-        release(list.lines);
-    }
-    StoPlotPointCount = 0;
-    FvarPlotPointCount = 0;
-    CalTargetCount = 0;
-    BWsegmentCount = 0;
-    NodeNameList.clear();
-    release(NodeFileNodes);
-    NodeFileNodeCount = 0;
+    g_model = ModelData{};
     release(ShownTextFile);
 }
 

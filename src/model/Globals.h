@@ -5,9 +5,15 @@
 // the one user-interface thread. The operations below size, clear and reset
 // them; they read the counts from the project record:
 //   P = ProjectSetupRecord.nPipes, N = nNodes, T = nSteps.
-// [P][T+1] is an array of P rows (one per pipe), each a separately sized array
-// of T + 1 entries, so that one pipe's time series is contiguous. A newly sized
-// entry is zero-filled; resizing keeps the entries that remain.
+// [P][T+1] is an array of P rows (one per pipe) of T + 1 entries each, held in
+// one block (PipeStepArray), so that one pipe's time series is contiguous. A
+// newly sized entry is zero-filled; resizing keeps the entries that remain.
+//
+// Every array, list, count and flag of the model is a member of ModelData, and
+// the global names below are references into the one live instance. So the
+// whole model can be set aside and put back as one value (a conversion that
+// fails puts it back), and a new global cannot be forgotten by such a copy: it
+// is declared here, in ModelData, or it is not model data.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -15,6 +21,7 @@
 #include <vector>
 
 #include "model/FixedLists.h"
+#include "model/PipeStepArray.h"
 #include "model/PipeRecords.h"
 #include "model/ProjectSetupRecord.h"
 #include "model/RunRecords.h"
@@ -23,71 +30,144 @@
 
 namespace corvane::model {
 
-// A per-pipe, per-step array: [pipe][step].
-template <class T>
-using PipeStepArray = std::vector<std::vector<T>>;
-
 // Check codes kept per pipe (".prb" file: 15 Cardinals per pipe).
 inline constexpr std::size_t kCheckCodeCount = 15;
 using PipeCheckCodesRow = std::array<std::uint32_t, kCheckCodeCount>;
 
-// ---- The model arrays --------------------------------------------------------
+// ---- The model data --------------------------------------------------------------
 
-extern std::vector<PipeLayoutType> PipeLayout;          // [P] ".net"
-extern std::vector<PipeVarType> PipeVar;                // [P] ".pvf"
-extern std::vector<PipeResultsType> PipeResults;        // [P]
-extern PipeStepArray<PipeLoadedParType> PipeLoadedPar;  // [P][T+1] "GasFlow.pix"
-extern PipeStepArray<PipeFlowParType> PipeFlowPar;      // [P][T+1]
-extern PipeStepArray<WaterHydraulicsType> WaterHydraulics; // [P][T+1] hydraulics cache
-extern PipeStepArray<GasHydraulicsType> GasHydraulics;  // [P][T+1] hydraulics cache
-extern PipeStepArray<VarParCstartType> VarParCstart;    // [P][T+1] ".flw" (sparse)
-extern PipeStepArray<VarParEndType> VarParEnd;          // [P][T+1]
-extern PipeStepArray<VarParCstartPlotType> VarParCstartPlot; // [P][T+1]
-extern std::vector<VarParEndType> OutletSeries;         // [T+1]
-extern PipeStepArray<GasWaterVar> GasWater;             // [P][cells of the pipe]
-extern std::vector<PipeShapeType> PipeShapes;           // [nShapes] ".nsh"
-extern std::vector<PipeSedShapeType> PipeSedShapes;     // [nSedShapes] ".ssh"
-extern std::vector<PipeCheckCodesRow> PipeCheckCodes;   // [P][15] ".prb"
-extern std::vector<double> PipeLevelAboveNode;          // [P]
-extern std::vector<std::uint32_t> CalcOrder;            // [P] ".ord": pipe indexes, upstream to downstream
-// The number of leading entries of CalcOrder that are valid. The calculation
-// order sets it; a network with a circular flow orders fewer pipes than P, and
-// the entries after these are not set. Consumers stop here.
-extern std::uint32_t orderedPipeCount;
-extern std::vector<NodeFixedType> NodeFixed;            // [N] ".nof"
-extern std::vector<std::vector<NodeVariedType>> NodeVaried; // [N][T] ".nov"
-extern std::vector<DosingType> DosingPoints;            // one per dosing point
-extern std::vector<PipeMaterialTypes> PipeMaterials;    // one per material ".pma"
-extern std::vector<XYcalloutsType> XYcallouts;          // [nXYCallouts + 1] (one spare entry)
-extern std::vector<NodeCalloutsType> NodeCallouts;      // [nNodeCallouts]
-extern std::vector<GasEqCalloutsType> GasEqCallouts;    // [nGasEqCallouts]
-extern std::vector<PlotPointsSto> StoPlotPoints;        // ".pls"
-extern std::uint16_t StoPlotPointCount;
-extern std::vector<PlotPointsFvar> FvarPlotPoints;      // ".plv"
-extern std::uint16_t FvarPlotPointCount;
-extern std::vector<CalTarget> CalTargets;               // "_AutoCalibration.aca"
-extern std::uint16_t CalTargetCount;
-extern std::vector<TracerType> Tracers;                 // the tracers of the tracer file
-extern std::vector<RestrictedType> RestrictionListMode1; // one per pipe with restriction mode 1
-extern std::vector<RestrictedType> RestrictionListMode2; // one per pipe with restriction mode 2
-extern std::vector<BWhydraulicType> BWsegments;         // the backwater profile last computed
-extern std::uint16_t BWsegmentCount;
-extern std::vector<std::vector<float>> WallShear;       // [P][T] wall shear stress, Pa
+struct ModelData {
+    // ---- The model arrays --------------------------------------------------------
+    std::vector<PipeLayoutType> PipeLayout;          // [P] ".net"
+    std::vector<PipeVarType> PipeVar;                // [P] ".pvf"
+    std::vector<PipeResultsType> PipeResults;        // [P]
+    PipeStepArray<PipeLoadedParType> PipeLoadedPar;  // [P][T+1] "GasFlow.pix"
+    PipeStepArray<PipeFlowParType> PipeFlowPar;      // [P][T+1]
+    PipeStepArray<WaterHydraulicsType> WaterHydraulics; // [P][T+1] hydraulics cache
+    PipeStepArray<GasHydraulicsType> GasHydraulics;  // [P][T+1] hydraulics cache
+    PipeStepArray<VarParCstartType> VarParCstart;    // [P][T+1] ".flw" (sparse)
+    PipeStepArray<VarParEndType> VarParEnd;          // [P][T+1]
+    PipeStepArray<VarParCstartPlotType> VarParCstartPlot; // [P][T+1]
+    std::vector<VarParEndType> OutletSeries;         // [T+1]
+    std::vector<std::vector<GasWaterVar>> GasWater;  // [P][cells of the pipe]: rows of their own sizes
+    std::vector<PipeShapeType> PipeShapes;           // [nShapes] ".nsh"
+    std::vector<PipeSedShapeType> PipeSedShapes;     // [nSedShapes] ".ssh"
+    std::vector<PipeCheckCodesRow> PipeCheckCodes;   // [P][15] ".prb"
+    std::vector<double> PipeLevelAboveNode;          // [P]
+    std::vector<std::uint32_t> CalcOrder;            // [P] ".ord": pipe indexes, upstream to downstream
+    // The number of leading entries of CalcOrder that are valid. The calculation
+    // order sets it; a network with a circular flow orders fewer pipes than P, and
+    // the entries after these are not set. Consumers stop here.
+    std::uint32_t orderedPipeCount = 0;
+    std::vector<NodeFixedType> NodeFixed;            // [N] ".nof"
+    PipeStepArray<NodeVariedType> NodeVaried;        // [N][T] ".nov"
+    std::vector<DosingType> DosingPoints;            // one per dosing point
+    std::vector<PipeMaterialTypes> PipeMaterials;    // one per material ".pma"
+    std::vector<XYcalloutsType> XYcallouts;          // [nXYCallouts + 1] (one spare entry)
+    std::vector<NodeCalloutsType> NodeCallouts;      // [nNodeCallouts]
+    std::vector<GasEqCalloutsType> GasEqCallouts;    // [nGasEqCallouts]
+    std::vector<PlotPointsSto> StoPlotPoints;        // ".pls"
+    std::uint16_t StoPlotPointCount = 0;
+    std::vector<PlotPointsFvar> FvarPlotPoints;      // ".plv"
+    std::uint16_t FvarPlotPointCount = 0;
+    std::vector<CalTarget> CalTargets;               // "_AutoCalibration.aca"
+    std::uint16_t CalTargetCount = 0;
+    std::vector<TracerType> Tracers;                 // the tracers of the tracer file
+    std::vector<RestrictedType> RestrictionListMode1; // one per pipe with restriction mode 1
+    std::vector<RestrictedType> RestrictionListMode2; // one per pipe with restriction mode 2
+    std::vector<BWhydraulicType> BWsegments;         // the backwater profile last computed
+    std::uint16_t BWsegmentCount = 0;
+    PipeStepArray<float> WallShear;                  // [P][T] wall shear stress, Pa
+
+    // ---- Message lists with their counts -------------------------------------------
+    std::vector<std::string> NetworkProblemLog; // ".pn2": problems reading and checking the network
+    std::uint32_t NetworkProblemCount = 0;
+    std::vector<std::string> NetworkInfoLog;    // ".pn1": information of the network conversion
+    std::uint32_t NetworkInfoCount = 0;
+    std::vector<std::string> FlowProblemLog;    // ".pf2": invalid values in the flow-type files
+    std::uint32_t FlowProblemCount = 0;
+    std::vector<std::string> FlowInfoLog;       // ".pf1": unknown names, negative flows, flow summary
+    std::uint32_t FlowInfoCount = 0;
+    std::vector<std::string> CircularFlowMessages; // written by the calculation order
+    std::uint32_t CircularFlowCount = 0;
+    std::vector<std::string> RunWarnings;       // warnings of the run
+    std::uint32_t RunWarningsCount = 0;
+
+    // ---- Shared single values -------------------------------------------------------
+    bool NetworkLoaded = false;  // the converted network is in memory
+    bool FlowLoaded = false;     // the converted flows are in memory
+    std::int32_t RunCount = 0;   // runs of the current series (1 for a single run)
+    std::uint16_t RunNumber = 0; // the current run; 0 before the first
+    bool ValueDrawn = false;     // a parameter value was drawn since the parameters were last applied
+    double FlowFactor = 0;   // flow multiplier of the current run
+    double CODFactor = 0;    // COD multiplier of the current run
+    double pHFactor = 0;     // pH multiplier of the current run
+    double DxDefault = 0;    // length of a computational reach drawn for the run, m
+    // The node names; a name's position is its node index (NodeFixed stands in the
+    // same order). Rebuilt by every operation that looks nodes up by name.
+    SortedNameList NodeNameList;
+    std::vector<std::int32_t> NodeFileNodes; // node index of every accepted row of the node file last read
+    std::int32_t NodeFileNodeCount = 0;
+};
+
+// The live model, which the global names below refer to.
+ModelData& liveModel();
+
+// ---- The global names of the model ----------------------------------------------
+// (each a reference to its member of liveModel(); see ModelData for what it holds)
+
+extern std::vector<PipeLayoutType>& PipeLayout;
+extern std::vector<PipeVarType>& PipeVar;
+extern std::vector<PipeResultsType>& PipeResults;
+extern PipeStepArray<PipeLoadedParType>& PipeLoadedPar;
+extern PipeStepArray<PipeFlowParType>& PipeFlowPar;
+extern PipeStepArray<WaterHydraulicsType>& WaterHydraulics;
+extern PipeStepArray<GasHydraulicsType>& GasHydraulics;
+extern PipeStepArray<VarParCstartType>& VarParCstart;
+extern PipeStepArray<VarParEndType>& VarParEnd;
+extern PipeStepArray<VarParCstartPlotType>& VarParCstartPlot;
+extern std::vector<VarParEndType>& OutletSeries;
+extern std::vector<std::vector<GasWaterVar>>& GasWater;
+extern std::vector<PipeShapeType>& PipeShapes;
+extern std::vector<PipeSedShapeType>& PipeSedShapes;
+extern std::vector<PipeCheckCodesRow>& PipeCheckCodes;
+extern std::vector<double>& PipeLevelAboveNode;
+extern std::vector<std::uint32_t>& CalcOrder;
+extern std::uint32_t& orderedPipeCount;
+extern std::vector<NodeFixedType>& NodeFixed;
+extern PipeStepArray<NodeVariedType>& NodeVaried;
+extern std::vector<DosingType>& DosingPoints;
+extern std::vector<PipeMaterialTypes>& PipeMaterials;
+extern std::vector<XYcalloutsType>& XYcallouts;
+extern std::vector<NodeCalloutsType>& NodeCallouts;
+extern std::vector<GasEqCalloutsType>& GasEqCallouts;
+extern std::vector<PlotPointsSto>& StoPlotPoints;
+extern std::uint16_t& StoPlotPointCount;
+extern std::vector<PlotPointsFvar>& FvarPlotPoints;
+extern std::uint16_t& FvarPlotPointCount;
+extern std::vector<CalTarget>& CalTargets;
+extern std::uint16_t& CalTargetCount;
+extern std::vector<TracerType>& Tracers;
+extern std::vector<RestrictedType>& RestrictionListMode1;
+extern std::vector<RestrictedType>& RestrictionListMode2;
+extern std::vector<BWhydraulicType>& BWsegments;
+extern std::uint16_t& BWsegmentCount;
+extern PipeStepArray<float>& WallShear;
 
 // ---- Message lists with their counts -------------------------------------------
 
-extern std::vector<std::string> NetworkProblemLog; // ".pn2": problems reading and checking the network
-extern std::uint32_t NetworkProblemCount;
-extern std::vector<std::string> NetworkInfoLog;    // ".pn1": information of the network conversion
-extern std::uint32_t NetworkInfoCount;
-extern std::vector<std::string> FlowProblemLog;    // ".pf2": invalid values in the flow-type files
-extern std::uint32_t FlowProblemCount;
-extern std::vector<std::string> FlowInfoLog;       // ".pf1": unknown names, negative flows, flow summary
-extern std::uint32_t FlowInfoCount;
-extern std::vector<std::string> CircularFlowMessages; // written by the calculation order
-extern std::uint32_t CircularFlowCount;
-extern std::vector<std::string> RunWarnings;       // warnings of the run
-extern std::uint32_t RunWarningsCount;
+extern std::vector<std::string>& NetworkProblemLog;
+extern std::uint32_t& NetworkProblemCount;
+extern std::vector<std::string>& NetworkInfoLog;
+extern std::uint32_t& NetworkInfoCount;
+extern std::vector<std::string>& FlowProblemLog;
+extern std::uint32_t& FlowProblemCount;
+extern std::vector<std::string>& FlowInfoLog;
+extern std::uint32_t& FlowInfoCount;
+extern std::vector<std::string>& CircularFlowMessages;
+extern std::uint32_t& CircularFlowCount;
+extern std::vector<std::string>& RunWarnings;
+extern std::uint32_t& RunWarningsCount;
 
 // The lists above as list-and-count pairs; appending through them keeps the
 // count in agreement with the list.
@@ -100,22 +180,21 @@ MessageList runWarnings();
 
 // ---- Shared single values -------------------------------------------------------
 
-extern bool NetworkLoaded;  // the converted network is in memory
-extern bool FlowLoaded;     // the converted flows are in memory
+extern bool& NetworkLoaded;
+extern bool& FlowLoaded;
+// Run control, not model data: a conversion that fails does not put them back.
 extern bool RunAborted;     // the current run or series is to stop
 extern bool StopRun;        // end a series of runs after the current run
-extern std::int32_t RunCount;   // runs of the current series (1 for a single run)
-extern std::uint16_t RunNumber; // the current run; 0 before the first
-extern bool ValueDrawn;     // a parameter value was drawn since the parameters were last applied
-extern double FlowFactor;   // flow multiplier of the current run
-extern double CODFactor;    // COD multiplier of the current run
-extern double pHFactor;     // pH multiplier of the current run
-extern double DxDefault;    // length of a computational reach drawn for the run, m
-// The node names; a name's position is its node index (NodeFixed stands in the
-// same order). Rebuilt by every operation that looks nodes up by name.
-extern SortedNameList NodeNameList;
-extern std::vector<std::int32_t> NodeFileNodes; // node index of every accepted row of the node file last read
-extern std::int32_t NodeFileNodeCount;
+extern std::int32_t& RunCount;
+extern std::uint16_t& RunNumber;
+extern bool& ValueDrawn;
+extern double& FlowFactor;
+extern double& CODFactor;
+extern double& pHFactor;
+extern double& DxDefault;
+extern SortedNameList& NodeNameList;
+extern std::vector<std::int32_t>& NodeFileNodes;
+extern std::int32_t& NodeFileNodeCount;
 extern std::string ShownTextFile; // path of the text file the text window shows
 
 // Fills NodeNameList afresh from the names of NodeFixed, in node order.
@@ -139,7 +218,9 @@ void AllocateNetworkArrays();
 // The network reset before a network is loaded: ClearNetworkArrays; the
 // message counts, CircularFlowCount and RunWarningsCount := 0 (with their
 // lists); AllocateNetworkArrays; InitPipeLayout for every pipe; ResetPipeLinks.
-void InitNetworkData();
+// With `loadedPipes` (nPipes records read from a file) PipeLayout takes them
+// instead, and the other arrays are sized and reset as above.
+void InitNetworkData(std::vector<PipeLayoutType>* loadedPipes = nullptr);
 
 // Gives the pipe at `index` its default record, except the neighbour lists'
 // -1 values, which ResetPipeLinks sets: HasUpstrDrop and HasUpstreamAngel are
@@ -186,24 +267,8 @@ void ResetPipeVar();
 // OutletSeries to T + 1.
 void AllocatePipeStateArrays();
 
-// Frees every dynamic array and list of the model data (at program exit).
+// Frees every dynamic array and list of the model data and resets its counts
+// and flags (at program exit).
 void releaseModelArrays();
-
-// Resizes a [rows][columns] array, keeping the entries that remain; new
-// entries are zero-filled. Rows are expected to be of one size (every sizing
-// operation keeps them so); only new rows are sized when the column count is
-// unchanged, so growing a network one pipe at a time stays linear.
-template <class T>
-void resizePipeStepArray(PipeStepArray<T>& a, std::size_t rows, std::size_t columns) {
-    if (rows == 0) {
-        a.clear();
-        return;
-    }
-    const std::size_t oldRows = a.size();
-    const bool sameColumns =
-        oldRows == 0 || (a.front().size() == columns && a[std::min(oldRows, rows) - 1].size() == columns);
-    a.resize(rows);
-    for (std::size_t p = sameColumns ? std::min(oldRows, rows) : 0; p < rows; ++p) a[p].resize(columns);
-}
 
 } // namespace corvane::model

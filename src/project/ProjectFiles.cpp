@@ -10,6 +10,7 @@
 #include "engine/hydraulics/OrderPipes.h"
 #include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
+#include "project/FullFlowCapacity.h"
 #include "project/StartupRestore.h"
 
 namespace corvane::project {
@@ -130,11 +131,7 @@ namespace {
 // A record file that must hold exactly `count` records.
 template <class T>
 std::vector<T> readExactly(const std::string& path, std::size_t count) {
-    std::vector<T> recs = base::readRecordFile<T>(path);
-    if (recs.size() != count)
-        throw base::FileError(path, "holds " + std::to_string(recs.size()) + " records where the project has " +
-                                        std::to_string(count));
-    return recs;
+    return base::readRecordFile<T>(path, count);
 }
 
 // An optional record file: the name is kept and the file exists.
@@ -180,6 +177,30 @@ struct NetworkFiles {
     std::vector<model::PipeCheckCodesRow> checkCodes;
 };
 
+// The cross-section table a pipe refers to must hold its entry.
+void checkShapeReferences(const std::string& path, const std::vector<model::PipeLayoutType>& pipes,
+                          std::size_t shapeCount, std::size_t sedShapeCount) {
+    for (std::size_t i = 0; i < pipes.size(); ++i) {
+        const auto& p = pipes[i];
+        if (sectionKindOf(p.PipeShape.view()) == SectionKind::Custom && p.ShapeNo >= shapeCount)
+            throw base::FileError(path, "record " + std::to_string(i) + ": ShapeNo " + std::to_string(p.ShapeNo) +
+                                            " names no cross-section of the " + std::to_string(shapeCount) +
+                                            " the project holds");
+        if (p.SedimentDepth > 0 && sedShapeCount > 0 && p.SedShapeNo >= sedShapeCount)
+            throw base::FileError(path, "record " + std::to_string(i) + ": SedShapeNo " +
+                                            std::to_string(p.SedShapeNo) + " names no sediment cross-section of the " +
+                                            std::to_string(sedShapeCount) + " the project holds");
+    }
+}
+
+// Every slot of the order names a pipe, or none (2^32 - 1).
+void checkOrder(const std::string& path, const std::vector<std::uint32_t>& order, std::size_t pipeCount) {
+    for (std::size_t k = 0; k < order.size(); ++k)
+        if (order[k] >= pipeCount && order[k] != 0xFFFFFFFFu)
+            throw base::FileError(path, "slot " + std::to_string(k) + ": pipe index " + std::to_string(order[k]) +
+                                            " is not below the pipe count " + std::to_string(pipeCount));
+}
+
 NetworkFiles readNetworkFiles() {
     const auto& r = ProjectSetupRecord;
     NetworkFiles f;
@@ -189,7 +210,10 @@ NetworkFiles readNetworkFiles() {
     if (r.nShapes > 0) f.shapes = readExactly<model::PipeShapeType>(r.ShapeRecordFile.utf8(), r.nShapes);
     if (r.nSedShapes > 0)
         f.sedShapes = readExactly<model::PipeSedShapeType>(r.SedShapeRecordFile.utf8(), r.nSedShapes);
-    f.order = readExactly<std::uint32_t>(r.CalcOrderFile.utf8(), r.nPipes);
+    checkShapeReferences(netPath, f.pipes, f.shapes.size(), f.sedShapes.size());
+    const std::string ordPath = r.CalcOrderFile.utf8();
+    f.order = readExactly<std::uint32_t>(ordPath, r.nPipes);
+    checkOrder(ordPath, f.order, r.nPipes);
     f.checkCodes = readExactly<model::PipeCheckCodesRow>(r.CheckCodeFile.utf8(), r.nPipes);
     return f;
 }
@@ -223,9 +247,8 @@ bool Loadconvertednetwork(base::MessageSink& sink, LoaderUi& ui) {
         return false;
     }
 
-    model::InitNetworkData();
+    model::InitNetworkData(&files.pipes);
     const std::size_t pipeCount = ProjectSetupRecord.nPipes;
-    model::PipeLayout = std::move(files.pipes);
     model::PipeShapes = std::move(files.shapes);
     model::PipeSedShapes = std::move(files.sedShapes);
     model::CalcOrder = std::move(files.order);
@@ -251,11 +274,18 @@ FlowFiles readFlowFiles() {
     FlowFiles f;
     const std::string flwPath = r.FlowRecordFile.utf8();
     f.states = base::readRecordFile<model::VarParCstartType>(flwPath);
-    for (std::size_t k = 0; k < f.states.size(); ++k)
+    // Every entry is put at [i][j]: both must lie within the arrays the
+    // project's counts give, before anything is sized or written.
+    for (std::size_t k = 0; k < f.states.size(); ++k) {
         if (f.states[k].i >= r.nPipes)
-            throw base::FileError(flwPath, "record " + std::to_string(k) + ": pipe index " +
+            throw base::FileError(flwPath, "record " + std::to_string(k) + ", field i: pipe index " +
                                                std::to_string(f.states[k].i) + " is not below the pipe count " +
                                                std::to_string(r.nPipes));
+        if (f.states[k].j > r.nSteps)
+            throw base::FileError(flwPath, "record " + std::to_string(k) + ", field j: step index " +
+                                               std::to_string(f.states[k].j) + " lies beyond the project's " +
+                                               std::to_string(r.nSteps) + " time steps");
+    }
     f.pipeVar = readExactly<model::PipeVarType>(r.PipeVarRecordFile.utf8(), r.nPipes);
     return f;
 }
@@ -305,19 +335,7 @@ bool Loadconvertedflow(base::MessageSink& sink, LoaderUi& ui) {
     }
 
     model::AllocatePipeStateArrays();
-    for (const model::VarParCstartType& state : files.states) {
-        if (state.j > r.nSteps) {
-            // A series longer than the project's time axis extends it.
-            r.nSteps = state.j;
-            const std::size_t rows = static_cast<std::size_t>(r.nPipes) + 1;
-            const std::size_t columns = static_cast<std::size_t>(r.nSteps) + 2;
-            model::resizePipeStepArray(model::VarParCstart, rows, columns);
-            model::resizePipeStepArray(model::VarParEnd, rows, columns);
-            model::resizePipeStepArray(model::VarParCstartPlot, rows, columns);
-            r.FlowVariation = true;
-        }
-        model::VarParCstart[state.i][state.j] = state;
-    }
+    for (const model::VarParCstartType& state : files.states) model::VarParCstart[state.i][state.j] = state;
     model::PipeVar = std::move(files.pipeVar);
 
     model::FlowLoaded = true;
@@ -371,10 +389,7 @@ bool LoadNodeVariedFile(base::MessageSink& sink, LoaderUi& ui) {
         ui.setBusyCursor(false);
         return false;
     }
-    model::NodeVaried.assign(nodes, {});
-    for (std::size_t n = 0; n < nodes; ++n)
-        model::NodeVaried[n].assign(flat.begin() + static_cast<std::ptrdiff_t>(n * steps),
-                                    flat.begin() + static_cast<std::ptrdiff_t>((n + 1) * steps));
+    model::NodeVaried.assignRows(std::move(flat), nodes, steps);
     return true;
 }
 
@@ -391,10 +406,7 @@ bool LoadGasFlowFile(base::MessageSink& sink) {
         model::RunAborted = true;
         return false;
     }
-    model::PipeLoadedPar.assign(pipes, {});
-    for (std::size_t p = 0; p < pipes; ++p)
-        model::PipeLoadedPar[p].assign(flat.begin() + static_cast<std::ptrdiff_t>(p * columns),
-                                       flat.begin() + static_cast<std::ptrdiff_t>((p + 1) * columns));
+    model::PipeLoadedPar.assignRows(std::move(flat), pipes, columns);
     return true;
 }
 

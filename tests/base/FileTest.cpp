@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "base/RecordFile.h"
@@ -116,4 +118,54 @@ TEST(AtomicWrite, NameNearTheFileSystemLimit) {
     const std::string name(250, 'n');
     writeFileAtomic(dir.file(name), "x");
     EXPECT_EQ(readWholeFile(dir.file(name)), "x");
+}
+
+// ---- The whole-file writer on what may stand at the target ------------------------
+
+TEST(AtomicWrite, FollowsASymbolicLinkAndKeepsIt) {
+    TempDir dir;
+    writeFileAtomic(dir.file("real.txt"), "old");
+    ASSERT_EQ(::symlink("real.txt", dir.file("link.txt").c_str()), 0);
+    writeFileAtomic(dir.file("link.txt"), "new");
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file("link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readWholeFile(dir.file("real.txt")), "new");
+}
+
+TEST(AtomicWrite, RefusesWhatItMustNotReplace) {
+    TempDir dir;
+    // A write-protected file stays as it is, even for a user allowed to replace it.
+    writeFileAtomic(dir.file("ro.txt"), "keep");
+    ASSERT_EQ(::chmod(dir.file("ro.txt").c_str(), 0444), 0);
+    EXPECT_THROW(writeFileAtomic(dir.file("ro.txt"), "lost"), FileError);
+    EXPECT_EQ(readWholeFile(dir.file("ro.txt")), "keep");
+    // A folder where the file goes is named in the error, and nothing is left behind.
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+    try {
+        writeFileAtomic(dir.file("folder"), "x");
+        FAIL() << "a folder was replaced";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("folder"), std::string::npos);
+    }
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 2u); // ro.txt and folder: no temporary file remains
+}
+
+TEST(AtomicWrite, KeepsThePermissionsOfTheReplacedFile) {
+    TempDir dir;
+    writeFileAtomic(dir.file("a.txt"), "1");
+    ASSERT_EQ(::chmod(dir.file("a.txt").c_str(), 0600), 0);
+    writeFileAtomic(dir.file("a.txt"), "2");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(RecordFile, ACountThatDoesNotMatchIsRefusedBeforeReading) {
+    TempDir dir;
+    writeRecordFile<Rec>(dir.file("a.rec"), std::vector<Rec>(2));
+    EXPECT_NO_THROW(readRecordFile<Rec>(dir.file("a.rec"), 2));
+    EXPECT_THROW(readRecordFile<Rec>(dir.file("a.rec"), 3), FileError);
 }

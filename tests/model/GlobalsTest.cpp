@@ -40,15 +40,15 @@ protected:
         int seed = 1;
         for (auto& p : PipeLayout) fillPattern(p, seed++);
         for (auto& v : PipeVar) fillPattern(v, seed++);
-        for (auto& r : PipeFlowPar) for (auto& e : r) fillPattern(e, seed++);
-        for (auto& r : WaterHydraulics) for (auto& e : r) fillPattern(e, seed++);
-        for (auto& r : GasHydraulics) for (auto& e : r) fillPattern(e, seed++);
-        for (auto& r : PipeLoadedPar) for (auto& e : r) fillPattern(e, seed++);
-        for (auto& r : VarParCstart) for (auto& e : r) fillPattern(e, seed++);
-        for (auto& r : VarParEnd) for (auto& e : r) fillPattern(e, seed++);
-        for (auto& r : VarParCstartPlot) for (auto& e : r) fillPattern(e, seed++);
+        for (auto r : PipeFlowPar) for (auto& e : r) fillPattern(e, seed++);
+        for (auto r : WaterHydraulics) for (auto& e : r) fillPattern(e, seed++);
+        for (auto r : GasHydraulics) for (auto& e : r) fillPattern(e, seed++);
+        for (auto r : PipeLoadedPar) for (auto& e : r) fillPattern(e, seed++);
+        for (auto r : VarParCstart) for (auto& e : r) fillPattern(e, seed++);
+        for (auto r : VarParEnd) for (auto& e : r) fillPattern(e, seed++);
+        for (auto r : VarParCstartPlot) for (auto& e : r) fillPattern(e, seed++);
         for (auto& n : NodeFixed) fillPattern(n, seed++);
-        for (auto& r : NodeVaried) for (auto& e : r) fillPattern(e, seed++);
+        for (auto r : NodeVaried) for (auto& e : r) fillPattern(e, seed++);
         for (auto& codes : PipeCheckCodes) codes.fill(7);
     }
 };
@@ -295,7 +295,7 @@ TEST_F(ModelArrays, AllocatePipeStateArraysStartsFromZero) {
 TEST_F(ModelArrays, AllocateNodeVariedClearsAirAndVentsButLeavesTheWaterBalance) {
     setCounts(0, 2, 2);
     NodeFixed.resize(2);
-    NodeVaried.assign(2, std::vector<NodeVariedType>(1));
+    NodeVaried.assign(2, 1);
     fillAll();
     const NodeFixedType fixedBefore = NodeFixed[1];
     const NodeVariedType variedBefore = NodeVaried[1][0];
@@ -329,7 +329,7 @@ TEST_F(ModelArrays, AllocateNodeVariedClearsAirAndVentsButLeavesTheWaterBalance)
 TEST_F(ModelArrays, ResetNodeStatesForgetsThePreviousNodeFile) {
     setCounts(0, 1, 3);
     NodeFixed.resize(1);
-    NodeVaried.assign(1, std::vector<NodeVariedType>(3));
+    NodeVaried.assign(1, 3);
     fillAll();
     const NodeFixedType fixedBefore = NodeFixed[0];
     const NodeVariedType variedBefore = NodeVaried[0][2];

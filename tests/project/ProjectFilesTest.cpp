@@ -232,8 +232,6 @@ TEST_F(Loaders, TheFlowLoaderPutsEachStateInItsSlot) {
     const Case cases[] = {
         {"empty", {}, 1, 3, 2, false},
         {"within the axis", {state(0, 0, 0.01), state(2, 1, 0.02)}, 1, 3, 2, false},
-        // A step beyond the axis extends it and switches flow variation on.
-        {"beyond the axis", {state(1, 0, 0.03), state(2, 5, 0.04), state(0, 3, 0.05)}, 5, 4, 7, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,7 +250,7 @@ TEST_F(Loaders, TheFlowLoaderPutsEachStateInItsSlot) {
         ASSERT_EQ(model::VarParCstart.size(), c.rows);
         for (const auto* a : {&model::VarParCstart}) ASSERT_EQ((*a)[0].size(), c.columns);
         EXPECT_EQ(model::VarParEnd.size(), c.rows);
-        EXPECT_EQ(model::VarParCstartPlot.back().size(), c.columns);
+        EXPECT_EQ(model::VarParCstartPlot.columns(), c.columns);
         // Every slot holds its state or is all zero.
         for (std::size_t i = 0; i < c.rows; ++i)
             for (std::size_t j = 0; j < c.columns; ++j) {
@@ -276,6 +274,10 @@ TEST_F(Loaders, AFlowFileOfAnotherFormatIsRefused) {
     const Case cases[] = {
         {"pipe index at the pipe count", {state(0, 0, 0.01), state(3, 0, 0.02)}, false},
         {"pipe index far out", {state(1000000, 1, 0.02)}, false},
+        // A step beyond the project's time axis would size the arrays from
+        // the file; the largest index a record can hold would exhaust memory.
+        {"step index beyond the axis", {state(1, 0, 0.03), state(2, 5, 0.04)}, false},
+        {"step index far out", {state(1, 4000000000u, 0.04)}, false},
         {"short .pvf", {state(0, 0, 0.01)}, true},
     };
     for (const Case& c : cases) {

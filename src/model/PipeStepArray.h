@@ -1,0 +1,137 @@
+#pragma once
+// A two-level array held in one block: `rows` rows of `columns` entries each,
+// row after row. The per-pipe-and-step arrays of the model ([P][T+1]) and the
+// per-node-and-step arrays ([N][T]) use it, so that a pipe's time series is
+// contiguous, the whole array is one allocation, and a row is a view into it.
+//
+// a[row] is a std::span over that row; a[row][column] is one entry. New entries
+// are value-initialised (zero for the record types); resizing keeps the entries
+// that remain at their (row, column).
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace corvane::model {
+
+template <class T>
+class PipeStepArray {
+public:
+    PipeStepArray() = default;
+    PipeStepArray(std::size_t rows, std::size_t columns) { assign(rows, columns); }
+
+    // Rows (pipes or nodes) and entries per row (steps).
+    std::size_t size() const noexcept { return m_rows; }
+    std::size_t columns() const noexcept { return m_columns; }
+    bool empty() const noexcept { return m_rows == 0; }
+
+    std::span<T> operator[](std::size_t row) noexcept { return {m_data.data() + row * m_columns, m_columns}; }
+    std::span<const T> operator[](std::size_t row) const noexcept {
+        return {m_data.data() + row * m_columns, m_columns};
+    }
+    // Bounds-checked access; throws std::out_of_range.
+    T& at(std::size_t row, std::size_t column) {
+        check(row, column);
+        return m_data[row * m_columns + column];
+    }
+    const T& at(std::size_t row, std::size_t column) const {
+        check(row, column);
+        return m_data[row * m_columns + column];
+    }
+    // Every entry, row after row.
+    std::span<T> all() noexcept { return {m_data.data(), m_data.size()}; }
+    std::span<const T> all() const noexcept { return {m_data.data(), m_data.size()}; }
+
+    // Discards the content: `rows` x `columns` value-initialised entries.
+    void assign(std::size_t rows, std::size_t columns) {
+        std::vector<T> fresh(rows * columns);
+        m_data.swap(fresh);
+        m_rows = rows;
+        m_columns = columns;
+    }
+
+    // Takes `flat` (rows x columns entries, row after row) as the content.
+    void assignRows(std::vector<T>&& flat, std::size_t rows, std::size_t columns) {
+        if (flat.size() != rows * columns) throw std::length_error("PipeStepArray: entries do not fill the rows");
+        m_data = std::move(flat);
+        m_rows = rows;
+        m_columns = columns;
+    }
+
+    // Keeps the entries that remain; new ones are value-initialised. When only
+    // the row count changes the block grows in place (amortised), so adding
+    // rows one at a time stays linear.
+    void resize(std::size_t rows, std::size_t columns) {
+        if (columns == m_columns) {
+            m_data.resize(rows * columns);
+            m_rows = rows;
+            return;
+        }
+        PipeStepArray<T> grown(rows, columns);
+        const std::size_t keepRows = std::min(rows, m_rows);
+        const std::size_t keepColumns = std::min(columns, m_columns);
+        for (std::size_t r = 0; r < keepRows; ++r)
+            std::copy_n((*this)[r].begin(), keepColumns, grown[r].begin());
+        swap(grown);
+    }
+
+    // Frees the storage.
+    void clear() noexcept {
+        std::vector<T>().swap(m_data);
+        m_rows = 0;
+        m_columns = 0;
+    }
+
+    void swap(PipeStepArray& other) noexcept {
+        m_data.swap(other.m_data);
+        std::swap(m_rows, other.m_rows);
+        std::swap(m_columns, other.m_columns);
+    }
+
+    // Iteration over the rows, each a std::span.
+    template <class Owner, class Row>
+    class RowIterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Row;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Row;
+        RowIterator() = default;
+        RowIterator(Owner* owner, std::size_t row) : m_owner(owner), m_row(row) {}
+        Row operator*() const { return (*m_owner)[m_row]; }
+        RowIterator& operator++() {
+            ++m_row;
+            return *this;
+        }
+        RowIterator operator++(int) {
+            RowIterator old = *this;
+            ++m_row;
+            return old;
+        }
+        bool operator==(const RowIterator& o) const { return m_row == o.m_row; }
+
+    private:
+        Owner* m_owner = nullptr;
+        std::size_t m_row = 0;
+    };
+    using iterator = RowIterator<PipeStepArray, std::span<T>>;
+    using const_iterator = RowIterator<const PipeStepArray, std::span<const T>>;
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, m_rows}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, m_rows}; }
+
+private:
+    void check(std::size_t row, std::size_t column) const {
+        if (row >= m_rows || column >= m_columns) throw std::out_of_range("PipeStepArray index out of range");
+    }
+
+    std::vector<T> m_data;
+    std::size_t m_rows = 0;
+    std::size_t m_columns = 0;
+};
+
+} // namespace corvane::model
