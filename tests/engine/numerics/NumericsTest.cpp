@@ -1,0 +1,90 @@
+#include "engine/numerics/Numerics.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+using namespace corvane::engine;
+
+namespace {
+
+struct PowerCase {
+    const char* name;
+    double x, y;
+    double expected; // NaN: the case fails
+};
+
+class PowerRule : public ::testing::TestWithParam<PowerCase> {};
+
+TEST_P(PowerRule, FollowsTheLiteralRule) {
+    const PowerCase& c = GetParam();
+    clearArithmeticFlags();
+    const double v = Power(c.x, c.y);
+    if (std::isnan(c.expected)) {
+        EXPECT_TRUE(arithmeticFailed() || !std::isfinite(v));
+        EXPECT_THROW(checkArithmetic(v, "power"), ArithmeticFailure);
+    } else {
+        EXPECT_FALSE(arithmeticFailed());
+        EXPECT_EQ(v, c.expected); // exact
+    }
+}
+
+const double kFails = std::nan("");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PowerRule,
+    ::testing::Values(PowerCase{"zeroToTheZero", 0.0, 0.0, 1.0}, PowerCase{"zeroSquared", 0.0, 2.0, 0.0},
+                      PowerCase{"zeroToAHalf", 0.0, 0.5, 0.0}, PowerCase{"twoCubed", 2.0, 3.0, 8.0},
+                      PowerCase{"negativeCubed", -2.0, 3.0, -8.0}, PowerCase{"negativeSquare", -3.0, 2.0, 9.0},
+                      PowerCase{"reciprocal", 2.0, -2.0, 0.25}, PowerCase{"anyToTheZero", -7.5, 0.0, 1.0},
+                      PowerCase{"cubeRootOfNegative", -8.0, 1.0 / 3.0, kFails},
+                      PowerCase{"zeroToANegativeFraction", 0.0, -0.5, kFails},
+                      PowerCase{"zeroToANegativeWhole", 0.0, -1.0, kFails}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST(Power, AFractionalExponentIsExpOfYLnX) {
+    for (double x : {0.1, 2.0, 37.5})
+        for (double y : {0.5, 0.6667, 1.3, -0.9}) EXPECT_EQ(Power(x, y), std::exp(y * std::log(x)));
+}
+
+TEST(ProtectedValue, AFailureGivesZeroAndLeavesNoFlag) {
+    clearArithmeticFlags();
+    volatile double zero = 0.0;
+    EXPECT_EQ(protectedValue([&] { return 1.0 / zero; }), 0.0);
+    EXPECT_EQ(protectedValue([&] { return std::sqrt(-1.0 + zero); }), 0.0);
+    EXPECT_EQ(protectedValue([&] { return Power(-8.0 + zero, 1.0 / 3.0); }), 0.0);
+    EXPECT_FALSE(arithmeticFailed()); // the unprotected check after it passes
+    EXPECT_NO_THROW(checkArithmetic("after the protected rates"));
+    EXPECT_EQ(protectedValue([&] { return 3.0 + zero; }), 3.0);
+}
+
+TEST(ProtectedValue, KeepsAFailureRaisedBeforeIt) {
+    clearArithmeticFlags();
+    volatile double zero = 0.0;
+    volatile double inf = 1.0 / zero; // an unprotected failure
+    (void)inf;
+    EXPECT_EQ(protectedValue([] { return 2.0; }), 2.0);
+    EXPECT_THROW(checkArithmetic("the unprotected expression"), ArithmeticFailure);
+    clearArithmeticFlags();
+}
+
+TEST(Checks, UnderflowIsNoFailure) {
+    clearArithmeticFlags();
+    volatile double tiny = 1e-308;
+    volatile double v = tiny * 1e-100;
+    EXPECT_EQ(v, 0.0);
+    EXPECT_NO_THROW(checkArithmetic(v, "underflow"));
+}
+
+TEST(Rounding, HalvesGoToEven) {
+    struct Case {
+        double x, whole;
+    };
+    for (const Case c : {Case{0.5, 0.0}, Case{1.5, 2.0}, Case{2.5, 2.0}, Case{-2.5, -2.0}, Case{2.6, 3.0}})
+        EXPECT_EQ(roundHalfEven(c.x), c.whole) << c.x;
+    EXPECT_DOUBLE_EQ(round9(0.1234567894), 0.123456789);
+    EXPECT_DOUBLE_EQ(round9(0.1234567896), 0.12345679);
+    EXPECT_EQ(toSingle(0.1), static_cast<double>(0.1f));
+}
+
+} // namespace
