@@ -4,7 +4,6 @@
 
 namespace corvane::model {
 
-CurrentProjectRecordT CurrentProjectRecord;
 
 void CurrentProjectRecordT::validate(base::RecordCheck& c) const {
     c.str(ProjectFile, "ProjectFile");

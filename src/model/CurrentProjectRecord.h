@@ -24,7 +24,9 @@ static_assert(offsetof(CurrentProjectRecord, BKRootDir) == 512);
 using CurrentProjectRecordT = CurrentProjectRecord;
 
 // The global record (one per process).
-extern CurrentProjectRecordT CurrentProjectRecord;
+// A member of the live model data (see model/Globals.h), so that it is set
+// aside and put back with the rest of the model.
+extern CurrentProjectRecordT& CurrentProjectRecord;
 
 // The file name of the record in the working folder.
 inline constexpr const char* kGeneralFileName = "General.dat";

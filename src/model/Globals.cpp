@@ -13,6 +13,10 @@ ModelData g_model;
 
 ModelData& liveModel() { return g_model; }
 
+ProjectSetupRecordT& ProjectSetupRecord = g_model.ProjectSetupRecord;
+ParSetRecordT& ParSetRecord = g_model.ParSetRecord;
+CurrentProjectRecordT& CurrentProjectRecord = g_model.CurrentProjectRecord;
+
 std::vector<PipeLayoutType>& PipeLayout = g_model.PipeLayout;
 std::vector<PipeVarType>& PipeVar = g_model.PipeVar;
 std::vector<PipeResultsType>& PipeResults = g_model.PipeResults;

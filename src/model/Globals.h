@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "model/CurrentProjectRecord.h"
 #include "model/FixedLists.h"
 #include "model/PipeStepArray.h"
+#include "model/ParSetRecord.h"
 #include "model/PipeRecords.h"
 #include "model/ProjectSetupRecord.h"
 #include "model/RunRecords.h"
@@ -37,6 +39,11 @@ using PipeCheckCodesRow = std::array<std::uint32_t, kCheckCodeCount>;
 // ---- The model data --------------------------------------------------------------
 
 struct ModelData {
+    // ---- The three single records --------------------------------------------------
+    ProjectSetupRecordT ProjectSetupRecord{};     // the project file (".cvp")
+    ParSetRecordT ParSetRecord{};                 // the parameter file (".par")
+    CurrentProjectRecordT CurrentProjectRecord{}; // "General.dat"
+
     // ---- The model arrays --------------------------------------------------------
     std::vector<PipeLayoutType> PipeLayout;          // [P] ".net"
     std::vector<PipeVarType> PipeVar;                // [P] ".pvf"

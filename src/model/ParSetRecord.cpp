@@ -4,7 +4,6 @@
 
 namespace corvane::model {
 
-ParSetRecordT ParSetRecord;
 
 void ParameterEntry::validate(base::RecordCheck& c) const {
     c.str(Distribution, "Distribution");

@@ -406,7 +406,9 @@ static_assert(offsetof(ParSetRecord, m_gap118699) == 118699);
 using ParSetRecordT = ParSetRecord;
 
 // The global record (one per process), zero-filled at start-up.
-extern ParSetRecordT ParSetRecord;
+// A member of the live model data (see model/Globals.h), so that it is set
+// aside and put back with the rest of the model.
+extern ParSetRecordT& ParSetRecord;
 
 // Size of a parameter file: exactly one record.
 inline constexpr std::size_t kParSetFileSize = sizeof(ParSetRecordT);

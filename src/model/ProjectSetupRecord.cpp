@@ -5,7 +5,6 @@
 
 namespace corvane::model {
 
-ProjectSetupRecordT ProjectSetupRecord;
 
 void ProjectSetupRecordT::validate(base::RecordCheck& c) const {
     c.str(ParFileName, "ParFileName");

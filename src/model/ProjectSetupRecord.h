@@ -183,7 +183,9 @@ static_assert(offsetof(ProjectSetupRecord, m_gap11673) == 11673);
 using ProjectSetupRecordT = ProjectSetupRecord;
 
 // The global record (one per process).
-extern ProjectSetupRecordT ProjectSetupRecord;
+// A member of the live model data (see model/Globals.h), so that it is set
+// aside and put back with the rest of the model.
+extern ProjectSetupRecordT& ProjectSetupRecord;
 
 // Sets the reset values of the project record. With clearAll false the
 // parameter file name is kept (the network conversion keeps the project's

@@ -7,7 +7,6 @@
 
 namespace corvane::project {
 
-std::array<DoseCalRow, kDoseCalRowCount> DoseCalRows{};
 
 void DoseCalRow::validate(base::RecordCheck& c) const {
     c.str(InjectionPipeName, "InjectionPipeName");

@@ -73,7 +73,7 @@ inline constexpr std::size_t kDoseCalFileSize = kDoseCalRowCount * sizeof(DoseCa
 
 // The rows of the program, index 0..14. Every byte is 0 until a network
 // conversion or a load fills them.
-extern std::array<DoseCalRow, kDoseCalRowCount> DoseCalRows;
+extern std::array<DoseCalRow, kDoseCalRowCount>& DoseCalRows; // member of ProjectState
 
 // The row every field of which has its default value.
 DoseCalRow defaultDoseCalRow();

@@ -17,7 +17,6 @@
 
 namespace corvane::project {
 
-bool LinkFileFailed = false;
 
 namespace {
 

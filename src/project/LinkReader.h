@@ -18,7 +18,7 @@ namespace corvane::project {
 
 // True after a reading that found a mandatory column missing (or a heading it
 // cannot hold); then no pipe has been read.
-extern bool LinkFileFailed;
+extern bool& LinkFileFailed; // member of ProjectState
 
 // Reads the file named by ProjectSetupRecord.NetworkFileName into PipeLayout.
 // File-level messages (a missing column, no units row, an unrecognised unit)

@@ -14,6 +14,7 @@
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
+#include "project/ConversionTransaction.h"
 #include "project/CustomSections.h"
 #include "project/DoseCalRows.h"
 #include "project/DropsAndDividers.h"
@@ -26,7 +27,6 @@
 
 namespace corvane::project {
 
-bool MapRescaleNeeded = false;
 
 namespace {
 
@@ -34,110 +34,6 @@ using model::ParSetRecord;
 using model::ProjectSetupRecord;
 
 bool g_running = false;
-
-// ---- What the conversion changes in memory, kept to be put back on failure ----
-
-// The model arrays and lists the conversion rebuilds.
-#define CORVANE_CONVERTED_ARRAYS(X)                                                                              \
-    X(PipeLayout) X(PipeVar) X(PipeResults) X(PipeLoadedPar) X(PipeFlowPar) X(WaterHydraulics) X(GasHydraulics) \
-    X(VarParCstart) X(VarParEnd) X(VarParCstartPlot) X(PipeShapes) X(PipeCheckCodes) X(PipeLevelAboveNode)      \
-    X(CalcOrder) X(NodeFixed) X(NodeNameList) X(PipeMaterials) X(DosingPoints) X(NetworkProblemLog)              \
-    X(NetworkInfoLog) X(FlowProblemLog) X(FlowInfoLog) X(CircularFlowMessages)
-#define CORVANE_CONVERTED_VALUES(X)                                                                              \
-    X(orderedPipeCount) X(NetworkProblemCount) X(NetworkInfoCount) X(FlowProblemCount) X(FlowInfoCount)          \
-    X(CircularFlowCount) X(NetworkLoaded) X(FlowLoaded)
-
-struct MemorySnapshot {
-    std::unique_ptr<model::ProjectSetupRecordT> project;
-    std::unique_ptr<model::ParSetRecordT> parameters;
-    std::array<DoseCalRow, kDoseCalRowCount> doseCalRows{};
-    std::vector<std::string> concreteCodes;
-    bool linkFileFailed = false;
-#define CORVANE_MEMBER(name) std::remove_reference_t<decltype(model::name)> name{};
-    CORVANE_CONVERTED_ARRAYS(CORVANE_MEMBER)
-    CORVANE_CONVERTED_VALUES(CORVANE_MEMBER)
-#undef CORVANE_MEMBER
-};
-
-// Moves the network out of the model (the conversion starts from empty arrays,
-// as after deleting the converted files) and copies the records.
-std::unique_ptr<MemorySnapshot> takeSnapshot() {
-    auto s = std::make_unique<MemorySnapshot>();
-    s->project = std::make_unique<model::ProjectSetupRecordT>(ProjectSetupRecord);
-    s->parameters = std::make_unique<model::ParSetRecordT>(ParSetRecord);
-    s->doseCalRows = DoseCalRows;
-    s->concreteCodes = ConcreteCodes;
-    s->linkFileFailed = LinkFileFailed;
-#define CORVANE_STASH(name)                     \
-    s->name = std::move(model::name);           \
-    model::name = decltype(s->name){};
-    CORVANE_CONVERTED_ARRAYS(CORVANE_STASH)
-#undef CORVANE_STASH
-#define CORVANE_COPY(name) s->name = model::name;
-    CORVANE_CONVERTED_VALUES(CORVANE_COPY)
-#undef CORVANE_COPY
-    return s;
-}
-
-void restoreSnapshot(MemorySnapshot& s) {
-    ProjectSetupRecord = *s.project;
-    ParSetRecord = *s.parameters;
-    DoseCalRows = s.doseCalRows;
-    ConcreteCodes = std::move(s.concreteCodes);
-    LinkFileFailed = s.linkFileFailed;
-#define CORVANE_PUT_BACK(name) model::name = std::move(s.name);
-    CORVANE_CONVERTED_ARRAYS(CORVANE_PUT_BACK)
-    CORVANE_CONVERTED_VALUES(CORVANE_PUT_BACK)
-#undef CORVANE_PUT_BACK
-}
-
-#undef CORVANE_CONVERTED_ARRAYS
-#undef CORVANE_CONVERTED_VALUES
-
-// ---- Writing: every file beside its final name first, then all put in place ----
-
-class StagedFiles {
-public:
-    ~StagedFiles() { discard(); }
-
-    void stage(const std::string& path, std::string_view bytes) {
-        const std::string temp = path + ".cvnew";
-        base::writeFileAtomic(temp, bytes);
-        m_files.push_back({path, temp});
-    }
-    template <class T>
-    void stageRecords(const std::string& path, std::span<const T> records) {
-        stage(path, base::recordBytes(records));
-    }
-
-    // Deletes the earlier files that no new file replaces, then renames the new
-    // files over their final names in the order they were staged.
-    void commit(const std::vector<std::string>& earlierFiles) {
-        std::set<std::string> finals;
-        for (const auto& f : m_files) finals.insert(f.finalPath);
-        for (const std::string& old : earlierFiles)
-            if (!finals.count(old)) base::deleteFile(old);
-        while (!m_files.empty()) {
-            const Staged f = m_files.front();
-            std::error_code ec;
-            std::filesystem::rename(f.tempPath, f.finalPath, ec);
-            if (ec) throw base::FileError(f.finalPath, "cannot replace the file: " + ec.message());
-            m_files.erase(m_files.begin());
-        }
-    }
-
-    void discard() {
-        for (const auto& f : m_files) base::deleteFile(f.tempPath);
-        m_files.clear();
-    }
-
-private:
-    struct Staged {
-        std::string finalPath;
-        std::string tempPath;
-    };
-    std::vector<Staged> m_files;
-};
 
 template <class T>
 std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
@@ -175,8 +71,8 @@ void LoadNetworkFile(BuilderUi& ui, ProgressDisplay& progress) {
 }
 
 // Every record file, log and calibration file of the converted network, with
-// its name stored in the project record; the project file comes last.
-void stageNetworkFiles(StagedFiles& files, const std::string& projectFile) {
+// its name stored in the project record; the commit writes the project file.
+void stageNetworkFiles(ConversionTransaction& files) {
     auto& r = ProjectSetupRecord;
     const std::size_t pipes = r.nPipes;
     files.stageRecords(r.NodeFixedRecordFile.utf8(), firstRecords(model::NodeFixed, r.nNodes));
@@ -192,7 +88,22 @@ void stageNetworkFiles(StagedFiles& files, const std::string& projectFile) {
     files.stageRecords(r.DoseCalFile.utf8(), std::span<const DoseCalRow>(DoseCalRows));
     files.stage(r.FvarPlotPointFile.utf8(), {});
     files.stage(r.StoPlotPointFile.utf8(), {});
-    files.stageRecords(projectFile, std::span<const model::ProjectSetupRecordT>(&ProjectSetupRecord, 1));
+}
+
+// What a new network keeps of the model before it: the parameters' working
+// values and the run counters, the tracers and the calibration targets. The
+// arrays of the earlier network, its flows and its results are gone.
+void keepFromEarlierModel(const model::ModelData& before) {
+    model::ModelData& m = model::liveModel();
+    m.Tracers = before.Tracers;
+    m.CalTargets = before.CalTargets;
+    m.CalTargetCount = before.CalTargetCount;
+    m.RunCount = before.RunCount;
+    m.ValueDrawn = before.ValueDrawn;
+    m.FlowFactor = before.FlowFactor;
+    m.CODFactor = before.CODFactor;
+    m.pHFactor = before.pHFactor;
+    m.DxDefault = before.DxDefault;
 }
 
 void nameNetworkFiles(const std::string& linkFile, const std::string& projectFile) {
@@ -251,10 +162,12 @@ ConversionResult ConvertLinkFile(BuilderUi& ui, bool reload) {
         ~RunningFlag() { g_running = false; }
     } runningFlag;
     ProgressDisplay progress(ui, BuilderButton::ConvertLink);
-    const auto snapshot = takeSnapshot();
-    const std::vector<std::string> earlierFiles = convertedFileNames(*snapshot->project);
-    StagedFiles files;
+    std::vector<std::string> notDeleted;
     try {
+        // The new network is built from empty arrays; the earlier one stays set
+        // aside until the new files are in place.
+        ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromEmptyModel);
+        keepFromEarlierModel(tx.before());
         // A fresh project record that keeps only the parameter file.
         model::ResetProjectRecord(false);
         storeName(ProjectSetupRecord.NetworkFileName, linkFile);
@@ -281,18 +194,21 @@ ConversionResult ConvertLinkFile(BuilderUi& ui, bool reload) {
 
         progress.step("Writing data to files");
         ResetDoseCalRows();
-        stageNetworkFiles(files, projectFile);
-        files.commit(earlierFiles);
+        stageNetworkFiles(tx);
+        // The converted network is in memory but not loaded from its files,
+        // and no flows go with it.
+        model::NetworkLoaded = false;
+        model::FlowLoaded = false;
+        notDeleted = tx.commit();
     } catch (const ConversionStopped&) {
-        files.discard();
-        restoreSnapshot(*snapshot);
+        ui.setBusyCursor(false);
         return ConversionResult::Failed;
     } catch (const std::exception& e) {
-        files.discard();
-        restoreSnapshot(*snapshot);
+        ui.setBusyCursor(false);
         ui.error(std::string(e.what()) + "\n\nThe network was not converted and the project is as it was.");
         return ConversionResult::Failed;
     }
+    if (!notDeleted.empty()) ui.warn(notDeletedMessage(notDeleted));
 
     // The earlier conversions are gone with their logs; the new problem log
     // shows red when it holds anything.

@@ -29,7 +29,7 @@ namespace corvane::project {
 
 // Set by a conversion that replaced the network: the map's next refresh
 // recomputes its extents from the network and clears it.
-extern bool MapRescaleNeeded;
+extern bool& MapRescaleNeeded; // member of ProjectState
 
 inline constexpr std::string_view kCreateProjectFirstMessage =
     "Create a project before populating it with network and flow";

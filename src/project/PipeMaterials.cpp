@@ -9,7 +9,6 @@
 
 namespace corvane::project {
 
-std::vector<std::string> ConcreteCodes;
 
 namespace {
 

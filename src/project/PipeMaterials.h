@@ -9,7 +9,7 @@
 namespace corvane::project {
 
 // The concrete codes, lower case (19 entries after FillConcreteCodes).
-extern std::vector<std::string> ConcreteCodes;
+extern std::vector<std::string>& ConcreteCodes; // member of ProjectState
 
 // Sets ConcreteCodes to the 19 codes, each lower-cased, in their order.
 void FillConcreteCodes();

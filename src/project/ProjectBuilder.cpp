@@ -13,6 +13,7 @@
 #include "model/ParSetDefaults.h"
 #include "model/ParSetRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
+#include "project/ConversionTransaction.h"
 #include "project/ProjectFiles.h"
 #include "project/StartupRestore.h"
 
@@ -83,7 +84,8 @@ void rememberProject(const std::string& projectFile, base::MessageSink& sink) {
 }
 
 void ResetAndDelete(BuilderUi& ui) {
-    deleteConvertedFiles(ProjectSetupRecord);
+    const std::vector<std::string> failed = deleteConvertedFiles(ProjectSetupRecord, currentProjectFile());
+    if (!failed.empty()) ui.warn(notDeletedMessage(failed));
     emptyNetworkArrays();
     setLogButtonsWindowText(ui);
 }
@@ -112,42 +114,38 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
         }
     }
 
-    const auto savedProject = std::make_unique<model::ProjectSetupRecordT>(ProjectSetupRecord);
-    const auto savedParameters = std::make_unique<model::ParSetRecordT>(ParSetRecord);
-    const model::CurrentProjectRecordT savedCurrent = CurrentProjectRecord;
-
+    // The project being replaced takes its converted files with it, but only
+    // once the new project is written: until then nothing of it is touched.
+    std::unique_ptr<model::ProjectSetupRecordT> replaced;
     if (base::fileExists(projectFile)) {
         const base::MsgButton answer =
             ui.message(base::MsgKind::Warning, std::string(kOverwriteQuestion), base::kMbYes | base::kMbNo);
         if (answer != base::kMbYes) return CommandResult::Cancelled;
-        // The project being replaced takes its converted files with it.
-        if (auto old = readProjectRecord(projectFile)) {
-            ProjectSetupRecord = *old;
-        } else {
-            model::ResetProjectRecord(true);
-            ui.inform(std::string(kSetupFormatMessage));
-        }
-        ResetAndDelete(ui);
+        replaced = readProjectRecord(projectFile);
+        if (!replaced) ui.inform(std::string(kSetupFormatMessage));
     }
 
+    std::vector<std::string> notDeleted;
     try {
+        ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromEmptyModel);
+        tx.retireFilesOf(replaced ? *replaced : model::ProjectSetupRecordT{});
         model::ResetProjectRecord(true);
         storeName(ProjectSetupRecord.ParFileName, changeFileExt(projectFile, ".par"));
-        base::writeSingleRecord(projectFile, ProjectSetupRecord);
-        // The project file exists now, so the settings defaults keep it as the last project.
+        // The project file exists once committed, so the settings defaults keep it as the last project.
         storeName(CurrentProjectRecord.ProjectFile, projectFile);
         model::setFactoryParameterSet();
-        base::writeSingleRecord(ProjectSetupRecord.ParFileName.utf8(), ParSetRecord);
+        tx.stageRecords(ProjectSetupRecord.ParFileName.utf8(),
+                        std::span<const model::ParSetRecordT>(&ParSetRecord, 1));
+        model::NetworkLoaded = false;
+        model::FlowLoaded = false;
+        notDeleted = tx.commit();
     } catch (const std::exception& e) {
-        ProjectSetupRecord = *savedProject;
-        ParSetRecord = *savedParameters;
-        CurrentProjectRecord = savedCurrent;
         ui.error(e.what());
         return CommandResult::Failed;
     }
+    setLogButtonsWindowText(ui);
+    if (!notDeleted.empty()) ui.warn(notDeletedMessage(notDeleted));
     rememberProject(projectFile, ui);
-    model::NetworkLoaded = false;
-    model::FlowLoaded = false;
     return CommandResult::Done;
 }
 
@@ -189,20 +187,10 @@ CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
 
     ProjectSetupRecord = *record;
     rememberProject(projectFile, ui);
-    acceptParameterFile(ProjectSetupRecord.ParFileName.utf8(), ui);
+    acceptParameterFile(folderOfPath(projectFile), projectFile, ui, true);
     model::NetworkLoaded = false;
     model::FlowLoaded = false;
     return CommandResult::Done;
-}
-
-void acceptParameterFile(const std::string& parPath, base::MessageSink& sink) {
-    if (parPath.empty()) { // the project names no parameter file to write
-        model::setFactoryParameterSet();
-        return;
-    }
-    const std::string folder = folderOfPath(currentProjectFile());
-    loadOrRepairParameterFile(parPath, resolvePath(folder, ProjectSetupRecord.ParTextFileName.utf8()),
-                              currentProjectFile(), sink);
 }
 
 void ForceRecalc() {

@@ -69,16 +69,10 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui);
 CommandResult ProjectLoad(BuilderUi& ui);
 // The part after the dialog: reads the project record (a longer file is read
 // from its first record), then the parameter file by the rule of start-up
-// (acceptParameterFile), makes it the current project and clears
+// (acceptParameterFile of the start-up), makes it the current project and clears
 // NetworkLoaded and FlowLoaded.
 CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui);
 
-// The parameter file of an opened project, by the rule of start-up: a file of
-// exactly one valid ParSetRecord is taken as it is; otherwise (missing, of
-// another size, damaged) the factory parameter set is set, the parameter text
-// file that the project record remembers is imported when it exists, and the
-// result is written to `parPath`. Failures are reported through `sink`.
-void acceptParameterFile(const std::string& parPath, base::MessageSink& sink);
 
 // Force hydraulic recalculation: FlowFileAge and HydraulicsStamp := 0 in memory.
 void ForceRecalc();

@@ -17,7 +17,6 @@ namespace corvane::project {
 
 using model::ProjectSetupRecord;
 
-bool InputReadFailed = false;
 
 // ---- Names ------------------------------------------------------------------
 
@@ -105,11 +104,63 @@ std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& r)
     return names;
 }
 
-std::vector<std::string> deleteConvertedFiles(const model::ProjectSetupRecordT& record) {
+std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
+    const std::string net = r.NetworkFileName.utf8();
+    const std::string flow = r.FlowFileName.utf8();
+    const std::string prefix = joinPath(folderOfPath(net), projectNameOf(projectFile) + "_");
+    std::vector<std::pair<const base::ShortStr<255>*, std::vector<std::string>>> rules = {
+        {&r.NetworkRecordFile, {recordFileName(net, projectFile, ".net")}},
+        {&r.NodeFixedRecordFile, {recordFileName(net, projectFile, ".nof")}},
+        {&r.NodeVariedRecordFile, {recordFileName(net, projectFile, ".nov")}},
+        {&r.CalcOrderFile, {recordFileName(net, projectFile, ".ord")}},
+        {&r.CheckCodeFile, {recordFileName(net, projectFile, ".prb")}},
+        {&r.FlowRecordFile, {recordFileName(flow, projectFile, ".flw")}},
+        {&r.GasFlowRecordFile, {gasFlowFileName(projectFile)}},
+        {&r.PipeVarRecordFile, {recordFileName(flow, projectFile, ".pvf")}},
+        {&r.DosingPlanFile,
+         {prefix + changeFileExt(fileNameOfPath(r.DosingFileName.utf8()), ".dos"), prefix + "DefaultDosing.dos"}},
+        {&r.ShapeRecordFile, {recordFileName(net, projectFile, ".nsh")}},
+        {&r.SedShapeRecordFile, {recordFileName(net, projectFile, ".ssh")}},
+        {&r.MaterialRecordFile, {recordFileName(net, projectFile, ".pma")}},
+        {&r.XYCalloutRecordFile, {calloutRecordFileName(r.XYCalloutFileName.utf8(), net, projectFile, "_xyCallouts")}},
+        {&r.NodeCalloutRecordFile,
+         {calloutRecordFileName(r.NodeCalloutFileName.utf8(), net, projectFile, "_NodeCallouts")}},
+        {&r.GasEqCalloutRecordFile,
+         {calloutRecordFileName(r.GasEqCalloutFileName.utf8(), net, projectFile, "_GasEqCallouts")}},
+        {&r.NetworkProblemLogFile, {recordFileName(net, projectFile, ".pn2")}},
+        {&r.NetworkInfoLogFile, {recordFileName(net, projectFile, ".pn1")}},
+        {&r.FlowProblemLogFile, {recordFileName(flow, projectFile, ".pf2")}},
+        {&r.FlowInfoLogFile, {recordFileName(flow, projectFile, ".pf1")}},
+        {&r.StoPlotPointFile, {recordFileName(net, projectFile, ".pls")}},
+        {&r.FvarPlotPointFile, {recordFileName(net, projectFile, ".plv")}},
+        {&r.WaterHydFile, {hydraulicsCacheFileName(projectFile, kWaterHydraulicsSuffix)}},
+        {&r.GasHydFile, {hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix)}},
+    };
+    std::vector<std::string> names;
+    for (const auto& [field, expected] : rules) {
+        if (field->empty()) continue;
+        const std::string name = field->utf8();
+        for (const std::string& e : expected)
+            if (name == e) {
+                names.push_back(name);
+                break;
+            }
+    }
+    return names;
+}
+
+std::vector<std::string> deleteConvertedFiles(const model::ProjectSetupRecordT& record,
+                                              const std::string& projectFile) {
     std::vector<std::string> failed;
-    for (const std::string& name : convertedFileNames(record))
+    for (const std::string& name : ownConvertedFileNames(record, projectFile))
         if (!base::deleteFile(name)) failed.push_back(name);
     return failed;
+}
+
+std::string notDeletedMessage(const std::vector<std::string>& files) {
+    std::string text = "These files of the earlier conversion could not be deleted and are left in place:";
+    for (const std::string& f : files) text += "\n" + f;
+    return text;
 }
 
 void emptyNetworkArrays() {

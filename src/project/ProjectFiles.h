@@ -94,9 +94,20 @@ void writeProjectFile();
 // "_AutoDoseCal.adc" are not among them.
 std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& record);
 
-// Deletes the converted files that `record` names; a missing file is passed
-// over. Returns the files that could not be deleted.
-std::vector<std::string> deleteConvertedFiles(const model::ProjectSetupRecordT& record);
+// The converted files of `record` that the project's naming rule gives for
+// their fields, from the text-file names the record holds and `projectFile`.
+// Only these are ever deleted: a name that points anywhere else (a record
+// edited by hand, or written for another project) is left alone.
+std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT& record,
+                                               const std::string& projectFile);
+
+// Deletes the converted files of `record` (ownConvertedFileNames); a missing
+// file is passed over. Returns the files that could not be deleted.
+std::vector<std::string> deleteConvertedFiles(const model::ProjectSetupRecordT& record,
+                                              const std::string& projectFile);
+
+// The warning that names files which could not be deleted.
+std::string notDeletedMessage(const std::vector<std::string>& files);
 
 // Empties DosingPoints, PipeLayout, PipeVar, PipeResults, PipeFlowPar,
 // PipeLoadedPar, VarParCstart, VarParEnd and VarParCstartPlot.
@@ -106,7 +117,7 @@ void emptyNetworkArrays();
 
 // Set when reading the pipe file failed; the network loader clears it before
 // it reads, and the flow conversion tests it.
-extern bool InputReadFailed;
+extern bool& InputReadFailed; // member of ProjectState
 
 // Loadconvertednetwork: the pipes (".net"), the custom and sediment
 // cross-sections (".nsh", ".ssh"), the calculation order (".ord", which also

@@ -136,16 +136,11 @@ void restoreProjectFile(const std::string& folder, StartupOutcome& out, base::Me
     out.projectRewritten = writeReported(g_projectFile, ProjectSetupRecord, sink);
 }
 
-// The parameter record named by the project record, or the factory set. A
-// missing parameter file leaves the factory set in memory and writes nothing.
+// The parameter record named by the project record, or the factory set.
 void restoreParameterFile(const std::string& folder, StartupOutcome& out, base::MessageSink& sink) {
-    if (!recordPathExists(ProjectSetupRecord.ParFileName, folder)) {
-        model::setFactoryParameterSet();
-        return;
-    }
+    const ParameterFileState state = acceptParameterFile(folder, g_projectFile, sink, false);
+    if (state == ParameterFileState::Missing) return;
     const std::string parPath = resolvePath(folder, ProjectSetupRecord.ParFileName.utf8());
-    const std::string iniPath = resolvePath(folder, ProjectSetupRecord.ParTextFileName.utf8());
-    const ParameterFileState state = loadOrRepairParameterFile(parPath, iniPath, g_projectFile, sink);
     out.parametersRewritten = state != ParameterFileState::Read && base::fileSize(parPath) ==
                                   static_cast<std::int64_t>(sizeof(model::ParSetRecordT));
     out.parametersImported = state == ParameterFileState::RepairedWithImport;
@@ -180,6 +175,22 @@ ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const s
         sink.error(e.what());
         return ParameterFileState::Repaired;
     }
+}
+
+ParameterFileState acceptParameterFile(const std::string& folder, const std::string& projectFile,
+                                       base::MessageSink& sink, bool createMissing) {
+    auto& r = ProjectSetupRecord;
+    if (!r.ParFileName.empty() && !nativePath(r.ParFileName.utf8()) && !projectFile.empty()) {
+        std::string error;
+        if (!model::setPath(r.ParFileName, changeFileExt(projectFile, ".par"), error)) sink.error(error);
+    }
+    if (r.ParFileName.empty() || (!createMissing && !recordPathExists(r.ParFileName, folder))) {
+        model::setFactoryParameterSet();
+        return ParameterFileState::Missing;
+    }
+    const std::string parPath = resolvePath(folder, r.ParFileName.utf8());
+    const std::string iniPath = resolvePath(folder, r.ParTextFileName.utf8());
+    return loadOrRepairParameterFile(parPath, iniPath, projectFile, sink);
 }
 
 std::string resolvePath(const std::string& folder, const std::string& path) {

@@ -57,9 +57,21 @@ bool recordPathExists(const base::ShortStr<255>& path, const std::string& folder
 // text file `iniPath` when it exists (a failed import is reported and leaves
 // the factory set), and writes the parameter file whole. `projectFile` is the
 // project whose record remembers the text file (may be empty).
-enum class ParameterFileState { Read, Repaired, RepairedWithImport };
+enum class ParameterFileState { Read, Repaired, RepairedWithImport, Missing };
 ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const std::string& iniPath,
                                              const std::string& projectFile, base::MessageSink& sink);
+
+// The parameter file of the open project, by one rule for start-up and for
+// the builder's create and open commands. A parameter-file name written on
+// another system (a drive letter, backslashes) is replaced by the project's
+// own name (the project file with ".par"), so nothing is ever written under a
+// foreign name. An existing file is read or repaired by
+// loadOrRepairParameterFile. A missing file leaves the factory set in memory
+// and writes nothing at start-up (`createMissing` false); the builder's open
+// command creates it like a damaged one (`createMissing` true). Relative
+// names are taken against `folder`.
+ParameterFileState acceptParameterFile(const std::string& folder, const std::string& projectFile,
+                                       base::MessageSink& sink, bool createMissing);
 
 // `path` against `folder` when it is relative (UTF-8 both); empty stays empty.
 std::string resolvePath(const std::string& folder, const std::string& path);

@@ -213,6 +213,7 @@ TEST_F(NetworkConversion, ANewNetworkReplacesTheEarlierConvertedFiles) {
     ASSERT_EQ(convert(writeLinks("first.txt", kCleanRows)), ConversionResult::Converted);
     // A converted flow of the earlier network, as a later conversion would leave it.
     base::writeFileAtomic(dir.file("p_flows.flw"), "");
+    project::storeName(ProjectSetupRecord.FlowFileName, dir.file("flows.txt"));
     project::storeName(ProjectSetupRecord.FlowRecordFile, dir.file("p_flows.flw"));
     project::writeProjectFile();
 
@@ -299,10 +300,14 @@ TEST_F(NetworkConversion, AFailedConversionLeavesTheProjectAsItWas) {
         std::string linkFile;
         std::string message; // the beginning of the message that reports it
     };
+    // A folder standing where one of the new files goes.
+    const std::string blocked = writeLinks("blocked.txt", kCleanRows);
+    std::filesystem::create_directory(dir.file("p_blocked.ord"));
     const Case cases[] = {
         {"mandatory column missing", dir.file("missing_width.txt"), ""},
         {"no pipes", writeLinks("empty.txt", ""), std::string(project::kNoPipesMessage)},
         {"names too long", longName, ""},
+        {"a folder in the way", blocked, dir.file("p_blocked.ord")},
     };
     copyFile(fixture("links/missing_width.txt"), dir.file("missing_width.txt"));
 
@@ -313,7 +318,7 @@ TEST_F(NetworkConversion, AFailedConversionLeavesTheProjectAsItWas) {
         EXPECT_EQ(convert(c.linkFile), ConversionResult::Failed);
         ASSERT_FALSE(ui.sink.entries().empty());
         if (!c.message.empty()) {
-            EXPECT_EQ(ui.sink.entries().front().text.rfind(c.message, 0), 0u);
+            EXPECT_EQ(ui.sink.entries().front().text.rfind(c.message, 0), 0u) << ui.sink.entries().front().text;
         }
 
         const ProjectState after = ProjectState::capture(dir.path());
@@ -333,6 +338,17 @@ TEST_F(NetworkConversion, AFailedConversionLeavesTheProjectAsItWas) {
     const auto stored = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
     EXPECT_EQ(base::fileSize(stored.NetworkRecordFile.utf8()), static_cast<std::int64_t>(stored.nPipes) * 1208);
     EXPECT_EQ(base::fileSize(stored.NodeFixedRecordFile.utf8()), static_cast<std::int64_t>(stored.nNodes) * 336);
+}
+
+TEST_F(NetworkConversion, ANewNetworkIsNeitherLoadedNorCarriesFlows) {
+    const std::string links = dir.file("links.txt");
+    copyFile(fixture("links/links.txt"), links);
+    model::NetworkLoaded = true;
+    model::FlowLoaded = true;
+    ASSERT_EQ(convert(links), ConversionResult::Converted);
+    EXPECT_FALSE(model::NetworkLoaded);
+    EXPECT_FALSE(model::FlowLoaded);
+    EXPECT_TRUE(model::VarParCstart.empty());
 }
 
 TEST_F(NetworkConversion, MissingColumnIsReportedInTheReadersWords) {

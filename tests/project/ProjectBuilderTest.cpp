@@ -151,6 +151,73 @@ TEST_F(ProjectBuilder, CreatingOverAProjectAsksAndDeletesItsConvertedFiles) {
     EXPECT_EQ(ui.colours[project::BuilderButton::ProblemLogNetwork], project::FontColour::WindowText);
 }
 
+TEST_F(ProjectBuilder, CreatingOverAProjectThatCannotBeWrittenChangesNothing) {
+    // Another project with its converted files on disk.
+    convertedProject("Other");
+    std::vector<std::string> otherFiles;
+    for (const std::string& f : project::convertedFileNames(ProjectSetupRecord))
+        if (base::fileExists(f)) otherFiles.push_back(f);
+    ASSERT_GE(otherFiles.size(), 5u);
+    // The open project, with its network in memory.
+    convertedProject("City");
+    model::NetworkLoaded = true;
+    const auto pipes = model::PipeLayout;
+    const std::string record = bytesOf(ProjectSetupRecord);
+    const std::string generalBefore = general();
+    const auto files = folderBytes(dir.path());
+    // The parameter file of the new project cannot be written: a folder stands there.
+    std::filesystem::remove(dir.file("Other.par"));
+    std::filesystem::create_directory(dir.file("Other.par"));
+
+    ui.sink.script(base::kMbYes);
+    EXPECT_EQ(project::createProjectFile(dir.file("Other.cvp"), ui), CommandResult::Failed);
+    for (const std::string& f : otherFiles) EXPECT_TRUE(base::fileExists(f)) << f;
+    auto after = folderBytes(dir.path());
+    auto expected = files;
+    expected.erase("Other.par");
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(bytesOf(ProjectSetupRecord), record);
+    EXPECT_EQ(project::currentProjectFile(), dir.file("City.cvp"));
+    EXPECT_EQ(general(), generalBefore);
+    ASSERT_EQ(model::PipeLayout.size(), pipes.size());
+    EXPECT_TRUE(model::NetworkLoaded);
+}
+
+TEST_F(ProjectBuilder, CreatingOverAProjectDeletesOnlyItsOwnFiles) {
+    convertedProject("City");
+    // A record whose names point at files that are not the project's own.
+    base::writeFileAtomic(dir.file("thesis.docx"), "years of work");
+    base::writeFileAtomic(dir.file("Other_links.net"), "another project's pipes");
+    project::storeName(ProjectSetupRecord.NetworkInfoLogFile, dir.file("thesis.docx"));
+    project::storeName(ProjectSetupRecord.NetworkRecordFile, dir.file("Other_links.net"));
+    project::writeProjectFile();
+
+    ui.sink.script(base::kMbYes);
+    ASSERT_EQ(project::createProjectFile(dir.file("City.cvp"), ui), CommandResult::Done);
+    EXPECT_EQ(base::readWholeFile(dir.file("thesis.docx")), "years of work");
+    EXPECT_EQ(base::readWholeFile(dir.file("Other_links.net")), "another project's pipes");
+    EXPECT_FALSE(base::fileExists(dir.file("City_links.nof"))); // its own files are gone
+}
+
+TEST_F(ProjectBuilder, ARecordOfAnotherSystemGetsTheProjectsOwnParameterFile) {
+    ASSERT_EQ(project::createProjectFile(dir.file("City.cvp"), ui), CommandResult::Done);
+    ProjectSetupRecord.ParFileName.assign("C:\\Users\\eng\\w.par");
+    project::writeProjectFile();
+    std::filesystem::remove(dir.file("City.par"));
+    ParSetRecord.Entries[5].Mean = -1;
+    ui.sink.clear();
+
+    ASSERT_EQ(project::openProjectFile(dir.file("City.cvp"), ui), CommandResult::Done);
+    EXPECT_EQ(ProjectSetupRecord.ParFileName.utf8(), dir.file("City.par"));
+    EXPECT_EQ(base::readWholeFile(dir.file("City.par")), bytesOf(ParSetRecord));
+    EXPECT_NE(ParSetRecord.Entries[5].Mean, -1);
+    // No file of the foreign name anywhere: neither in the project folder nor in the working folder.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find('\\'), std::string::npos) << e.path();
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::current_path()))
+        EXPECT_EQ(e.path().filename().string().find("w.par"), std::string::npos) << e.path();
+}
+
 TEST_F(ProjectBuilder, CreatingOverAnUnreadableFileReportsItAndGoesOn) {
     base::writeFileAtomic(dir.file("Old.cvp"), "short");
     ui.sink.script(base::kMbYes);

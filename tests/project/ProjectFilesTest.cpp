@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "BuilderTestSupport.h"
@@ -64,34 +66,41 @@ TEST(RecordFileNames, TwoProjectsOnTheSameTextFilesGetDifferentFiles) {
 
 // ---- Deleting the converted files ----------------------------------------------------
 
-TEST(ConvertedFiles, DeletionSparesTheProjectParameterAndCalibrationFiles) {
+TEST(ConvertedFiles, OnlyTheNamesOfTheNamingRuleAreDeleted) {
     corvane::testing::TempDir dir;
+    const std::string project = dir.file("p.cvp");
     model::ProjectSetupRecordT r{};
-    int k = 0;
-    const auto name = [&](base::ShortStr<255>& field) {
-        const std::string path = dir.file("f" + std::to_string(k++));
+    r.NetworkFileName.assign(dir.file("links.txt"));
+    r.FlowFileName.assign(dir.file("flows.txt"));
+    r.DosingFileName.assign(dir.file("dose.txt"));
+    r.XYCalloutFileName.assign(dir.file("xy.txt"));
+    const auto own = [&](base::ShortStr<255>& field, const std::string& path) {
         field.assign(path);
         base::writeFileAtomic(path, "x");
     };
-    for (auto* f : {&r.NetworkRecordFile, &r.NodeFixedRecordFile, &r.NodeVariedRecordFile, &r.CalcOrderFile,
-                    &r.CheckCodeFile, &r.FlowRecordFile, &r.GasFlowRecordFile, &r.PipeVarRecordFile,
-                    &r.DosingPlanFile, &r.ShapeRecordFile, &r.SedShapeRecordFile, &r.MaterialRecordFile,
-                    &r.XYCalloutRecordFile, &r.NodeCalloutRecordFile, &r.GasEqCalloutRecordFile,
-                    &r.NetworkInfoLogFile, &r.NetworkProblemLogFile, &r.FlowInfoLogFile, &r.FlowProblemLogFile,
-                    &r.StoPlotPointFile, &r.FvarPlotPointFile, &r.WaterHydFile, &r.GasHydFile})
-        name(*f);
-    const int deleted = k;
-    for (auto* f : {&r.ParFileName, &r.AutoCalFile, &r.DoseCalFile, &r.NetworkFileName}) name(*f);
-    r.SedShapeRecordFile.assign(""); // an empty name is passed over (its file, f10, stays)
-    base::deleteFile(dir.file("f3"));  // and so is a missing file
+    const std::string net = dir.file("links.txt"), flow = dir.file("flows.txt");
+    own(r.NetworkRecordFile, project::recordFileName(net, project, ".net"));
+    own(r.NodeVariedRecordFile, project::recordFileName(net, project, ".nov"));
+    own(r.FlowRecordFile, project::recordFileName(flow, project, ".flw"));
+    own(r.FlowInfoLogFile, project::flowLogFileName(r.FlowRecordFile.utf8(), ".pf1"));
+    own(r.GasFlowRecordFile, project::gasFlowFileName(project));
+    own(r.DosingPlanFile, dir.file("p_DefaultDosing.dos"));
+    own(r.XYCalloutRecordFile, project::calloutRecordFileName(dir.file("xy.txt"), net, project, "_xyCallouts"));
+    own(r.WaterHydFile, project::hydraulicsCacheFileName(project, project::kWaterHydraulicsSuffix));
+    const std::vector<std::string> deletable = project::convertedFileNames(r);
+    // Names that point elsewhere: another project's file, a user's document,
+    // a record file of the right kind in a folder the project does not use.
+    own(r.NodeFixedRecordFile, dir.file("q_links.nof"));
+    own(r.NetworkInfoLogFile, dir.file("thesis.docx"));
+    std::filesystem::create_directory(dir.file("other"));
+    own(r.CalcOrderFile, dir.file("other/p_links.ord"));
+    own(r.ParFileName, dir.file("p.par"));
 
-    const auto names = project::convertedFileNames(r);
-    EXPECT_EQ(names.size(), 22u);
-    EXPECT_EQ(names[names.size() - 2], r.WaterHydFile.utf8()); // the cache files come last
-    EXPECT_EQ(names.back(), r.GasHydFile.utf8());
-    EXPECT_TRUE(project::deleteConvertedFiles(r).empty());
-    for (int i = 0; i < k; ++i)
-        EXPECT_EQ(base::fileExists(dir.file("f" + std::to_string(i))), i >= deleted || i == 10) << i;
+    EXPECT_EQ(project::ownConvertedFileNames(r, project), deletable);
+    EXPECT_TRUE(project::deleteConvertedFiles(r, project).empty());
+    for (const std::string& f : deletable) EXPECT_FALSE(base::fileExists(f)) << f;
+    for (const char* kept : {"q_links.nof", "thesis.docx", "other/p_links.ord", "p.par"})
+        EXPECT_TRUE(base::fileExists(dir.file(kept))) << kept;
 }
 
 // ---- Loaders ---------------------------------------------------------------------------

@@ -1,0 +1,104 @@
+#pragma once
+// The one way a command rewrites a project's files.
+//
+// A conversion (or any command that rewrites project files) opens a
+// ConversionTransaction, changes the live model in memory as it goes, stages
+// every file it writes, and commits:
+//   ConversionTransaction tx(projectFile);
+//   ... change the model ...
+//   tx.stageRecords(path, records);         // written beside its final name
+//   const auto leftOver = tx.commit();      // project record last; see below
+// Until commit() returns, nothing on disk has changed: each staged file lies
+// under a temporary name in its final folder. commit() then puts the files in
+// place, the project file last (ProjectSetupRecord as it is then), and only
+// afterwards deletes the files of the earlier state that the project record no
+// longer names (and only those the project's naming rule gives). When anything
+// fails - staging, a rename, an exception thrown by the conversion - the files
+// already put in place are put back, the temporaries removed, and the model
+// data and the project state are restored as they were when the transaction
+// began (the whole ModelData and ProjectState values, so nothing can be
+// forgotten). A transaction destroyed without a successful commit rolls back.
+#include <functional>
+#include <optional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/RecordFile.h"
+#include "model/Globals.h"
+#include "project/ProjectState.h"
+
+namespace corvane::project {
+
+class ConversionTransaction {
+public:
+    // How the live model is set aside.
+    enum class Start {
+        // A copy is kept; the conversion changes the live model in place.
+        FromLiveModel,
+        // The live model is moved aside and left empty but for the three
+        // records, for a conversion that builds the model anew (it takes what
+        // it keeps from before()). Nothing is copied.
+        FromEmptyModel,
+    };
+    // Sets the live model data and project state aside. `projectFile` is the
+    // project file the commit writes last.
+    explicit ConversionTransaction(std::string projectFile, Start start = Start::FromLiveModel);
+    ~ConversionTransaction();
+    ConversionTransaction(const ConversionTransaction&) = delete;
+    ConversionTransaction& operator=(const ConversionTransaction&) = delete;
+
+    const std::string& projectFile() const { return m_projectFile; }
+    // The model data and project record as they were when the transaction began.
+    const model::ModelData& before() const { return *m_model; }
+
+    // Writes `bytes` under a temporary name beside `path` (a symbolic link is
+    // followed). Throws base::FileError when the file cannot be written or may
+    // not be replaced (a folder or a write-protected file in the way). Staging
+    // a path again replaces its earlier bytes.
+    void stage(const std::string& path, std::string_view bytes);
+    template <class T>
+    void stageRecords(const std::string& path, std::span<const T> records) {
+        stage(path, base::recordBytes(records));
+    }
+
+    // Puts the staged files in place, then ProjectSetupRecord into the project
+    // file, then deletes the earlier files that the record no longer names.
+    // On failure everything is put back (files and memory) and base::FileError
+    // is thrown. Returns the earlier files that could not be deleted.
+    std::vector<std::string> commit();
+
+    // Puts memory back and removes the staged temporaries (what the destructor
+    // does when there was no commit).
+    void rollback();
+
+    // The files to retire after the commit are by default those of the
+    // project record as it was, when the open project is `projectFile`. A
+    // command that replaces another project (creating a project over an
+    // existing file) names that project's record here instead.
+    void retireFilesOf(const model::ProjectSetupRecordT& earlier);
+
+    // For tests: called before each file is renamed into place, with its final
+    // name; it may throw to force a failure at that point.
+    std::function<void(const std::string&)> beforeRename;
+    // For tests: how an earlier file is deleted (true when it is gone).
+    std::function<bool(const std::string&)> removeFile;
+
+private:
+    struct Staged {
+        std::string finalPath;
+        std::string tempPath;
+    };
+    void discardTemporaries();
+
+    std::string m_projectFile;
+    std::unique_ptr<model::ModelData> m_model;
+    std::unique_ptr<ProjectState> m_project;
+    std::vector<Staged> m_staged;
+    std::unique_ptr<model::ProjectSetupRecordT> m_retired;
+    bool m_finished = false;
+};
+
+} // namespace corvane::project
