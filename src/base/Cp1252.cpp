@@ -74,6 +74,10 @@ int codePointToCp1252(char32_t cp) {
 }
 
 std::string cp1252ToUtf8(std::string_view cp1252) {
+    // Plain ASCII is the same in both encodings.
+    bool ascii = true;
+    for (const char c : cp1252) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(cp1252);
     std::string out;
     out.reserve(cp1252.size());
     for (char c : cp1252) appendUtf8(out, cp1252ToCodePoint(static_cast<unsigned char>(c)));

@@ -1,9 +1,11 @@
 #include "project/NetworkCheck.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -68,6 +70,98 @@ const std::vector<PipeEnd>& endsAt(const NodeEnds& ends, const std::string& key)
 // An unambiguous key of an ordered pair of node names.
 std::string pairKey(const std::string& a, const std::string& b) { return std::to_string(a.size()) + ':' + a + b; }
 
+// ---- Node ids and the relaxation in pass order ----------------------------------------
+
+// Every node name folded once and given a dense id; the pipe ends at every
+// node in pipe index order, the upstream end of a pipe before its downstream
+// end (the order of a scan over all pipes).
+class NodeIndex {
+public:
+    explicit NodeIndex(std::size_t n) : up(n), dw(n) {
+        std::unordered_map<std::string, std::uint32_t> ids;
+        ids.reserve(2 * n);
+        const auto id = [&](const base::ShortStr<50>& name) {
+            return ids.emplace(fold(name), static_cast<std::uint32_t>(ids.size())).first->second;
+        };
+        const auto& pipes = model::PipeLayout;
+        for (std::size_t i = 0; i < n; ++i) {
+            up[i] = id(pipes[i].UpNodeName);
+            dw[i] = id(pipes[i].DwNodeName);
+        }
+        // The ends of all nodes in one array, node after node.
+        m_first.assign(ids.size() + 1, 0);
+        for (std::size_t i = 0; i < n; ++i) ++m_first[up[i] + 1], ++m_first[dw[i] + 1];
+        for (std::size_t k = 1; k < m_first.size(); ++k) m_first[k] += m_first[k - 1];
+        m_ends.resize(2 * n);
+        std::vector<std::size_t> next(m_first.begin(), m_first.end() - 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            m_ends[next[up[i]]++] = {i, true};
+            m_ends[next[dw[i]]++] = {i, false};
+        }
+    }
+    std::span<const PipeEnd> endsAt(std::uint32_t node) const {
+        return {m_ends.data() + m_first[node], m_first[node + 1] - m_first[node]};
+    }
+
+    std::vector<std::uint32_t> up, dw; // node id of each pipe's ends
+
+private:
+    std::vector<std::size_t> m_first;
+    std::vector<PipeEnd> m_ends;
+};
+
+// The repairs below complete a pipe from the pipes at its nodes, pass after
+// pass over all pipes in index order until a pass changes nothing; a pipe sees
+// what lower-indexed pipes changed earlier in the same pass, and what higher
+// ones changed only in the next pass. A pipe whose neighbours did not change
+// since it was last visited changes nothing when visited again, so only the
+// pipes next to a change are visited: the same values in linear time, where a
+// value handed on one pipe per pass would take passes over the whole network.
+class PassQueue {
+public:
+    explicit PassQueue(std::size_t n) : m_now(n, 0), m_next(n, 0) {
+        for (std::size_t i = 0; i < n; ++i) push(m_current, m_now, i);
+    }
+    bool passPending() const { return !m_current.empty(); }
+    bool takeNext(std::size_t& i) {
+        if (m_current.empty()) return false;
+        std::pop_heap(m_current.begin(), m_current.end(), std::greater<>());
+        i = m_current.back();
+        m_current.pop_back();
+        m_now[i] = 0;
+        return true;
+    }
+    // A pipe next to a change made by pipe `by`: visited later in this pass
+    // when its index is higher, else in the next pass.
+    void touch(std::size_t pipe, std::size_t by) {
+        if (pipe > by)
+            push(m_current, m_now, pipe);
+        else
+            touchNextPass(pipe);
+    }
+    void touchNextPass(std::size_t pipe) { push(m_following, m_next, pipe); }
+    void startNextPass() {
+        m_current.swap(m_following);
+        m_now.swap(m_next);
+        m_following.clear();
+    }
+
+private:
+    static void push(std::vector<std::size_t>& heap, std::vector<char>& queued, std::size_t i) {
+        if (queued[i]) return;
+        queued[i] = 1;
+        heap.push_back(i);
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+    }
+    std::vector<std::size_t> m_current, m_following;
+    std::vector<char> m_now, m_next;
+};
+
+void touchEndsAt(PassQueue& queue, std::span<const PipeEnd> atNode, std::size_t by, bool nextPass) {
+    for (const PipeEnd& e : atNode)
+        if (e.pipe != by) nextPass ? queue.touchNextPass(e.pipe) : queue.touch(e.pipe, by);
+}
+
 // ---- Step 4: coordinates ---------------------------------------------------------
 
 // The value and flag of one coordinate of one end.
@@ -84,7 +178,7 @@ constexpr Coordinate kDwY{&PipeLayoutType::DwY, &PipeLayoutType::DwYLoaded};
 // pipe in index order that has the node at one of its ends with that
 // coordinate given. `upCoord`/`dwCoord` are the coordinate at a pipe's
 // upstream and downstream end (x or y).
-void copyCoordinate(std::size_t i, const Coordinate& own, const std::vector<PipeEnd>& atNode, const Coordinate& upCoord,
+void copyCoordinate(std::size_t i, const Coordinate& own, std::span<const PipeEnd> atNode, const Coordinate& upCoord,
                     const Coordinate& dwCoord) {
     auto& pipes = model::PipeLayout;
     PipeLayoutType& p = pipes[i];
@@ -101,12 +195,12 @@ void copyCoordinate(std::size_t i, const Coordinate& own, const std::vector<Pipe
     }
 }
 
-void completeCoordinates(std::size_t n, const NodeEnds& ends, Beeper& beeper) {
+void completeCoordinates(std::size_t n, const NodeIndex& idx, Beeper& beeper) {
     auto& pipes = model::PipeLayout;
     for (std::size_t i = 0; i < n; ++i) {
         PipeLayoutType& p = pipes[i];
-        const auto& atUp = endsAt(ends, fold(p.UpNodeName));
-        const auto& atDw = endsAt(ends, fold(p.DwNodeName));
+        const auto& atUp = idx.endsAt(idx.up[i]);
+        const auto& atDw = idx.endsAt(idx.dw[i]);
         copyCoordinate(i, kUpX, atUp, kUpX, kDwX);
         copyCoordinate(i, kUpY, atUp, kUpY, kDwY);
         copyCoordinate(i, kDwX, atDw, kUpX, kDwX);
@@ -147,72 +241,68 @@ void completeCoordinates(std::size_t n, const NodeEnds& ends, Beeper& beeper) {
 
 // ---- Step 6: invert levels ---------------------------------------------------------
 
-// One pass over the pipes whose levels are missing; true when it set anything.
-bool levelPass(std::size_t n, const NodeEnds& ends) {
+// A missing level of an end from the levels of the other pipes' ends at its
+// node: an upstream end's level is taken as it is, a downstream end's level
+// when none is set yet or when it is lower. True when the level was set.
+bool levelFromNode(std::size_t i, std::span<const PipeEnd> atNode, double& level, base::DelphiBool& loaded) {
+    const auto& pipes = model::PipeLayout;
+    for (const PipeEnd& e : atNode) {
+        if (e.pipe == i) continue;
+        const PipeLayoutType& o = pipes[e.pipe];
+        if (e.upstream && o.UpZLoaded) {
+            level = o.UpZ;
+            loaded = true;
+        } else if (!e.upstream && o.DwZLoaded) {
+            if (!loaded) {
+                level = o.DwZ;
+                loaded = true;
+            } else if (o.DwZ < level) {
+                level = o.DwZ;
+            }
+        }
+    }
+    return loaded;
+}
+
+void completeLevels(std::size_t n, const NodeIndex& idx) {
     auto& pipes = model::PipeLayout;
-    bool changed = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        PipeLayoutType& p = pipes[i];
-        if (!p.UpZLoaded) {
-            for (const PipeEnd& e : endsAt(ends, fold(p.UpNodeName))) {
-                if (e.pipe == i) continue;
-                const PipeLayoutType& o = pipes[e.pipe];
-                if (e.upstream && o.UpZLoaded) {
-                    p.UpZ = o.UpZ;
-                    p.UpZLoaded = true;
-                } else if (!e.upstream && o.DwZLoaded) {
-                    if (!p.UpZLoaded) {
-                        p.UpZ = o.DwZ;
-                        p.UpZLoaded = true;
-                    } else if (o.DwZ < p.UpZ) {
-                        p.UpZ = o.DwZ;
-                    }
-                }
+    PassQueue queue(n);
+    std::vector<std::size_t> visited;
+    // Each pass sets at least one flag that stays set, so there are at most
+    // as many passes as flags.
+    const std::size_t maxPasses = 4 * n + 2;
+    for (std::size_t pass = 0; pass < maxPasses && queue.passPending(); ++pass) {
+        visited.clear();
+        std::size_t i = 0;
+        while (queue.takeNext(i)) {
+            visited.push_back(i);
+            PipeLayoutType& p = pipes[i];
+            if (!p.UpZLoaded && levelFromNode(i, idx.endsAt(idx.up[i]), p.UpZ, p.UpZLoaded))
+                touchEndsAt(queue, idx.endsAt(idx.up[i]), i, false);
+            if (!p.DwZLoaded && levelFromNode(i, idx.endsAt(idx.dw[i]), p.DwZ, p.DwZLoaded))
+                touchEndsAt(queue, idx.endsAt(idx.dw[i]), i, false);
+        }
+        // The levels from the pipe's own slope, after the node pass.
+        for (const std::size_t k : visited) {
+            PipeLayoutType& p = pipes[k];
+            if (p.Length <= 0) p.Length = 1.0;
+            if (!p.UpZLoaded && p.DwZLoaded && p.LengthLoaded && p.SlopeLoaded) {
+                p.UpZ = p.DwZ + p.Length * p.Slope;
+                p.UpZLoaded = true;
+                touchEndsAt(queue, idx.endsAt(idx.up[k]), k, true);
             }
-            changed = changed || p.UpZLoaded;
-        }
-        if (!p.DwZLoaded) {
-            for (const PipeEnd& e : endsAt(ends, fold(p.DwNodeName))) {
-                if (e.pipe == i) continue;
-                const PipeLayoutType& o = pipes[e.pipe];
-                if (e.upstream && o.UpZLoaded) {
-                    p.DwZ = o.UpZ;
-                    p.DwZLoaded = true;
-                } else if (!e.upstream && o.DwZLoaded) {
-                    if (!p.DwZLoaded) {
-                        p.DwZ = o.DwZ;
-                        p.DwZLoaded = true;
-                    } else if (o.DwZ < p.DwZ) {
-                        p.DwZ = o.DwZ;
-                    }
-                }
+            if (!p.DwZLoaded && p.UpZLoaded && p.LengthLoaded && p.SlopeLoaded) {
+                p.DwZ = p.UpZ - p.Length * p.Slope;
+                p.DwZLoaded = true;
+                touchEndsAt(queue, idx.endsAt(idx.dw[k]), k, true);
             }
-            changed = changed || p.DwZLoaded;
+            if (!p.SlopeLoaded && p.UpZLoaded && p.DwZLoaded && p.LengthLoaded) {
+                p.Slope = p.Length > 0 ? (p.UpZ - p.DwZ) / p.Length : 0.0;
+                p.SlopeLoaded = true;
+            }
         }
+        queue.startNextPass();
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        PipeLayoutType& p = pipes[i];
-        if (p.Length <= 0) {
-            p.Length = 1.0;
-            changed = true;
-        }
-        if (!p.UpZLoaded && p.DwZLoaded && p.LengthLoaded && p.SlopeLoaded) {
-            p.UpZ = p.DwZ + p.Length * p.Slope;
-            p.UpZLoaded = true;
-            changed = true;
-        }
-        if (!p.DwZLoaded && p.UpZLoaded && p.LengthLoaded && p.SlopeLoaded) {
-            p.DwZ = p.UpZ - p.Length * p.Slope;
-            p.DwZLoaded = true;
-            changed = true;
-        }
-        if (!p.SlopeLoaded && p.UpZLoaded && p.DwZLoaded && p.LengthLoaded) {
-            p.Slope = p.Length > 0 ? (p.UpZ - p.DwZ) / p.Length : 0.0;
-            p.SlopeLoaded = true;
-            changed = true;
-        }
-    }
-    return changed;
 }
 
 // ---- Step 8: per-pipe checks and size completion ----------------------------------
@@ -396,45 +486,59 @@ void reportInconsistentCoordinates(std::size_t n) {
 
 // ---- Step 12: sizes from neighbours --------------------------------------------------
 
-bool neighbourSizePass(std::size_t n, const NodeEnds& ends) {
+// Fills a zero Di, Width and Height of pipe i with the mean of the positive
+// values of the other pipes at its two nodes (each counted once per node, so a
+// pipe at both nodes counts twice). True when it filled anything.
+bool sizesFromNeighbours(std::size_t i, const NodeIndex& idx, std::vector<std::size_t>& neighbours) {
     auto& pipes = model::PipeLayout;
-    bool filled = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        PipeLayoutType& p = pipes[i];
-        if (p.Di != 0 && p.Width != 0 && p.Height != 0) continue;
-        double sumDi = 0, sumWidth = 0, sumHeight = 0;
-        int nDi = 0, nWidth = 0, nHeight = 0;
-        for (const std::string& node : {fold(p.UpNodeName), fold(p.DwNodeName)}) {
-            // Each other pipe at the node counts once for this node; a pipe at
-            // both nodes of p counts twice.
-            std::vector<std::size_t> neighbours;
-            for (const PipeEnd& e : endsAt(ends, node))
-                if (e.pipe != i) neighbours.push_back(e.pipe);
-            neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
-            for (const std::size_t j : neighbours) {
-                const PipeLayoutType& o = pipes[j];
-                if (o.Di > 0) sumDi += o.Di, ++nDi;
-                if (o.Width > 0) sumWidth += o.Width, ++nWidth;
-                if (o.Height > 0) sumHeight += o.Height, ++nHeight;
-            }
-        }
-        if (p.Di == 0 && nDi > 0) {
-            p.Di = sumDi / nDi;
-            p.ModDi = true;
-            filled = true;
-        }
-        if (p.Width == 0 && nWidth > 0) {
-            p.Width = sumWidth / nWidth;
-            p.ModWidth = true;
-            filled = true;
-        }
-        if (p.Height == 0 && nHeight > 0) {
-            p.Height = sumHeight / nHeight;
-            p.ModHeight = true;
-            filled = true;
+    PipeLayoutType& p = pipes[i];
+    if (p.Di != 0 && p.Width != 0 && p.Height != 0) return false;
+    double sumDi = 0, sumWidth = 0, sumHeight = 0;
+    int nDi = 0, nWidth = 0, nHeight = 0;
+    for (const std::uint32_t node : {idx.up[i], idx.dw[i]}) {
+        neighbours.clear();
+        for (const PipeEnd& e : idx.endsAt(node))
+            if (e.pipe != i) neighbours.push_back(e.pipe);
+        neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+        for (const std::size_t j : neighbours) {
+            const PipeLayoutType& o = pipes[j];
+            if (o.Di > 0) sumDi += o.Di, ++nDi;
+            if (o.Width > 0) sumWidth += o.Width, ++nWidth;
+            if (o.Height > 0) sumHeight += o.Height, ++nHeight;
         }
     }
+    bool filled = false;
+    if (p.Di == 0 && nDi > 0) {
+        p.Di = sumDi / nDi;
+        p.ModDi = true;
+        filled = true;
+    }
+    if (p.Width == 0 && nWidth > 0) {
+        p.Width = sumWidth / nWidth;
+        p.ModWidth = true;
+        filled = true;
+    }
+    if (p.Height == 0 && nHeight > 0) {
+        p.Height = sumHeight / nHeight;
+        p.ModHeight = true;
+        filled = true;
+    }
     return filled;
+}
+
+void completeSizes(std::size_t n, const NodeIndex& idx) {
+    PassQueue queue(n);
+    std::vector<std::size_t> neighbours;
+    // Each pass that fills something turns a zero size positive.
+    for (std::size_t pass = 0; pass < 3 * n + 1 && queue.passPending(); ++pass) {
+        std::size_t i = 0;
+        while (queue.takeNext(i))
+            if (sizesFromNeighbours(i, idx, neighbours)) {
+                touchEndsAt(queue, idx.endsAt(idx.up[i]), i, false);
+                touchEndsAt(queue, idx.endsAt(idx.dw[i]), i, false);
+            }
+        queue.startNextPass();
+    }
 }
 
 // ---- Step 13: defaults -----------------------------------------------------------------
@@ -529,10 +633,10 @@ void CheckNetwork(Beeper& beeper) {
         }
     }
 
-    const NodeEnds ends = buildNodeEnds(n, /*caseSensitive=*/false);
+    const NodeIndex nodes(n);
 
     // 4. Coordinates.
-    completeCoordinates(n, ends, beeper);
+    completeCoordinates(n, nodes, beeper);
 
     // 5. Lengths.
     for (std::size_t i = 0; i < n; ++i) {
@@ -547,12 +651,8 @@ void CheckNetwork(Beeper& beeper) {
         }
     }
 
-    // 6. Invert levels, until a pass changes nothing. Every pass that changes
-    //    something sets a flag that stays set (or lifts a length to 1 m once), so
-    //    the passes are bounded by the number of flags.
-    const std::size_t maxPasses = 4 * n + 2;
-    for (std::size_t pass = 0; pass < maxPasses && levelPass(n, ends); ++pass) {
-    }
+    // 6. Invert levels, until a pass changes nothing.
+    completeLevels(n, nodes);
 
     // 7. One-sided levels.
     const double defaultSlope = model::ParSetRecord.DefaultSlope;
@@ -587,10 +687,8 @@ void CheckNetwork(Beeper& beeper) {
     reportInconsistentCoordinates(n);
     for (auto& r : model::PipeResults) r.CalcDone = false;
 
-    // 12. Sizes from neighbours, until a pass fills nothing (each pass that fills
-    //     something turns a zero size positive, so there are at most 3n of them).
-    for (std::size_t pass = 0; pass < 3 * n + 1 && neighbourSizePass(n, ends); ++pass) {
-    }
+    // 12. Sizes from neighbours, until a pass fills nothing.
+    completeSizes(n, nodes);
 
     // 13. Defaults.
     for (std::size_t i = 0; i < n; ++i) applyDefaults(pipes[i]);
@@ -604,6 +702,8 @@ std::string checkCodeFileBytes() {
     return bytes;
 }
 
-void writeCheckCodeFile(const std::string& path) { base::writeFileAtomic(path, checkCodeFileBytes()); }
+void completeMissingLevels(std::size_t n) { completeLevels(n, NodeIndex(n)); }
+
+void completeMissingSizes(std::size_t n) { completeSizes(n, NodeIndex(n)); }
 
 } // namespace corvane::project

@@ -45,7 +45,11 @@ void CheckNetwork(Beeper& beeper);
 // unsigned 32-bit little-endian numbers.
 std::string checkCodeFileBytes();
 
-// Writes the ".prb" file (whole, atomically).
-void writeCheckCodeFile(const std::string& path);
+// The two repairs that complete a pipe from the pipes at its nodes (steps of
+// CheckNetwork, exposed so that tests can hold them against a transcription
+// of their passes): missing invert levels, then missing sizes, of the pipes
+// PipeLayout[0 .. n).
+void completeMissingLevels(std::size_t n);
+void completeMissingSizes(std::size_t n);
 
 } // namespace corvane::project
