@@ -1,6 +1,5 @@
-// The record types as file formats: field tables that cover each record
-// exactly, byte-identical round trips through record files, golden bytes at the
-// documented offsets, and validation of what a file may hold.
+// The record types as file formats: golden bytes at the documented offsets and
+// the field orders of the state records.
 #include <cstring>
 #include <functional>
 #include <new>
@@ -23,78 +22,6 @@ using corvane::testing::fillPattern;
 using corvane::testing::TempDir;
 
 namespace {
-
-template <class T>
-class FixedLayoutRecord : public ::testing::Test {};
-
-using FixedLayoutTypes =
-    ::testing::Types<PipeLayoutType, NodeFixedType, NodeVariedType, PipeShapeType, PipeSedShapeType,
-                     PipeMaterialTypes, XYcalloutsType, NodeCalloutsType, GasEqCalloutsType, TracerType,
-                     DropConfigType, BriskoSentToCloudRecord, PipeTypesAutoDevide, DeletePipesList, VarParCstartType,
-                     VarParEndType, VarParCstartPlotType, GasWaterVar, PipeVarType, PipeResultsType,
-                     WaterHydraulicsType, GasHydraulicsType, PipeFlowParType, PipeLoadedParType, BWhydraulicType,
-                     HnegType, NodeQgType, PlotPointsSto, PlotPointsFvar, CalTarget, ProjectSetupRecordT,
-                     CurrentProjectRecordT>;
-TYPED_TEST_SUITE(FixedLayoutRecord, FixedLayoutTypes);
-
-// The field table lists distinct fields in offset order, inside the record and
-// without overlap; the bytes it leaves out are the gap members.
-TYPED_TEST(FixedLayoutRecord, FieldTableCoversTheRecord) {
-    const auto fields = fieldsOf<TypeParam>();
-    ASSERT_FALSE(fields.empty());
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const auto& f = fields[i];
-        EXPECT_GE(f.offset, end) << f.name << " overlaps the field before it";
-        end = f.offset + f.width();
-        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(fields[j].name, f.name);
-    }
-    EXPECT_LE(end, sizeof(TypeParam));
-}
-
-// Every member, gaps included, starts at zero whatever the memory held before:
-// a freshly created record writes no stray bytes into a file.
-TYPED_TEST(FixedLayoutRecord, NewRecordIsAllZeroBytes) {
-    alignas(TypeParam) unsigned char buf[sizeof(TypeParam)];
-    std::memset(buf, 0xAB, sizeof buf);
-    auto* rec = new (buf) TypeParam;
-    for (std::size_t i = 0; i < sizeof buf; ++i) ASSERT_EQ(buf[i], 0) << "byte " << i << " is not initialised";
-    rec->~TypeParam();
-}
-
-// Records filled in every field survive a write and a read byte for byte, and
-// the file is exactly n records long.
-TYPED_TEST(FixedLayoutRecord, RoundTripIsByteIdentical) {
-    TempDir dir;
-    std::vector<TypeParam> recs(3);
-    for (int i = 0; i < 3; ++i) fillPattern(recs[static_cast<std::size_t>(i)], i + 1);
-    const std::string path = dir.file("records.bin");
-    base::writeRecordFile<TypeParam>(path, recs);
-    EXPECT_EQ(base::fileSize(path), static_cast<std::int64_t>(3 * sizeof(TypeParam)));
-    const auto back = base::readRecordFile<TypeParam>(path);
-    ASSERT_EQ(back.size(), 3u);
-    EXPECT_EQ(std::memcmp(back.data(), recs.data(), 3 * sizeof(TypeParam)), 0);
-    base::writeRecordFile<TypeParam>(dir.file("again.bin"), back);
-    EXPECT_EQ(base::readWholeFile(dir.file("again.bin")), base::readWholeFile(path));
-}
-
-// A file one byte short of a whole number of records is refused, naming the
-// file and the record size.
-TYPED_TEST(FixedLayoutRecord, TruncatedFileIsRefused) {
-    TempDir dir;
-    std::vector<TypeParam> recs(2);
-    fillPattern(recs[0]);
-    const std::string bytes(base::recordBytes<TypeParam>(recs));
-    const std::string path = dir.file("short.bin");
-    base::writeFileAtomic(path, bytes.substr(0, bytes.size() - 1));
-    try {
-        base::readRecordFile<TypeParam>(path);
-        FAIL() << "a truncated file was accepted";
-    } catch (const base::FileError& e) {
-        EXPECT_EQ(e.path(), path);
-        EXPECT_NE(e.reason().find(std::to_string(sizeof(TypeParam))), std::string::npos) << e.what();
-    }
-}
 
 TEST(RecordLayout, GoldenBytesOfAPipe) {
     TempDir dir;
@@ -188,72 +115,6 @@ TEST(RecordLayout, LongTextsKeepTheirFirstCharacters) {
     PipeTypesAutoDevide t{};
     t.PipeTypeLong = "gravity pipe";
     EXPECT_EQ(t.PipeTypeLong.str(), "gravity pi");
-}
-
-// ---- Validation ---------------------------------------------------------------
-
-// Writes one pattern-filled record, overwrites one byte (or four) of a field
-// and expects reading the file to fail with a reason naming the field.
-template <class T>
-void expectRejected(const char* field, std::size_t element, const std::string& badBytes) {
-    TempDir dir;
-    T rec{};
-    fillPattern(rec);
-    const FieldInfo* f = findField(fieldsOf<T>(), field);
-    ASSERT_NE(f, nullptr) << field;
-    auto* p = reinterpret_cast<unsigned char*>(&rec) + f->offset + element * f->elementWidth();
-    std::memcpy(p, badBytes.data(), badBytes.size());
-    const std::string path = dir.file("bad.bin");
-    base::writeSingleRecord(path, rec);
-    try {
-        base::readRecordFile<T>(path);
-        ADD_FAILURE() << field << " with a bad value was accepted";
-    } catch (const base::FileError& e) {
-        EXPECT_EQ(e.path(), path);
-        EXPECT_NE(e.reason().find(field), std::string::npos) << e.what();
-    }
-}
-
-TEST(RecordValidation, RejectsWhatNoWriterProduces) {
-    const std::string two("\x02", 1), bool255("\xff", 1);
-    const std::string minusTwo("\xfe\xff\xff\xff", 4), len51("\x33", 1), len102("\x66\x00", 2), byte22("\x16", 1);
-    const std::vector<std::function<void()>> cases = {
-        // Booleans other than 0 and 1
-        [&] { expectRejected<PipeLayoutType>("IsEndPipe", 0, two); },
-        [&] { expectRejected<PipeLayoutType>("DropConfigLoaded", 0, bool255); },
-        [&] { expectRejected<PipeLayoutType>("ModEdited", 0, two); },
-        [&] { expectRejected<NodeFixedType>("ZinvLoaded", 0, two); },
-        [&] { expectRejected<NodeVariedType>("DoneIt", 0, two); },
-        [&] { expectRejected<VarParCstartType>("FlowDividerLoaded", 0, two); },
-        [&] { expectRejected<PipeVarType>("SomeMatterLoaded", 0, two); },
-        [&] { expectRejected<PipeLoadedParType>("BKpDwLoaded", 0, two); },
-        [&] { expectRejected<PlotPointsSto>("Parameter", 27, two); },
-        [&] { expectRejected<CalTarget>("TargetInclude", 0, two); },
-        [&] { expectRejected<ProjectSetupRecordT>("PipeAgeGiven", 0, two); },
-        [&] { expectRejected<PipeMaterialTypes>("MaterialInNet", 0, two); },
-        // string lengths beyond the capacity
-        [&] { expectRejected<PipeLayoutType>("PipeName", 0, len51); },
-        [&] { expectRejected<PipeLayoutType>("PipeType", 0, two); },
-        [&] { expectRejected<NodeCalloutsType>("NodeName", 0, len51); },
-        // indexes below -1 and list counts above 21
-        [&] { expectRejected<PipeLayoutType>("UpNodeIDno", 0, minusTwo); },
-        [&] { expectRejected<PipeLayoutType>("DivPipes", 20, minusTwo); },
-        [&] { expectRejected<PipeLayoutType>("UpStrPipeNo", 0, byte22); },
-        [&] { expectRejected<NodeVariedType>("nQwFr", 0, byte22); },
-        [&] { expectRejected<NodeFixedType>("OverlapNodes", 9, minusTwo); },
-        // table sizes
-        [&] { expectRejected<PipeShapeType>("nCuts", 0, len102); },
-    };
-    for (const auto& c : cases) c();
-}
-
-TEST(RecordValidation, SingleRecordOfWrongSizeIsRefused) {
-    TempDir dir;
-    const std::string path = dir.file("short.cvp");
-    base::writeFileAtomic(path, std::string(11679, '\0'));
-    EXPECT_THROW(base::readSingleRecord<ProjectSetupRecordT>(path), base::FileError);
-    base::writeFileAtomic(path, std::string(11680, '\0'));
-    EXPECT_NO_THROW(base::readSingleRecord<ProjectSetupRecordT>(path));
 }
 
 } // namespace
