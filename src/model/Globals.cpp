@@ -73,6 +73,8 @@ SortedNameList NodeNameList;
 std::vector<std::int32_t> NodeFileNodes;
 std::int32_t NodeFileNodeCount = 0;
 std::string ShownTextFile;
+std::optional<SortedNameList> WallLossToFailureList;
+bool OpenSetupOnMaterials = false;
 
 MessageList networkProblems() { return {NetworkProblemLog, NetworkProblemCount}; }
 MessageList networkInfo() { return {NetworkInfoLog, NetworkInfoCount}; }
@@ -422,6 +424,7 @@ void releaseModelArrays() {
     release(NodeFileNodes);
     NodeFileNodeCount = 0;
     release(ShownTextFile);
+    WallLossToFailureList.reset();
 }
 
 } // namespace corvane::model
