@@ -28,29 +28,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-// What the builder asks and shows; the link file is its only answer.
-class ScriptedBuilderUi : public project::BuilderUi {
-public:
-    std::string linkFile;
-    base::RecordingMessageSink sink;
-    base::MsgButton message(base::MsgKind kind, const std::string& text, unsigned buttons,
-                            base::MsgButton defaultButton) override {
-        return sink.message(kind, text, buttons, defaultButton);
-    }
-    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest&) override { return linkFile; }
-    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest&) override { return std::nullopt; }
-    void setProcessText(const std::string&) override {}
-    void setElapsedText(const std::string&) override {}
-    void setElapsedTimerRunning(bool) override {}
-    project::FontColour buttonFontColour(project::BuilderButton) override { return project::FontColour::WindowText; }
-    void setButtonFontColour(project::BuilderButton, project::FontColour) override {}
-    void beep() override {}
-    void setMainProgressText(const std::string&) override {}
-    void processPendingEvents() override {}
-    void setBusyCursor(bool) override {}
-    void flowVariationLoaded(bool) override {}
-};
-
 const std::string kTimes = "\xC3\x97"; // the multiplication sign in UTF-8
 
 class SetupMaterials : public ::testing::Test {
@@ -61,18 +38,8 @@ protected:
     void SetUp() override {
         base::RecordingMessageSink quiet;
         project::StartupRestore(dir.path(), quiet);
-        base::setDecimalSeparator('.');
-        ui.linkFile = dir.file("concrete_pvc.txt");
-        base::writeFileAtomic(ui.linkFile,
-                              base::readWholeFile(std::string(CORVANE_FIXTURES) + "/settings/concrete_pvc.txt"));
-        ASSERT_EQ(project::createProjectFile(dir.file("p.cvp"), ui), project::CommandResult::Done);
-        ASSERT_EQ(project::ConvertLinkFile(ui, false), project::ConversionResult::Converted)
-            << ::testing::PrintToString(texts(ui.sink));
-        project::HeadlessLoaderUi loader;
-        ASSERT_TRUE(project::Loadconvertednetwork(quiet, loader));
-        ASSERT_TRUE(model::NetworkLoaded);
+        loadFixtureNetwork(dir, ui);
         ASSERT_EQ(model::ProjectSetupRecord.nPipes, 5u);
-        model::WallLossToFailureList.reset();
     }
 
     const model::PipeLayoutType& pipe(const char* name) const {
