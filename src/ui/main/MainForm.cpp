@@ -638,7 +638,10 @@ void TCV_MainForm::AbortBitBtnClick() { model::RunAborted = true; }
 
 void TCV_MainForm::setSettingsDialog(std::function<void()> showModal) {
     m_showSettingsDialog = std::move(showModal);
-    if (m_showSettingsDialog) m_builtCommands.insert(Setup1);
+    if (m_showSettingsDialog)
+        m_builtCommands.insert(Setup1);
+    else
+        m_builtCommands.erase(Setup1);
     setCommandEnabled(Setup1, true);
 }
 

@@ -242,6 +242,8 @@ TEST_F(SetupForm, MainWindowOffersTheDialogOnceItIsGiven) {
     setup->trigger();
     mainForm->builderLink().showSettingsDialog();
     EXPECT_EQ(shown, 2);
+    mainForm->setSettingsDialog(nullptr);
+    EXPECT_FALSE(setup->isEnabled());
 }
 
 // ---- Pipe materials of a loaded network ----
