@@ -2,10 +2,12 @@
 // program reads no command line; the working folder is the current folder.
 #include <QApplication>
 
+#include "parameters/settings/SetupMaterials.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/RichTextForm.h"
+#include "ui/parameters/SetupForm.h"
 #include "ui/platform/CarbonStyle.h"
 
 int main(int argc, char** argv) {
@@ -21,9 +23,17 @@ int main(int argc, char** argv) {
     CV_RichTextForm = new TCV_RichTextForm(CV_MainForm);
     CV_AboutForm = new TCV_AboutForm(CV_MainForm);
     CV_BuildInputForm = new TCV_BuildInputForm(&CV_MainForm->builderLink(), CV_MainForm);
+    CV_SetupForm = new TCV_SetupForm(CV_MainForm, CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
-    for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm})
+    for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
+    // The settings dialog, shown modally by the main window's "Default network
+    // and flow settings" and the builder's settings button, and on its pipe
+    // materials by the readers of the wall-loss list.
+    CV_MainForm->setSettingsDialog([] { CV_SetupForm->exec(); });
+    corvane::settings::setSetupDialogShower([] { CV_SetupForm->exec(); });
+    // Start-up: the main window's creation has read or repaired the parameter file.
+    CV_SetupForm->FitUnits();
 
     CV_MainForm->show();
     const int code = QApplication::exec();
@@ -32,5 +42,7 @@ int main(int argc, char** argv) {
     CV_RichTextForm = nullptr;
     CV_AboutForm = nullptr;
     CV_BuildInputForm = nullptr;
+    CV_SetupForm = nullptr;
+    corvane::settings::setSetupDialogShower(nullptr);
     return code;
 }

@@ -78,10 +78,12 @@ double& DxDefault = g_model.DxDefault;
 SortedNameList& NodeNameList = g_model.NodeNameList;
 std::vector<std::int32_t>& NodeFileNodes = g_model.NodeFileNodes;
 std::int32_t& NodeFileNodeCount = g_model.NodeFileNodeCount;
+std::optional<SortedNameList>& WallLossToFailureList = g_model.WallLossToFailureList;
 
 bool RunAborted = false;
 bool StopRun = false;
 std::string ShownTextFile;
+bool OpenSetupOnMaterials = false;
 
 MessageList networkProblems() { return {NetworkProblemLog, NetworkProblemCount}; }
 MessageList networkInfo() { return {NetworkInfoLog, NetworkInfoCount}; }

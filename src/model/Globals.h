@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,12 @@ struct ModelData {
     SortedNameList NodeNameList;
     std::vector<std::int32_t> NodeFileNodes; // node index of every accepted row of the node file last read
     std::int32_t NodeFileNodeCount = 0;
+    // The wall loss to failure of the network's corrodible pipes: one entry
+    // "key=millimetres" per distinct material and size (the key is built by
+    // the settings dialog's wallLossKey), sorted and compared without regard
+    // to case. Absent until the settings dialog is first shown with a network
+    // loaded.
+    std::optional<SortedNameList> WallLossToFailureList;
 };
 
 // The live model, which the global names below refer to.
@@ -203,6 +210,11 @@ extern SortedNameList& NodeNameList;
 extern std::vector<std::int32_t>& NodeFileNodes;
 extern std::int32_t& NodeFileNodeCount;
 extern std::string ShownTextFile; // path of the text file the text window shows
+
+extern std::optional<SortedNameList>& WallLossToFailureList;
+// Set around a modal call of the settings dialog that must open on its
+// "Pipe materials" tab (the readers of WallLossToFailureList set it).
+extern bool OpenSetupOnMaterials;
 
 // Fills NodeNameList afresh from the names of NodeFixed, in node order.
 void rebuildNodeNameList();

@@ -10,6 +10,7 @@
 #include "engine/hydraulics/OrderPipes.h"
 #include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
+#include "model/ParSetRecord.h"
 #include "project/FullFlowCapacity.h"
 #include "project/StartupRestore.h"
 
@@ -85,6 +86,22 @@ void writeProjectFile() {
     const std::string path = currentProjectFile();
     if (path.empty()) throw base::FileError(model::kGeneralFileName, "no project file is open");
     base::writeSingleRecord(path, ProjectSetupRecord);
+}
+
+void writeParameterFile() {
+    const std::string path = ProjectSetupRecord.ParFileName.utf8();
+    if (path.empty()) throw base::FileError(currentProjectFile(), "the project names no parameter file");
+    base::writeSingleRecord(path, model::ParSetRecord);
+}
+
+void writePipeFile(const std::vector<model::PipeLayoutType>& pipes) {
+    const std::string path = ProjectSetupRecord.NetworkRecordFile.utf8();
+    if (path.empty()) throw base::FileError(currentProjectFile(), "the project names no converted network file");
+    const std::size_t count = ProjectSetupRecord.nPipes;
+    if (pipes.size() < count)
+        throw base::FileError(path, "only " + std::to_string(pipes.size()) + " of the project's " +
+                                        std::to_string(count) + " pipes are in memory");
+    base::writeRecordFile(path, std::span<const model::PipeLayoutType>(pipes.data(), count));
 }
 
 // ---- Converted files ----------------------------------------------------------

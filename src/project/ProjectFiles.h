@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/MessageSink.h"
+#include "model/PipeRecords.h"
 #include "model/ProjectSetupRecord.h"
 #include "model/TableRecords.h"
 #include "project/BuilderUi.h"
@@ -84,6 +85,15 @@ std::string currentProjectFile();
 // Writes ProjectSetupRecord whole to the open project file; throws
 // base::FileError when it cannot.
 void writeProjectFile();
+
+// Writes ParSetRecord whole to the parameter file named in the project record;
+// throws base::FileError when no file is named or it cannot be written.
+void writeParameterFile();
+// Rewrites the converted network file (".net", named in the project record)
+// whole with the first nPipes records of `pipes`, in index order. Throws
+// base::FileError when no file is named, when `pipes` holds fewer than nPipes
+// records, or when the file cannot be written; the old file is then intact.
+void writePipeFile(const std::vector<model::PipeLayoutType>& pipes);
 
 // ---- Converted files ----------------------------------------------------------
 

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "BuilderTestSupport.h"
+#include "base/Errors.h"
 #include "base/RecordFile.h"
 #include "model/CurrentProjectRecord.h"
+#include "model/ParSetRecord.h"
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
@@ -518,6 +520,44 @@ TEST_F(Loaders, ADamagedDosingPlanIsRefusedAndKeepsThePoints) {
         EXPECT_TRUE(model::RunAborted);
         expectSamePoints({dosingPoint(0, true, 2, 9.0)}, model::DosingPoints);
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---- Rewriting the pipe file and the parameter file ----------------------------------
+
+TEST(ProjectFileWrites, PipeFileHoldsTheProjectsPipesOrIsLeftAlone) {
+    corvane::testing::TempDir dir;
+    ProjectSetupRecord = model::ProjectSetupRecordT{};
+    ProjectSetupRecord.nPipes = 2;
+    std::vector<model::PipeLayoutType> pipes(3);
+    for (std::size_t i = 0; i < pipes.size(); ++i) pipes[i].PipeName.assign("P" + std::to_string(i));
+
+    // No file named: refused, nothing written.
+    EXPECT_THROW(project::writePipeFile(pipes), base::FileError);
+
+    ProjectSetupRecord.NetworkRecordFile.assignUtf8(dir.file("p_links.net"));
+    project::writePipeFile(pipes);
+    const auto onDisk = base::readRecordFile<model::PipeLayoutType>(dir.file("p_links.net"));
+    ASSERT_EQ(onDisk.size(), 2u); // the project's count, not the array's
+    EXPECT_EQ(onDisk[1].PipeName.str(), "P1");
+
+    // Fewer pipes in memory than the project counts: the old file stays.
+    pipes.resize(1);
+    EXPECT_THROW(project::writePipeFile(pipes), base::FileError);
+    EXPECT_EQ(base::readRecordFile<model::PipeLayoutType>(dir.file("p_links.net")).size(), 2u);
+}
+
+TEST(ProjectFileWrites, ParameterFileIsTheRecordInMemory) {
+    corvane::testing::TempDir dir;
+    ProjectSetupRecord = model::ProjectSetupRecordT{};
+    EXPECT_THROW(project::writeParameterFile(), base::FileError);
+    ProjectSetupRecord.ParFileName.assignUtf8(dir.file("p.par"));
+    model::ParSetRecord.EqAlk = 0.42;
+    project::writeParameterFile();
+    EXPECT_EQ(base::readSingleRecord<model::ParSetRecordT>(dir.file("p.par")).EqAlk, 0.42);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <utility>
 
 #include "base/Numbers.h"
 #include "model/Globals.h"
@@ -318,6 +319,7 @@ void TCV_MainForm::buildMenu() {
     connect(ViewFlowFile, &QAction::triggered, this, &TCV_MainForm::ViewFlowFileClick);
     connect(ViewMatterFile, &QAction::triggered, this, &TCV_MainForm::ViewMatterFileClick);
     connect(ViewDosingfile, &QAction::triggered, this, &TCV_MainForm::ViewDosingfileClick);
+    connect(Setup1, &QAction::triggered, this, &TCV_MainForm::Setup1Click);
 }
 
 void TCV_MainForm::buildLeftPanel(QWidget* panel) {
@@ -634,6 +636,32 @@ void TCV_MainForm::ActiveDeactive() {
 
 void TCV_MainForm::AbortBitBtnClick() { model::RunAborted = true; }
 
+void TCV_MainForm::setSettingsDialog(std::function<void()> showModal) {
+    m_showSettingsDialog = std::move(showModal);
+    if (m_showSettingsDialog)
+        m_builtCommands.insert(Setup1);
+    else
+        m_builtCommands.erase(Setup1);
+    setCommandEnabled(Setup1, true);
+}
+
+void TCV_MainForm::Setup1Click() {
+    if (m_showSettingsDialog) m_showSettingsDialog();
+}
+
+void TCV_MainForm::applyDisplaySettings() {
+    const auto& r = model::ParSetRecord;
+    m_seriesLook.NodeSeriesMarksFontSize = r.NodeSeriesMarksFontSize;
+    m_seriesLook.PipeNameSeriesMarksFontSize = r.PipeNameSeriesMarksFontSize;
+    m_seriesLook.AxisLableFontSize = r.AxisLableFontSize;
+    m_seriesLook.AxisTitleFontSize = r.AxisTitleFontSize;
+    m_seriesLook.OffGasSeriesMarksFontSize = r.OutGasSeriesMarksFontSize;
+}
+
+void TCV_MainForm::setH2S_Corr_SeriesColor(const QColor& colour) { m_seriesLook.H2S_Corr_SeriesColor = colour; }
+
+void TCV_MainForm::setFlowVelShearSeriesColor(const QColor& colour) { m_seriesLook.FlowVelShearSeriesColor = colour; }
+
 void TCV_MainForm::About1Click() {
     if (CV_AboutForm) CV_AboutForm->exec();
 }
@@ -682,8 +710,7 @@ public:
         CV_RichTextForm->show();
         CV_RichTextForm->raise();
     }
-    // The settings dialog is not part of the program yet: the command shows nothing.
-    void showSettingsDialog() override {}
+    void showSettingsDialog() override { m_form.Setup1Click(); }
 
 private:
     TCV_MainForm& m_form;

@@ -2,8 +2,10 @@
 // The main window: the program's menu, the pipe list and result choices of the
 // pipe view, the chart pages with the map tools, and the bottom bar with the
 // run buttons. Its creation handler restores the last project.
+#include <QColor>
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -208,8 +210,35 @@ public:
     // What the start-up found.
     const project::StartupOutcome& startupOutcome() const { return m_startup; }
 
+    // The dialog of default network and flow settings, which lies above this
+    // window's layer: the program gives the command that shows it modally, and
+    // Setup1 is offered from then on.
+    void setSettingsDialog(std::function<void()> showModal);
+
+    // The look that the settings dialog gives the map's and the chart's
+    // series: the marks fonts of NodeSeries, PipeNameSeries and OffGasSeries,
+    // the label and title fonts of Chart1's left and bottom axes, and the
+    // colours of H2S_Corr_Series and FlowVelShearSeries. The series take it
+    // when they are built and keep following it.
+    struct SeriesLook {
+        int NodeSeriesMarksFontSize = 8;
+        int PipeNameSeriesMarksFontSize = 8;
+        int OffGasSeriesMarksFontSize = 8;
+        int AxisLableFontSize = 8;
+        int AxisTitleFontSize = 8;
+        QColor H2S_Corr_SeriesColor;    // invalid: the series' own colour
+        QColor FlowVelShearSeriesColor; // invalid: the series' own colour
+    };
+    const SeriesLook& seriesLook() const { return m_seriesLook; }
+    // Takes the five font sizes from ParSetRecord for the series.
+    void applyDisplaySettings();
+    // A colour picked for H2S_Corr_Series or FlowVelShearSeries, at once.
+    void setH2S_Corr_SeriesColor(const QColor& colour);
+    void setFlowVelShearSeriesColor(const QColor& colour);
+
     // ---- Handlers ----
     void ActiveDeactive();
+    void Setup1Click();
     void Buildinputfile1Click();
     void AbortBitBtnClick();
     void About1Click();
@@ -238,6 +267,8 @@ private:
     QButtonGroup* m_resultGroup = nullptr;
     QButtonGroup* m_offGasGroup = nullptr;
     std::set<const QAction*> m_builtCommands;
+    std::function<void()> m_showSettingsDialog;
+    SeriesLook m_seriesLook;
     class BuilderLink;
     std::unique_ptr<BuilderLink> m_builderLink;
 };
