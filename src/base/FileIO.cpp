@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "base/Errors.h"
+#include "base/Paths.h"
 
 namespace corvane::base {
 
@@ -17,9 +18,10 @@ namespace {
 
 std::string errnoText(int err) { return std::strerror(err); }
 
+// The folder a file lies in, for creating files beside it and syncing it.
 std::string folderOf(const std::string& path) {
-    const auto parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
+    const std::string folder = folderOfPath(path);
+    return folder.empty() ? std::string(".") : folder;
 }
 
 } // namespace

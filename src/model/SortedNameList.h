@@ -3,8 +3,8 @@
 // in which a name already present in any mix of cases is not added again. A
 // name's position is its node index, and node indexes are stored in the record
 // files, so this one collation is used wherever the list is built: the
-// Windows-1252 bytes with the letters folded to lower case (A-Z and the accented
-// letters of the code page), compared byte by byte.
+// Windows-1252 bytes with A-Z folded to lower case (no other letter folds, so
+// the order never depends on the machine's locale), compared byte by byte.
 #include <cstddef>
 #include <string>
 #include <string_view>

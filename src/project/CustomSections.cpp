@@ -1,5 +1,7 @@
 #include "project/CustomSections.h"
 
+#include "base/Paths.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -212,13 +214,8 @@ bool isCustomShapePipe(const model::PipeLayoutType& pipe) {
     return pipe.PipeType == std::string_view("G") && sectionKindOf(pipe.PipeShape.view()) == SectionKind::Custom;
 }
 
-std::string folderOf(std::string_view path) {
-    const std::size_t cut = path.find_last_of("/\\");
-    return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
-}
-
 bool readPipeShapesFile(ShapeReadTarget& target) {
-    const std::string path = target.folder + std::string(kPipeShapesFileName);
+    const std::string path = base::joinPath(target.folder, kPipeShapesFileName);
     if (!base::fileExists(path)) return false;
     std::vector<ShapeBlock> blocks;
     std::string readFailure;
@@ -293,7 +290,7 @@ void readPerShapeFiles(ShapeReadTarget& target) {
         const std::string shape = pipe.PipeShape.str();
         // The stored name holds at most 255 characters; the file sought is the one so named.
         base::ShortStr<255> stored;
-        stored.assignUtf8(target.folder + "shape_" + base::cp1252ToUtf8(base::asciiLower(shape)) + ".prn");
+        stored.assignUtf8(base::joinPath(target.folder, "shape_" + base::cp1252ToUtf8(base::asciiLower(shape)) + ".prn"));
         const std::string path = stored.utf8();
 
         auto [it, fresh] = files.try_emplace(path);
@@ -358,7 +355,7 @@ namespace {
 ShapeReadTarget globalTarget() {
     if (model::PipeCheckCodes.size() < model::PipeLayout.size()) model::PipeCheckCodes.resize(model::PipeLayout.size());
     return ShapeReadTarget{model::PipeLayout, model::PipeCheckCodes, model::PipeShapes,
-                           folderOf(model::ProjectSetupRecord.NetworkFileName.utf8()), model::networkProblems()};
+                           base::folderOfPath(model::ProjectSetupRecord.NetworkFileName.utf8()), model::networkProblems()};
 }
 
 } // namespace

@@ -97,12 +97,8 @@ double buildShapeFromFile(model::PipeShapeType& entry, const ShapeFileProfile& p
 // not empty and none of "circ", "rect", "trapez".
 bool isCustomShapePipe(const model::PipeLayoutType& pipe);
 
-// The folder of a path, with its trailing separator ("/" or "\"); empty when
-// the path names no folder.
-std::string folderOf(std::string_view path);
-
-// What the readers work on. `folder` is the folder of the link file (UTF-8, with
-// its trailing separator); `checkCodes` has one row per pipe.
+// What the readers work on. `folder` is the folder of the link file (UTF-8; a
+// trailing separator may be given); `checkCodes` has one row per pipe.
 struct ShapeReadTarget {
     std::span<model::PipeLayoutType> pipes;
     std::span<model::PipeCheckCodesRow> checkCodes;

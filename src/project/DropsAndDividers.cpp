@@ -8,17 +8,12 @@
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/ParameterTable.h"
+#include "project/InputText.h"
 #include "project/NodeTable.h"
 
 namespace corvane::project {
 
 namespace {
-
-// Log lines are composed in Windows-1252 (the names in the records), cut to
-// 255 characters like every conversion message, and kept as UTF-8.
-void appendLine(const model::MessageList& list, std::string_view cp1252) {
-    list.append(base::cp1252ToUtf8(cp1252.substr(0, std::min<std::size_t>(cp1252.size(), 255))));
-}
 
 bool isForceMain(const model::PipeLayoutType& p) { return p.PipeType == std::string_view("P"); }
 bool isGravity(const model::PipeLayoutType& p) { return p.PipeType == std::string_view("G"); }
@@ -76,7 +71,7 @@ void calcDropsAndAngles(std::span<model::PipeLayoutType> pipes, double minimumDr
                 if (slot >= 0)
                     down.HasUpstrDrop[static_cast<std::size_t>(slot)] = self;
                 else
-                    appendLine(problems, "More than " + std::to_string(model::kListCapacity) +
+                    appendLogLine(problems, "More than " + std::to_string(model::kListCapacity) +
                                              " pipes drop into the pipe " + down.PipeName.str() + "; the drop from " +
                                              pipe.PipeName.str() + " is not listed.");
             }
@@ -87,7 +82,7 @@ void calcDropsAndAngles(std::span<model::PipeLayoutType> pipes, double minimumDr
             if (slot < 0) {
                 // The last entry takes the newest junction when all are in use.
                 slot = static_cast<int>(model::kListCapacity) - 1;
-                appendLine(problems, "More than " + std::to_string(model::kListCapacity) +
+                appendLogLine(problems, "More than " + std::to_string(model::kListCapacity) +
                                          " pipes join the pipe " + down.PipeName.str() +
                                          "; the last junction angle is that of " + pipe.PipeName.str() + ".");
             }
@@ -172,7 +167,7 @@ void findFlowDividers(std::span<model::PipeLayoutType> pipes, double overflowHei
         }
         if (n > model::kListCapacity) {
             const model::PipeLayoutType& first = pipes[static_cast<std::size_t>(run.front())];
-            appendLine(problems, "The node " + first.UpNodeName.str() + " divides the flow among " +
+            appendLogLine(problems, "The node " + first.UpNodeName.str() + " divides the flow among " +
                                      std::to_string(n) + " pipes; only the first " +
                                      std::to_string(model::kListCapacity) +
                                      " are listed as dividing pipes, each pipe takes 1/" + std::to_string(n) +

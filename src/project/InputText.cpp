@@ -148,9 +148,12 @@ bool ConvertNumericFields() {
     return ok;
 }
 
-void appendNetworkProblem(std::string_view cp1252Text) { model::networkProblems().append(base::cp1252ToUtf8(cp1252Text)); }
-void appendNetworkInfo(std::string_view cp1252Text) { model::networkInfo().append(base::cp1252ToUtf8(cp1252Text)); }
-void appendFlowProblem(std::string_view cp1252Text) { model::flowProblems().append(base::cp1252ToUtf8(cp1252Text)); }
-void appendFlowInfo(std::string_view cp1252Text) { model::flowInfo().append(base::cp1252ToUtf8(cp1252Text)); }
+void appendLogLine(const model::MessageList& list, std::string_view cp1252Text) {
+    list.append(base::cp1252ToUtf8(cutTo(cp1252Text, 255)));
+}
+void appendNetworkProblem(std::string_view cp1252Text) { appendLogLine(model::networkProblems(), cp1252Text); }
+void appendNetworkInfo(std::string_view cp1252Text) { appendLogLine(model::networkInfo(), cp1252Text); }
+void appendFlowProblem(std::string_view cp1252Text) { appendLogLine(model::flowProblems(), cp1252Text); }
+void appendFlowInfo(std::string_view cp1252Text) { appendLogLine(model::flowInfo(), cp1252Text); }
 
 } // namespace corvane::project

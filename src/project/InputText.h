@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/ShortStr.h"
+#include "model/FixedLists.h"
 
 namespace corvane::project {
 
@@ -139,7 +140,10 @@ bool ConvertNumericFields();
 
 // ---------------------------------------------------------------------------
 // The conversion message lists. The texts are given in Windows-1252 (as the
-// names in the records) and stored as UTF-8 lines of the log files.
+// names in the records), cut to 255 characters like every conversion message,
+// and stored as UTF-8 lines of the log files.
+
+void appendLogLine(const model::MessageList& list, std::string_view cp1252Text);
 
 void appendNetworkProblem(std::string_view cp1252Text);
 void appendNetworkInfo(std::string_view cp1252Text);

@@ -29,8 +29,8 @@ using model::PipeLayoutType;
 // Log lines are kept to 255 characters.
 constexpr std::size_t kMaxLineLength = 255;
 
-void problem(const std::string& line) { appendNetworkProblem(cutTo(line, kMaxLineLength)); }
-void info(const std::string& line) { appendNetworkInfo(cutTo(line, kMaxLineLength)); }
+void problem(const std::string& line) { appendNetworkProblem(line); }
+void info(const std::string& line) { appendNetworkInfo(line); }
 
 std::string fmt(double x, int precision, int decimals) {
     return base::formatF(x, precision, decimals, base::decimalSeparator());

@@ -7,16 +7,11 @@
 
 #include "base/Cp1252.h"
 #include "model/Globals.h"
+#include "project/InputText.h"
 
 namespace corvane::project {
 
 namespace {
-
-// Log lines are composed in Windows-1252 (the names in the records), cut to
-// 255 characters like every conversion message, and kept as UTF-8.
-void appendLine(const model::MessageList& list, std::string_view cp1252) {
-    list.append(base::cp1252ToUtf8(cp1252.substr(0, std::min<std::size_t>(cp1252.size(), 255))));
-}
 
 // Pipes grouped by a node number: the pipes of group g are
 // members[start[g] .. start[g + 1]), in pipe order.
@@ -120,10 +115,10 @@ void linkNeighbourPipes(std::span<model::PipeLayoutType> pipes, const model::Mes
         const bool loop = upOf[i] == dwOf[i]; // the pipe ends where it starts
         const std::size_t up = fillNeighbourList(pipe.UpStrPipes, pipe.UpStrPipeNo,
                                                  endingAt.of(static_cast<std::size_t>(upOf[i])), self, loop);
-        if (up > model::kListCapacity) appendLine(problems, listOverflowLine(pipe, up, "upstream"));
+        if (up > model::kListCapacity) appendLogLine(problems, listOverflowLine(pipe, up, "upstream"));
         const std::size_t dw = fillNeighbourList(pipe.DwStrPipes, pipe.DwStrPipeNo,
                                                  startingAt.of(static_cast<std::size_t>(dwOf[i])), self, loop);
-        if (dw > model::kListCapacity) appendLine(problems, listOverflowLine(pipe, dw, "downstream"));
+        if (dw > model::kListCapacity) appendLogLine(problems, listOverflowLine(pipe, dw, "downstream"));
     }
 }
 
@@ -169,7 +164,7 @@ void findOverlappingNodes(std::span<model::NodeFixedType> nodes, const model::Me
         for (std::size_t k = 0; k < kept; ++k)
             node.OverlapNodes[k] = static_cast<std::int32_t>(nodes[static_cast<std::size_t>(found[k])].ID);
         if (found.size() > kOverlapCapacity)
-            appendLine(problems, "The node " + node.Name.str() + " lies within 0.1 m of more than " +
+            appendLogLine(problems, "The node " + node.Name.str() + " lies within 0.1 m of more than " +
                                      std::to_string(kOverlapCapacity) + " other nodes; only the first " +
                                      std::to_string(kOverlapCapacity) + " are kept in its list of overlapping nodes.");
     }

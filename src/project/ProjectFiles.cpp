@@ -21,26 +21,6 @@ using model::ProjectSetupRecord;
 
 // ---- Names ------------------------------------------------------------------
 
-std::string folderOfPath(std::string_view path) {
-    const std::size_t sep = path.find_last_of("/\\");
-    if (sep == std::string_view::npos) return {};
-    if (sep == 0) return std::string(path.substr(0, 1)); // the root folder keeps its separator
-    return std::string(path.substr(0, sep));
-}
-
-std::string fileNameOfPath(std::string_view path) {
-    const std::size_t sep = path.find_last_of("/\\");
-    return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
-}
-
-std::string joinPath(std::string_view folder, std::string_view name) {
-    if (folder.empty()) return std::string(name);
-    std::string out(folder);
-    if (out.back() != '/' && out.back() != '\\') out += kPathSeparator;
-    out += name;
-    return out;
-}
-
 namespace {
 
 std::string projectNameOf(std::string_view projectFile) { return baseNameWithoutExtension(std::string(projectFile)); }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/MessageSink.h"
+#include "base/Paths.h"
 #include "model/PipeRecords.h"
 #include "model/ProjectSetupRecord.h"
 #include "model/TableRecords.h"
@@ -33,16 +34,10 @@ namespace corvane::project {
 
 // ---- Names ------------------------------------------------------------------
 
-// The separator the program puts between a folder and a file name.
-inline constexpr char kPathSeparator = '/';
-
-// The folder of a path without its trailing separator ("/" or "\"); empty when
-// the path names no folder.
-std::string folderOfPath(std::string_view path);
-// The file name of a path without its folder.
-std::string fileNameOfPath(std::string_view path);
-// `folder`, the separator and `name`; just `name` when the folder is empty.
-std::string joinPath(std::string_view folder, std::string_view name);
+using base::fileNameOfPath;
+using base::folderOfPath;
+using base::joinPath;
+using base::kPathSeparator;
 
 // The record file of `baseTextFile` for the project `projectFile` with the
 // extension `ext` (".net", ".nof", ...), by the naming rule above.

@@ -16,6 +16,7 @@
 #include "base/Cp1252.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "base/Paths.h"
 #include "base/Numbers.h"
 #include "base/RecordFile.h"
 #include "model/CurrentProjectRecord.h"
@@ -63,8 +64,8 @@ std::string fileErrorMessage(int code) {
 }
 
 std::string folderOf(const std::string& path) {
-    const auto parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
+    const std::string folder = base::folderOfPath(path);
+    return folder.empty() ? std::string(".") : folder;
 }
 
 bool isFolder(const std::string& path) {

@@ -23,6 +23,7 @@
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
+#include "support/RecordingBuilderUi.h"
 #include "support/TempDir.h"
 
 namespace corvane::settingstest {
@@ -61,38 +62,17 @@ inline void bindProject(const corvane::testing::TempDir& dir, bool writeParamete
     if (writeParameterFile) base::writeSingleRecord(dir.file("p.par"), model::ParSetRecord);
 }
 
-// What the project builder asks and shows; the link file is its only answer.
-class ScriptedBuilderUi : public project::BuilderUi {
-public:
-    std::string linkFile;
-    base::RecordingMessageSink sink;
-    base::MsgButton message(base::MsgKind kind, const std::string& text, unsigned buttons,
-                            base::MsgButton defaultButton) override {
-        return sink.message(kind, text, buttons, defaultButton);
-    }
-    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest&) override { return linkFile; }
-    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest&) override { return std::nullopt; }
-    void setProcessText(const std::string&) override {}
-    void setElapsedText(const std::string&) override {}
-    void setElapsedTimerRunning(bool) override {}
-    project::FontColour buttonFontColour(project::BuilderButton) override { return project::FontColour::WindowText; }
-    void setButtonFontColour(project::BuilderButton, project::FontColour) override {}
-    void beep() override {}
-    void setMainProgressText(const std::string&) override {}
-    void processPendingEvents() override {}
-    void setBusyCursor(bool) override {}
-    void flowVariationLoaded(bool) override {}
-};
-
+using corvane::testing::RecordingBuilderUi;
 
 // Creates the project "p.cvp" in `dir`, converts the fixture network
 // settings/concrete_pvc.txt and loads it: C1 Concrete and C2 concrete 600 mm,
 // C3 Concrete 1000 x 1000 mm, V1 and V2 PVC 300 mm, V2 with an alkalinity of
 // 0.5 in the file. Start-up must have bound "General.dat" first.
-inline void loadFixtureNetwork(const corvane::testing::TempDir& dir, ScriptedBuilderUi& ui) {
+inline void loadFixtureNetwork(const corvane::testing::TempDir& dir, RecordingBuilderUi& ui) {
     base::setDecimalSeparator('.');
-    ui.linkFile = dir.file("concrete_pvc.txt");
-    base::writeFileAtomic(ui.linkFile, base::readWholeFile(std::string(CORVANE_FIXTURES) + "/settings/concrete_pvc.txt"));
+    const std::string linkFile = dir.file("concrete_pvc.txt");
+    base::writeFileAtomic(linkFile, base::readWholeFile(std::string(CORVANE_FIXTURES) + "/settings/concrete_pvc.txt"));
+    ui.fileAnswers.push_back(linkFile);
     ASSERT_EQ(project::createProjectFile(dir.file("p.cvp"), ui), project::CommandResult::Done);
     ASSERT_EQ(project::ConvertLinkFile(ui, false), project::ConversionResult::Converted)
         << ::testing::PrintToString(texts(ui.sink));

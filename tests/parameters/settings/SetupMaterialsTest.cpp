@@ -53,7 +53,7 @@ protected:
     }
 
     corvane::testing::TempDir dir;
-    ScriptedBuilderUi ui;
+    RecordingBuilderUi ui;
     MainWindowRecorder mainWindow;
     base::RecordingMessageSink sink;
 };

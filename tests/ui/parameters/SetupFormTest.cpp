@@ -86,7 +86,7 @@ protected:
 
     corvane::testing::TempDir dir;
     base::RecordingMessageSink sink;
-    ScriptedBuilderUi builder;
+    RecordingBuilderUi builder;
     std::unique_ptr<ui::TCV_MainForm> mainForm;
     std::unique_ptr<ui::TCV_SetupForm> form;
 };
