@@ -6,6 +6,8 @@
 #include "ui/main/AboutForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/RichTextForm.h"
+#include "ui/parameters/HelpOnDistributionsForm.h"
+#include "ui/parameters/ParInputForm.h"
 #include "ui/platform/CarbonStyle.h"
 
 int main(int argc, char** argv) {
@@ -21,8 +23,11 @@ int main(int argc, char** argv) {
     CV_RichTextForm = new TCV_RichTextForm(CV_MainForm);
     CV_AboutForm = new TCV_AboutForm(CV_MainForm);
     CV_BuildInputForm = new TCV_BuildInputForm(&CV_MainForm->builderLink(), CV_MainForm);
+    CV_ParInputForm = new TCV_ParInputForm(CV_MainForm);
+    CV_HelpOnDistributionsForm = new TCV_HelpOnDistributionsForm(CV_ParInputForm);
     // Closing the main window ends the program, whatever else is open.
-    for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm})
+    for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_ParInputForm,
+                                                      CV_HelpOnDistributionsForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
 
     CV_MainForm->show();
@@ -32,5 +37,7 @@ int main(int argc, char** argv) {
     CV_RichTextForm = nullptr;
     CV_AboutForm = nullptr;
     CV_BuildInputForm = nullptr;
+    CV_ParInputForm = nullptr;
+    CV_HelpOnDistributionsForm = nullptr;
     return code;
 }

@@ -66,7 +66,7 @@ public:
 
     ParInputView& view() { return m_view; }
     const ParInputView& view() const { return m_view; }
-    const GridSlots& slots() const { return *m_slots; }
+    const GridSlots& gridSlots() const { return *m_slots; }
     const model::ParSetRecordT& workingCopy() const { return *m_work; }
 
     // The number of the grid whose click handler ran last (0 before any).

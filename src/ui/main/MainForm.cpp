@@ -34,6 +34,7 @@
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/RichTextForm.h"
+#include "ui/parameters/ParInputForm.h"
 
 namespace corvane::ui {
 
@@ -306,7 +307,8 @@ void TCV_MainForm::buildMenu() {
 
     // The commands that exist so far; every other item stays disabled until its
     // window or command is there.
-    m_builtCommands = {About1, Exit1, Buildinputfile1, ViewNetworkFile, ViewFlowFile, ViewMatterFile, ViewDosingfile};
+    m_builtCommands = {About1,         Exit1,        Buildinputfile1, Wastewaterquality1,
+                       ViewNetworkFile, ViewFlowFile, ViewMatterFile,  ViewDosingfile};
     for (QMenu* m : {File1, Input1, Output1, Tools1, Automatics1})
         for (QAction* a : m->actions())
             if (!m_builtCommands.count(a)) a->setEnabled(false);
@@ -314,6 +316,7 @@ void TCV_MainForm::buildMenu() {
     connect(About1, &QAction::triggered, this, &TCV_MainForm::About1Click);
     connect(Exit1, &QAction::triggered, this, &TCV_MainForm::Exit1Click);
     connect(Buildinputfile1, &QAction::triggered, this, &TCV_MainForm::Buildinputfile1Click);
+    connect(Wastewaterquality1, &QAction::triggered, this, &TCV_MainForm::Wastewaterquality1Click);
     connect(ViewNetworkFile, &QAction::triggered, this, &TCV_MainForm::ViewNetworkFileClick);
     connect(ViewFlowFile, &QAction::triggered, this, &TCV_MainForm::ViewFlowFileClick);
     connect(ViewMatterFile, &QAction::triggered, this, &TCV_MainForm::ViewMatterFileClick);
@@ -645,6 +648,10 @@ void TCV_MainForm::Buildinputfile1Click() {
     CV_BuildInputForm->show();
     CV_BuildInputForm->raise();
     CV_BuildInputForm->activateWindow();
+}
+
+void TCV_MainForm::Wastewaterquality1Click() {
+    if (CV_ParInputForm) CV_ParInputForm->exec();
 }
 
 // The main window's side of the project builder.

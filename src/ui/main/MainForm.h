@@ -211,6 +211,7 @@ public:
     // ---- Handlers ----
     void ActiveDeactive();
     void Buildinputfile1Click();
+    void Wastewaterquality1Click();
     void AbortBitBtnClick();
     void About1Click();
     void Exit1Click();

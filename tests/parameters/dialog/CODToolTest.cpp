@@ -43,7 +43,7 @@ TEST_F(CODToolTest, ModifyScalesEveryNumberOfTheRowsToTheNewTotal) {
     EXPECT_EQ(cell(kCOD, 5, 3), "420.000");
     EXPECT_EQ(cell(kCOD, 2, 4), "0.000");
     // The work slots hold the scaled rows; the parameter set is unchanged.
-    const GridSlots& s = dialog->slots();
+    const GridSlots& s = dialog->gridSlots();
     EXPECT_EQ(s.FF[s.CODGridBaseSlot + 3u].Mean, 140.0);
     EXPECT_EQ(s.GridStartSlots[12], s.CODGridBaseSlot + kCODRows);
     EXPECT_EQ(std::memcmp(&model::ParSetRecord, before.get(), sizeof(ParSetRecordT)), 0);

@@ -336,7 +336,7 @@ TEST_F(DialogTest, ADistributionIsCutTo50CharactersAndAnyTextIsKept) {
 
 TEST_F(DialogTest, TheRefreshFillsSlotsRowsAndTheCODTotal) {
     ASSERT_TRUE(dialog->show());
-    const GridSlots& s = dialog->slots();
+    const GridSlots& s = dialog->gridSlots();
     EXPECT_EQ(s.CODGridBaseSlot, 112);
     for (int g = 0; g <= kParameterGridCount; ++g)
         EXPECT_EQ(s.GridStartSlots[static_cast<std::size_t>(g)], standardGridBounds()[static_cast<std::size_t>(g)]);
