@@ -307,6 +307,9 @@ StringGrid* TCV_ParInputForm::makeGrid(GridNumber number, int left, int top) {
     g->verticalHeader()->setVisible(false);
     g->setEditTriggers(QAbstractItemView::AllEditTriggers);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A cell shows its text on one line, cut at the cell's edge.
+    g->setWordWrap(false);
+    g->setTextElideMode(Qt::ElideNone);
     int width = cols.widthExtra;
     for (int c = 0; c < shape.columns; ++c) {
         g->setColumnWidth(c, cols.widths[static_cast<std::size_t>(c)]);
@@ -444,23 +447,23 @@ void TCV_ParInputForm::buildTabs() {
                               "unit used above. NIST uses for example mol/(kg bar). Note that 1 kg is roughly equal to "
                               "1 L of water and that 1 bar is roughly equal to 1 atm. To use NIST data, you hence use "
                               "the inverse of what is given in NIST and chose H'pc from the list above."),
-               540, 170, 380);
+               540, 160, 380);
     placeLabel(tracers, "Label13",
                QString::fromUtf8("For the temperature dependency, kappa (\u03BA), the data often is poor. But NIST "
                                  "webbook has a large number of such values, as do various publications which can be "
                                  "found on the web."),
-               540, 290, 380);
+               540, 272, 380);
     placeLabel(tracers, "Label14", QStringLiteral("Examples of literature where relevant data can be obtained:"), 540,
-               370, 380);
+               332, 380);
     placeLabel(tracers, "Label15",
                QString::fromUtf8("Sander, R.: Compilation of Henry's law constants (version 5.0.0) for water as "
                                  "solvent, Atmos. Chem. Phys., 23, 10901\u201312440, 2023."),
-               540, 395, 380);
+               540, 352, 380);
     placeLabel(tracers, "Label16",
                QString::fromUtf8("Staudinger, J., Roberts, P. V.: A critical compilation of Henry's law constant "
                                  "temperature dependence relations for organic compounds in dilute aqueous solutions, "
                                  "Chemosphere, 44, 561\u2013576, 2001."),
-               540, 445, 380);
+               540, 402, 380);
     HenrysUnitRadioGroup = new QGroupBox(toQ(parameters::kHenryUnitGroupCaption), tracers);
     HenrysUnitRadioGroup->setObjectName(QStringLiteral("HenrysUnitRadioGroup"));
     HenrysUnitRadioGroup->setGeometry(3, 321, StringGrid22->width(), 164);
