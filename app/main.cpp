@@ -7,6 +7,8 @@
 #include "ui/main/AboutForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/RichTextForm.h"
+#include "ui/parameters/HelpOnDistributionsForm.h"
+#include "ui/parameters/ParInputForm.h"
 #include "ui/parameters/SetupForm.h"
 #include "ui/platform/CarbonStyle.h"
 
@@ -24,14 +26,21 @@ int main(int argc, char** argv) {
     CV_AboutForm = new TCV_AboutForm(CV_MainForm);
     CV_BuildInputForm = new TCV_BuildInputForm(&CV_MainForm->builderLink(), CV_MainForm);
     CV_SetupForm = new TCV_SetupForm(CV_MainForm, CV_MainForm);
+    CV_ParInputForm = new TCV_ParInputForm(CV_MainForm);
+    CV_HelpOnDistributionsForm = new TCV_HelpOnDistributionsForm(CV_ParInputForm);
     // Closing the main window ends the program, whatever else is open.
-    for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm})
+    for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
+                                                      CV_ParInputForm, CV_HelpOnDistributionsForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
     // materials by the readers of the wall-loss list.
     CV_MainForm->setSettingsDialog([] { CV_SetupForm->exec(); });
     corvane::settings::setSetupDialogShower([] { CV_SetupForm->exec(); });
+    // The parameter dialog, shown modally by "Set model parameters"; its "Load
+    // INI file" refits the unit labels as the settings dialog does.
+    CV_MainForm->setParameterDialog([] { CV_ParInputForm->exec(); });
+    CV_ParInputForm->fitUnits = [] { CV_SetupForm->FitUnits(); };
     // Start-up: the main window's creation has read or repaired the parameter file.
     CV_SetupForm->FitUnits();
 
@@ -44,5 +53,7 @@ int main(int argc, char** argv) {
     CV_BuildInputForm = nullptr;
     CV_SetupForm = nullptr;
     corvane::settings::setSetupDialogShower(nullptr);
+    CV_ParInputForm = nullptr;
+    CV_HelpOnDistributionsForm = nullptr;
     return code;
 }

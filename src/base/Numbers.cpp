@@ -34,16 +34,30 @@ Decimal expand(double ax) {
     return d;
 }
 
-// Keeps n significant digits, rounding half away from zero. n <= 0 keeps
-// nothing, except that a value at or above half the next place rounds up to it.
-Decimal roundSignificant(Decimal d, int n) {
+// Whether the digits from position n on are exactly one half of the place
+// before them: a 5 followed by zeros only.
+bool exactHalfFrom(const Decimal& d, std::size_t n) {
+    if (n >= d.digits.size() || d.digits[n] != '5') return false;
+    for (std::size_t i = n + 1; i < d.digits.size(); ++i)
+        if (d.digits[i] != '0') return false;
+    return true;
+}
+
+// Keeps n significant digits, rounding halves as asked. n <= 0 keeps nothing,
+// except that a value above half the next place (or at half, away from zero)
+// rounds up to it.
+Decimal roundSignificant(Decimal d, int n, Halves halves = Halves::AwayFromZero) {
     if (d.digits.empty()) return d;
     if (n <= 0) {
-        if (n == 0 && d.digits[0] >= '5') return Decimal{"1", d.exp + 1};
+        // The kept part is 0, an even digit: an exact half goes down when rounding to even.
+        const bool up = n == 0 && d.digits[0] >= '5' && !(halves == Halves::ToEven && exactHalfFrom(d, 0));
+        if (up) return Decimal{"1", d.exp + 1};
         return Decimal{};
     }
     if (static_cast<int>(d.digits.size()) <= n) return d;
-    const bool up = d.digits[static_cast<std::size_t>(n)] >= '5';
+    const auto un = static_cast<std::size_t>(n);
+    bool up = d.digits[un] >= '5';
+    if (up && halves == Halves::ToEven && exactHalfFrom(d, un)) up = (d.digits[un - 1] - '0') % 2 != 0;
     d.digits.resize(static_cast<std::size_t>(n));
     if (up) {
         int i = n - 1;
@@ -108,9 +122,9 @@ char decimalSeparator() {
 
 void setDecimalSeparator(char sep) { g_sep = sep; }
 
-std::string formatG(double x, int precision, int expDigits, char sep) {
+std::string formatG(double x, int precision, int expDigits, char sep, Halves halves) {
     if (!std::isfinite(x)) return nonFinite(x);
-    const Decimal d = roundSignificant(expand(std::fabs(x)), precision);
+    const Decimal d = roundSignificant(expand(std::fabs(x)), precision, halves);
     if (d.digits.empty()) return "0";
     std::string out = x < 0 ? "-" : "";
     if (d.exp < -4 || d.exp >= precision) {
@@ -130,15 +144,34 @@ std::string formatG(double x, int precision, int expDigits, char sep) {
     return out + fixedText(d, decimals, sep);
 }
 
-std::string formatF(double x, int precision, int decimals, char sep) {
+std::string formatF(double x, int precision, int decimals, char sep, Halves halves) {
     if (!std::isfinite(x)) return nonFinite(x);
     const Decimal full = expand(std::fabs(x));
-    if (!full.digits.empty() && full.exp + 1 > precision) return formatG(x, precision, decimals, sep);
+    if (!full.digits.empty() && full.exp + 1 > precision) return formatG(x, precision, decimals, sep, halves);
     const int keep = full.digits.empty() ? 0 : std::min(precision, full.exp + 1 + decimals);
-    const Decimal d = roundSignificant(full, keep);
-    if (!d.digits.empty() && d.exp + 1 > precision) return formatG(x, precision, decimals, sep);
+    const Decimal d = roundSignificant(full, keep, halves);
+    if (!d.digits.empty() && d.exp + 1 > precision) return formatG(x, precision, decimals, sep, halves);
     std::string out = (x < 0 && !d.digits.empty()) ? "-" : "";
     return out + fixedText(d, decimals, sep);
+}
+
+std::string formatE(double x, int precision, int expDigits, char sep, Halves halves) {
+    if (!std::isfinite(x)) return nonFinite(x);
+    const int p = std::max(precision, 1);
+    Decimal d = roundSignificant(expand(std::fabs(x)), p, halves);
+    const bool zero = d.digits.empty();
+    d.digits.resize(static_cast<std::size_t>(p), '0');
+    std::string out = (x < 0 && !zero) ? "-" : "";
+    out.push_back(d.digits[0]);
+    if (p > 1) {
+        out.push_back(sep);
+        out.append(d.digits, 1);
+    }
+    out.push_back('E');
+    out.push_back(d.exp < 0 ? '-' : '+');
+    std::string e = std::to_string(std::abs(d.exp));
+    if (static_cast<int>(e.size()) < expDigits) e.insert(0, static_cast<std::size_t>(expDigits) - e.size(), '0');
+    return out + e;
 }
 
 std::string formatReal23(double x) {

@@ -1,7 +1,8 @@
 #pragma once
 // Rounding, number formatting and number parsing in the forms the program's
-// files and windows use. Formatting rounds halves away from zero on the decimal
-// digits; rounding a value to a whole number or to n decimals goes to even.
+// files and windows use. Formatting rounds on the exact decimal digits of the
+// value, halves away from zero unless the caller asks for halves to even (the
+// dialogs do); rounding a value to a whole number or to n decimals goes to even.
 #include <string>
 #include <string_view>
 
@@ -17,14 +18,22 @@ double roundTo(double x, int decimals);
 char decimalSeparator();
 void setDecimalSeparator(char sep);
 
+// How a formatted number that lies exactly halfway between two texts is
+// rounded: away from zero (0.125 -> "0.13") or to the even last digit ("0.12").
+enum class Halves { AwayFromZero, ToEven };
+
 // F(p, d): fixed with exactly d decimals, rounded to d decimals but to no more
 // than p significant digits; a value with more than p digits before the
 // separator is written as G(p, d).
-std::string formatF(double x, int precision, int decimals, char sep);
+std::string formatF(double x, int precision, int decimals, char sep, Halves halves = Halves::AwayFromZero);
 // G(p, e): general, p significant digits, no trailing zeros; scientific below
 // 0.0001 or with more than p digits before the separator, exponent padded to e
 // digits. Zero is "0", infinities "INF"/"-INF", a NaN "NAN".
-std::string formatG(double x, int precision, int expDigits, char sep);
+std::string formatG(double x, int precision, int expDigits, char sep, Halves halves = Halves::AwayFromZero);
+// E(p, e): scientific with p significant digits (one before the separator),
+// "E", the exponent's sign always and at least e exponent digits:
+// E(4, 2) writes 0.00020957 as "2.096E-04" and 28.38 as "2.838E+01".
+std::string formatE(double x, int precision, int expDigits, char sep, Halves halves = Halves::AwayFromZero);
 
 // Shorthands: fixed with d decimals is F(15, d); the general form is G(15, 0).
 inline std::string formatFixed(double x, int decimals, char sep) { return formatF(x, 15, decimals, sep); }

@@ -6,6 +6,7 @@
 // distribution.
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
@@ -27,6 +28,10 @@ double randomNormal(double m, double s);
 // above 0) and set ValueDrawn; both are declared with the model globals.
 
 // ---- Draws ---------------------------------------------------------------------
+
+// The distribution names the editor marks, in this order; "Linear" is drawn too
+// but never marked.
+inline constexpr std::array<std::string_view, 3> DistributionNames{"Fixed", "Normal", "LogNormal"};
 
 // A normal draw around `mean`, clamped first to `min`, then to `max` (so `max`
 // wins when `min` lies above it). A spread of 0 or less gives `mean` itself.

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -61,6 +63,70 @@ TEST(FixedForm, DecimalsSeparatorAndHalfAwayFromZero) {
     EXPECT_EQ(formatFixed(0.06, 1, '.'), "0.1");
     EXPECT_EQ(formatF(123456.0, 4, 2, '.'), "1.235E05");
     EXPECT_EQ(formatF(1.23456, 3, 4, '.'), "1.2300");
+}
+
+// The dialogs' forms: fixed with a cap on significant digits, exponent with
+// four digits, halves to even on the value's exact decimal digits.
+struct DialogFormCase {
+    const char* form; // "F" or "E"
+    double x;
+    int precision;
+    int digits; // decimals (F) or exponent digits (E)
+    char sep;
+    const char* text;
+};
+
+class DialogForm : public ::testing::TestWithParam<DialogFormCase> {};
+TEST_P(DialogForm, Writes) {
+    const auto& c = GetParam();
+    const std::string s = c.form[0] == 'F' ? formatF(c.x, c.precision, c.digits, c.sep, Halves::ToEven)
+                                           : formatE(c.x, c.precision, c.digits, c.sep, Halves::ToEven);
+    EXPECT_EQ(s, c.text) << c.form << " " << c.x;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Base, DialogForm,
+    ::testing::Values(
+        // Exact halves go to the even digit; everything else to the nearest.
+        DialogFormCase{"F", 0.125, 10, 2, '.', "0.12"}, DialogFormCase{"F", 0.375, 10, 2, '.', "0.38"},
+        DialogFormCase{"F", 2.5, 10, 0, '.', "2"}, DialogFormCase{"F", 3.5, 10, 0, '.', "4"},
+        DialogFormCase{"F", 0.5, 10, 0, '.', "0"}, DialogFormCase{"F", -0.5, 10, 0, '.', "0"},
+        DialogFormCase{"F", -2.5, 10, 0, '.', "-2"}, DialogFormCase{"F", 0.15, 10, 1, '.', "0.1"}, // 0.1499999...
+        DialogFormCase{"F", 0.35, 10, 1, '.', "0.3"},                                          // 0.3499999...
+        DialogFormCase{"F", 1.0005, 10, 3, '.', "1.000"},                                      // 1.000499999...
+        // Below half the last shown decimal is 0, above it the decimal.
+        DialogFormCase{"F", 0.0004, 10, 3, '.', "0.000"}, DialogFormCase{"F", 0.0006, 10, 3, '.', "0.001"},
+        DialogFormCase{"F", -0.0004, 10, 3, '.', "0.000"},
+        // At most p significant digits, the locale's separator.
+        DialogFormCase{"F", 1234.56789, 10, 3, ',', "1234,568"},
+        DialogFormCase{"F", 123456.123456789, 10, 6, '.', "123456.123500"},
+        DialogFormCase{"F", 46.0, 12, 1, '.', "46.0"}, DialogFormCase{"F", 12345678901.0, 10, 2, '.', "1.23456789E10"},
+        // Exponent form: four significant digits, sign and two exponent digits at least.
+        DialogFormCase{"E", 0.28, 4, 2, '.', "2.800E-01"}, DialogFormCase{"E", 0.00020957, 4, 2, '.', "2.096E-04"},
+        DialogFormCase{"E", 28.378, 4, 2, ',', "2,838E+01"}, DialogFormCase{"E", 6500, 4, 2, '.', "6.500E+03"},
+        DialogFormCase{"E", 0, 4, 2, '.', "0.000E+00"}, DialogFormCase{"E", -1.5e-123, 4, 2, '.', "-1.500E-123"},
+        DialogFormCase{"E", 9.99951, 4, 2, '.', "1.000E+01"}, DialogFormCase{"E", 1.0625, 4, 2, '.', "1.062E+00"},
+        DialogFormCase{"E", 1.1875, 4, 2, '.', "1.188E+00"},
+        DialogFormCase{"E", std::numeric_limits<double>::infinity(), 4, 2, '.', "INF"}));
+
+TEST(DialogForm, AgreesWithTheCLibraryOnRandomValues) {
+    // glibc's printf rounds the exact binary value half to even: an outside truth.
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int decimals = static_cast<int>((state >> 33) % 6);
+        // Values with a few decimals more than shown, so that halves occur too.
+        const double x = static_cast<double>(static_cast<std::int64_t>(state >> 40) % 2000000 - 1000000) /
+                         std::pow(10.0, decimals + static_cast<int>((state >> 20) % 3));
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+        std::string expected = buf;
+        if (expected.find_first_not_of("-0.") == std::string::npos && expected[0] == '-') expected.erase(0, 1);
+        ASSERT_EQ(formatF(x, 10, decimals, '.', Halves::ToEven), expected) << x << " " << decimals;
+        std::snprintf(buf, sizeof buf, "%.3E", x);
+        std::string e = buf;
+        if (x == 0) e = "0.000E+00";
+        ASSERT_EQ(formatE(x, 4, 2, '.', Halves::ToEven), e) << x;
+    }
 }
 
 TEST(GeneralForm, LocaleSeparator) { EXPECT_EQ(formatGeneral(-1.5, ','), "-1,5"); }

@@ -32,6 +32,7 @@
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
+#include "project/ProjectFiles.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/RichTextForm.h"
@@ -315,6 +316,7 @@ void TCV_MainForm::buildMenu() {
     connect(About1, &QAction::triggered, this, &TCV_MainForm::About1Click);
     connect(Exit1, &QAction::triggered, this, &TCV_MainForm::Exit1Click);
     connect(Buildinputfile1, &QAction::triggered, this, &TCV_MainForm::Buildinputfile1Click);
+    connect(Wastewaterquality1, &QAction::triggered, this, &TCV_MainForm::Wastewaterquality1Click);
     connect(ViewNetworkFile, &QAction::triggered, this, &TCV_MainForm::ViewNetworkFileClick);
     connect(ViewFlowFile, &QAction::triggered, this, &TCV_MainForm::ViewFlowFileClick);
     connect(ViewMatterFile, &QAction::triggered, this, &TCV_MainForm::ViewMatterFileClick);
@@ -673,6 +675,19 @@ void TCV_MainForm::Buildinputfile1Click() {
     CV_BuildInputForm->show();
     CV_BuildInputForm->raise();
     CV_BuildInputForm->activateWindow();
+}
+
+void TCV_MainForm::setParameterDialog(std::function<void()> showModal) {
+    m_showParameterDialog = std::move(showModal);
+    if (m_showParameterDialog)
+        m_builtCommands.insert(Wastewaterquality1);
+    else
+        m_builtCommands.erase(Wastewaterquality1);
+    setCommandEnabled(Wastewaterquality1, !project::currentProjectFile().empty());
+}
+
+void TCV_MainForm::Wastewaterquality1Click() {
+    if (m_showParameterDialog) m_showParameterDialog();
 }
 
 // The main window's side of the project builder.

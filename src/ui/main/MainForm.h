@@ -214,6 +214,9 @@ public:
     // window's layer: the program gives the command that shows it modally, and
     // Setup1 is offered from then on.
     void setSettingsDialog(std::function<void()> showModal);
+    // The parameter dialog likewise, offered by "Set model parameters" (while a
+    // project exists).
+    void setParameterDialog(std::function<void()> showModal);
 
     // The look that the settings dialog gives the map's and the chart's
     // series: the marks fonts of NodeSeries, PipeNameSeries and OffGasSeries,
@@ -240,6 +243,7 @@ public:
     void ActiveDeactive();
     void Setup1Click();
     void Buildinputfile1Click();
+    void Wastewaterquality1Click();
     void AbortBitBtnClick();
     void About1Click();
     void Exit1Click();
@@ -268,6 +272,7 @@ private:
     QButtonGroup* m_offGasGroup = nullptr;
     std::set<const QAction*> m_builtCommands;
     std::function<void()> m_showSettingsDialog;
+    std::function<void()> m_showParameterDialog;
     SeriesLook m_seriesLook;
     class BuilderLink;
     std::unique_ptr<BuilderLink> m_builderLink;

@@ -1,0 +1,629 @@
+#include "parameters/dialog/ParameterDialog.h"
+
+#include <array>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/RecordFile.h"
+#include "model/Globals.h"
+#include "model/ParSetDefaults.h"
+#include "model/ProjectSetupRecord.h"
+#include "parameters/dialog/CellNumbers.h"
+#include "parameters/dialog/HenryUnits.h"
+#include "parameters/dialog/IniFileCommands.h"
+#include "parameters/dialog/TracerFile.h"
+#include "project/ProjectFiles.h"
+
+namespace corvane::parameters {
+
+using model::ParameterEntry;
+using model::ParSetRecordT;
+
+namespace {
+
+std::string parameterFilePath() { return model::ProjectSetupRecord.ParFileName.utf8(); }
+
+const ParameterEntry& entryOf(const ParSetRecordT& r, int k) { return r.Entries[static_cast<std::size_t>(k)]; }
+ParameterEntry& entryOf(ParSetRecordT& r, int k) { return r.Entries[static_cast<std::size_t>(k)]; }
+
+// One shown dissociation constant: its cell in StringGrid27 and its place in
+// DissociationConsts[which][system].
+struct ConstantCell {
+    int column;
+    int row;
+    int which;
+    int system;
+};
+constexpr ConstantCell kConstantCells[12] = {
+    {1, 1, 0, model::kCarbonicAcid},  {2, 1, 1, model::kCarbonicAcid},   {1, 2, 0, model::kAceticAcid},
+    {1, 3, 0, model::kHydrogenSulfide}, {2, 3, 1, model::kHydrogenSulfide}, {1, 4, 0, model::kPhosphate},
+    {2, 4, 1, model::kPhosphate},     {3, 4, 2, model::kPhosphate},      {1, 5, 0, model::kAmmonia},
+    {1, 6, 0, model::kAminoGroups},   {1, 7, 0, model::kSulfuricAcid},   {1, 8, 0, model::kNitricAcid},
+};
+
+double& constantOf(ParSetRecordT& r, const ConstantCell& c) {
+    return r.DissociationConsts[static_cast<std::size_t>(c.which)][static_cast<std::size_t>(c.system)];
+}
+double constantOf(const ParSetRecordT& r, const ConstantCell& c) {
+    return r.DissociationConsts[static_cast<std::size_t>(c.which)][static_cast<std::size_t>(c.system)];
+}
+
+// A constant K as its negative common logarithm; "-" for a constant that has
+// none (K not above 0).
+std::string negativeLogText(double K, int decimals) {
+    if (!(K > 0) || !std::isfinite(K)) return "-";
+    return cellFixed(-std::log10(K), decimals, 18);
+}
+
+// The kept settings of a preset: the units of the data files and the default
+// pipe data, which describe the user's input files and not the wastewater.
+struct DataFileSettings {
+    std::array<std::uint8_t, 9> unitChoices{};
+    double defaultSlope = 0;
+    double defaultRoughness = 0;
+    double maxRoughness = 0;
+    base::ShortStr<50> defaultPipeMaterial;
+    base::ShortStr<50> defaultPipeShape;
+    double defaultOvFlwElevation = 0;
+
+    explicit DataFileSettings(const ParSetRecordT& r)
+        : unitChoices{r.UnitNoLength, r.UnitNoPipedim, r.UnitNoLinkdim, r.UnitNoSlope,    r.UnitNoLevel,
+                      r.UnitNoHead,   r.UnitNoXY,      r.UnitNoFlow,    r.UnitNoRoughness},
+          defaultSlope(r.DefaultSlope), defaultRoughness(r.DefaultRoughness), maxRoughness(r.MaxRoughness),
+          defaultPipeMaterial(r.DefaultPipeMaterial), defaultPipeShape(r.DefaultPipeShape),
+          defaultOvFlwElevation(r.DefaultOvFlwElevation) {}
+
+    void restore(ParSetRecordT& r) const {
+        std::uint8_t* const bytes[] = {&r.UnitNoLength, &r.UnitNoPipedim, &r.UnitNoLinkdim,
+                                       &r.UnitNoSlope,  &r.UnitNoLevel,   &r.UnitNoHead,
+                                       &r.UnitNoXY,     &r.UnitNoFlow,    &r.UnitNoRoughness};
+        for (std::size_t i = 0; i < unitChoices.size(); ++i) *bytes[i] = unitChoices[i];
+        r.DefaultSlope = defaultSlope;
+        r.DefaultRoughness = defaultRoughness;
+        r.MaxRoughness = maxRoughness;
+        r.DefaultPipeMaterial = defaultPipeMaterial;
+        r.DefaultPipeShape = defaultPipeShape;
+        r.DefaultOvFlwElevation = defaultOvFlwElevation;
+    }
+};
+
+void fillParameterRow(TextGrid& cells, int row, const ParameterEntry& e) {
+    const int d = e.Decimals;
+    cells.cell(kDescriptionColumn, row) = e.Description.utf8();
+    cells.cell(kUnitColumn, row) = e.Unit.utf8();
+    cells.cell(kMeanColumn, row) = cellFixed(e.Mean, d, 10);
+    cells.cell(kStDevColumn, row) = cellFixed(e.StDev, d, 10);
+    cells.cell(kMinColumn, row) = cellFixed(e.Min, d, 10);
+    cells.cell(kMaxColumn, row) = cellFixed(e.Max, d, 10);
+    cells.cell(kDistributionColumn, row) = e.Distribution.utf8();
+}
+
+// The tracer grid's values, the unit label of its Henry row and the unit choice.
+void fillTracerGrid(ParInputView& v, const ParSetRecordT& r) {
+    TextGrid& t = v.grid(kTracerGrid);
+    t.cell(0, 0) = r.TracerName.utf8();
+    t.cell(2, 1) = cellFixed(r.TracerMolarWeight, 1, 12);
+    t.cell(2, 2) = cellExponent(r.TracerHenrysConst);
+    t.cell(2, 3) = cellExponent(r.TracerHenrysKappa);
+    t.cell(2, 4) = cellExponent(r.TracerDiffWater);
+    t.cell(2, 5) = cellExponent(r.TracerDiffGas);
+    t.cell(2, 6) = cellFixed(r.TracerFirstW, 1, 12);
+    t.cell(2, 7) = cellFixed(r.TracerFirstG, 1, 12);
+    t.cell(1, 2) = std::string(henryUnitLabel(r.TracerHenrysConstUnit));
+    v.henryUnit = validHenryUnit(r.TracerHenrysConstUnit) ? r.TracerHenrysConstUnit : -1;
+}
+
+std::string codTotalCaption(double sum) {
+    return "The total default COD in the wastewater is " + cellGeneral(sum) + " g/m3";
+}
+
+std::string cellLocation(const ParInputView& v, const CellError& e) {
+    if (e.grid.value == 0) return e.control;
+    const TextGrid& cells = v.grid(e.grid);
+    std::string where = "Tab \"" + std::string(parameterTabs()[static_cast<std::size_t>(tabOfGrid(e.grid))].caption) +
+                        "\", " + e.control + ", row " + std::to_string(e.row);
+    const std::string& rowLabel = cells.cell(0, e.row);
+    if (!rowLabel.empty()) where += " (" + rowLabel + ")";
+    const std::string& header = cells.cell(e.column, 0);
+    where += ", column " + std::to_string(e.column);
+    if (!header.empty()) where += " (" + header + ")";
+    return where;
+}
+
+std::string gridControlName(GridNumber n) { return "StringGrid" + std::to_string(n.value); }
+
+} // namespace
+
+// A text that a command could not take, with the reason.
+class ParameterDialog::CellFailure {
+public:
+    CellFailure(CellError error, std::string reason) : m_error(std::move(error)), m_reason(std::move(reason)) {}
+    const CellError& error() const { return m_error; }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    CellError m_error;
+    std::string m_reason;
+};
+
+namespace {
+
+// Reads numbers out of the view; the first text that is no number throws a
+// CellFailure naming it.
+template <class Failure>
+class CellReader {
+public:
+    explicit CellReader(const ParInputView& v) : m_view(v) {}
+
+    double number(GridNumber g, int column, int row) const {
+        const std::string& text = m_view.grid(g).cell(column, row);
+        double v = 0;
+        if (!cellNumber(text, v)) throw Failure(CellError{gridControlName(g), g, column, row, text}, notANumberMessage(text));
+        return v;
+    }
+    double field(const std::string& control, const std::string& text) const {
+        double v = 0;
+        if (!cellNumber(text, v)) throw Failure(CellError{control, GridNumber{0}, 0, 0, text}, notANumberMessage(text));
+        return v;
+    }
+
+private:
+    const ParInputView& m_view;
+};
+
+} // namespace
+
+ParameterDialog::ParameterDialog(base::MessageSink& sink)
+    : m_sink(sink), m_slots(std::make_unique<GridSlots>()), m_work(std::make_unique<ParSetRecordT>(model::ParSetRecord)) {}
+
+ParameterDialog::~ParameterDialog() = default;
+
+bool ParameterDialog::fail(const CellFailure& failure, std::string_view trailer) {
+    m_cellError = failure.error();
+    m_sink.error(failure.reason() + ".\n" + cellLocation(m_view, failure.error()) + ".\n" + std::string(trailer));
+    return false;
+}
+
+bool ParameterDialog::cellsBelongToProject() const {
+    return !m_cellsParFile.empty() && m_cellsParFile == parameterFilePath();
+}
+
+// ---- Showing and refresh ---------------------------------------------------------
+
+void ParameterDialog::fillSettingsTables(const ParSetRecordT& r) {
+    fillTracerGrid(m_view, r);
+
+    TextGrid& acids = m_view.grid(kDissociationGrid);
+    for (int row = 1; row <= 8; ++row)
+        for (int c = 1; c <= 3; ++c) acids.cell(c, row) = "-";
+    for (const ConstantCell& c : kConstantCells) acids.cell(c.column, c.row) = negativeLogText(constantOf(r, c), 2);
+
+    m_view.grid(kSolubilityGrid).cell(1, 1) = negativeLogText(r.KspMgOH2, 3);
+
+    TextGrid& eff = m_view.grid(kEfficiencyGrid);
+    eff.cell(1, 1) = cellFixed(r.fXIIXSf, 4, 18);
+    eff.cell(1, 2) = cellFixed(r.fSIISF, 4, 18);
+    eff.cell(1, 3) = cellFixed(r.fSIISA, 4, 18);
+    eff.cell(1, 4) = cellFixed(r.fSIISH2, 4, 18);
+
+    m_view.overrideKCorr = r.Override_kCorr;
+    m_view.overrideKCorrText = cellFixed(r.Override_kCorrValue, 3, 15);
+}
+
+bool ParameterDialog::show() {
+    m_cellError.reset();
+    *m_work = model::ParSetRecord;
+    fillSettingsTables(*m_work);
+    const std::string path = parameterFilePath();
+    try {
+        if (path.empty()) throw base::FileError("the parameter file", "no project names a parameter file");
+        const auto read = std::make_unique<ParSetRecordT>(base::readSingleRecord<ParSetRecordT>(path));
+        model::ParSetRecord = *read;
+        *m_work = *read;
+    } catch (const std::exception& e) {
+        m_cellsParFile.clear();
+        m_sink.error(e.what());
+        return false;
+    }
+    return refresh();
+}
+
+bool ParameterDialog::refresh() {
+    const std::string path = parameterFilePath();
+    if (path.empty() || !base::fileExists(path)) return false;
+    const ParSetRecordT& r = *m_work;
+    GridSlots& s = *m_slots;
+    int k = 0;
+    double codSum = 0;
+    for (int g = 1; g <= kParameterGridCount; ++g) {
+        const ParameterGrid& grid = parameterGrid(GridOrder{g});
+        if (GridOrder{g} == kCODGridOrder) {
+            for (int e : grid.entries) codSum += entryOf(r, e).Mean;
+            s.CODGridBaseSlot = static_cast<std::uint8_t>(k);
+        }
+        for (int e : grid.entries) s.FF[static_cast<std::size_t>(++k)] = entryOf(r, e);
+        s.GridStartSlots[static_cast<std::size_t>(g)] = static_cast<std::uint16_t>(k);
+        const int first = s.GridStartSlots[static_cast<std::size_t>(g - 1)] + 1;
+        TextGrid& cells = m_view.grid(grid.number);
+        for (int slot = first; slot <= k; ++slot) fillParameterRow(cells, slot - first + 1, s.FF[static_cast<std::size_t>(slot)]);
+        for (int c = 0; c < kParameterColumns; ++c)
+            cells.cell(c, 0) = std::string(kParameterColumnHeaders[static_cast<std::size_t>(c)]);
+        if (GridOrder{g} == kCODGridOrder) {
+            m_view.codTotalCaption = codTotalCaption(codSum);
+            m_view.codTotalText = cellFixed(codSum, 1, 15);
+        }
+    }
+    fillSettingsTables(r);
+    // The switches show what the parameter set holds, so that OK keeps them.
+    m_view.doCH4 = r.DoCH4;
+    m_view.dopH = r.DopH;
+    m_cellsParFile = path;
+    return true;
+}
+
+// ---- OK --------------------------------------------------------------------------
+
+bool ParameterDialog::readBack() {
+    m_cellError.reset();
+    if (!cellsBelongToProject()) {
+        m_sink.error(std::string(kForeignCellsMessage));
+        return false;
+    }
+    const auto rec = std::make_unique<ParSetRecordT>(*m_work);
+    const auto slots = std::make_unique<GridSlots>(*m_slots);
+    const CellReader<CellFailure> in(m_view);
+    const double spaceStep = entryOf(*rec, 139).Mean;
+    try {
+        int c = 0;
+        for (int g = 1; g <= kParameterGridCount; ++g) {
+            const ParameterGrid& grid = parameterGrid(GridOrder{g});
+            const int first = slots->GridStartSlots[static_cast<std::size_t>(g - 1)] + 1;
+            const int last = slots->GridStartSlots[static_cast<std::size_t>(g)];
+            if (last - first + 1 != static_cast<int>(grid.entries.size())) {
+                m_sink.error(std::string(kForeignCellsMessage));
+                return false;
+            }
+            for (int slot = first; slot <= last; ++slot) {
+                const int row = slot - first + 1;
+                ParameterEntry& f = slots->FF[static_cast<std::size_t>(slot)];
+                f.Mean = in.number(grid.number, kMeanColumn, row);
+                f.StDev = in.number(grid.number, kStDevColumn, row);
+                f.Min = in.number(grid.number, kMinColumn, row);
+                f.Max = in.number(grid.number, kMaxColumn, row);
+                f.Distribution.assignUtf8(m_view.grid(grid.number).cell(kDistributionColumn, row));
+            }
+            for (int e : grid.entries) entryOf(*rec, e) = slots->FF[static_cast<std::size_t>(++c)];
+        }
+
+        // The Henry's constant: the cell's number in the chosen unit.
+        ParSetRecordT& r = *rec;
+        const double henry = in.number(kTracerGrid, 2, 2);
+        const int stored = r.TracerHenrysConstUnit;
+        const int chosen = validHenryUnit(m_view.henryUnit) ? m_view.henryUnit : stored;
+        const double converted =
+            validHenryUnit(stored) ? convertHenry(henry, stored, chosen, entryOf(r, 71).Mean) : henry;
+        if (!std::isfinite(converted))
+            throw CellFailure(CellError{gridControlName(kTracerGrid), kTracerGrid, 2, 2, m_view.grid(kTracerGrid).cell(2, 2)},
+                              "The Henry's constant cannot be converted at this temperature");
+        r.TracerHenrysConst = converted;
+        r.TracerHenrysConstUnit = static_cast<std::uint8_t>(chosen);
+
+        r.TracerMolarWeight = in.number(kTracerGrid, 2, 1);
+        r.TracerHenrysKappa = in.number(kTracerGrid, 2, 3);
+        r.TracerDiffWater = in.number(kTracerGrid, 2, 4);
+        r.TracerDiffGas = in.number(kTracerGrid, 2, 5);
+        r.TracerFirstW = in.number(kTracerGrid, 2, 6);
+        r.TracerFirstG = in.number(kTracerGrid, 2, 7);
+
+        // pKa and pKsp: "-" keeps a constant that has no logarithm; a number
+        // must give a constant above 0.
+        const auto fromNegativeLog = [&](GridNumber g, int column, int row, double& K) {
+            const std::string& text = m_view.grid(g).cell(column, row);
+            if (text == "-") return;
+            const double x = in.number(g, column, row);
+            const double value = std::pow(10.0, -x);
+            if (!(value > 0) || !std::isfinite(value))
+                throw CellFailure(CellError{gridControlName(g), g, column, row, text},
+                                  "'" + text + "' gives no constant that a computer can hold");
+            K = value;
+        };
+        for (const ConstantCell& cc : kConstantCells) fromNegativeLog(kDissociationGrid, cc.column, cc.row, constantOf(r, cc));
+        fromNegativeLog(kSolubilityGrid, 1, 1, r.KspMgOH2);
+
+        r.fXIIXSf = in.number(kEfficiencyGrid, 1, 1);
+        r.fSIISF = in.number(kEfficiencyGrid, 1, 2);
+        r.fSIISA = in.number(kEfficiencyGrid, 1, 3);
+        r.fSIISH2 = in.number(kEfficiencyGrid, 1, 4);
+
+        r.Override_kCorr = m_view.overrideKCorr;
+        double v = in.field("Override_kCorrEdit", m_view.overrideKCorrText);
+        if (v > 1) v = 1;
+        if (v < 0) v = 0;
+        r.Override_kCorrValue = v;
+        r.DoCH4 = m_view.doCH4;
+        r.DopH = m_view.dopH;
+    } catch (const CellFailure& failure) {
+        return fail(failure, "Nothing was saved: correct the value and press OK again.");
+    }
+
+    // A new space step makes the hydraulics cache stale; the project file must
+    // say so before the new parameter set is saved.
+    if (entryOf(*rec, 139).Mean != spaceStep && !zeroHydraulicsStamps()) return false;
+    if (!saveParameterFile(*rec, false)) return false;
+    model::ParSetRecord = *rec;
+    *m_work = *rec;
+    *m_slots = *slots;
+    return true;
+}
+
+bool ParameterDialog::zeroHydraulicsStamps() {
+    auto& p = model::ProjectSetupRecord;
+    const double age = p.FlowFileAge;
+    const double stamp = p.HydraulicsStamp;
+    p.FlowFileAge = 0;
+    p.HydraulicsStamp = 0;
+    try {
+        project::writeProjectFile();
+    } catch (const std::exception& e) {
+        p.FlowFileAge = age;
+        p.HydraulicsStamp = stamp;
+        m_sink.error(std::string(e.what()) + "\nNothing was saved.");
+        return false;
+    }
+    return true;
+}
+
+bool ParameterDialog::saveParameterFile(const ParSetRecordT& record, bool mustExist) {
+    const std::string path = parameterFilePath();
+    try {
+        if (path.empty()) throw base::FileError("the parameter file", "no project names a parameter file");
+        if (mustExist && !base::fileExists(path)) throw base::FileError(path, "File not found");
+        base::writeSingleRecord(path, record);
+    } catch (const std::exception& e) {
+        m_sink.error(e.what());
+        return false;
+    }
+    return true;
+}
+
+// ---- Commands that rebuild the parameter set ----------------------------------------
+
+bool ParameterDialog::rebuildParameterSet(void (*build)(ParameterDialog&, Preset), Preset preset, bool mustExist) {
+    const auto backup = std::make_unique<ParSetRecordT>(model::ParSetRecord);
+    build(*this, preset);
+    if (!saveParameterFile(model::ParSetRecord, mustExist)) {
+        model::ParSetRecord = *backup;
+        return false;
+    }
+    *m_work = model::ParSetRecord;
+    refresh();
+    return true;
+}
+
+void ParameterDialog::buildGeneralDefault(ParameterDialog&, Preset) {
+    const DataFileSettings kept(model::ParSetRecord);
+    model::SetGeneralDefaultParameters();
+    model::SetGeneralSettingsDefaults();
+    kept.restore(model::ParSetRecord);
+    model::SetDisplayUnits();
+}
+
+void ParameterDialog::buildPreset(ParameterDialog& self, Preset preset) {
+    buildGeneralDefault(self, preset);
+    // The check box decides the methane values of the preset.
+    model::ParSetRecord.DoCH4 = self.m_view.doCH4;
+    model::ParSetRecord.DopH = self.m_view.dopH;
+    switch (preset) {
+    case Preset::High: model::ApplyHighPreset(); break;
+    case Preset::MediumHigh: model::ApplyMediumHighPreset(); break;
+    case Preset::Medium: model::ApplyMediumPreset(); break;
+    case Preset::MediumLow: model::ApplyMediumLowPreset(); break;
+    case Preset::Low: model::ApplyLowPreset(); break;
+    }
+}
+
+bool ParameterDialog::applyPreset(Preset preset) { return rebuildParameterSet(&buildPreset, preset, false); }
+
+bool ParameterDialog::generalDefault() { return rebuildParameterSet(&buildGeneralDefault, Preset::Medium, false); }
+
+bool ParameterDialog::defaultDistributions() {
+    return rebuildParameterSet([](ParameterDialog&, Preset) { model::SetDefaultDistributions(); }, Preset::Medium, true);
+}
+
+bool ParameterDialog::fixAllDistributions() {
+    return rebuildParameterSet([](ParameterDialog&, Preset) { model::FixAllDistributions(); }, Preset::Medium, true);
+}
+
+bool ParameterDialog::loadIniFile(const std::string& chosen) {
+    if (!importParametersFromIniFile(chosen, m_sink)) return false;
+    *m_work = model::ParSetRecord;
+    refresh();
+    return true;
+}
+
+// ---- Tracers and Henry's constant ------------------------------------------------------
+
+bool ParameterDialog::loadTracerFile(const std::string& chosen) {
+    // The name is only remembered; one the project record cannot hold is not.
+    std::string refused;
+    model::setPath(model::ProjectSetupRecord.TracerFileName, chosen, refused);
+    if (!base::fileExists(chosen)) {
+        m_sink.error(fileDoesNotExistMessage(chosen));
+        return false;
+    }
+    std::string bytes;
+    try {
+        bytes = base::readWholeFile(chosen);
+    } catch (const std::exception& e) {
+        m_sink.error(e.what());
+        return false;
+    }
+    TracerFileContent content = readTracerText(bytes);
+    model::Tracers = std::move(content.tracers);
+    m_view.tracerNames.clear();
+    if (content.error) {
+        m_sink.error(content.error->message());
+        return false;
+    }
+    for (const auto& t : model::Tracers) m_view.tracerNames.push_back(t.Name.utf8());
+    return true;
+}
+
+bool ParameterDialog::chooseTracer(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= model::Tracers.size()) return false;
+    const model::TracerType& t = model::Tracers[static_cast<std::size_t>(index)];
+    ParSetRecordT& r = *m_work;
+    r.TracerName = t.Name;
+    r.TracerHenrysConstUnit = t.HenrysConstUnit;
+    r.TracerHenrysConst = t.HenrysConst;
+    r.TracerHenrysKappa = t.HenrysKappa;
+    r.TracerMolarWeight = t.MolarWeight;
+    r.TracerDiffWater = t.DiffWater;
+    r.TracerDiffGas = t.DiffGas;
+    r.TracerFirstW = t.FirstW;
+    r.TracerFirstG = t.FirstG;
+    fillTracerGrid(m_view, r);
+    return true;
+}
+
+bool ParameterDialog::changeHenryUnit(int unit) {
+    if (!validHenryUnit(unit)) return false;
+    m_view.henryUnit = unit;
+    ParSetRecordT& r = *m_work;
+    TextGrid& t = m_view.grid(kTracerGrid);
+    const CellReader<CellFailure> in(m_view);
+    try {
+        const double x = in.number(kTracerGrid, 2, 2);
+        const int stored = r.TracerHenrysConstUnit;
+        const double converted = validHenryUnit(stored) ? convertHenry(x, stored, unit, entryOf(r, 71).Mean) : x;
+        if (!std::isfinite(converted))
+            throw CellFailure(CellError{gridControlName(kTracerGrid), kTracerGrid, 2, 2, t.cell(2, 2)},
+                              "The Henry's constant cannot be converted at this temperature");
+        r.TracerHenrysConst = converted;
+    } catch (const CellFailure& failure) {
+        return fail(failure, "The Henry's constant keeps its stored value and unit.");
+    }
+    r.TracerHenrysConstUnit = static_cast<std::uint8_t>(unit);
+    t.cell(2, 2) = cellExponent(r.TracerHenrysConst);
+    t.cell(1, 2) = std::string(henryUnitLabel(unit));
+    return true;
+}
+
+// ---- The COD fraction tool ------------------------------------------------------------
+
+bool ParameterDialog::calculateCODtotal() {
+    m_cellError.reset();
+    if (!cellsBelongToProject()) {
+        m_sink.error(std::string(kForeignCellsMessage));
+        return false;
+    }
+    const ParameterGrid& grid = parameterGrid(kCODGridOrder);
+    const CellReader<CellFailure> in(m_view);
+    std::array<std::array<double, 4>, kCODRows> numbers{};
+    try {
+        for (int row = 1; row <= kCODRows; ++row)
+            for (int c = 0; c < 4; ++c)
+                numbers[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c)] =
+                    in.number(grid.number, kMeanColumn + c, row);
+    } catch (const CellFailure& failure) {
+        return fail(failure, "Nothing was changed.");
+    }
+    // The COD rows are the slots after the base slot, whatever their descriptions say.
+    GridSlots& s = *m_slots;
+    double sum = 0;
+    for (int row = 1; row <= kCODRows; ++row) {
+        ParameterEntry& f = s.FF[static_cast<std::size_t>(s.CODGridBaseSlot + row)];
+        const auto& n = numbers[static_cast<std::size_t>(row - 1)];
+        f.Mean = n[0];
+        f.StDev = n[1];
+        f.Min = n[2];
+        f.Max = n[3];
+        ParameterEntry& target = entryOf(*m_work, grid.entries[static_cast<std::size_t>(row - 1)]);
+        target = f;
+    }
+    for (int e : grid.entries) sum += entryOf(*m_work, e).Mean;
+    m_view.codTotalText = cellFixed(sum, 3, 15);
+    return true;
+}
+
+bool ParameterDialog::modifyCODfractions() {
+    m_cellError.reset();
+    if (!cellsBelongToProject()) {
+        m_sink.error(std::string(kForeignCellsMessage));
+        return false;
+    }
+    const ParameterGrid& grid = parameterGrid(kCODGridOrder);
+    const CellReader<CellFailure> in(m_view);
+    std::array<std::array<double, 4>, kCODRows> numbers{};
+    double S = 0;
+    double N = 0;
+    try {
+        for (int row = 1; row <= kCODRows; ++row)
+            for (int c = 0; c < 4; ++c)
+                numbers[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c)] =
+                    in.number(grid.number, kMeanColumn + c, row);
+        N = in.field("CODtotEdit", m_view.codTotalText);
+    } catch (const CellFailure& failure) {
+        return fail(failure, "Nothing was changed.");
+    }
+    for (const auto& n : numbers) S += n[0];
+    if (!(N > 0)) {
+        m_cellError = CellError{"CODtotEdit", GridNumber{0}, 0, 0, m_view.codTotalText};
+        m_sink.error(std::string(kCODTotalNotPositiveMessage));
+        return false;
+    }
+    if (S == 0) {
+        m_sink.error(std::string(kCODSumZeroMessage));
+        return false;
+    }
+    std::array<ParameterEntry, kCODRows> copies{};
+    for (int row = 1; row <= kCODRows; ++row) {
+        ParameterEntry& e = copies[static_cast<std::size_t>(row - 1)];
+        e = entryOf(*m_work, grid.entries[static_cast<std::size_t>(row - 1)]);
+        const auto& n = numbers[static_cast<std::size_t>(row - 1)];
+        double* const fields[4] = {&e.Mean, &e.StDev, &e.Min, &e.Max};
+        for (std::size_t c = 0; c < 4; ++c) {
+            *fields[c] = n[c] * N / S;
+            if (!std::isfinite(*fields[c])) {
+                m_sink.error(std::string(kCODSumZeroMessage));
+                return false;
+            }
+        }
+    }
+    GridSlots& s = *m_slots;
+    TextGrid& cells = m_view.grid(grid.number);
+    for (int row = 1; row <= kCODRows; ++row) {
+        const ParameterEntry& e = copies[static_cast<std::size_t>(row - 1)];
+        s.FF[static_cast<std::size_t>(s.CODGridBaseSlot + row)] = e;
+        fillParameterRow(cells, row, e);
+    }
+    s.GridStartSlots[static_cast<std::size_t>(kCODGridOrder.value)] =
+        static_cast<std::uint16_t>(s.CODGridBaseSlot + kCODRows);
+    return true;
+}
+
+// ---- The distribution popup -----------------------------------------------------------
+
+ParameterDialog::Popup ParameterDialog::gridClick(int handlerNo, int column, std::string_view text) {
+    ActiveGridNo = static_cast<std::uint8_t>(handlerNo);
+    Popup p;
+    if (column == kDistributionColumn) {
+        p.open = true;
+        p.marks = distributionMarks(text);
+    }
+    return p;
+}
+
+bool ParameterDialog::writeDistribution(int row, std::string_view name) {
+    const auto target = popupTarget(ActiveGridNo);
+    if (!target) return false;
+    TextGrid& cells = m_view.grid(*target);
+    if (row < 1 || row >= cells.rowCount()) return false;
+    cells.cell(kDistributionColumn, row) = std::string(name);
+    return true;
+}
+
+} // namespace corvane::parameters

@@ -1,0 +1,77 @@
+#include "parameters/dialog/TracerFile.h"
+
+#include <cmath>
+
+#include "base/Cp1252.h"
+#include "base/Numbers.h"
+#include "parameters/dialog/HenryUnits.h"
+#include "parameters/exchange/ParameterTextFormat.h"
+
+namespace corvane::parameters {
+
+namespace {
+
+constexpr int kHeaderLines = 2;
+
+bool blankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+// A real field: optional leading blanks, sign, digits with an optional "." and
+// an optional exponent, nothing after it; a finite value.
+bool realField(std::string_view field, double& out) {
+    return base::parseNumber(field, '.', out) && std::isfinite(out);
+}
+
+} // namespace
+
+std::string TracerFileError::message() const {
+    return "The data in tracerfile has the wrong format - line " + std::to_string(line) + ", column " +
+           std::to_string(column) + ", : " + field;
+}
+
+TracerFileContent readTracerText(std::string_view bytes) {
+    TracerFileContent out;
+    const std::string text = base::decodeTextFile(bytes);
+    std::size_t pos = 0;
+    int lineNo = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (lineNo <= kHeaderLines || blankLine(line)) continue;
+
+        line += '\t';
+        for (char& ch : line)
+            if (ch == ',') ch = '.';
+        model::TracerType t{};
+        std::size_t tab = line.find('\t');
+        t.Name.assignUtf8(std::string_view(line).substr(0, tab)); // cut to 255 characters
+        std::string_view rest = std::string_view(line).substr(tab + 1);
+
+        double* const reals[] = {&t.HenrysConst, nullptr, &t.HenrysKappa, &t.MolarWeight,
+                                 &t.DiffWater,   &t.DiffGas, &t.FirstW,     &t.FirstG};
+        for (int column = 2; column <= 9; ++column) {
+            tab = rest.find('\t');
+            const std::string_view field = tab == std::string_view::npos ? std::string_view() : rest.substr(0, tab);
+            rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
+            bool ok = false;
+            if (column == 3) {
+                std::int64_t code = 0;
+                ok = exchange::convertInteger(field, 0, kHenryUnitCount - 1, code);
+                if (ok) t.HenrysConstUnit = static_cast<std::uint8_t>(code);
+            } else {
+                ok = realField(field, *reals[column - 2]);
+            }
+            if (!ok) {
+                out.error = TracerFileError{lineNo - kHeaderLines, column, std::string(field)};
+                return out;
+            }
+        }
+        out.tracers.push_back(t);
+    }
+    return out;
+}
+
+} // namespace corvane::parameters
