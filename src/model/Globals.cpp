@@ -25,6 +25,7 @@ PipeStepArray<PipeFlowParType>& PipeFlowPar = g_model.PipeFlowPar;
 PipeStepArray<WaterHydraulicsType>& WaterHydraulics = g_model.WaterHydraulics;
 PipeStepArray<GasHydraulicsType>& GasHydraulics = g_model.GasHydraulics;
 PipeStepArray<VarParCstartType>& VarParCstart = g_model.VarParCstart;
+PipeStepArray<double>& runInflow = g_model.runInflow;
 PipeStepArray<VarParEndType>& VarParEnd = g_model.VarParEnd;
 PipeStepArray<VarParCstartPlotType>& VarParCstartPlot = g_model.VarParCstartPlot;
 std::vector<VarParEndType>& OutletSeries = g_model.OutletSeries;

@@ -54,6 +54,17 @@ struct ModelData {
     PipeStepArray<WaterHydraulicsType> WaterHydraulics; // [P][T+1] hydraulics cache
     PipeStepArray<GasHydraulicsType> GasHydraulics;  // [P][T+1] hydraulics cache
     PipeStepArray<VarParCstartType> VarParCstart;    // [P][T+1] ".flw" (sparse)
+    // The inflows of the current run, m3/s: the own inflow Qw of every
+    // VarParCstart entry times the run's FlowFactor (steps 0..T-1; the spare
+    // entry T unscaled). VarParCstart keeps the converted inflows unscaled, so
+    // that ".flw", which is written from it, never carries a factor and each
+    // run applies its own factor exactly once. Filled by the run preparation
+    // (ApplyFlowFactor); everything that computes a run reads the own inflow
+    // here: the hydraulic pass, the restriction iteration (which replaces
+    // entries of it for a while) and the inlet mixing. Whoever recomputes an
+    // own inflow during a run stores the unscaled value in VarParCstart and
+    // the scaled one here (engine::setOwnInflow).
+    PipeStepArray<double> runInflow;                 // [P][T+1]
     PipeStepArray<VarParEndType> VarParEnd;          // [P][T+1]
     PipeStepArray<VarParCstartPlotType> VarParCstartPlot; // [P][T+1]
     std::vector<VarParEndType> OutletSeries;         // [T+1]
@@ -138,6 +149,7 @@ extern PipeStepArray<PipeFlowParType>& PipeFlowPar;
 extern PipeStepArray<WaterHydraulicsType>& WaterHydraulics;
 extern PipeStepArray<GasHydraulicsType>& GasHydraulics;
 extern PipeStepArray<VarParCstartType>& VarParCstart;
+extern PipeStepArray<double>& runInflow;
 extern PipeStepArray<VarParEndType>& VarParEnd;
 extern PipeStepArray<VarParCstartPlotType>& VarParCstartPlot;
 extern std::vector<VarParEndType>& OutletSeries;

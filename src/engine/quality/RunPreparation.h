@@ -1,0 +1,93 @@
+#pragma once
+// Bringing the model data into the state a run needs: the per-step hydraulics
+// arrays recreated empty, the run's flow factor drawn and applied, every pipe
+// divided into reaches and profile cells, and the water and air entering
+// every pipe in every step drawn from the default composition (centred on the
+// values the matter file gave) and speciated.
+//
+// The flow factor. VarParCstart keeps the converted inflows as they were
+// loaded, unscaled; ApplyFlowFactor writes the inflows of the run, scaled
+// once by the run's FlowFactor, into the model array runInflow (Globals.h),
+// which the hydraulics and the inlet mixing read. So ".flw", which is written
+// from VarParCstart (by the run's hydraulics stage and by the conversions
+// after a run), never holds scaled flows, and neither a second run nor a
+// reuse of the hydraulics cache nor a calibration trial can scale them twice.
+// Code that recomputes an own inflow during a run stores it with
+// setOwnInflow, which keeps both arrays in step.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/quality/RunContext.h"
+#include "model/ParSetRecord.h"
+
+namespace corvane::engine {
+
+// The per-run preparation, called by the run commands before each run and by
+// the calibration commands before each trial. Does nothing when the project
+// has no pipes or RunAborted is set. Otherwise re-creates PipeFlowPar,
+// WaterHydraulics and GasHydraulics as zeroed [nPipes][nSteps + 1] arrays
+// (the hydraulics rely on every field they do not write being 0), then
+// ApplyFlowFactor and DiscretisePipes. Throws base::FileError when the
+// project file cannot be rewritten (see ApplyFlowFactor).
+void PrepareRun();
+
+// FlowFactor := the draw of the entry ModifyQ. When it differs from the
+// project record's LastFlowFactor: HydraulicsStamp := 0 (the cached
+// hydraulics belong to other flows), LastFlowFactor := FlowFactor, and in
+// run 1 the project file is rewritten (throws base::FileError when it cannot
+// be). Then runInflow takes the shape of VarParCstart and every entry
+// runInflow[i][j] := VarParCstart[i][j].Qw x FlowFactor for the steps 0 to
+// nSteps - 1; the spare entry nSteps is no inflow step and is copied
+// unscaled. VarParCstart is not changed.
+void ApplyFlowFactor();
+
+// Stores the own inflow `unscaledQw` of pipe `pipe` in step `step`: unscaled
+// in VarParCstart (from where ".flw" is written), scaled by the run's
+// FlowFactor in runInflow (the spare entry nSteps unscaled, as in
+// ApplyFlowFactor). Both arrays must hold the entry.
+void setOwnInflow(std::size_t pipe, std::size_t step, double unscaledQw);
+
+// The reach length of a pipe of length `length`: length / (Trunc(length /
+// dxDefault) + 1), or length / 4 when that is not below the length, when the
+// stored default reach length `storedDefaultDx` is not below it, or when
+// dxDefault is not above 0 (a drawn default of 0 or less would divide by
+// zero; it is not a length).
+double reachLength(double length, double dxDefault, double storedDefaultDx);
+
+// The number of profile cells of a pipe of length `length` divided into
+// reaches of `dx`: the integer part of length / dx + 3. When that is not a
+// finite number (no length, no reach), 3.
+std::size_t profileCellCount(double length, double dx);
+
+// Sizes the outer dimension of GasWater to the rows of VarParCstart (rows
+// kept). For every pipe: dx of every step 0 to nSteps - 1 := reachLength(
+// Length, DxDefault, the stored value of defaultdx) and DropIncluded :=
+// false; when the project has no flow variation or DiurnalSimShow is 1, the
+// pipe's GasWater row is sized to profileCellCount(Length, dx of step 0)
+// (cells kept); every cell's CorrSum := 0.
+void DiscretisePipes();
+
+// The inflow composition of every pipe and step 0 to nSteps: CODFactor and
+// pHFactor drawn (entries ModifyCOD, ModifypH); each of the 42 components
+// drawn from its default entry (163 to 204), centred on the value the matter
+// file gave when the pipe's flag (or CODtotLoaded, for the COD fractions) says
+// it was given, and multiplied by CODFactor (COD fractions) or pHFactor (pH);
+// then CalcSourceSpeciation and SH2Sw := SH2Sdisw / (1 + 10^(pH - pKaH2S)).
+// Finally every component that was not given gets its pipe average in PipeVar
+// from step 0. Needs TemperatureConstants (Kw, pKaH2S) done for the run.
+void PrepareSourceWater(RunContext& run);
+
+// The copy of the default entry `stored` that a given value `given` centres
+// the draw on: value := given; spread, minimum and maximum scaled by
+// given / (the stored value), or, when the stored value is not above 0,
+// spread given x 0.3, minimum 0, maximum given x 10 (for the pH: 1.0, 6.0 and
+// 10.0). The distribution stays.
+model::ParameterEntry centredSourceEntry(const model::ParameterEntry& stored, double given, bool pH);
+
+// Speciates the inflow entry (pipe, step) of VarParCstart at its pH with the
+// dissociation constants of the parameter set and sets its Scat and San so
+// that the charge balance of SolvePH is zero at that pH. Leaves the working
+// pH and the species of the entry in run.state. Needs run.state.Kw.
+void CalcSourceSpeciation(RunContext& run, std::uint32_t pipe, std::uint32_t step);
+
+} // namespace corvane::engine
