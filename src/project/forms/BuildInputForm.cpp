@@ -23,6 +23,7 @@
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
+#include "ui/platform/QtText.h"
 
 namespace corvane::ui {
 
@@ -31,13 +32,6 @@ TCV_BuildInputForm* CV_BuildInputForm = nullptr;
 namespace {
 
 using model::ProjectSetupRecord;
-
-QString toQ(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
-std::string fromQ(const QString& s) {
-    const QByteArray b = s.toUtf8();
-    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
 
 // "Description (*.ext)|*.ext" as a Qt name filter: the description, which
 // already names the pattern.

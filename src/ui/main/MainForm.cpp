@@ -34,14 +34,13 @@
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/RichTextForm.h"
+#include "ui/platform/QtText.h"
 
 namespace corvane::ui {
 
 TCV_MainForm* CV_MainForm = nullptr;
 
 namespace {
-
-QString toQ(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // Captions of the pipe view's result choices, RadioButton1 to RadioButton59.
 const char* const kResultCaptions[59] = {
