@@ -60,9 +60,9 @@ std::vector<std::uint32_t> pipesWithFlagInAnyStep(Flag flag) {
     });
 }
 
-// Delphi's StrToFloat as the windows read their number fields: blanks around
-// the number are allowed, the separator is the system's.
-std::optional<double> readNumber(const std::string& text, char sep) {
+} // namespace
+
+std::optional<double> readFieldNumber(const std::string& text, char sep) {
     std::string_view v(text);
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
     while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
@@ -71,9 +71,9 @@ std::optional<double> readNumber(const std::string& text, char sep) {
     return out;
 }
 
-} // namespace
-
 std::size_t mapPipeCount() { return std::min<std::size_t>(ProjectSetupRecord.nPipes, model::PipeLayout.size()); }
+
+std::size_t mapNodeCount() { return std::min<std::size_t>(ProjectSetupRecord.nNodes, model::NodeFixed.size()); }
 
 std::int32_t mapTimeStep(int spinValue, int iniHours, bool flowVariation, std::uint32_t nSteps) {
     if (!flowVariation) return 0;
@@ -157,9 +157,9 @@ std::vector<std::uint32_t> zeroAirFlowPipes() {
 OffGasFields readOffGasFields(const std::string& scaleText, const std::string& minText, const std::string& maxText,
                               char sep) {
     OffGasFields f;
-    const auto s = readNumber(scaleText, sep);
-    const auto M = readNumber(maxText, sep);
-    const auto m = readNumber(minText, sep);
+    const auto s = readFieldNumber(scaleText, sep);
+    const auto M = readFieldNumber(maxText, sep);
+    const auto m = readFieldNumber(minText, sep);
     if (m) f.minimum = *m;
     if (s && M && m) {
         f.scale = *s;

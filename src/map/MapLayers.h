@@ -20,6 +20,12 @@ namespace corvane::map {
 
 // The pipes the map knows: min(ProjectSetupRecord.nPipes, PipeLayout.size()).
 std::size_t mapPipeCount();
+// The nodes the map knows: min(ProjectSetupRecord.nNodes, NodeFixed.size()).
+std::size_t mapNodeCount();
+
+// The number in a field of the map's pages: blanks around it allowed, the
+// decimal separator `sep`; nothing when the text is no finite number.
+std::optional<double> readFieldNumber(const std::string& text, char sep);
 
 // ---- Time step ------------------------------------------------------------------
 

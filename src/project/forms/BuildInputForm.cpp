@@ -382,6 +382,7 @@ void TCV_BuildInputForm::projectChanged() {
     m_main->setProjectNameCaption(project::projectCaption());
     m_main->setParametersCommandEnabled(true);
     m_main->clearPipeList();
+    m_main->projectOpened();
 }
 
 void TCV_BuildInputForm::ProjectCreateBitBtnClick() {
@@ -415,7 +416,10 @@ void TCV_BuildInputForm::ConvertLinkBitBtnClick() {
     refreshLabels();
     if (m_main) {
         m_main->setParametersCommandEnabled(!project::currentProjectFile().empty());
-        if (result == project::ConversionResult::Converted) m_main->setViewNetworkFileEnabled(true);
+        if (result == project::ConversionResult::Converted) {
+            m_main->setViewNetworkFileEnabled(true);
+            m_main->networkConverted();
+        }
     }
 }
 

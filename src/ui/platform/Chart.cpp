@@ -393,6 +393,8 @@ Chart::Chart(QWidget* parent)
     m_top->m_visible = false;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
+    // The right button drags the view; a right click asks for the menu itself.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     setMinimumSize(120, 90);
 }
 
@@ -1097,6 +1099,8 @@ void Chart::mouseReleaseEvent(QMouseEvent* event) {
         } else {
             emit clicked(pos);
         }
+    } else if (drag == Drag::Pan && !m_moved) {
+        emit contextMenuRequested(pos);
     }
     m_moved = false;
 }

@@ -11,7 +11,8 @@
 // dragged box, and each further box is one more step of the zoom history;
 // dragging towards the upper left steps back one zoom; the right button drags
 // the view along; the wheel zooms around the pointer. A click and a
-// double-click are reported by signals with the pixel under the pointer.
+// double-click are reported by signals with the pixel under the pointer, a
+// right click without dragging as the request for a pop-up menu.
 //
 // Drawing is cached: the whole chart is drawn once into an image, and
 // repaints that change nothing (an uncovered window, the zoom box while it is
@@ -183,6 +184,8 @@ signals:
     void doubleClicked(QPointF pixel);
     // The zoom or the pan moved the view.
     void viewChanged();
+    // A right click without dragging: the place for a pop-up menu.
+    void contextMenuRequested(QPointF pixel);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
