@@ -225,7 +225,9 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     QImage window = form.grab().toImage();
-    if (width > 0) window = window.scaledToWidth(width, Qt::SmoothTransformation);
+    // A smaller picture for the README: scaled, without an alpha channel.
+    if (width > 0)
+        window = window.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
     ok &= save(window, outDir + QStringLiteral("/corvane-main-window.png"));
     ok &= save(form.Chart2->toImage(), outDir + QStringLiteral("/corvane-map.png"));
     for (int i = 0; i < form.PageControlGraphs->count(); ++i) {

@@ -738,9 +738,11 @@ private:
         }
     }
 
+    // Square caps: round caps make a wide pen many times slower to draw, and
+    // square ones still close the joints where pipes meet.
     QPen penFor(const ChartSeries& s, const QColor& colour) const {
-        QPen pen(withTransparency(colour, s.transparency()), std::max(s.penWidth(), 1), s.penStyle(), Qt::RoundCap,
-                 Qt::RoundJoin);
+        QPen pen(withTransparency(colour, s.transparency()), std::max(s.penWidth(), 1), s.penStyle(), Qt::SquareCap,
+                 Qt::MiterJoin);
         if (s.penWidth() <= 1) pen.setWidth(0);
         return pen;
     }
@@ -750,7 +752,8 @@ private:
         const double hw = s.arrowHeadWidth();
         const double hh = s.arrowHeadHeight();
         const bool heads = hw > 0 && hh > 0;
-        m_p.setRenderHint(QPainter::Antialiasing, s.penWidth() > 1);
+        // Without antialiasing: a map of many thousand arrows draws in a few milliseconds.
+        m_p.setRenderHint(QPainter::Antialiasing, false);
         if (m_vector) {
             for (int i = 0; i < s.count(); ++i) {
                 const QPointF a = bounded(m_L.map(s.x(i), s.y(i), axis));
@@ -774,10 +777,10 @@ private:
             }
             return;
         }
-        // Raster: one batch of lines and one path of heads per colour.
+        // Raster: one batch of lines and of heads per colour.
         struct Batch {
             std::vector<QLineF> lines;
-            QPainterPath heads;
+            std::vector<QPolygonF> heads;
         };
         std::unordered_map<QRgb, Batch> batches;
         for (int i = 0; i < s.count(); ++i) {
@@ -788,7 +791,7 @@ private:
             batch.lines.emplace_back(a, b);
             if (heads) {
                 const QPolygonF head = arrowHead(a, b, hw, hh);
-                if (!head.isEmpty()) batch.heads.addPolygon(head);
+                if (!head.isEmpty()) batch.heads.push_back(head);
             }
         }
         for (auto& [rgba, batch] : batches) {
@@ -796,10 +799,9 @@ private:
             m_p.setPen(penFor(s, c));
             m_p.setBrush(Qt::NoBrush);
             m_p.drawLines(batch.lines.data(), static_cast<int>(batch.lines.size()));
-            if (!batch.heads.isEmpty()) {
-                batch.heads.setFillRule(Qt::WindingFill);
-                m_p.fillPath(batch.heads, c);
-            }
+            m_p.setPen(Qt::NoPen);
+            m_p.setBrush(c);
+            for (const QPolygonF& head : batch.heads) m_p.drawConvexPolygon(head);
         }
     }
 
@@ -856,15 +858,43 @@ private:
         }
     }
 
+    // A small pointer drawn once into a picture, centred on its middle pixel.
+    const QImage& stamp(const ChartSeries& s, const QColor& fill) {
+        const QRgb key = fill.rgba();
+        auto it = m_stamps.find(key);
+        if (it != m_stamps.end()) return it->second;
+        const int w = s.pointerWidth() + 4;
+        const int h = s.pointerHeight() + 4;
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter ip(&image);
+            ip.setRenderHint(QPainter::Antialiasing, s.pointerShape() != PointerShape::Rectangle);
+            Painter stamper(m_chart, ip, m_L, false);
+            stamper.pointer(s, QPointF(w / 2.0, h / 2.0), fill);
+        }
+        return m_stamps.emplace(key, std::move(image)).first->second;
+    }
+
     void pointers(const ChartSeries& s) {
         if (!s.pointerVisible() || s.pointerWidth() <= 0 || s.pointerHeight() <= 0) return;
         const HorizontalAxis axis = s.horizontalAxis();
+        const QRectF area = m_clip.adjusted(-s.pointerWidth(), -s.pointerHeight(), s.pointerWidth(), s.pointerHeight());
+        // Small pointers are stamped: thousands of nodes draw in a few milliseconds.
+        const bool stamped = !m_vector && s.pointerWidth() <= 32 && s.pointerHeight() <= 32;
+        m_stamps.clear();
         m_p.setRenderHint(QPainter::Antialiasing, s.pointerShape() != PointerShape::Rectangle);
         for (int i = 0; i < s.count(); ++i) {
             const QPointF c = m_L.map(s.x(i), s.y(i), axis);
-            if (!m_clip.adjusted(-s.pointerWidth(), -s.pointerHeight(), s.pointerWidth(), s.pointerHeight()).contains(c))
-                continue;
-            pointer(s, c, s.itemColor(i));
+            if (!area.contains(c)) continue;
+            if (stamped) {
+                const QImage& image = stamp(s, s.itemColor(i));
+                m_p.drawImage(QPointF(std::floor(c.x() - image.width() / 2.0 + 0.5),
+                                      std::floor(c.y() - image.height() / 2.0 + 0.5)),
+                              image);
+            } else {
+                pointer(s, c, s.itemColor(i));
+            }
         }
     }
 
@@ -953,6 +983,7 @@ private:
     const Chart::Layout& m_L;
     bool m_vector;
     QRectF m_clip;
+    std::unordered_map<QRgb, QImage> m_stamps; // of the series being drawn, by fill colour
 };
 
 } // namespace corvane::ui
