@@ -494,9 +494,17 @@ void TCV_MainForm::rebuildHighlight(double leastFlow) {
     PipeValue3Label->setText(toQ(map::thresholdLabel(t, map::thresholdDecimals(hi), below, sep)));
     const int item = map::MapVariable;
     if (item == 0) return;
+    // In a flow variation the colouring shows the step of its own page's time
+    // control ("Show parameters at time"), which is also what rebuilds it; the
+    // rest of the map keeps the step of "Timestep to show".
+    const auto& r = model::ProjectSetupRecord;
+    const std::int32_t mapStep = map::MapTimeStep;
+    map::MapTimeStep =
+        map::mapTimeStep(TimeToShowSpinEdit->value(), model::ParSetRecord.IniHours, r.FlowVariation, r.nSteps);
     fillPipes(H2S_Corr_Series,
               map::highlightPipes(item, map::thresholdInValueUnit(item, t), below, IncludeFMCheckBox->isChecked(),
                                   leastFlow));
+    map::MapTimeStep = mapStep;
 }
 
 void TCV_MainForm::rebuildOffGas() {

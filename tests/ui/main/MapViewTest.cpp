@@ -423,6 +423,22 @@ TEST_F(MapView, OffGasAndInflowNodesStayWithinTheComputedSteps) {
     EXPECT_EQ(form->OffGasSeries->radius(0), 172.8);
     EXPECT_EQ(form->OffGasSeries->label(0), QStringLiteral("172.80"));
 
+    // The colouring follows its own page's time control, kept within the steps too.
+    model::VarParEnd.assign(r.nPipes, 25);
+    model::VarParCstartPlot.assign(r.nPipes, 25);
+    model::VarParEnd[0][23].SH2Sdisw = 9;
+    model::VarParEnd[1][12].SH2Sdisw = 9;
+    model::VarParEnd[2][24].SH2Sdisw = 9; // the slot after the last step: never shown
+    map::MapVariable = 1;
+    form->MinFlowPipeShowEdit->setText(QStringLiteral("0"));
+    ASSERT_EQ(form->H2S_Corr_Series->count(), 1);
+    EXPECT_EQ(form->H2S_Corr_Series->x(0), model::PipeLayout[0].UpX);
+    form->TimeToShowSpinEdit->setValue(0); // step 12
+    ASSERT_EQ(form->H2S_Corr_Series->count(), 1);
+    EXPECT_EQ(form->H2S_Corr_Series->x(0), model::PipeLayout[1].UpX);
+    EXPECT_EQ(map::MapTimeStep, 23); // the off-gas page's step stays the map's step
+    form->TimeToShowSpinEdit->setValue(12);
+
     form->InflowNodeInflowCheckBox->setChecked(true);
     form->InFlowNodesCheckBox->setChecked(true);
     ASSERT_EQ(form->InflowNodeSeries->count(), 1);
