@@ -14,7 +14,7 @@
 
 namespace corvane::maptest {
 
-struct PipeSpec {
+struct PipeDef {
     const char* kind;     // "G", "P", "C", "T"
     const char* longKind; // the link-type text
     double upX, upY, dwX, dwY;
@@ -34,7 +34,7 @@ protected:
     }
 
     // `steps` time steps; the per-pipe arrays get the extra slot after the last step.
-    void network(const std::vector<PipeSpec>& pipes, std::size_t nodes, std::size_t steps = 1) {
+    void network(const std::vector<PipeDef>& pipes, std::size_t nodes, std::size_t steps = 1) {
         auto& r = model::ProjectSetupRecord;
         r.nPipes = static_cast<std::uint32_t>(pipes.size());
         r.nNodes = static_cast<std::uint32_t>(nodes);

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,11 +31,11 @@
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
-#include "project/forms/BuildInputForm.h"
-#include "ui/main/AboutForm.h"
 #include "map/MapColouring.h"
 #include "map/MapLayers.h"
 #include "map/MapState.h"
+#include "project/forms/BuildInputForm.h"
+#include "ui/main/AboutForm.h"
 #include "ui/main/RichTextForm.h"
 #include "ui/main/WindowPlacement.h"
 #include "ui/platform/Chart.h"
@@ -165,12 +164,10 @@ QWidget* makePage(QTabWidget* tabs, const char* name, const QString& caption) {
     return page;
 }
 
-// The date of the program's file in the system's short date format; empty
-// when it cannot be read.
-// The window's save dialog.
-class SaveFileDialog : public FileChooser {
+// The window's file dialogs.
+class DialogChooser : public FileChooser {
 public:
-    explicit SaveFileDialog(QWidget* parent) : m_parent(parent) {}
+    explicit DialogChooser(QWidget* parent) : m_parent(parent) {}
     std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest& r) override {
         const QString name = QFileDialog::getOpenFileName(m_parent, toQ(r.title), toQ(r.fileName), filter(r));
         if (name.isEmpty()) return std::nullopt;
@@ -187,6 +184,8 @@ private:
     QWidget* m_parent;
 };
 
+// The date of the program's file in the system's short date format; empty
+// when it cannot be read.
 QString programFileDate() {
     const QFileInfo info(QCoreApplication::applicationFilePath());
     const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
@@ -200,7 +199,7 @@ TCV_MainForm::TCV_MainForm(const std::string& workingFolder, base::MessageSink* 
     : QMainWindow(parent),
       m_workingFolder(workingFolder.empty() ? std::filesystem::current_path().string() : workingFolder),
       m_defaultSink(this), m_sink(sink ? sink : &m_defaultSink),
-      m_defaultChooser(std::make_unique<SaveFileDialog>(this)), m_chooser(m_defaultChooser.get()) {
+      m_defaultChooser(std::make_unique<DialogChooser>(this)), m_chooser(m_defaultChooser.get()) {
     setObjectName(QStringLiteral("CV_MainForm"));
     setWindowTitle(QStringLiteral("Corvane"));
 
