@@ -1,7 +1,8 @@
 # Fails when a library includes a header of a library that stands above it.
 # The computing libraries depend one way:
 #   base <- model <- {engine/numerics, parameters/exchange} <- engine/hydraulics
-#        <- project <- engine/quality <- parameters/settings, parameters/dialog
+#        <- project <- engine/quality <- parameters/settings, parameters/dialog;
+#   model <- map (the map's computing side)
 # (and the later computing folders above them). The Qt libraries (src/ui,
 # every forms/ folder) may include any computing library; no computing library
 # includes them. A folder of src/ that is not listed here fails the check, so
@@ -12,11 +13,12 @@ set(allowed_engine/numerics "base;engine/numerics")
 set(allowed_parameters/exchange "base;model;parameters/exchange")
 set(allowed_engine/hydraulics "base;model;engine/numerics;engine/hydraulics")
 set(allowed_project "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project")
+set(allowed_map "base;model;map")
 set(allowed_engine/quality "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality")
 set(allowed_parameters/settings "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;parameters/settings")
 set(allowed_parameters/dialog "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;parameters/settings;parameters/dialog")
 set(libraries base model engine/numerics parameters/exchange engine/hydraulics project engine/quality
-    parameters/settings parameters/dialog)
+    parameters/settings parameters/dialog map)
 
 file(GLOB_RECURSE files "${ROOT}/src/*.h" "${ROOT}/src/*.cpp")
 set(bad "")

@@ -23,6 +23,7 @@
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
+#include "ui/platform/QtText.h"
 
 namespace corvane::ui {
 
@@ -31,13 +32,6 @@ TCV_BuildInputForm* CV_BuildInputForm = nullptr;
 namespace {
 
 using model::ProjectSetupRecord;
-
-QString toQ(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
-std::string fromQ(const QString& s) {
-    const QByteArray b = s.toUtf8();
-    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
 
 // "Description (*.ext)|*.ext" as a Qt name filter: the description, which
 // already names the pattern.
@@ -388,6 +382,7 @@ void TCV_BuildInputForm::projectChanged() {
     m_main->setProjectNameCaption(project::projectCaption());
     m_main->setParametersCommandEnabled(true);
     m_main->clearPipeList();
+    m_main->projectOpened();
 }
 
 void TCV_BuildInputForm::ProjectCreateBitBtnClick() {
@@ -421,7 +416,10 @@ void TCV_BuildInputForm::ConvertLinkBitBtnClick() {
     refreshLabels();
     if (m_main) {
         m_main->setParametersCommandEnabled(!project::currentProjectFile().empty());
-        if (result == project::ConversionResult::Converted) m_main->setViewNetworkFileEnabled(true);
+        if (result == project::ConversionResult::Converted) {
+            m_main->setViewNetworkFileEnabled(true);
+            m_main->networkConverted();
+        }
     }
 }
 

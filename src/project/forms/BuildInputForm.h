@@ -52,6 +52,11 @@ public:
     virtual void showTextFile(const std::string& path) = 0;
     // Shows the dialog of default network and flow settings modally.
     virtual void showSettingsDialog() = 0;
+    // A project was created or opened: the map shows its converted network,
+    // or nothing when it has none.
+    virtual void projectOpened() {}
+    // The network was converted: the map shows the new network.
+    virtual void networkConverted() {}
 };
 
 // The builder's file dialogs; tests give scripted answers.

@@ -5,8 +5,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,17 +33,21 @@
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
 #include "project/ProjectFiles.h"
+#include "map/MapColouring.h"
+#include "map/MapLayers.h"
+#include "map/MapState.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/RichTextForm.h"
+#include "ui/main/WindowPlacement.h"
+#include "ui/platform/Chart.h"
+#include "ui/platform/QtText.h"
 
 namespace corvane::ui {
 
 TCV_MainForm* CV_MainForm = nullptr;
 
 namespace {
-
-QString toQ(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // Captions of the pipe view's result choices, RadioButton1 to RadioButton59.
 const char* const kResultCaptions[59] = {
@@ -137,40 +141,6 @@ QRadioButton* TCV_MainForm::*const kResultMembers[59] = {
     &TCV_MainForm::RadioButton58, &TCV_MainForm::RadioButton59,
 };
 
-// The map variables of CheckListBox1, in list order.
-const char* const kMapVariables[30] = {
-    "--- Show nothing ---",
-    "Dissolved sulfide [g-S/m³]",
-    "Total sulfide [g-S/m³]",
-    "H2S-gas [ppm]",
-    "Concrete corrosion [mm/y]",
-    "Dissolved oxygen [g/m³]",
-    "Flow between [L/s]",
-    "Velocity between [m/s]",
-    "Shear stress between [Pa]",
-    "COD total [g/m³]",
-    "pH - lowest value in pipe [-]",
-    "pH - highest value in pipe [-]",
-    "Methyl mercaptane [g/m³]",
-    "Methyl mercaptan gas [ppm]",
-    "Precipitated sulfide [g-S/m³]",
-    "Ferric hydroxide [g-Fe/m³]",
-    "Ferrous hydroxide [g-Fe/m³]",
-    "Magnesium hydr., Mg(OH)2 [g-Mg/m³]",
-    "Dissolved magnesium, Mg [g/m³]",
-    "Nitrate + nitrite [g-N/m³]",
-    "Hydrogen peroxide [g/m³]",
-    "Sodium hypochlorite [g-OCl/m³]",
-    "Sulfate [g-S/m³]",
-    "Oxygen gas [ppm]",
-    "Carbon dioxide gas [ppm]",
-    "Carbonate [mol/m³ (mM, mmol/L)]",
-    "Dissolved tracer [g/m³]",
-    "Gas phase tracer [ppm]",
-    "Methane [g-COD/m³]",
-    "Methane gas [ppm]",
-};
-
 // The gases and air flows of the off-gas display, in group order.
 const char* const kOffGasItems[6] = {
     "H2S (34.08 g/mol)",          "Methyl mercaptan (48.11 g/mol))", "Methane (16.04 g/mol)",
@@ -196,17 +166,25 @@ QWidget* makePage(QTabWidget* tabs, const char* name, const QString& caption) {
     return page;
 }
 
-// A plain white area that stands where a chart will be.
-QWidget* makeChartArea(QWidget* parent, const char* name) {
-    auto* area = new QFrame(parent);
-    area->setObjectName(QString::fromLatin1(name));
-    area->setFrameShape(QFrame::StyledPanel);
-    area->setAutoFillBackground(true);
-    QPalette p = area->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    area->setPalette(p);
-    return area;
-}
+// The window's file dialogs.
+class DialogChooser : public FileChooser {
+public:
+    explicit DialogChooser(QWidget* parent) : m_parent(parent) {}
+    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest& r) override {
+        const QString name = QFileDialog::getOpenFileName(m_parent, toQ(r.title), toQ(r.fileName), filter(r));
+        if (name.isEmpty()) return std::nullopt;
+        return fromQ(name);
+    }
+    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest& r) override {
+        const QString name = QFileDialog::getSaveFileName(m_parent, toQ(r.title), toQ(r.fileName), filter(r));
+        if (name.isEmpty()) return std::nullopt;
+        return fromQ(name);
+    }
+
+private:
+    static QString filter(const project::FileDialogRequest& r) { return toQ(r.filter.substr(0, r.filter.find('|'))); }
+    QWidget* m_parent;
+};
 
 // The date of the program's file in the system's short date format; empty
 // when it cannot be read.
@@ -222,7 +200,8 @@ QString programFileDate() {
 TCV_MainForm::TCV_MainForm(const std::string& workingFolder, base::MessageSink* sink, QWidget* parent)
     : QMainWindow(parent),
       m_workingFolder(workingFolder.empty() ? std::filesystem::current_path().string() : workingFolder),
-      m_defaultSink(this), m_sink(sink ? sink : &m_defaultSink) {
+      m_defaultSink(this), m_sink(sink ? sink : &m_defaultSink),
+      m_defaultChooser(std::make_unique<DialogChooser>(this)), m_chooser(m_defaultChooser.get()) {
     setObjectName(QStringLiteral("CV_MainForm"));
     setWindowTitle(QStringLiteral("Corvane"));
 
@@ -242,8 +221,10 @@ TCV_MainForm::TCV_MainForm(const std::string& workingFolder, base::MessageSink* 
     outer->addLayout(top, 1);
     outer->addWidget(buildBottomBar());
     setCentralWidget(central);
+    buildChartSeries();
 
     FormCreate();
+    connectMapControls();
 }
 
 void TCV_MainForm::buildMenu() {
@@ -308,7 +289,9 @@ void TCV_MainForm::buildMenu() {
 
     // The commands that exist so far; every other item stays disabled until its
     // window or command is there.
-    m_builtCommands = {About1, Exit1, Buildinputfile1, ViewNetworkFile, ViewFlowFile, ViewMatterFile, ViewDosingfile};
+    m_builtCommands = {About1,          Exit1,        Buildinputfile1, ViewNetworkFile,
+                       ViewFlowFile,    ViewMatterFile, ViewDosingfile, Copytheselectedgraphtoclipboard1,
+                       Plotgraphtoenhancedmetafile1, Resetallgraphs1};
     for (QMenu* m : {File1, Input1, Output1, Tools1, Automatics1})
         for (QAction* a : m->actions())
             if (!m_builtCommands.count(a)) a->setEnabled(false);
@@ -322,6 +305,10 @@ void TCV_MainForm::buildMenu() {
     connect(ViewMatterFile, &QAction::triggered, this, &TCV_MainForm::ViewMatterFileClick);
     connect(ViewDosingfile, &QAction::triggered, this, &TCV_MainForm::ViewDosingfileClick);
     connect(Setup1, &QAction::triggered, this, &TCV_MainForm::Setup1Click);
+    connect(Copytheselectedgraphtoclipboard1, &QAction::triggered, this,
+            &TCV_MainForm::Copytheselectedgraphtoclipboard1Click);
+    connect(Plotgraphtoenhancedmetafile1, &QAction::triggered, this, &TCV_MainForm::Plotgraphtoenhancedmetafile1Click);
+    connect(Resetallgraphs1, &QAction::triggered, this, &TCV_MainForm::Resetallgraphs1Click);
 }
 
 void TCV_MainForm::buildLeftPanel(QWidget* panel) {
@@ -403,11 +390,16 @@ void TCV_MainForm::buildChartPages() {
     NetworkLayoutTabSheet = makePage(PageControl1, "NetworkLayoutTabSheet", QStringLiteral("Network layout"));
 
     auto* flowLayout = new QVBoxLayout(FlowQualityTabSheet);
-    Chart1 = makeChartArea(FlowQualityTabSheet, "Chart1");
+    Chart1 = new Chart(FlowQualityTabSheet);
+    Chart1->setObjectName(QStringLiteral("Chart1"));
     flowLayout->addWidget(Chart1);
 
     auto* netLayout = new QVBoxLayout(NetworkLayoutTabSheet);
-    Chart2 = makeChartArea(NetworkLayoutTabSheet, "Chart2");
+    Chart2 = new Chart(NetworkLayoutTabSheet);
+    Chart2->setObjectName(QStringLiteral("Chart2"));
+    // The map: a metre as long across as up, whatever the zoom.
+    Chart2->setAspectRatio(1);
+    Chart2->bottomAxis().setValueFormat(QStringLiteral("#,#00"));
     netLayout->addWidget(Chart2, 1);
     PageControl3 = new QTabWidget(NetworkLayoutTabSheet);
     PageControl3->setObjectName(QStringLiteral("PageControl3"));
@@ -417,57 +409,19 @@ void TCV_MainForm::buildChartPages() {
     PageBTabSheet = makePage(PageControl3, "PageBTabSheet", QStringLiteral("Page B"));
     PageCTabSheet = makePage(PageControl3, "PageCTabSheet", QStringLiteral("Page C"));
     DebugTabSheet = makePage(PageControl3, "DebugTabSheet", QStringLiteral("Debug"));
+    buildMapPages();
 
-    // Page A: the map variable and the inputs of the highlight.
-    auto* pageA = new QGridLayout(PageATabSheet);
-    pageA->addWidget(makeLabel(PageATabSheet, "CheckListBox1Label", QStringLiteral("Parameters to show on the map")), 0, 0);
-    CheckListBox1 = new QListWidget(PageATabSheet);
-    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
-    pageA->addWidget(CheckListBox1, 1, 0, 4, 1);
-    pageA->addWidget(makeLabel(PageATabSheet, "MinFlowPipeShowLabel", QStringLiteral("View only pipes with flows > # m3/s:")),
-                     1, 1);
-    MinFlowPipeShowEdit = new QLineEdit(PageATabSheet);
-    MinFlowPipeShowEdit->setObjectName(QStringLiteral("MinFlowPipeShowEdit"));
-    pageA->addWidget(MinFlowPipeShowEdit, 1, 2);
-    Label17 = makeLabel(PageATabSheet, "Label17", QStringLiteral("Show parameters at time"));
-    TimeToShowSpinEdit = new QSpinBox(PageATabSheet);
-    TimeToShowSpinEdit->setObjectName(QStringLiteral("TimeToShowSpinEdit"));
-    pageA->addWidget(Label17, 2, 1);
-    pageA->addWidget(TimeToShowSpinEdit, 2, 2);
-    pageA->setColumnStretch(0, 2);
-    pageA->setColumnStretch(3, 1);
-    pageA->setRowStretch(4, 1);
-
-    // Page B: the sediment layer's unit.
-    auto* pageB = new QGridLayout(PageBTabSheet);
-    pageB->addWidget(makeLabel(PageBTabSheet, "PipeSedDepthCaptionLabel", QStringLiteral("Pipe sediments >")), 0, 0);
-    PipeSedDepthUnitLabel = makeLabel(PageBTabSheet, "PipeSedDepthUnitLabel", QString());
-    pageB->addWidget(PipeSedDepthUnitLabel, 0, 1);
-    pageB->setColumnStretch(2, 1);
-    pageB->setRowStretch(1, 1);
-
-    // Page C: the sewer air.
-    auto* pageC = new QGridLayout(PageCTabSheet);
-    OffGasRadioGroup = new QGroupBox(QStringLiteral("Gas in and out of nodes to show"), PageCTabSheet);
-    OffGasRadioGroup->setObjectName(QStringLiteral("OffGasRadioGroup"));
-    auto* offGasLayout = new QVBoxLayout(OffGasRadioGroup);
-    m_offGasGroup = new QButtonGroup(this);
-    m_offGasGroup->setExclusive(true);
-    for (int i = 0; i < 6; ++i) {
-        auto* button = new QRadioButton(OffGasRadioGroup);
-        button->setObjectName(QStringLiteral("OffGasRadioGroupItem%1").arg(i));
-        m_offGasGroup->addButton(button, i);
-        offGasLayout->addWidget(button);
+    // Pop-up menus of the two charts: a right click without dragging.
+    for (Chart* chart : {Chart1, Chart2}) {
+        auto* copy = new QAction(QStringLiteral("Copy graph to clipboard"), chart);
+        copy->setObjectName(chart->objectName() + QStringLiteral("CopyGraphToClipboard"));
+        connect(copy, &QAction::triggered, chart, [chart] { chart->copyToClipboard(); });
+        auto* menu = new QMenu(chart);
+        menu->setObjectName(chart->objectName() + QStringLiteral("PopupMenu"));
+        menu->addAction(copy);
+        connect(chart, &Chart::contextMenuRequested, menu,
+                [chart, menu](QPointF pixel) { menu->popup(chart->mapToGlobal(pixel.toPoint())); });
     }
-    pageC->addWidget(OffGasRadioGroup, 0, 0, 3, 1);
-    Label24 = makeLabel(PageCTabSheet, "Label24", QStringLiteral("Timestep to show"));
-    TimeShowSpinEdit = new QSpinBox(PageCTabSheet);
-    TimeShowSpinEdit->setObjectName(QStringLiteral("TimeShowSpinEdit"));
-    pageC->addWidget(Label24, 0, 1);
-    pageC->addWidget(TimeShowSpinEdit, 0, 2);
-    BriskoBitBtn = makeButton(PageCTabSheet, "BriskoBitBtn", QStringLiteral("Brisko integration"));
-    pageC->addWidget(BriskoBitBtn, 1, 1, 1, 2);
-    pageC->setColumnStretch(3, 1);
 
     // Debug: tools of the network editing.
     auto* debug = new QGridLayout(DebugTabSheet);
@@ -489,7 +443,21 @@ void TCV_MainForm::buildChartPages() {
         debug->addWidget(button, k % 4, k / 4);
         ++k;
     }
-    debug->setColumnStretch(2, 1);
+    // The individual networks and the node highlight.
+    NetCheckBox = new QCheckBox(QStringLiteral("Show individual networks"), DebugTabSheet);
+    NetCheckBox->setObjectName(QStringLiteral("NetCheckBox"));
+    NetCheckBox->setEnabled(false); // the individual networks are not drawn yet
+    debug->addWidget(NetCheckBox, 0, 2);
+    debug->addWidget(makeLabel(DebugTabSheet, "HighlightNodeLabel", QStringLiteral("Highlight a node on the map")), 1, 2);
+    auto* nodeRow = new QHBoxLayout;
+    nodeRow->addWidget(makeLabel(DebugTabSheet, "HighlightNodeNameLabel", QStringLiteral("Node name:")));
+    HighlightNodeEdit = new QLineEdit(DebugTabSheet);
+    HighlightNodeEdit->setObjectName(QStringLiteral("HighlightNodeEdit"));
+    nodeRow->addWidget(HighlightNodeEdit);
+    HighlightNodeBitBtn = makeButton(DebugTabSheet, "HighlightNodeBitBtn", QStringLiteral("Highlight node"));
+    nodeRow->addWidget(HighlightNodeBitBtn);
+    debug->addLayout(nodeRow, 2, 2);
+    debug->setColumnStretch(3, 1);
     debug->setRowStretch(4, 1);
     BriskoBitBtn->setEnabled(false);
 
@@ -545,12 +513,7 @@ void TCV_MainForm::FormCreate() {
     if (m_startup.projectExists) ProjectNameLabel->setText(QStringLiteral("Project: ") + toQ(m_startup.projectName));
     setCommandEnabled(Saveahydrauliccalculation1, m_startup.hydraulicsCacheExists);
 
-    // The window: its outer size, centred on the screen.
-    resize(1510, 930);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(1510 / 2, 930 / 2));
-    }
+    fitToScreen();
 
     HydNameLabel->setText(QStringLiteral("Hydraulic file: ") + toQ(m_startup.hydraulicsName));
     for (int n = 1; n <= 59; ++n) resultChoice(n)->setText(QString::fromUtf8(kResultCaptions[n - 1]));
@@ -590,6 +553,7 @@ void TCV_MainForm::FormCreate() {
     // Start values of the display and tool state.
     model::ValueDrawn = false;
     model::RunNumber = 0;
+    map::resetMapState();
 
     setWindowTitle(QStringLiteral("Corvane ") + versionText() + QStringLiteral("  [Compile date: ") + programFileDate() +
                    QStringLiteral("]"));
@@ -603,8 +567,10 @@ void TCV_MainForm::FormCreate() {
     m_offGasGroup->setExclusive(true);
 
     CheckListBox1->clear();
-    for (int i = 0; i < 30; ++i) {
-        auto* entry = new QListWidgetItem(QString::fromUtf8(kMapVariables[i]), CheckListBox1);
+    for (int i = 0; i < map::kMapVariableCount; ++i) {
+        const std::string_view text = map::mapVariableText(i);
+        auto* entry = new QListWidgetItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                                          CheckListBox1);
         entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
         entry->setCheckState(i == 0 ? Qt::Checked : Qt::Unchecked);
     }
@@ -616,8 +582,7 @@ void TCV_MainForm::FormCreate() {
     TimeShowSpinEdit->setVisible(flowVariation);
     if (flowVariation) {
         // A series shorter than the steps left out offers only step 0.
-        const long long steps = static_cast<long long>(ProjectSetupRecord.nSteps) - ParSetRecord.IniHours;
-        const int maximum = static_cast<int>(std::clamp<long long>(steps, 0, 1000000));
+        const int maximum = map::timeControlMaximum(ProjectSetupRecord.nSteps, ParSetRecord.IniHours);
         TimeToShowSpinEdit->setRange(0, maximum);
         TimeShowSpinEdit->setRange(0, maximum);
     }
@@ -726,6 +691,8 @@ public:
         CV_RichTextForm->raise();
     }
     void showSettingsDialog() override { m_form.Setup1Click(); }
+    void projectOpened() override { m_form.showOpenedProject(); }
+    void networkConverted() override { m_form.showConvertedNetwork(); }
 
 private:
     TCV_MainForm& m_form;
@@ -747,6 +714,43 @@ void TCV_MainForm::ViewNetworkFileClick() { showTextFile(model::ProjectSetupReco
 void TCV_MainForm::ViewFlowFileClick() { showTextFile(model::ProjectSetupRecord.FlowFileName.utf8()); }
 void TCV_MainForm::ViewMatterFileClick() { showTextFile(model::ProjectSetupRecord.MatterFileName.utf8()); }
 void TCV_MainForm::ViewDosingfileClick() { showTextFile(model::ProjectSetupRecord.DosingFileName.utf8()); }
+
+void TCV_MainForm::fitToScreen() {
+    // The designed outer size, but never beyond the screen's available area
+    // and never with the menus off it; the window stays resizable.
+    const QSize designed(1510, 930);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(designed);
+        return;
+    }
+    const QRect client =
+        fitWindowToScreen(designed, screen->availableGeometry(), typicalWindowFrame(), minimumSizeHint());
+    resize(client.size());
+    move(client.topLeft() - QPoint(typicalWindowFrame().left(), typicalWindowFrame().top()));
+}
+
+void TCV_MainForm::setFileChooser(FileChooser* chooser) {
+    m_chooser = chooser ? chooser : m_defaultChooser.get();
+}
+
+void TCV_MainForm::Copytheselectedgraphtoclipboard1Click() {
+    (PageControl1->currentWidget() == FlowQualityTabSheet ? Chart1 : Chart2)->copyToClipboard();
+}
+
+void TCV_MainForm::Plotgraphtoenhancedmetafile1Click() {
+    project::FileDialogRequest request;
+    request.filter = "SVG picture (*.svg)|*.svg";
+    request.fileName = "Graph.svg";
+    const auto chosen = m_chooser->chooseFileToSave(request);
+    if (!chosen) return;
+    // The chart of the page "Flow and quality", whichever page is active.
+    try {
+        Chart1->saveSvg(*chosen);
+    } catch (const std::exception& e) {
+        m_sink->error(e.what());
+    }
+}
 
 void TCV_MainForm::PageControl1Change() {
     Plotpipeprofiletofile1->setVisible(PageControl1->currentWidget() == FlowQualityTabSheet);

@@ -25,12 +25,20 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollBar;
 class QSpinBox;
 class QTabWidget;
 
 namespace corvane::ui {
 
 class BuilderMainWindow;
+class Chart;
+class ChartSeries;
+class ArrowSeries;
+class PointSeries;
+class LineSeries;
+class BubbleSeries;
+class FileChooser;
 
 class TCV_MainForm : public QMainWindow {
     Q_OBJECT
@@ -160,26 +168,57 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QWidget* FlowQualityTabSheet = nullptr;
     QWidget* NetworkLayoutTabSheet = nullptr;
-    QWidget* Chart1 = nullptr; // the pipe and flow-path chart (a plain area until the chart is built)
-    QWidget* Chart2 = nullptr; // the network map (a plain area until the map is built)
+    Chart* Chart1 = nullptr; // the pipe and flow-path chart
+    Chart* Chart2 = nullptr; // the network map
     QTabWidget* PageControl3 = nullptr;
     QWidget* PageATabSheet = nullptr;
     QWidget* PageBTabSheet = nullptr;
     QWidget* PageCTabSheet = nullptr;
     QWidget* DebugTabSheet = nullptr;
     // Page A
+    QCheckBox* CheckBoxNet1 = nullptr;  // "Gravity pipes"
+    QCheckBox* CheckBoxNet2 = nullptr;  // "Force mains"
+    QCheckBox* CheckBoxNet18 = nullptr; // "Special structures"
+    QCheckBox* CheckBoxNet4 = nullptr;  // "Nodes"
+    QCheckBox* CheckBoxNet5 = nullptr;  // "Node names"
+    QCheckBox* CheckBoxNet8 = nullptr;  // "Pipe names"
+    QCheckBox* CheckBoxNet6 = nullptr;  // "Flow in pipes"
+    QCheckBox* CheckBoxNet7 = nullptr;  // "Indicate flow direction"
+    QCheckBox* CheckBoxNet14 = nullptr; // "Pipes with backwater"
+    QCheckBox* CheckBoxNet15 = nullptr; // "Pipes with negative slope"
+    QCheckBox* CheckBoxNet16 = nullptr; // "Pipes which are flowing full"
+    QCheckBox* CheckBoxNet10 = nullptr; // "Highlight chosen pipe"
     QListWidget* CheckListBox1 = nullptr;
+    QLabel* PipeValue3Label = nullptr;
+    QScrollBar* PipeValue3ScrollBar = nullptr;
+    QLineEdit* MinValueEdit = nullptr;
+    QLineEdit* MaxValueEdit = nullptr;
     QLineEdit* MinFlowPipeShowEdit = nullptr;
+    QCheckBox* IncludeFMCheckBox = nullptr;
     QLabel* Label17 = nullptr;
     QSpinBox* TimeToShowSpinEdit = nullptr;
     // Page B
+    QCheckBox* CheckBoxNet17 = nullptr; // "Pipe sediments >"
+    QLineEdit* PipeSedDepthEdit = nullptr;
     QLabel* PipeSedDepthUnitLabel = nullptr;
+    QCheckBox* InFlowNodesCheckBox = nullptr;
+    QCheckBox* InflowNodeNamesCheckBox = nullptr;
+    QCheckBox* InflowNodeInflowCheckBox = nullptr;
     // Page C
+    QCheckBox* CheckBoxNet9 = nullptr;  // "Zero air flow (excl. force mains)"
+    QCheckBox* CheckBoxNet12 = nullptr; // "Gas in and out at nodes"
+    QCheckBox* CheckBoxNet13 = nullptr; // the off-gas labels
     QGroupBox* OffGasRadioGroup = nullptr;
+    QLineEdit* ScaleOffGasShowEdit = nullptr;
+    QLineEdit* MinOffGasShowEdit = nullptr;
+    QLineEdit* MaxOffGasShowEdit = nullptr;
     QLabel* Label24 = nullptr;
     QSpinBox* TimeShowSpinEdit = nullptr;
     QPushButton* BriskoBitBtn = nullptr;
     // Debug
+    QCheckBox* NetCheckBox = nullptr; // "Show individual networks"
+    QLineEdit* HighlightNodeEdit = nullptr;
+    QPushButton* HighlightNodeBitBtn = nullptr;
     QPushButton* SetNewRestrictionBitBtn = nullptr;
     QPushButton* AutoFindFlowRestrictionsBitBtn = nullptr;
     QPushButton* SavePoPnBitBtn = nullptr;
@@ -209,6 +248,61 @@ public:
     BuilderMainWindow& builderLink();
     // What the start-up found.
     const project::StartupOutcome& startupOutcome() const { return m_startup; }
+    // Who answers the window's file dialogs (nullptr: the file dialogs).
+    void setFileChooser(FileChooser* chooser);
+
+    // The chart reset before every run (the run's chart reset calls it): empties
+    // the result and marker series of both charts and sets MapFitPending.
+    void resetChartSeries();
+    // A project was created or opened: its converted network, when it has
+    // one, is loaded and drawn; otherwise the map is emptied.
+    void showOpenedProject();
+    // The network was converted: the map shows the new network, fitted anew.
+    void showConvertedNetwork();
+
+    // ---- Series of the pipe chart (Chart1) ----
+    LineSeries* AllFlowQualitySeries = nullptr;
+    LineSeries* PipeWallBottomSeries = nullptr;
+    LineSeries* PipeWallTopSeries = nullptr;
+    PointSeries* PipeProfileCalloutsSeries = nullptr;
+    LineSeries* FlowVelShearSeries = nullptr;
+
+    // ---- Series of the map (Chart2), in drawing order ----
+    ArrowSeries* NetGravPipeSeries = nullptr;
+    ArrowSeries* NetForcePipeSeries = nullptr;
+    ArrowSeries* NetChamberSeries = nullptr;
+    ArrowSeries* NetSeries = nullptr;
+    ArrowSeries* BackWaterSeries = nullptr;
+    ArrowSeries* NegativeSlopeSeries = nullptr;
+    ArrowSeries* FullFlowPipesSeries = nullptr;
+    ArrowSeries* SedimentDepthSeries = nullptr;
+    ArrowSeries* ZeroGasFlowSeries = nullptr;
+    ArrowSeries* H2S_Corr_Series = nullptr;
+    ArrowSeries* MarkPipesSeries = nullptr;
+    ArrowSeries* ModiPipesSeries = nullptr;
+    ArrowSeries* DoublePipeSeries = nullptr;
+    ArrowSeries* DropHeightSeries = nullptr;
+    ArrowSeries* PipeSelectedSeries = nullptr;
+    BubbleSeries* OffGasSeries = nullptr;
+    BubbleSeries* OffGasRadiusSeries = nullptr;
+    PointSeries* NodeSeries = nullptr;
+    PointSeries* PipeNameSeries = nullptr;
+    PointSeries* PipeFlowSeries = nullptr;
+    PointSeries* InflowNodeSeries = nullptr;
+    PointSeries* EndNodeSeries = nullptr;
+    PointSeries* DropHeightTextSeries = nullptr;
+    PointSeries* DosingLocationsSeries = nullptr;
+    PointSeries* GasEqCalloutSeries = nullptr;
+    PointSeries* HydJumpSeries = nullptr;
+    PointSeries* ModPipesSeries = nullptr;
+    PointSeries* XYcalloutsSeries = nullptr;
+    PointSeries* BorderLineC2Series = nullptr;
+
+    // The layers of the map refresh that only some senders rebuild; the tool
+    // windows of the editing, scenario and ventilation Parts register their
+    // lists and buttons here when they are built.
+    enum class MapTrigger { ArrowHeads, ChosenPipe, ConditionLayers, Highlight };
+    void addMapTrigger(MapTrigger layer, const QObject* sender);
 
     // The dialog of default network and flow settings, which lies above this
     // window's layer: the program gives the command that shows it modally, and
@@ -240,6 +334,18 @@ public:
     void setFlowVelShearSeriesColor(const QColor& colour);
 
     // ---- Handlers ----
+    // The map refresh: brings every layer up to date; the layers that cost a
+    // pass over the results are rebuilt only when `Sender` is one of their
+    // triggers (compared by identity).
+    void ShowGraphThings(const QObject* Sender);
+    void CheckListBox1Click(const QObject* Sender);
+    void IncludeFMCheckBoxClick();
+    void HighlightNodeBitBtnClick();
+    void InFlowNodesCheckBoxClick();
+    void TimeToShowSpinEditChange();
+    void Resetallgraphs1Click();
+    void Copytheselectedgraphtoclipboard1Click();
+    void Plotgraphtoenhancedmetafile1Click();
     void ActiveDeactive();
     void Setup1Click();
     void Buildinputfile1Click();
@@ -262,6 +368,16 @@ private:
     // Enables a command only when its rule allows it and its command exists.
     void setCommandEnabled(QAction* item, bool ruleAllows);
     void showTextFile(const std::string& path);
+    // The map's pages and series, and the map refresh's parts.
+    void buildMapPages();
+    void buildChartSeries();
+    void connectMapControls();
+    void fitToScreen();
+    void clearMapLayers();
+    void rebuildHighlight(double leastFlow);
+    void rebuildOffGas();
+    void fitMapToChart();
+    bool isTrigger(MapTrigger layer, const QObject* sender) const;
 
     std::string m_workingFolder;
     QtMessageSink m_defaultSink;
@@ -274,6 +390,11 @@ private:
     std::function<void()> m_showSettingsDialog;
     std::function<void()> m_showParameterDialog;
     SeriesLook m_seriesLook;
+    std::set<const QObject*> m_mapTriggers[4];
+    std::string m_refusedScaleText; // the off-gas scale last refused with a message
+    bool m_choosingMapVariable = false;
+    std::unique_ptr<FileChooser> m_defaultChooser;
+    FileChooser* m_chooser = nullptr;
     class BuilderLink;
     std::unique_ptr<BuilderLink> m_builderLink;
 };

@@ -12,21 +12,11 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "model/Globals.h"
+#include "ui/platform/QtText.h"
 
 namespace corvane::ui {
 
 TCV_RichTextForm* CV_RichTextForm = nullptr;
-
-namespace {
-
-QString toQ(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
-std::string fromQ(const QString& s) {
-    const QByteArray b = s.toUtf8();
-    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
-
-} // namespace
 
 TCV_RichTextForm::TCV_RichTextForm(QWidget* parent) : QDialog(parent), m_defaultSink(this), m_sink(&m_defaultSink) {
     setObjectName(QStringLiteral("CV_RichTextForm"));
