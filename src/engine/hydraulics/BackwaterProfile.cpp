@@ -688,7 +688,9 @@ double DownstreamBoundaryDepth(HydraulicsWork&, std::uint32_t pipe, std::uint32_
                 c.y = sed + c.r * sed;
             }
             c.Fp = Fr;
-            if (c.y >= p.Height - sed || cut.d == 0) break;
+            // The search may pass through cut levels: every level evaluates
+            // safely, so only the height ends it early.
+            if (c.y >= p.Height - sed) break;
             if (it == kMaxCriticalDepthSteps) {
                 boundReached();
                 break;

@@ -424,6 +424,43 @@ TEST_F(OnePipeModel, CriticalDepthOfACustomCircleTableReachesFroudeNumberOne) {
     EXPECT_NEAR(froude(0.08, circle.A, circle.B), 1.0, 0.02);
 }
 
+TEST_F(OnePipeModel, CriticalDepthAboveSedimentReachesFroudeNumberOneOnTheSectionAboveTheBed) {
+    const double W = 1.0, H = 1.0, bed = 0.15, Q = 0.2;
+    model::PipeSedShapes = {testing::rectangleAboveBed(W, H, bed)};
+    model::PipeLayoutType p = testing::circularPipe(H, 0.005);
+    p.PipeShape = std::string_view("RECT");
+    p.SedimentDepth = bed;
+    load(p, Q);
+    const double y = engine::DownstreamBoundaryDepth(work, 0, 0);
+    EXPECT_NEAR(froude(Q, W * (y - bed), W), 1.0, 0.01);
+    // The free rectangle above the bed: its closed form, to the search's tolerance.
+    EXPECT_NEAR(y - bed, std::cbrt(Q * Q / (engine::kGravity * W * W)), 0.01 * (y - bed));
+}
+
+TEST_F(BackwaterTest, ProfileOverSedimentTakesTheSectionAboveTheBed) {
+    const double W = 1.2, H = 1.0, bed = 0.25;
+    model::PipeSedShapes = {testing::rectangleAboveBed(W, H, bed)};
+    model::PipeLayoutType p = testing::gravityPipe("CIRC", H, W, H, 0.003, 0.0015, 200);
+    p.SedimentDepth = bed;
+    p.Qfull = 0.9;
+    p.Vwfull = 1.0;
+    load(p, 0.25);
+    engine::PipeHydraulics(work, 0, 0);
+    const double yn = water().y_n;
+    ASSERT_GT(yn, bed);
+    work.CalculatingHydraulics = true;
+    water().h0_Dw = pipe().DwZ + bed + 1.5 * (yn - bed);
+    engine::BackwaterProfile(work, 0, 0);
+    const auto& seg = segments();
+    for (const BWhydraulicType& g : seg) {
+        EXPECT_NEAR(g.Aw, W * (g.yd - bed), 1e-9);
+        EXPECT_NEAR(g.Br, W, 1e-12);
+        EXPECT_NEAR(g.Ag, W * (H - bed) - g.Aw, 1e-9);
+    }
+    EXPECT_GT(seg.back().yd, seg.front().yd);
+    EXPECT_EQ(model::RunWarningsCount, 0u);
+}
+
 // ---- Hydraulic jumps ----------------------------------------------------------------------
 
 struct JumpFactorCase {

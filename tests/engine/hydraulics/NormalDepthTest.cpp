@@ -167,6 +167,39 @@ TEST_P(CircleTableTest, TableOfACircleGivesTheCirclesNormalDepthWithinTheTablesR
 
 INSTANTIATE_TEST_SUITE_P(Shares, CircleTableTest, ::testing::Values(0.02, 0.05, 0.2, 0.5, 0.8, 0.95));
 
+// ---- Sediment -------------------------------------------------------------------------
+
+// The section above a flat bed in a rectangle is a rectangle: the sediment
+// table gives the free rectangle's normal depth above the bed.
+TEST_F(OnePipeModel, SedimentTableOfARectangleAboveItsBedGivesTheRectanglesNormalDepthAboveTheBed) {
+    const double W = 1.2, H = 1.0, bed = 0.25;
+    model::PipeLayoutType free = testing::gravityPipe("RECT", W, W, H - bed, 0.003);
+    setCapacity(free);
+    load(free);
+    water().Qw = 0.3 * free.Qfull;
+    engine::GravityPipeHydraulics(work, 0, 0);
+    const model::WaterHydraulicsType above = water();
+    const model::GasHydraulicsType aboveGas = gas();
+
+    model::PipeSedShapes = {testing::rectangleAboveBed(W, H, bed)};
+    model::PipeLayoutType p = testing::gravityPipe("RECT", W, W, H, 0.003);
+    p.SedimentDepth = bed;
+    p.Qfull = free.Qfull;
+    p.Vwfull = free.Vwfull;
+    load(p, above.Qw);
+    engine::GravityPipeHydraulics(work, 0, 0);
+    EXPECT_NEAR(water().y_n - bed, above.y_n, 1e-9);
+    EXPECT_NEAR(water().Aw, above.Aw, 1e-9);
+    EXPECT_NEAR(water().PeriW, above.PeriW, 1e-9);
+    EXPECT_NEAR(water().Br, W, 1e-12);
+    EXPECT_NEAR(water().Vw, above.Vw, 1e-9);
+    EXPECT_NEAR(gas().Ag, aboveGas.Ag, 1e-9);
+    // The gas side of the table closes over the top: the free rectangle's
+    // sides above the water plus its crown.
+    EXPECT_NEAR(gas().PeriC, aboveGas.PeriC, 1e-9);
+    EXPECT_EQ(model::RunWarningsCount, 0u);
+}
+
 // ---- Tables: the area cap and areas below the first cut ---------------------------------
 
 TEST_F(OnePipeModel, TableFlowBeyondNinetyPercentOfTheAreaEndsAtTheCappedArea) {

@@ -103,6 +103,27 @@ inline model::PipeShapeType circleTable(double D, std::size_t cuts = 101) {
     return t;
 }
 
+// The section above a sediment bed at level `bed` in a width x height
+// rectangle, as a sediment table of 100 slices from the invert: the cuts below
+// the bed are empty, the bed's cut is as wide as the pipe, the top cut closes
+// the section. `bed` must lie on a cut level (a multiple of height / 100).
+inline model::PipeSedShapeType rectangleAboveBed(double width, double height, double bed) {
+    model::PipeSedShapeType t{};
+    t.nCuts = 100;
+    t.Height = height;
+    t.Width = width;
+    for (std::size_t k = 0; k <= 100; ++k) {
+        const double y = height * static_cast<double>(k) / 100;
+        t.Hw[k] = y;
+        if (y < bed - 1e-12) continue;
+        t.Bw[k] = width;
+        t.Aw[k] = width * (y - bed);
+        t.Pw[k] = width + 2 * (y - bed);
+    }
+    t.Pw[100] += width;
+    return t;
+}
+
 // The model holding one pipe for `steps` time steps (arrays of steps + 1
 // slots), with the parameters the hydraulics read at their factory values.
 class OnePipeModel : public ::testing::Test {
