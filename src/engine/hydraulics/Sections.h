@@ -110,7 +110,8 @@ struct ResolvedSection {
 // The section of a pipe for the backwater profile and the critical depth: a
 // sediment depth above 0 selects the sediment table whatever the shape;
 // otherwise the shape decides. `customTables` and `sedimentTables` are the
-// model's PipeShapes and PipeSedShapes.
+// model's PipeShapes and PipeSedShapes; a table section refers into them, so
+// they must outlive it.
 ResolvedSection resolveSection(const model::PipeLayoutType& pipe,
                                const std::vector<model::PipeShapeType>& customTables,
                                const std::vector<model::PipeSedShapeType>& sedimentTables);

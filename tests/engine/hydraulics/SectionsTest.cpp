@@ -170,7 +170,8 @@ TEST(Sections, SedimentTableReplacesTheShape) {
     sed.Pw[2] = 3.4;
     model::PipeLayoutType p = testing::circularPipe(0.9, 0.01);
     p.SedimentDepth = 0.2;
-    const engine::ResolvedSection r = engine::resolveSection(p, {}, {sed});
+    const std::vector<model::PipeSedShapeType> sediment = {sed};
+    const engine::ResolvedSection r = engine::resolveSection(p, {}, sediment);
     ASSERT_EQ(r.section.form, PipeSection::Form::Table);
     EXPECT_TRUE(r.section.sediment);
     EXPECT_EQ(r.section.top, 0.9);
