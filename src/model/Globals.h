@@ -95,7 +95,7 @@ struct ModelData {
     std::vector<RestrictedType> RestrictionListMode1; // one per pipe with restriction mode 1
     std::vector<RestrictedType> RestrictionListMode2; // one per pipe with restriction mode 2
     std::vector<BWhydraulicType> BWsegments;         // the backwater profile last computed
-    std::uint16_t BWsegmentCount = 0;
+    std::uint32_t BWsegmentCount = 0;                // entries of BWsegments (32 bits: long pipes in short reaches)
     PipeStepArray<float> WallShear;                  // [P][T] wall shear stress, Pa
 
     // ---- Message lists with their counts -------------------------------------------
@@ -177,7 +177,7 @@ extern std::vector<TracerType>& Tracers;
 extern std::vector<RestrictedType>& RestrictionListMode1;
 extern std::vector<RestrictedType>& RestrictionListMode2;
 extern std::vector<BWhydraulicType>& BWsegments;
-extern std::uint16_t& BWsegmentCount;
+extern std::uint32_t& BWsegmentCount;
 extern PipeStepArray<float>& WallShear;
 
 // ---- Message lists with their counts -------------------------------------------

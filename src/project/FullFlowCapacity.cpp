@@ -11,7 +11,7 @@ namespace corvane::project {
 
 namespace {
 
-constexpr double kSqrt2 = 1.4142135623730951;
+using engine::kSqrt2;
 
 // How the four routines differ in their loops.
 struct Scheme {
@@ -64,7 +64,7 @@ FullFlowResult iterate(const Scheme& s, const SectionGeometry& g, double slope, 
         bool innerDone = false;
         for (int inner = 0; inner < kMaxInnerSteps; ++inner) {
             const double xOld = x;
-            x = kSqrt2 / (6.4 - 2.45 * std::log(k / R + 4.7 / (re * xOld)));
+            x = engine::colebrookStep(k / R, re, xOld);
             if (s.replaceNonPositive && x <= 0) x = 0.001;
             if (!finite(x)) return fallback(g, vStart, outer);
             const double change = s.relativeOfDifference ? std::abs((xOld - x) / x) : std::abs(xOld - x) / x;
@@ -111,14 +111,6 @@ double store(model::PipeLayoutType& pipe, const FullFlowResult& r, const model::
 }
 
 } // namespace
-
-SectionKind sectionKindOf(std::string_view pipeShape) {
-    const std::string lower = base::asciiLower(pipeShape);
-    if (lower.empty() || lower == "circ") return SectionKind::Circular;
-    if (lower == "rect") return SectionKind::Rectangular;
-    if (lower == "trapez") return SectionKind::Trapezoidal;
-    return SectionKind::Custom;
-}
 
 double stricklerVelocity(double startRadius, double slope, double k) {
     return 25.4 * std::pow(k, -1.0 / 6.0) * std::pow(startRadius, 2.0 / 3.0) * std::sqrt(slope);

@@ -16,29 +16,25 @@
 #include <string>
 #include <string_view>
 
+#include "engine/hydraulics/Sections.h"
 #include "model/FixedLists.h"
 #include "model/PipeRecords.h"
 #include "model/TableRecords.h"
 
 namespace corvane::project {
 
-inline constexpr double kGravity = 9.802;                // m/s2
-inline constexpr double kTwoG = 19.604;                  // 2g as the formulas write it
-inline constexpr double kKinematicViscosity = 1.3e-6;    // water, m2/s
-inline constexpr double kQuarterPi = 0.7853981633974483; // area factor of the circle
+// The constants and section kinds of the water hydraulics, shared with the engine.
+using engine::kGravity;
+using engine::kKinematicViscosity;
+using engine::kQuarterPi;
+using engine::kTwoG;
+using engine::SectionKind;
+using engine::sectionKindOf;
 
 // Bounds of the two loops. Ordinary sections settle in a handful of steps, so
 // these never change a result that converges.
 inline constexpr int kMaxInnerSteps = 500;
 inline constexpr int kMaxOuterSteps = 500;
-
-// The kinds of section the dispatch tells apart.
-enum class SectionKind { Circular, Rectangular, Trapezoidal, Custom };
-
-// The kind of a gravity pipe's section from its shape text: "circ", "rect" and
-// "trapez" (any letter case) and the empty text are built-in, any other text
-// names a custom section.
-SectionKind sectionKindOf(std::string_view pipeShape);
 
 struct FullFlowResult {
     double Vwfull = 0;      // m/s

@@ -1,0 +1,54 @@
+#pragma once
+// The bounds of the iterations of the water hydraulics and what happens when
+// one is reached. Every converging case settles far below its bound, so the
+// bounds change no result that converges; an iteration that reaches its bound
+// keeps its last iterate and the run gets a warning naming the pipe and step.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/hydraulics/Sections.h"
+
+namespace corvane::engine {
+
+// Passes of a normal-depth iteration (velocity fixed point).
+inline constexpr int kMaxNormalDepthPasses = 1000;
+// The sediment-table routine ends after this pass with the mean of its last two
+// velocities.
+inline constexpr int kSedimentNormalDepthPasses = 101;
+// Steps of one friction-factor iteration.
+inline constexpr int kMaxFrictionSteps = 1000;
+// Steps of the wetted-angle iteration of the circle within one pass.
+inline constexpr int kMaxAngleSteps = 100000;
+// Trials of the depth-step choice of the backwater profile (each shrinks the
+// step by a quarter).
+inline constexpr int kMaxDepthStepTrials = 200;
+// Steps of the critical-depth search.
+inline constexpr int kMaxCriticalDepthSteps = 1000;
+// Steps of the backwater march: at least this many, and at least
+// kMarchStepsPerSegment per segment of the pipe.
+inline constexpr std::size_t kMinMarchSteps = 100000;
+inline constexpr std::size_t kMarchStepsPerSegment = 100;
+
+// The warning of an iteration that reached its bound, e.g. "The normal depth of
+// the pipe P1 in time step 3 reached its limit of 1000 iterations; the last
+// value is used." Time steps are counted from 1.
+std::string iterationBoundWarning(std::uint32_t pipe, std::uint32_t step, std::string_view what, std::size_t bound);
+
+// Appends a line to the run's warnings unless the same line is there already
+// (the passes of a run compute a pipe and step several times).
+void addRunWarning(const std::string& line);
+
+// Appends the warning of a pipe whose section is not the one its shape and
+// sediment name (once per pipe): "The cross-section table of the pipe P1 is
+// missing; the pipe is computed as a circle of its diameter." or "The sediment
+// cross-section table of the pipe P1 is missing; the pipe is computed without
+// its sediment." Nothing for SectionFallback::None.
+void warnSectionFallback(std::uint32_t pipe, SectionFallback fallback);
+
+// The name of a pipe for a message (UTF-8), or "number N" for an index
+// outside the network.
+std::string pipeNameForMessage(std::uint32_t pipe);
+
+} // namespace corvane::engine
