@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "engine/hydraulics/NodePipeIndex.h"
+
 namespace corvane::engine {
 
 struct HydraulicsWork {
@@ -29,6 +31,10 @@ struct HydraulicsWork {
     // The distance step of the last march step of the last profile with water,
     // m (the jump search measures the jump length against it).
     double lastDistanceStep = 0;
+    // The pipe ends at every node. Rebuilt from the network by every node air
+    // balance before it is used (so it is never stale); kept here only so that
+    // its storage is reused from one balance to the next.
+    NodePipeIndex nodePipeIndex;
 };
 
 } // namespace corvane::engine

@@ -1,0 +1,229 @@
+#include "engine/hydraulics/AirFlow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string>
+
+#include "engine/numerics/Numerics.h"
+#include "model/Globals.h"
+#include "model/ParameterDraws.h"
+
+namespace corvane::engine {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The Reynolds number of the air at velocity vg in an air space of hydraulic
+// radius R, raised to kMinAirReynolds (also where the viscosity has no
+// meaningful value).
+double airReynolds(double vg, double R, double nu) {
+    const double re = nu > 0.0 ? vg * R / nu : kMinAirReynolds;
+    return re >= kMinAirReynolds ? re : kMinAirReynolds;
+}
+
+// The iteration has settled: the Reynolds number changed by less than 0.1 %.
+bool settled(double reNew, double re) { return std::fabs(reNew - re) < 0.001 * reNew; }
+
+// A flow over an area as a velocity; 0 over no area.
+double perArea(double q, double area) { return area > 0.0 ? q / area : 0.0; }
+
+// The loaded values of a pipe step; a step without an entry has none.
+const model::PipeLoadedParType kNoLoadedValues{};
+const model::PipeLoadedParType& loadedValues(std::uint32_t pipe, std::uint32_t step) {
+    const auto& loaded = model::PipeLoadedPar;
+    if (pipe < loaded.size() && step < loaded.columns()) return loaded[pipe][step];
+    return kNoLoadedValues;
+}
+
+// A loaded ventilation-model flow, then a loaded velocity, over the air area Ag.
+void applyLoadedAirValues(const model::PipeLoadedParType& loaded, double Ag, double& Qg, double& vg) {
+    if (loaded.BKQgLoaded) {
+        Qg = loaded.BKQg;
+        vg = perArea(loaded.BKQg, Ag);
+    }
+    if (loaded.BKVgLoaded) {
+        Qg = vg * Ag;
+        vg = loaded.BKVg;
+    }
+}
+
+void warnPassBound(std::uint32_t pipe, std::uint32_t step) {
+    model::runWarnings().append("The air velocity of the pipe " + model::PipeLayout[pipe].PipeName.utf8() +
+                                " in time step " + std::to_string(static_cast<std::uint64_t>(step) + 1) +
+                                " reached its limit of " + std::to_string(kMaxAirFlowPasses) +
+                                " iterations; the last value is used.");
+}
+
+// Puts StepTime back when the backwater air-flow pass ends, however it ends.
+class StepTimeRestore {
+public:
+    StepTimeRestore() : m_saved(model::ProjectSetupRecord.CurrentTime) {}
+    ~StepTimeRestore() { model::ProjectSetupRecord.CurrentTime = m_saved; }
+    StepTimeRestore(const StepTimeRestore&) = delete;
+    StepTimeRestore& operator=(const StepTimeRestore&) = delete;
+
+private:
+    double m_saved;
+};
+
+// The air flow of one backwater pipe step from the profile just computed.
+void backwaterStepAirFlow(const HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step,
+                          const AirConstants& air) {
+    const std::size_t n = std::min<std::size_t>(model::BWsegmentCount, model::BWsegments.size());
+    double agMean = 0, periCMean = 0, brMean = 0;
+    const auto count = static_cast<double>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const model::BWhydraulicType& seg = model::BWsegments[i];
+        agMean += seg.Ag / count;
+        periCMean += seg.PeriC / count;
+        brMean += seg.Br / count;
+    }
+
+    model::GasHydraulicsType& gas = model::GasHydraulics.at(pipe, step);
+    model::VarParEndType& end = model::VarParEnd.at(pipe, step);
+    if (!(periCMean > 0.0) || work.BWnoGasSpace) {
+        // No wall above the water, or a segment without air space blocks the air.
+        gas.Qg = 0;
+        gas.vg = 0;
+        end.Qg = 0;
+        gas.Ag = 0;
+        return;
+    }
+
+    gas.Ag = agMean;
+    gas.PeriC = periCMean;
+    // The water velocity as the profile left it (it replaces the velocity of a
+    // pipe without fall by the mean of its segments).
+    const double Vw = model::WaterHydraulics.at(pipe, step).Vw;
+    double vg = backwaterDragAirVelocity({Vw, brMean, agMean, periCMean}, air);
+    double Qg = vg * agMean;
+    applyLoadedAirValues(loadedValues(pipe, step), gas.Ag, Qg, vg);
+    gas.Qg = Qg;
+    gas.vg = vg;
+    end.Qg = Qg;
+
+    const double dx = model::PipeFlowPar.at(pipe, step).dx;
+    gas.ResidenceTimeG = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        model::BWhydraulicType& seg = model::BWsegments[i];
+        seg.Vg = perArea(Qg, seg.Ag);
+        if (seg.Vg > 0.0) gas.ResidenceTimeG += dx / seg.Vg;
+    }
+}
+
+} // namespace
+
+double airKinematicViscosity(double T) { return 9.214e-8 * T + 1.318e-5; }
+
+double airFrictionFactor(double k, double Dh, double Re) {
+    if (!(Dh > 0.0)) return kInfinity;
+    const double roughness = k > 0.0 ? k : 0.0;
+    const double re = Re >= kMinAirReynolds ? Re : kMinAirReynolds;
+    const double x = roughness / (3.7 * Dh) + 5.74 / Power(re, 0.9);
+    if (!(x < 1.0)) return kInfinity;
+    if (!(x > 0.0)) return 0.0; // a smooth wall at an unbounded Reynolds number
+    return Power(-2.0 * std::log10(x), -2.0);
+}
+
+double dragBalanceRoot(double Vw, double lambda, double PeriC, double Br, double CDrag) {
+    if (!(Vw > 0.0) || !(Br > 0.0) || !(CDrag > 0.0) || !std::isfinite(lambda)) return 0.0;
+    const double oneMinusA = lambda * PeriC / (4.0 * CDrag * Br);
+    if (!(oneMinusA >= 0.0)) return 0.0;
+    return Vw / (1.0 + std::sqrt(oneMinusA));
+}
+
+DragBalanceResult dragBalanceAirVelocity(const AirSpace& space, const AirConstants& air, int maxPasses) {
+    if (!(space.Vw > 0.0) || !(space.Br > 0.0) || !(space.Ag > 0.0) || !(space.PeriC > 0.0) || !(air.CDrag > 0.0))
+        return {0.0, 0, true};
+    const double R = space.Ag / space.PeriC;
+    const double Dh = 4.0 * space.Ag / space.PeriC;
+    double re = kStartAirReynolds;
+    double vg = 0.0;
+    for (int pass = 1; pass <= maxPasses; ++pass) {
+        const double lambda = airFrictionFactor(air.k, Dh, re);
+        vg = dragBalanceRoot(space.Vw, lambda, space.PeriC, space.Br, air.CDrag);
+        if (!(vg > 0.0)) return {0.0, pass, true};
+        const double reNew = airReynolds(vg, R, air.nu);
+        if (settled(reNew, re)) return {vg, pass, true};
+        re = reNew;
+    }
+    return {vg, maxPasses, false};
+}
+
+double backwaterDragAirVelocity(const AirSpace& space, const AirConstants& air, int averagedPass) {
+    const bool wall = space.PeriC > 0.0;
+    const double R = wall ? space.Ag / space.PeriC : 0.0;
+    const double Dh = wall ? 4.0 * space.Ag / space.PeriC : 0.0;
+    double re = kStartAirReynolds;
+    double lambdaPrev = 0.0;
+    double vg = 0.0;
+    for (int k = 0;;) {
+        double lambda = airFrictionFactor(air.k, Dh, re);
+        if (k == averagedPass) lambda = (lambda + lambdaPrev) / 2.0;
+        vg = dragBalanceRoot(space.Vw, lambda, space.PeriC, space.Br, air.CDrag);
+        if (vg <= 0.0) vg = 0.05 * space.Vw;
+        const double reNew = airReynolds(vg, R, air.nu);
+        ++k;
+        if (settled(reNew, re) || k > averagedPass) break;
+        lambdaPrev = lambda;
+        re = reNew;
+    }
+    return vg;
+}
+
+void PipeAirFlow(std::uint32_t pipe, std::uint32_t step) {
+    const model::PipeLayoutType& layout = model::PipeLayout.at(pipe);
+    const model::WaterHydraulicsType& water = model::WaterHydraulics.at(pipe, step);
+    model::GasHydraulicsType& gas = model::GasHydraulics.at(pipe, step);
+    model::VarParEndType& end = model::VarParEnd.at(pipe, step);
+
+    double vg = 0.0;
+    if (water.Qw > 0.0 && !water.IsFlowingFull) {
+        const DragBalanceResult r =
+            dragBalanceAirVelocity({water.Vw, water.Br, gas.Ag, gas.PeriC},
+                                   {model::kFric, model::CDrag, airKinematicViscosity(model::T)});
+        vg = r.vg;
+        if (!r.settled) warnPassBound(pipe, step);
+    }
+    double Qg = vg * gas.Ag;
+
+    const model::PipeLoadedParType& loaded = loadedValues(pipe, step);
+    if (layout.GooseNeckAdded) {
+        Qg = loaded.GooseNeckQg;
+        vg = perArea(loaded.GooseNeckQg, gas.Ag);
+    }
+    applyLoadedAirValues(loaded, gas.Ag, Qg, vg);
+
+    gas.Qg = Qg;
+    gas.vg = vg;
+    gas.ResidenceTimeG = vg > 0.0 ? layout.Length / vg : 0.0;
+    end.TimeG = model::ProjectSetupRecord.CurrentTime + gas.ResidenceTimeG;
+    const std::uint32_t sentinel = model::ProjectSetupRecord.nSteps;
+    if (sentinel < model::VarParEnd.columns()) model::VarParEnd[pipe][sentinel].TimeG = 1e12;
+}
+
+void BackwaterAirFlow(HydraulicsWork& work, const BackwaterProfileFunction& profile) {
+    const StepTimeRestore restore;
+    const std::uint32_t nPipes = model::ProjectSetupRecord.nPipes;
+    const std::uint32_t nSteps = model::ProjectSetupRecord.nSteps;
+    AirConstants air{0.0, model::CDrag, airKinematicViscosity(model::T)};
+    for (std::uint32_t p = 0; p < nPipes; ++p) {
+        air.k = model::PipeLayout.at(p).k_wet;
+        // The clock of the air-flow pass: 0 at every pipe, plus StepLength per step.
+        double clock = 0.0;
+        for (std::uint32_t s = 0; s < nSteps; ++s) {
+            const model::WaterHydraulicsType& water = model::WaterHydraulics.at(p, s);
+            if (water.HasBW && !water.IsFlowingFull && water.Qw > 0.0) {
+                model::ProjectSetupRecord.CurrentTime = clock;
+                profile(work, p, s);
+                backwaterStepAirFlow(work, p, s, air);
+            }
+            clock += model::ProjectSetupRecord.TimeStepSec;
+        }
+    }
+}
+
+} // namespace corvane::engine
