@@ -257,3 +257,50 @@ TEST_F(Mixing, OnlyAPipeWhoseKindTextIsExactlyTreatmentPassesTreatedWater) {
 }
 
 } // namespace
+
+namespace {
+
+// The water through a small network as the process pass carries it when no
+// process changes it: mixed at each inlet, stored at each outlet, the outlet
+// series put in order after each pipe. Pipes 0 and 1 (gravity pipes without
+// upstream pipes) and the own inflow of pipe 2 (a pressure main) join in
+// pipe 2, which feeds pipe 3.
+class TracerThroughNetwork : public corvane::testing::ProcessNetwork {};
+
+TEST_F(TracerThroughNetwork, EveryPipeCarriesTheFlowWeightedMeanOfWhatEnteredAboveIt) {
+    network(4, 4, 1);
+    connect(0, 0, 2);
+    connect(1, 1, 2);
+    connect(2, 2, 3);
+    connect(3, 3, -1);
+    upstream(2, {0, 1});
+    upstream(3, {2});
+    kind(2, "P");
+    const double own[] = {0.012, 0.031, 0.004, 0};
+    const double tracer[] = {2.5, 0.4, 9.0, 0};
+    const double flow[] = {0.012, 0.031, 0.047, 0.047};
+    for (std::uint32_t p = 0; p < 4; ++p) {
+        model::runInflow[p][0] = own[p];
+        model::VarParCstart[p][0].STracer = tracer[p];
+        model::WaterHydraulics[p][0].Qw = flow[p];
+        model::WaterHydraulics[p][0].FlowDivider = 1;
+        model::WaterHydraulics[p][0].ResidenceTimeW = 100.0 * (p + 1);
+        model::VarParEnd[p][0].Qw = flow[p];
+        model::VarParEnd[p][0].TimeW = 100.0 * (p + 1);
+    }
+    engine::SetOutletSentinels();
+    for (std::uint32_t p = 0; p < 4; ++p) {
+        model::ProjectSetupRecord.CurrentTime = 0;
+        if (p == 2) engine::ClearOutletSeries();
+        engine::InletMixing(run, p, 0);
+        engine::storeStepOutlet(run, p, 0);
+        engine::SortOutletSeries(p);
+    }
+    const double mean = (0.012 * 2.5 + 0.031 * 0.4 + 0.004 * 9.0) / 0.047;
+    EXPECT_NEAR(model::VarParEnd[2][0].STracer, mean, 1e-9 * mean);
+    EXPECT_NEAR(model::VarParEnd[3][0].STracer, mean, 1e-9 * mean);
+    EXPECT_NEAR(model::NodeVaried[3][0].STracer, mean, 1e-9 * mean);
+    EXPECT_NEAR(model::VarParEnd[3][1].STracer, mean, 1e-9 * mean); // the end entry
+}
+
+} // namespace
