@@ -97,6 +97,19 @@ struct ModelData {
     std::vector<BWhydraulicType> BWsegments;         // the backwater profile last computed
     std::uint32_t BWsegmentCount = 0;                // entries of BWsegments (32 bits: long pipes in short reaches)
     PipeStepArray<float> WallShear;                  // [P][T] wall shear stress, Pa
+    // Results of the process pass per pipe and step ([P][T]), sized and zeroed
+    // for every run by the result allocation of the run preparation
+    // (engine::AllocateRunResults) together with WallShear.
+    PipeStepArray<float> StepCorrosionMax;  // largest corrosion rate over the profile points, mm/year
+    PipeStepArray<float> StepCorrosionMean; // sum of the rates over the points (the driver divides it by their count)
+    PipeStepArray<float> StepVwMean;        // mean water velocity, m/s
+    PipeStepArray<float> StepVgMean;        // mean air velocity, m/s
+    PipeStepArray<float> StepDepthMean;     // mean water depth, m
+    // Set (1) for every pipe step whose air flows upstream (Qg < 0): the steps
+    // the backward gas pass recomputes. Set by the reach preparation.
+    PipeStepArray<base::DelphiBool> backwardGasSteps;
+    // Per pipe: the kinetics step's reference velocity, m/s; -1.0 until set.
+    std::vector<double> PipeRefVelocity;
 
     // ---- Message lists with their counts -------------------------------------------
     std::vector<std::string> NetworkProblemLog; // ".pn2": problems reading and checking the network
@@ -179,6 +192,13 @@ extern std::vector<RestrictedType>& RestrictionListMode2;
 extern std::vector<BWhydraulicType>& BWsegments;
 extern std::uint32_t& BWsegmentCount;
 extern PipeStepArray<float>& WallShear;
+extern PipeStepArray<float>& StepCorrosionMax;
+extern PipeStepArray<float>& StepCorrosionMean;
+extern PipeStepArray<float>& StepVwMean;
+extern PipeStepArray<float>& StepVgMean;
+extern PipeStepArray<float>& StepDepthMean;
+extern PipeStepArray<base::DelphiBool>& backwardGasSteps;
+extern std::vector<double>& PipeRefVelocity;
 
 // ---- Message lists with their counts -------------------------------------------
 

@@ -1,0 +1,178 @@
+#include "engine/quality/ReachSteps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+
+#include "engine/numerics/Numerics.h"
+#include "engine/quality/RunPreparation.h"
+#include "model/Globals.h"
+
+namespace corvane::engine {
+
+using model::ParSetRecord;
+using model::ProjectSetupRecord;
+
+namespace {
+
+constexpr int kDefaultDxEntry = 139;
+constexpr int kMaxDtEntry = 140;
+constexpr double kSecondsPerDay = 86400;
+constexpr double kShortestReach = 0.05; // m
+
+double storedValue(int entry) { return ParSetRecord.Entries[static_cast<std::size_t>(entry)].Mean; }
+
+char kindOf(std::uint32_t pipe) {
+    const auto kind = model::PipeLayout[pipe].PipeType.view();
+    return kind.empty() ? '\0' : kind.front();
+}
+
+// A pipe without air space over the step: a pressure main, or a pipe at its
+// full-flow capacity.
+void fullReach(std::uint32_t pipe, std::uint32_t step, double maxdtd, double dxd) {
+    const model::PipeLayoutType& l = model::PipeLayout[pipe];
+    const model::WaterHydraulicsType& w = model::WaterHydraulics[pipe][step];
+    model::PipeFlowParType& f = model::PipeFlowPar[pipe][step];
+    f.dtGas = 0;
+    f.dx = reachLength(l.Length, model::DxDefault, dxd);
+    f.dt = w.Vw > 0 ? f.dx / w.Vw / kSecondsPerDay : maxdtd;
+    if (!(f.dt >= maxdtd && w.Qw > 0)) return;
+
+    // The reach would take longer than the longest step: the longest step,
+    // and the reach the water travels in it.
+    f.dt = maxdtd;
+    f.dx = w.Vw > 0 ? f.dt * w.Vw * kSecondsPerDay : dxd;
+    f.dx = reachLength(l.Length, f.dx, dxd);
+    if (f.dx < kShortestReach) {
+        f.dx = kShortestReach;
+        if (w.Vw > 0) f.dt = f.dx / (w.Vw * kSecondsPerDay);
+    }
+    const bool keepProfiles = !ProjectSetupRecord.FlowVariation || ParSetRecord.DiurnalSimShow == 1;
+    if (keepProfiles && f.dx > 0) {
+        if (model::GasWater.size() <= pipe) model::GasWater.resize(std::size_t{pipe} + 1);
+        model::GasWater[pipe].resize(profileCellCount(l.Length, f.dx));
+    }
+}
+
+// The oxygen transfer coefficient of the reach, capped so that one step
+// takes up no more oxygen than a drop as high as the reach's fall.
+void oxygenTransfer(const RunContext& run, const ReachStepServices& services, std::uint32_t pipe,
+                    std::uint32_t step) {
+    const model::PipeLayoutType& l = model::PipeLayout[pipe];
+    const model::WaterHydraulicsType& w = model::WaterHydraulics[pipe][step];
+    const model::GasHydraulicsType& g = model::GasHydraulics[pipe][step];
+    model::PipeFlowParType& f = model::PipeFlowPar[pipe][step];
+
+    const double dm = w.Br > 0 ? w.Aw / w.Br : 0.0;
+    if (g.Ag > 0 && dm > 0 && l.Slope >= 0) {
+        const double fr = w.Vw / checkedSqrt(9.8 * dm);
+        f.KLa_O2 = (1 + 0.2 * fr * fr) * 20.64 * Power(l.Slope * w.Vw, 0.375) / dm;
+    } else {
+        f.KLa_O2 = 0;
+    }
+
+    const double saturation = run.temperature.SOsat;
+    if (!(f.KLa_O2 * saturation * f.dt > 0.5)) return;
+    if (!services.DropTransferFactor)
+        throw std::logic_error("CalcReachSteps: the drop transfer factor of the hydraulics is not connected");
+    const double r = services.DropTransferFactor(f.dx * l.Slope, w.Qw, w.y_n, pipe);
+    const double b = r > 0 ? saturation - saturation / r : 0.0;
+    if (f.KLa_O2 * saturation * f.dt > b && b > 0) f.KLa_O2 = b / (saturation * f.dt);
+    if (b == 0) f.KLa_O2 = 0.5 / (saturation * f.dt);
+}
+
+} // namespace
+
+void AllocateRunResults(RunContext& run) {
+    const std::size_t pipes = ProjectSetupRecord.nPipes;
+    const std::size_t steps = ProjectSetupRecord.nSteps;
+    for (auto* a : {&model::StepCorrosionMax, &model::StepCorrosionMean, &model::StepVwMean, &model::StepVgMean,
+                    &model::StepDepthMean, &model::WallShear})
+        a->assign(pipes, steps);
+    model::backwardGasSteps.assign(pipes, steps);
+    model::PipeRefVelocity.assign(pipes, -1.0);
+    for (model::PipeResultsType& r : model::PipeResults) {
+        r.CalcDone = false;
+        r.QgMod = false;
+    }
+    run.flags.BackwardGasPass = false;
+}
+
+void CalcReachSteps(RunContext& run, const ReachStepServices& services) {
+    const double maxdtd = storedValue(kMaxDtEntry) / kSecondsPerDay;
+    const double dxd = storedValue(kDefaultDxEntry);
+    const std::size_t pipes = std::min<std::size_t>(ProjectSetupRecord.nPipes, model::PipeLayout.size());
+    const std::size_t steps = ProjectSetupRecord.nSteps;
+    auto& flags = model::backwardGasSteps;
+    if (flags.size() < pipes || flags.columns() < steps) flags.resize(pipes, steps);
+
+    for (std::size_t pi = 0; pi < pipes; ++pi) {
+        const auto i = static_cast<std::uint32_t>(pi);
+        const model::PipeLayoutType& l = model::PipeLayout[i];
+        const char kind = kindOf(i);
+        for (std::size_t sj = 0; sj < steps; ++sj) {
+            const auto j = static_cast<std::uint32_t>(sj);
+            const model::WaterHydraulicsType& w = model::WaterHydraulics[i][j];
+            const model::GasHydraulicsType& g = model::GasHydraulics[i][j];
+            model::PipeFlowParType& f = model::PipeFlowPar[i][j];
+
+            const bool full = kind == 'P' || (w.Qw >= l.Qfull && l.Qfull > 0);
+            if (full) {
+                fullReach(i, j, maxdtd, dxd);
+            } else if (kind != 'C' && w.Qw > 0) {
+                f.dt = w.Vw > 0 ? f.dx / w.Vw / kSecondsPerDay : maxdtd;
+                f.dtGas = g.vg != 0 ? std::fabs(f.dx / (g.vg * kSecondsPerDay)) : f.dt;
+            }
+            if (kind == 'C') {
+                f.dt = ParSetRecord.dtChamber;
+                f.dtGas = f.dt;
+            }
+            oxygenTransfer(run, services, i, j);
+            if (g.Qg < 0) {
+                run.flags.BackwardGasPass = true;
+                flags[i][j] = true;
+            }
+        }
+    }
+
+    if (services.NodeAirBalance) services.NodeAirBalance();
+    if (services.NodeWaterBalance) services.NodeWaterBalance();
+    run.scalars.MaxDtDays = maxdtd;
+    run.flags.WetWellMode = false;
+}
+
+bool reachEnds(RunContext& run, std::uint32_t pipe, std::uint32_t step, double parcelClock) {
+    const model::PipeLayoutType& l = model::PipeLayout[pipe];
+    const model::WaterHydraulicsType& w = model::WaterHydraulics[pipe][step];
+    const model::PipeFlowParType& f = model::PipeFlowPar[pipe][step];
+    const RunClocks& c = run.clocks;
+    bool ends = false;
+    switch (kindOf(pipe)) {
+    case 'P':
+        ends = c.ReachTravelTime + 0.001 >= w.ResidenceTimeW || !(f.dt > 0);
+        break;
+    case 'C':
+        ends = true;
+        break;
+    case 'G':
+        if (w.RestrictionAffected) {
+            ends = true;
+            break;
+        }
+        [[fallthrough]];
+    default:
+        ends = c.ReachDistance + 0.001 >= l.Length || !(f.dx > 0);
+        break;
+    }
+    if (c.ReachTravelTime > ParSetRecord.BreakOutAfterResTime) ends = true;
+    if (ProjectSetupRecord.FlowVariation &&
+        c.ReachTravelTime > ProjectSetupRecord.TimeStepSec - f.dt * kSecondsPerDay) {
+        ends = true;
+        model::VarParEnd[pipe][step].TimeW = parcelClock;
+        model::VarParEnd[pipe][step].TimeG = parcelClock;
+    }
+    return ends;
+}
+
+} // namespace corvane::engine

@@ -1,0 +1,312 @@
+#include "engine/quality/ReachSteps.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ProcessPassSupport.h"
+#include "engine/quality/RunPreparation.h"
+#include "engine/quality/TemperatureConstants.h"
+
+using namespace corvane;
+
+namespace {
+
+constexpr int kDefaultDx = 139;
+constexpr int kMaxDt = 140;
+constexpr double kDay = 86400;
+
+class ReachPreparation : public corvane::testing::ProcessNetwork {
+protected:
+    void SetUp() override {
+        ProcessNetwork::SetUp();
+        engine::TemperatureConstants(run);
+        entry(kDefaultDx).Mean = 1;
+        entry(kMaxDt).Mean = 60;
+        model::DxDefault = 1;
+    }
+    // One pipe of kind `k`, length `length`, one step with flow `qw` at
+    // velocity `vw`; a capacity of 1 m3/s; no air space.
+    void pipe(std::string_view k, double length, double qw, double vw) {
+        network(1, 0, 1);
+        kind(0, k);
+        model::PipeLayout[0].Length = length;
+        model::PipeLayout[0].Qfull = 1;
+        model::WaterHydraulics[0][0].Qw = qw;
+        model::WaterHydraulics[0][0].Vw = vw;
+        model::PipeFlowPar[0][0].dx = engine::reachLength(length, model::DxDefault, 1);
+    }
+    void prepare() { engine::CalcReachSteps(run, services); }
+    const model::PipeFlowParType& reach() const { return model::PipeFlowPar[0][0]; }
+
+    engine::ReachStepServices services;
+};
+
+TEST_F(ReachPreparation, APressureMainTakesReachesOfTheDefaultLength) {
+    pipe("P", 100, 0.1, 1);
+    model::PipeFlowPar[0][0].dtGas = 5;
+    prepare();
+    EXPECT_DOUBLE_EQ(reach().dx, 100.0 / 101);
+    EXPECT_DOUBLE_EQ(reach().dt, 100.0 / 101 / kDay);
+    EXPECT_EQ(reach().dtGas, 0);
+}
+
+TEST_F(ReachPreparation, ASlowPressureMainTakesTheLongestStepAndTheReachTravelledInIt) {
+    pipe("P", 100, 0.1, 0.01);
+    model::GasWater[0].resize(2);
+    prepare();
+    EXPECT_DOUBLE_EQ(reach().dt, 60 / kDay);
+    EXPECT_DOUBLE_EQ(reach().dx, 100.0 / 167); // 0.6 m, divided evenly into the length
+    EXPECT_EQ(model::GasWater[0].size(), engine::profileCellCount(100, 100.0 / 167));
+}
+
+TEST_F(ReachPreparation, AReachIsNeverShorterThanFiveCentimetres) {
+    pipe("P", 100, 0.1, 0.00005); // travels 3 mm in the longest step
+    prepare();
+    EXPECT_EQ(reach().dx, 0.05);
+    EXPECT_DOUBLE_EQ(reach().dt, 0.05 / (0.00005 * kDay));
+}
+
+TEST_F(ReachPreparation, ADrawnDefaultReachOfZeroOrLessGivesQuarterLengths) {
+    for (double drawn : {0.0, -3.0}) {
+        SCOPED_TRACE(drawn);
+        pipe("P", 100, 0.1, 1);
+        model::DxDefault = drawn;
+        prepare();
+        EXPECT_EQ(reach().dx, 25);
+        EXPECT_TRUE(std::isfinite(reach().dt));
+    }
+    // No velocity and a stored default reach of 0: a quarter of the length too.
+    pipe("P", 100, 0.1, 0);
+    entry(kDefaultDx).Mean = 0;
+    prepare();
+    EXPECT_EQ(reach().dx, 25);
+    EXPECT_DOUBLE_EQ(reach().dt, 60 / kDay);
+}
+
+TEST_F(ReachPreparation, APipeShorterThanTheDefaultReachTakesQuarters) {
+    pipe("P", 0.8, 0.1, 1);
+    prepare();
+    EXPECT_DOUBLE_EQ(reach().dx, 0.2);
+}
+
+TEST_F(ReachPreparation, APartlyFullGravityPipeTakesItsAirStepFromTheAirVelocity) {
+    pipe("G", 10, 0.1, 0.5);
+    model::GasHydraulics[0][0].vg = -0.25;
+    prepare();
+    const double dx = 10.0 / 11; // as the run preparation divided the pipe
+    EXPECT_EQ(reach().dx, dx);
+    EXPECT_DOUBLE_EQ(reach().dt, dx / (0.5 * kDay));
+    EXPECT_DOUBLE_EQ(reach().dtGas, dx / (0.25 * kDay));
+    model::GasHydraulics[0][0].vg = 0;
+    prepare();
+    EXPECT_EQ(reach().dtGas, reach().dt);
+}
+
+TEST_F(ReachPreparation, TreatmentElementsAndGravityPipesWithoutCapacityGetATimeStep) {
+    for (const char* k : {"T", "G"}) {
+        SCOPED_TRACE(k);
+        pipe(k, 10, 0.1, 0.5);
+        model::PipeLayout[0].Qfull = 0;
+        prepare();
+        EXPECT_DOUBLE_EQ(reach().dt, 10.0 / 11 / (0.5 * kDay));
+        EXPECT_DOUBLE_EQ(reach().dtGas, reach().dt);
+    }
+    // Without water they keep what they had.
+    pipe("T", 10, 0, 0);
+    model::PipeFlowPar[0][0].dt = 0.25;
+    prepare();
+    EXPECT_EQ(reach().dt, 0.25);
+}
+
+TEST_F(ReachPreparation, AChamberStepsByTheChamberStep) {
+    for (double qw : {0.0, 0.1, 2.0}) {
+        pipe("C", 3, qw, 0.2);
+        model::ParSetRecord.dtChamber = 1.0 / kDay;
+        prepare();
+        EXPECT_EQ(reach().dt, 1.0 / kDay);
+        EXPECT_EQ(reach().dtGas, 1.0 / kDay);
+    }
+}
+
+TEST_F(ReachPreparation, AGravityPipeAtCapacityIsTreatedAsFull) {
+    pipe("G", 10, 1, 0.5);
+    model::GasHydraulics[0][0].vg = 0.25;
+    prepare();
+    EXPECT_EQ(reach().dtGas, 0);
+    EXPECT_DOUBLE_EQ(reach().dx, 10.0 / 11);
+}
+
+// ---- Oxygen transfer ---------------------------------------------------------------------
+
+class OxygenTransfer : public ReachPreparation {
+protected:
+    // A gravity pipe with air space: depth 0.2 m (Aw 0.1, Br 0.5), slope s,
+    // velocity vw.
+    void channel(double slope, double vw) {
+        pipe("G", 10, 0.1, vw);
+        model::PipeLayout[0].Slope = slope;
+        auto& w = model::WaterHydraulics[0][0];
+        w.Aw = 0.1;
+        w.Br = 0.5;
+        w.y_n = 0.25;
+        model::GasHydraulics[0][0].Ag = 0.05;
+    }
+    static double reaeration(double slope, double vw) {
+        const double dm = 0.2;
+        const double fr = vw / std::sqrt(9.8 * dm);
+        return (1 + 0.2 * fr * fr) * 20.64 * std::pow(slope * vw, 0.375) / dm;
+    }
+};
+
+TEST_F(OxygenTransfer, FollowsTheReaerationFormulaWhereTheStepTakesUpLittle) {
+    channel(0.002, 0.6);
+    prepare();
+    ASSERT_LE(reach().KLa_O2 * run.temperature.SOsat * reach().dt, 0.5);
+    EXPECT_NEAR(reach().KLa_O2, reaeration(0.002, 0.6), 1e-12 * reaeration(0.002, 0.6));
+}
+
+TEST_F(OxygenTransfer, IsZeroOnAnAdverseSlopeOrWithoutAirSpace) {
+    channel(-0.001, 0.6);
+    prepare();
+    EXPECT_EQ(reach().KLa_O2, 0);
+    channel(0.002, 0.6);
+    model::GasHydraulics[0][0].Ag = 0;
+    prepare();
+    EXPECT_EQ(reach().KLa_O2, 0);
+}
+
+TEST_F(OxygenTransfer, IsCappedAtTheUptakeOfADropAsHighAsTheReachFalls) {
+    // A slow, steep reach: one step takes up more than 0.5 g/m3.
+    channel(0.5, 0.0005);
+    std::vector<double> calls;
+    services.DropTransferFactor = [&](double height, double flow, double tail, std::uint32_t p) {
+        calls = {height, flow, tail, static_cast<double>(p)};
+        return 1.05;
+    };
+    prepare();
+    const double sat = run.temperature.SOsat;
+    const double dt = reach().dt;
+    const double b = sat - sat / 1.05;
+    ASSERT_GT(reaeration(0.5, 0.0005) * sat * dt, 0.5);
+    ASSERT_GT(reaeration(0.5, 0.0005) * sat * dt, b);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_DOUBLE_EQ(calls[0], reach().dx * 0.5);
+    EXPECT_EQ(calls[1], 0.1);
+    EXPECT_EQ(calls[2], 0.25);
+    EXPECT_EQ(calls[3], 0);
+    EXPECT_DOUBLE_EQ(reach().KLa_O2, b / (sat * dt));
+
+    // No deficit ratio: the step takes up 0.5 g/m3.
+    services.DropTransferFactor = [](double, double, double, std::uint32_t) { return 0.0; };
+    prepare();
+    EXPECT_DOUBLE_EQ(reach().KLa_O2, 0.5 / (sat * dt));
+
+    // The cap needs the hydraulics' drop factor.
+    services.DropTransferFactor = nullptr;
+    EXPECT_THROW(prepare(), std::logic_error);
+}
+
+// ---- Flags and what follows the loops ------------------------------------------------------
+
+TEST_F(ReachPreparation, AirFlowingUpstreamMarksTheStepForTheBackwardPass) {
+    network(2, 0, 3);
+    model::GasHydraulics[1][2].Qg = -0.01;
+    model::GasHydraulics[0][1].Qg = 0.01;
+    int airBalances = 0, waterBalances = 0;
+    services.NodeAirBalance = [&] { ++airBalances; };
+    services.NodeWaterBalance = [&] { ++waterBalances; };
+    run.flags.WetWellMode = true;
+    prepare();
+    EXPECT_TRUE(run.flags.BackwardGasPass);
+    for (std::size_t i = 0; i < 2; ++i)
+        for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(bool(model::backwardGasSteps[i][j]), i == 1 && j == 2);
+    EXPECT_EQ(airBalances, 1);
+    EXPECT_EQ(waterBalances, 1);
+    EXPECT_DOUBLE_EQ(run.scalars.MaxDtDays, 60 / kDay);
+    EXPECT_FALSE(run.flags.WetWellMode);
+
+    // The next run's allocation clears them.
+    model::StepCorrosionMax.assign(1, 1);
+    model::PipeResults[0].QgMod = true;
+    model::PipeResults[1].CalcDone = true;
+    engine::AllocateRunResults(run);
+    EXPECT_FALSE(run.flags.BackwardGasPass);
+    EXPECT_FALSE(model::backwardGasSteps[1][2]);
+    EXPECT_EQ(model::StepCorrosionMax.size(), 2u);
+    EXPECT_EQ(model::StepCorrosionMax.columns(), 3u);
+    EXPECT_EQ(model::WallShear.columns(), 3u);
+    EXPECT_EQ(model::PipeRefVelocity, (std::vector<double>{-1.0, -1.0}));
+    EXPECT_FALSE(model::PipeResults[0].QgMod);
+    EXPECT_FALSE(model::PipeResults[1].CalcDone);
+}
+
+// ---- The end of the reach loop ------------------------------------------------------------
+
+struct EndCase {
+    const char* name;
+    const char* kind;
+    bool restricted;
+    double distance, travelTime;
+    bool ends;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class ReachEnd : public ReachPreparation, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ReachEnd, FollowsThePipeKind) {
+    const EndCase& c = GetParam();
+    pipe(c.kind, 10, 0.1, 0.5);
+    model::WaterHydraulics[0][0].RestrictionAffected = c.restricted;
+    model::WaterHydraulics[0][0].ResidenceTimeW = 20;
+    model::PipeFlowPar[0][0].dt = 2 / kDay;
+    model::ParSetRecord.BreakOutAfterResTime = 1000;
+    run.clocks.ReachDistance = c.distance;
+    run.clocks.ReachTravelTime = c.travelTime;
+    EXPECT_EQ(engine::reachEnds(run, 0, 0, 0), c.ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReachEnd,
+    ::testing::Values(EndCase{"gravityShort", "G", false, 9.99, 5, false},
+                      EndCase{"gravityAtLength", "G", false, 9.9995, 5, true},
+                      EndCase{"restrictedOnePass", "G", true, 1, 1, true},
+                      EndCase{"chamberOnePass", "C", false, 1, 1, true},
+                      EndCase{"pressureMainBeforeResidence", "P", false, 50, 19.99, false},
+                      EndCase{"pressureMainAtResidence", "P", false, 0, 19.9995, true},
+                      EndCase{"treatmentShort", "T", false, 9, 5, false},
+                      EndCase{"treatmentAtLength", "T", false, 10, 5, true},
+                      EndCase{"breakOut", "G", false, 1, 1000.5, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ReachPreparation, AReachThatCannotAdvanceEndsAtOnce) {
+    pipe("T", 10, 0.1, 0.5);
+    model::PipeFlowPar[0][0].dx = 0;
+    model::ParSetRecord.BreakOutAfterResTime = 1000;
+    EXPECT_TRUE(engine::reachEnds(run, 0, 0, 0));
+    pipe("P", 10, 0.1, 0.5);
+    model::WaterHydraulics[0][0].ResidenceTimeW = 20;
+    model::PipeFlowPar[0][0].dt = 0;
+    model::ParSetRecord.BreakOutAfterResTime = 1000;
+    EXPECT_TRUE(engine::reachEnds(run, 0, 0, 0));
+}
+
+TEST_F(ReachPreparation, WithFlowVariationAReachEndsWithinTheStepAndStampsItsArrival) {
+    pipe("G", 1000, 0.1, 0.5);
+    model::ProjectSetupRecord.FlowVariation = true;
+    model::ParSetRecord.BreakOutAfterResTime = 100000;
+    model::PipeFlowPar[0][0].dt = 100 / kDay;
+    run.clocks.ReachDistance = 10;
+    run.clocks.ReachTravelTime = 3500;
+    EXPECT_FALSE(engine::reachEnds(run, 0, 0, 7100));
+    EXPECT_EQ(model::VarParEnd[0][0].TimeW, 0);
+    run.clocks.ReachTravelTime = 3500.5;
+    EXPECT_TRUE(engine::reachEnds(run, 0, 0, 7100.5));
+    EXPECT_EQ(model::VarParEnd[0][0].TimeW, 7100.5);
+    EXPECT_EQ(model::VarParEnd[0][0].TimeG, 7100.5);
+}
+
+} // namespace
