@@ -54,6 +54,7 @@ std::vector<RestrictedType>& RestrictionListMode2 = g_model.RestrictionListMode2
 std::vector<BWhydraulicType>& BWsegments = g_model.BWsegments;
 std::uint16_t& BWsegmentCount = g_model.BWsegmentCount;
 PipeStepArray<float>& WallShear = g_model.WallShear;
+std::vector<double>& FlowEnteringNetwork = g_model.FlowEnteringNetwork;
 std::vector<std::string>& NetworkProblemLog = g_model.NetworkProblemLog;
 std::uint32_t& NetworkProblemCount = g_model.NetworkProblemCount;
 std::vector<std::string>& NetworkInfoLog = g_model.NetworkInfoLog;

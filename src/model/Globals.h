@@ -85,6 +85,7 @@ struct ModelData {
     std::vector<BWhydraulicType> BWsegments;         // the backwater profile last computed
     std::uint16_t BWsegmentCount = 0;
     PipeStepArray<float> WallShear;                  // [P][T] wall shear stress, Pa
+    std::vector<double> FlowEnteringNetwork;         // [T] total inflow of all nodes per step, m3/s
 
     // ---- Message lists with their counts -------------------------------------------
     std::vector<std::string> NetworkProblemLog; // ".pn2": problems reading and checking the network
@@ -160,6 +161,7 @@ extern std::vector<RestrictedType>& RestrictionListMode2;
 extern std::vector<BWhydraulicType>& BWsegments;
 extern std::uint16_t& BWsegmentCount;
 extern PipeStepArray<float>& WallShear;
+extern std::vector<double>& FlowEnteringNetwork;
 
 // ---- Message lists with their counts -------------------------------------------
 

@@ -43,7 +43,8 @@ QColor fontColour(const QPushButton* b) { return b->palette().color(QPalette::Bu
 // The main window as the builder sees it.
 struct MainWindowRecorder : ui::BuilderMainWindow {
     std::string projectName, hydraulics, progress;
-    std::optional<bool> parametersEnabled, viewNetworkEnabled;
+    std::optional<bool> parametersEnabled, viewNetworkEnabled, viewFlowEnabled, viewMatterEnabled;
+    std::optional<std::pair<bool, int>> timeToShow;
     int pipeListCleared = 0;
     int activeDeactive = 0;
     std::vector<std::string> shownFiles;
@@ -54,8 +55,11 @@ struct MainWindowRecorder : ui::BuilderMainWindow {
     void setParametersCommandEnabled(bool e) override { parametersEnabled = e; }
     void setViewCommandsEnabled(bool network, bool, bool, bool) override { viewNetworkEnabled = network; }
     void setViewNetworkFileEnabled(bool e) override { viewNetworkEnabled = e; }
+    void setViewFlowFileEnabled(bool e) override { viewFlowEnabled = e; }
+    void setViewMatterFileEnabled(bool e) override { viewMatterEnabled = e; }
     void clearPipeList() override { ++pipeListCleared; }
     void showTimeControls(bool, int) override {}
+    void showTimeToShowControl(bool visible, int maximum) override { timeToShow = {visible, maximum}; }
     void ActiveDeactive() override { ++activeDeactive; }
     void showTextFile(const std::string& path) override { shownFiles.push_back(path); }
     void showSettingsDialog() override {}
@@ -181,8 +185,9 @@ TEST_F(BuildInputForm, CreatesAProjectAndConvertsTheNetwork) {
     EXPECT_EQ(fontColour(form->ConvertLinkBitBtn), windowText);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(form->FlowVarCheckBox->isEnabled());
-    for (const QPushButton* b : {form->ReloadBitBtn, form->ConvertFlowBitBtn, form->ConvertMatterBitBtn,
-                                 form->ConvertDosingBitBtn, form->ConvertSedDataBitBtn})
+    EXPECT_TRUE(form->ConvertFlowBitBtn->isEnabled());
+    for (const QPushButton* b : {form->ReloadBitBtn, form->ConvertMatterBitBtn, form->ConvertDosingBitBtn,
+                                 form->ConvertSedDataBitBtn})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_EQ(mainWindow.viewNetworkEnabled, std::optional<bool>(true));
     EXPECT_EQ(mainWindow.parametersEnabled, std::optional<bool>(true));
