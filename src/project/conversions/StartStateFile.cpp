@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/Globals.h"
 #include "project/ConversionTransaction.h"
@@ -44,29 +45,30 @@ std::size_t startStateEntryCount() {
 void withStartStateBytes(const std::function<void(std::string_view)>& use) {
     const std::size_t pipes = pipeCount();
     const std::size_t slots = slotCount();
-    std::size_t written = 0;
-    for (std::size_t p = 0; p < pipes; ++p)
+    // One pass over the entries: those that belong in the file, by their place in the array.
+    std::vector<model::VarParCstartType*> written;
+    for (std::size_t p = 0; p < pipes; ++p) {
+        auto row = model::VarParCstart[p];
+        const bool matter = p < model::PipeVar.size() && model::PipeVar[p].SomeMatterLoaded;
         for (std::size_t j = 0; j < slots; ++j)
-            if (startStateEntryWritten(p, j)) {
-                model::VarParCstartType& e = model::VarParCstart[p][j];
+            if (matter || startStateEntryWritten(p, j)) {
+                model::VarParCstartType& e = row[j];
                 e.i = static_cast<std::uint32_t>(p);
                 e.j = static_cast<std::uint32_t>(j);
-                ++written;
+                written.push_back(&e);
             }
+    }
     constexpr std::size_t size = sizeof(model::VarParCstartType);
     // When every entry of the array is written, the file is the array itself.
-    if (written == model::VarParCstart.all().size() && pipes == model::VarParCstart.size() &&
+    const auto all = model::VarParCstart.all();
+    if (written.size() == all.size() && pipes == model::VarParCstart.size() &&
         slots == model::VarParCstart.columns()) {
-        const auto all = model::VarParCstart.all();
         use(std::string_view(reinterpret_cast<const char*>(all.data()), all.size() * size));
         return;
     }
     std::string bytes;
-    bytes.reserve(written * size);
-    for (std::size_t p = 0; p < pipes; ++p)
-        for (std::size_t j = 0; j < slots; ++j)
-            if (startStateEntryWritten(p, j))
-                bytes.append(reinterpret_cast<const char*>(&model::VarParCstart[p][j]), size);
+    bytes.reserve(written.size() * size);
+    for (const model::VarParCstartType* e : written) bytes.append(reinterpret_cast<const char*>(e), size);
     use(bytes);
 }
 

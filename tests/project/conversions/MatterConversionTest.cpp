@@ -330,11 +330,13 @@ TEST_F(MatterOnDiurnalFlow, TheFixtureOfEveryKeywordClass) {
     ASSERT_GT(w, 0);
     for (std::size_t j = 0; j <= 24; ++j) {
         SCOPED_TRACE(j);
-        // N1: the COD split, then XSS and xsi lines over their shares.
-        EXPECT_DOUBLE_EQ(state("P1", j).SF, 500 * e[163].Mean / w);
-        EXPECT_DOUBLE_EQ(state("P1", j).XSf, 500 * e[182].Mean / w);
-        EXPECT_EQ(state("P1", j).XSs, 300);
-        EXPECT_EQ(state("P1", j).XSi, 50);
+        // N1: the COD split by the parameter set's weights.
+        EXPECT_DOUBLE_EQ(state("P1", j).SF, 100 * e[163].Mean / w);
+        EXPECT_DOUBLE_EQ(state("P1", j).XSf, 100 * e[182].Mean / w);
+        EXPECT_DOUBLE_EQ(state("P1", j).XSi, 100 * e[185].Mean / w);
+        // N4: the split, then an XSI line (in capitals) over its share.
+        EXPECT_DOUBLE_EQ(state("P3", j).XSs, 100 * e[184].Mean / w);
+        EXPECT_EQ(state("P3", j).XSi, 7);
         // N2: 86.4 kg/d (1 g/s) at 3 m3/h.
         EXPECT_NEAR(state("P2", j).SSO4, 1.0 / (3.0 / 3600.0), 1e-9);
         // N4: a decimal comma, a molar standard and a tracer.
@@ -368,7 +370,10 @@ TEST_F(MatterOnDiurnalFlow, TheFixtureOfEveryKeywordClass) {
     // Averages are stored with step 0: N5 takes in nothing then.
     EXPECT_TRUE(given("P5").pO2gLoaded);
     EXPECT_EQ(given("P5").pO2g_Av, 0);
-    EXPECT_DOUBLE_EQ(given("P1").SF_Av, 500 * e[163].Mean / w);
+    EXPECT_DOUBLE_EQ(given("P1").SF_Av, 100 * e[163].Mean / w);
+    EXPECT_TRUE(given("P3").CODtotLoaded);
+    EXPECT_TRUE(given("P3").XSiLoaded);
+    EXPECT_FALSE(given("P1").XSiLoaded);
     EXPECT_NEAR(given("P2").SSO4_Av, 1200, 1e-9);
 
     EXPECT_TRUE(holds(model::FlowInfoLog,

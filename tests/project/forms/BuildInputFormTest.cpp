@@ -230,6 +230,54 @@ TEST_F(BuildInputForm, AFailedConversionKeepsTheLabelsAndTheProject) {
     EXPECT_FALSE(base::fileExists(dir.file("p_broken.net")));
 }
 
+TEST_F(BuildInputForm, ConvertsAFlowFileAndAMatterFile) {
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"flow/diurnal24.txt", "flows.txt"}, {"matter/matter24.txt", "matter.txt"}})
+        base::writeFileAtomic(dir.file(to), base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + from));
+    createProject();
+    convert(dir.file("links.txt"));
+    EXPECT_FALSE(form->ConvertMatterBitBtn->isEnabled());
+
+    form->FlowVarCheckBox->setChecked(true);
+    chooser.answers.push_back(dir.file("flows.txt"));
+    form->ConvertFlowBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(text(form->FileTxtWaterFlowNameLabel), dir.file("flows.txt"));
+    EXPECT_EQ(text(form->FlowProblemsInfoLabel), dir.file("flows.txt"));
+    EXPECT_EQ(text(form->ProcessLabel), "Processing: Finished loading flowdata");
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The fixture has an invalid value: the flow problem log is red.
+    EXPECT_EQ(fontColour(form->ProblemLogFlowBitBtn), QColor(Qt::red));
+    EXPECT_EQ(fontColour(form->ConvertFlowBitBtn), QApplication::palette().color(QPalette::WindowText));
+    EXPECT_TRUE(form->ConvertMatterBitBtn->isEnabled());
+    EXPECT_TRUE(form->FlowVarCheckBox->isChecked());
+    EXPECT_EQ(mainWindow.viewFlowEnabled, std::optional<bool>(true));
+    EXPECT_EQ(mainWindow.timeToShow, std::make_optional(std::make_pair(true, 24 - model::ParSetRecord.IniHours)));
+    EXPECT_EQ(model::ProjectSetupRecord.nSteps, 24u);
+
+    chooser.answers.push_back(dir.file("matter.txt"));
+    form->ConvertMatterBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(text(form->FileTxtMatterNameLabel), dir.file("matter.txt"));
+    EXPECT_EQ(mainWindow.viewMatterEnabled, std::optional<bool>(true));
+    EXPECT_EQ(fontColour(form->ConvertMatterBitBtn), QApplication::palette().color(QPalette::WindowText));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    const auto stored = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
+    EXPECT_EQ(stored.MatterFileName.utf8(), dir.file("matter.txt"));
+    EXPECT_GT(base::fileSize(dir.file("p_flows.flw")), 0);
+
+    // A flow file that cannot be read unticks "Run flow variations" and keeps the labels.
+    base::writeFileAtomic(dir.file("broken.txt"), "Node\tAverage\t0\tone\r\n");
+    chooser.answers.push_back(dir.file("broken.txt"));
+    form->ConvertFlowBitBtn->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_FALSE(form->FlowVarCheckBox->isChecked());
+    EXPECT_EQ(text(form->FileTxtWaterFlowNameLabel), dir.file("flows.txt"));
+    EXPECT_EQ(text(form->FileTxtMatterNameLabel), dir.file("matter.txt"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 // What the message box inside a running conversion found.
 struct DuringConversion {
     TCV_BuildInputForm* form = nullptr;
