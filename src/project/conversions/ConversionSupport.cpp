@@ -48,6 +48,23 @@ Needed ensureFlowLoaded(BuilderUi& ui) {
     return model::FlowLoaded ? Needed::Loaded : Needed::Failed;
 }
 
+bool nodeRecordsFitNetwork(bool withStates) {
+    const auto& r = model::ProjectSetupRecord;
+    if (model::NodeFixed.size() != r.nNodes) return false;
+    if (withStates && (model::NodeVaried.size() != r.nNodes || model::NodeVaried.columns() != r.nSteps)) return false;
+    const std::size_t pipes = std::min<std::size_t>(r.nPipes, model::PipeLayout.size());
+    const auto named = [](std::int32_t node, const base::ShortStr<50>& name) {
+        return node >= 0 && static_cast<std::size_t>(node) < model::NodeFixed.size() &&
+               model::SortedNameList::foldCase(model::NodeFixed[static_cast<std::size_t>(node)].Name.view()) ==
+                   model::SortedNameList::foldCase(name.view());
+    };
+    for (std::size_t p = 0; p < pipes; ++p) {
+        const model::PipeLayoutType& pipe = model::PipeLayout[p];
+        if (!named(pipe.UpNodeIDno, pipe.UpNodeName) || !named(pipe.DwNodeIDno, pipe.DwNodeName)) return false;
+    }
+    return true;
+}
+
 PipesLeavingNodes::PipesLeavingNodes() {
     const std::size_t pipes = std::min<std::size_t>(model::ProjectSetupRecord.nPipes, model::PipeLayout.size());
     for (std::uint32_t p = 0; p < pipes; ++p)

@@ -47,6 +47,13 @@ Needed ensureNetworkLoaded(BuilderUi& ui, bool withDosing);
 // Loads the converted flow when none is loaded and its ".flw" file exists.
 Needed ensureFlowLoaded(BuilderUi& ui);
 
+// Whether the node records in memory belong to the loaded network: NodeFixed
+// holds nNodes records, NodeVaried nNodes rows of nSteps states (when
+// `withStates`), and every pipe's end nodes carry the names the pipe gives
+// them. Records of another project opened before, or of another time axis,
+// do not fit.
+bool nodeRecordsFitNetwork(bool withStates);
+
 // The pipes that start at each node, by the node's name compared without
 // regard to letter case (A-Z), each list in pipe order.
 class PipesLeavingNodes {

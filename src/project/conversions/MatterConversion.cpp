@@ -211,11 +211,14 @@ ConversionResult ConvertMatterFile(BuilderUi& ui, bool reload, bool flowVariatio
 
     ConversionRunning running;
     BusyButton busy(ui, BuilderButton::ConvertMatter);
-    // The node records the reader needs, and the air flows read back from the
-    // ventilation model that decide entries of the converted flow file, as the
-    // project's files hold them.
-    if (model::NodeFixed.empty() && !LoadNodeFixedFile(ui, ui)) return ConversionResult::Failed;
-    if (model::NodeVaried.empty() && !LoadNodeVariedFile(ui, ui)) return ConversionResult::Failed;
+    // The node records the reader needs (and the conversion writes back) are
+    // loaded when they are not those of this network: empty, or left from a
+    // project opened before. The air flows read back from the ventilation
+    // model, which decide entries of the converted flow file, as the project's
+    // file holds them.
+    const bool nodesFit = nodeRecordsFitNetwork(false);
+    if (!nodesFit && !LoadNodeFixedFile(ui, ui)) return ConversionResult::Failed;
+    if ((!nodesFit || !nodeRecordsFitNetwork(true)) && !LoadNodeVariedFile(ui, ui)) return ConversionResult::Failed;
     if (!LoadGasFlowFile(ui)) return ConversionResult::Failed;
 
     std::vector<std::string> notDeleted;

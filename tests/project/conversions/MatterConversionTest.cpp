@@ -297,6 +297,17 @@ TEST_F(MatterOnAverageFlow, TheFlowVariationBoxMustMatchTheProject) {
     EXPECT_TRUE(given("P3").SFLoaded);
 }
 
+TEST_F(MatterOnAverageFlow, NodeRecordsOfAnotherProjectAreNeitherUsedNorWritten) {
+    const std::string nodesOnDisk = base::readWholeFile(dir.file("p_links.nof"));
+    // Node records left in memory from a project opened before, of the same count.
+    for (auto& node : model::NodeFixed) node.Name.assign("Other" + std::string(node.Name.view()));
+    for (auto& state : model::NodeVaried.all()) state.QwIntake = 0;
+    ASSERT_EQ(matter({"N2\tsf\tg/s\t1"}), ConversionResult::Converted);
+    EXPECT_EQ(base::readWholeFile(dir.file("p_links.nof")), nodesOnDisk);
+    EXPECT_EQ(model::NodeFixed[node("N2")].Name.view(), "N2");
+    EXPECT_DOUBLE_EQ(state("P2").SF, 500); // the intake of the project's own node states
+}
+
 TEST_F(ConvertedNetwork, MatterWithoutAFlowIsRefused) {
     ASSERT_TRUE(model::ProjectSetupRecord.FlowRecordFile.empty());
     EXPECT_EQ(convertMatter(dir.file("unused.txt")), ConversionResult::NotStarted);
