@@ -28,7 +28,7 @@ protected:
         std::vector<model::VarParCstartType> out;
         project::withStartStateBytes([&](std::string_view bytes) {
             out.resize(bytes.size() / sizeof(model::VarParCstartType));
-            std::memcpy(static_cast<void*>(out.data()), bytes.data(), bytes.size());
+            if (!bytes.empty()) std::memcpy(static_cast<void*>(out.data()), bytes.data(), bytes.size());
         });
         return out;
     }
