@@ -87,9 +87,11 @@ std::vector<T> recordsFromBytes(const std::string& path, std::string_view bytes)
 
 // Reads a record file straight into its array (one copy of the data in
 // memory) and validates it. With `expectedCount` set, the file must hold
-// exactly that many records, checked before anything is allocated.
-template <class T>
-std::vector<T> readRecordFile(const std::string& path, std::optional<std::size_t> expectedCount = std::nullopt) {
+// exactly that many records, checked before anything is allocated. `Alloc`
+// is the allocator of the array the records are to stay in.
+template <class T, class Alloc = std::allocator<T>>
+std::vector<T, Alloc> readRecordFile(const std::string& path,
+                                     std::optional<std::size_t> expectedCount = std::nullopt) {
     static_assert(std::is_trivially_copyable_v<T>);
     FileReader file(path);
     checkRecordFileSize<T>(path, file.size());
@@ -97,9 +99,9 @@ std::vector<T> readRecordFile(const std::string& path, std::optional<std::size_t
     if (expectedCount && count != *expectedCount)
         throw FileError(path, "holds " + std::to_string(count) + " records where the project has " +
                                   std::to_string(*expectedCount));
-    std::vector<T> out(count);
+    std::vector<T, Alloc> out(count);
     if (count > 0) file.readAll(reinterpret_cast<char*>(out.data()), count * sizeof(T));
-    validateRecords<T>(path, out);
+    validateRecords<T>(path, std::span<const T>(out.data(), out.size()));
     return out;
 }
 

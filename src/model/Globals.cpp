@@ -62,6 +62,7 @@ PipeStepArray<float>& StepVgMean = g_model.StepVgMean;
 PipeStepArray<float>& StepDepthMean = g_model.StepDepthMean;
 PipeStepArray<base::DelphiBool>& backwardGasSteps = g_model.backwardGasSteps;
 std::vector<double>& PipeRefVelocity = g_model.PipeRefVelocity;
+std::vector<double>& FlowEnteringNetwork = g_model.FlowEnteringNetwork;
 std::vector<std::string>& NetworkProblemLog = g_model.NetworkProblemLog;
 std::uint32_t& NetworkProblemCount = g_model.NetworkProblemCount;
 std::vector<std::string>& NetworkInfoLog = g_model.NetworkInfoLog;

@@ -110,6 +110,7 @@ struct ModelData {
     PipeStepArray<base::DelphiBool> backwardGasSteps;
     // Per pipe: the kinetics step's reference velocity, m/s; -1.0 until set.
     std::vector<double> PipeRefVelocity;
+    std::vector<double> FlowEnteringNetwork;         // [T] total inflow of all nodes per step, m3/s
 
     // ---- Message lists with their counts -------------------------------------------
     std::vector<std::string> NetworkProblemLog; // ".pn2": problems reading and checking the network
@@ -199,6 +200,7 @@ extern PipeStepArray<float>& StepVgMean;
 extern PipeStepArray<float>& StepDepthMean;
 extern PipeStepArray<base::DelphiBool>& backwardGasSteps;
 extern std::vector<double>& PipeRefVelocity;
+extern std::vector<double>& FlowEnteringNetwork;
 
 // ---- Message lists with their counts -------------------------------------------
 

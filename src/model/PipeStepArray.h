@@ -7,18 +7,62 @@
 // a[row] is a std::span over that row; a[row][column] is one entry. New entries
 // are value-initialised (zero for the record types); resizing keeps the entries
 // that remain at their (row, column).
+//
+// The block of a freshly sized array comes zeroed from the system (calloc), so
+// its pages cost neither time nor memory until they are first written: the
+// per-step arrays of a large network that a command sizes but does not fill
+// (a conversion sizing the run's arrays) stay cheap.
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <new>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace corvane::model {
 
+// An allocator whose blocks are zeroed when they are handed out, so that a
+// value-initialised element (all zero bytes for the record types) needs no
+// writing. Only for types whose value-initialised state is all zero bytes.
+template <class T>
+struct ZeroedAllocator {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    using value_type = T;
+
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {} // NOLINT: rebinding
+
+    T* allocate(std::size_t n) {
+        if (n == 0) return nullptr;
+        void* p = std::calloc(n, sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+
+    // Value-initialisation: the zero bytes of the block are the element.
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+
+    friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+};
+
 template <class T>
 class PipeStepArray {
 public:
+    // The block: row after row.
+    using Storage = std::vector<T, ZeroedAllocator<T>>;
+
     PipeStepArray() = default;
     PipeStepArray(std::size_t rows, std::size_t columns) { assign(rows, columns); }
 
@@ -46,14 +90,14 @@ public:
 
     // Discards the content: `rows` x `columns` value-initialised entries.
     void assign(std::size_t rows, std::size_t columns) {
-        std::vector<T> fresh(rows * columns);
+        Storage fresh(rows * columns);
         m_data.swap(fresh);
         m_rows = rows;
         m_columns = columns;
     }
 
     // Takes `flat` (rows x columns entries, row after row) as the content.
-    void assignRows(std::vector<T>&& flat, std::size_t rows, std::size_t columns) {
+    void assignRows(Storage&& flat, std::size_t rows, std::size_t columns) {
         if (flat.size() != rows * columns) throw std::length_error("PipeStepArray: entries do not fill the rows");
         m_data = std::move(flat);
         m_rows = rows;
@@ -65,7 +109,12 @@ public:
     // rows one at a time stays linear.
     void resize(std::size_t rows, std::size_t columns) {
         if (columns == m_columns) {
+            const std::size_t before = m_data.size();
             m_data.resize(rows * columns);
+            // Growth within the capacity reuses memory that may hold entries
+            // cut off earlier: the new entries are zeroed explicitly.
+            if (m_data.size() > before)
+                std::memset(static_cast<void*>(m_data.data() + before), 0, (m_data.size() - before) * sizeof(T));
             m_rows = rows;
             return;
         }
@@ -79,7 +128,7 @@ public:
 
     // Frees the storage.
     void clear() noexcept {
-        std::vector<T>().swap(m_data);
+        Storage().swap(m_data);
         m_rows = 0;
         m_columns = 0;
     }
@@ -129,7 +178,7 @@ private:
         if (row >= m_rows || column >= m_columns) throw std::out_of_range("PipeStepArray index out of range");
     }
 
-    std::vector<T> m_data;
+    Storage m_data;
     std::size_t m_rows = 0;
     std::size_t m_columns = 0;
 };

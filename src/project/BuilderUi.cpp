@@ -41,4 +41,28 @@ void ProgressDisplay::finish(const std::string& finishingText) {
     m_ui.setProcessText(finishingText);
 }
 
+BusyButton::BusyButton(BuilderUi& ui, BuilderButton button)
+    : m_ui(ui), m_button(button), m_savedColour(ui.buttonFontColour(button)) {
+    m_ui.setBusyCursor(true);
+    m_ui.setButtonFontColour(m_button, FontColour::Purple);
+    m_ui.processPendingEvents();
+}
+
+BusyButton::~BusyButton() {
+    m_ui.setBusyCursor(false);
+    m_ui.setButtonFontColour(m_button, m_savedColour);
+}
+
+namespace {
+bool g_conversionRunning = false;
+} // namespace
+
+bool conversionRunning() { return g_conversionRunning; }
+
+ConversionRunning::ConversionRunning() : m_started(!g_conversionRunning) { g_conversionRunning = true; }
+
+ConversionRunning::~ConversionRunning() {
+    if (m_started) g_conversionRunning = false;
+}
+
 } // namespace corvane::project

@@ -52,10 +52,18 @@ struct FileDialogRequest {
 enum class BuilderButton {
     ConvertLink,
     ConvertFlow,
+    ConvertMatter,
     InfoLogNetwork,
     ProblemLogNetwork,
     InfoLogFlow,
     ProblemLogFlow,
+};
+
+// How a conversion command ended.
+enum class ConversionResult {
+    NotStarted, // something it needs is missing (reported), the dialog was cancelled, or a conversion runs
+    Failed,     // reported; the project is as it was
+    Converted,
 };
 
 // The font colours the builder uses: the window-text colour, red (a log that
@@ -111,6 +119,40 @@ private:
     BuilderButton m_button;
     FontColour m_savedColour;
     bool m_ended = false;
+};
+
+// The display of a conversion that shows no step texts and no elapsed time:
+// its button's font turns purple and the cursor becomes the hourglass, then
+// pending window messages run; both are restored when it ends.
+class BusyButton {
+public:
+    BusyButton(BuilderUi& ui, BuilderButton button);
+    ~BusyButton();
+    BusyButton(const BusyButton&) = delete;
+    BusyButton& operator=(const BusyButton&) = delete;
+
+private:
+    BuilderUi& m_ui;
+    BuilderButton m_button;
+    FontColour m_savedColour;
+};
+
+// Whether a conversion is running (its progress display lets window messages
+// run, so a window must not start a second one from inside it).
+bool conversionRunning();
+
+// Marks a conversion as running while it lives. started() is false when
+// another conversion was running already; the command must then not start.
+class ConversionRunning {
+public:
+    ConversionRunning();
+    ~ConversionRunning();
+    ConversionRunning(const ConversionRunning&) = delete;
+    ConversionRunning& operator=(const ConversionRunning&) = delete;
+    bool started() const { return m_started; }
+
+private:
+    bool m_started;
 };
 
 } // namespace corvane::project

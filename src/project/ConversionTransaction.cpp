@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include "base/Errors.h"
@@ -12,11 +13,46 @@
 
 namespace corvane::project {
 
-ConversionTransaction::ConversionTransaction(std::string projectFile, Start start)
+namespace {
+
+// Calls f with the member pointer of every array of `set`.
+template <class F>
+void forEachStepArray(StepArrays set, F&& f) {
+    using M = model::ModelData;
+    if (set.has(StepArray::VarParCstart)) f(&M::VarParCstart);
+    if (set.has(StepArray::VarParEnd)) f(&M::VarParEnd);
+    if (set.has(StepArray::VarParCstartPlot)) f(&M::VarParCstartPlot);
+    if (set.has(StepArray::PipeLoadedPar)) f(&M::PipeLoadedPar);
+    if (set.has(StepArray::PipeFlowPar)) f(&M::PipeFlowPar);
+    if (set.has(StepArray::WaterHydraulics)) f(&M::WaterHydraulics);
+    if (set.has(StepArray::GasHydraulics)) f(&M::GasHydraulics);
+    if (set.has(StepArray::NodeVaried)) f(&M::NodeVaried);
+    if (set.has(StepArray::WallShear)) f(&M::WallShear);
+    if (set.has(StepArray::GasWater)) f(&M::GasWater);
+}
+
+} // namespace
+
+ConversionTransaction::ConversionTransaction(std::string projectFile, Start start, StepArrays rebuilt,
+                                             StepArrays untouched)
     : m_projectFile(std::move(projectFile)), m_project(std::make_unique<ProjectState>(liveProjectState())) {
     model::ModelData& live = model::liveModel();
     if (start == Start::FromLiveModel) {
-        m_model = std::make_unique<model::ModelData>(live);
+        if (rebuilt.overlaps(untouched))
+            throw std::invalid_argument("ConversionTransaction: an array is both rebuilt and untouched");
+        // The named arrays are taken out while the rest is copied.
+        model::ModelData held;
+        const auto exchange = [&](auto member) { std::swap(held.*member, live.*member); };
+        forEachStepArray(rebuilt | untouched, exchange);
+        try {
+            m_model = std::make_unique<model::ModelData>(live);
+        } catch (...) {
+            forEachStepArray(rebuilt | untouched, exchange);
+            throw;
+        }
+        forEachStepArray(rebuilt, [&](auto member) { std::swap((*m_model).*member, held.*member); });
+        forEachStepArray(untouched, exchange);
+        m_untouched = untouched;
         return;
     }
     m_model = std::make_unique<model::ModelData>(std::move(live));
@@ -54,7 +90,10 @@ void ConversionTransaction::discardTemporaries() {
 void ConversionTransaction::rollback() {
     discardTemporaries();
     if (m_finished) return;
-    model::liveModel() = std::move(*m_model);
+    model::ModelData& live = model::liveModel();
+    // The arrays left alone go back with the restored model as they are.
+    forEachStepArray(m_untouched, [&](auto member) { std::swap((*m_model).*member, live.*member); });
+    live = std::move(*m_model);
     liveProjectState() = std::move(*m_project);
     m_finished = true;
 }

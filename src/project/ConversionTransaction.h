@@ -18,6 +18,13 @@
 // data and the project state are restored as they were when the transaction
 // began (the whole ModelData and ProjectState values, so nothing can be
 // forgotten). A transaction destroyed without a successful commit rolls back.
+//
+// The per-step arrays can be large ([pipes][steps + 1] records of several
+// hundred bytes). A command that builds some of them anew or leaves some alone
+// names them, so that they are not copied: the arrays it rebuilds are set
+// aside as they are (the live model starts with them empty) and put back on
+// failure; the arrays it leaves alone stay in place, neither copied nor put
+// back, and the command must not change them.
 #include <functional>
 #include <optional>
 #include <memory>
@@ -32,6 +39,39 @@
 
 namespace corvane::project {
 
+// The large per-step arrays of the model, as flags.
+enum class StepArray : unsigned {
+    VarParCstart = 1u << 0,
+    VarParEnd = 1u << 1,
+    VarParCstartPlot = 1u << 2,
+    PipeLoadedPar = 1u << 3,
+    PipeFlowPar = 1u << 4,
+    WaterHydraulics = 1u << 5,
+    GasHydraulics = 1u << 6,
+    NodeVaried = 1u << 7,
+    WallShear = 1u << 8,
+    GasWater = 1u << 9,
+};
+
+// A set of StepArray flags.
+class StepArrays {
+public:
+    constexpr StepArrays() = default;
+    constexpr StepArrays(StepArray a) : m_bits(static_cast<unsigned>(a)) {} // NOLINT: implicit on purpose
+    constexpr bool has(StepArray a) const { return (m_bits & static_cast<unsigned>(a)) != 0; }
+    constexpr bool empty() const { return m_bits == 0; }
+    constexpr bool overlaps(StepArrays o) const { return (m_bits & o.m_bits) != 0; }
+    friend constexpr StepArrays operator|(StepArrays a, StepArrays b) {
+        StepArrays r;
+        r.m_bits = a.m_bits | b.m_bits;
+        return r;
+    }
+
+private:
+    unsigned m_bits = 0;
+};
+constexpr StepArrays operator|(StepArray a, StepArray b) { return StepArrays(a) | StepArrays(b); }
+
 class ConversionTransaction {
 public:
     // How the live model is set aside.
@@ -44,8 +84,13 @@ public:
         FromEmptyModel,
     };
     // Sets the live model data and project state aside. `projectFile` is the
-    // project file the commit writes last.
-    explicit ConversionTransaction(std::string projectFile, Start start = Start::FromLiveModel);
+    // project file the commit writes last. With Start::FromLiveModel, the
+    // arrays of `rebuilt` are set aside without a copy and the live model
+    // holds them empty; the arrays of `untouched` are neither copied nor put
+    // back (the command promises not to change them). A flag in both sets
+    // throws std::invalid_argument.
+    explicit ConversionTransaction(std::string projectFile, Start start = Start::FromLiveModel,
+                                   StepArrays rebuilt = {}, StepArrays untouched = {});
     ~ConversionTransaction();
     ConversionTransaction(const ConversionTransaction&) = delete;
     ConversionTransaction& operator=(const ConversionTransaction&) = delete;
@@ -98,6 +143,7 @@ private:
     std::unique_ptr<ProjectState> m_project;
     std::vector<Staged> m_staged;
     std::unique_ptr<model::ProjectSetupRecordT> m_retired;
+    StepArrays m_untouched;
     bool m_finished = false;
 };
 

@@ -1,5 +1,7 @@
 #include "project/InputText.h"
 
+#include <cmath>
+
 #include "base/Cp1252.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
@@ -92,6 +94,88 @@ std::optional<double> matchUnitWord(std::string_view cell, std::span<const UnitW
 }
 
 bool parseCellNumber(std::string_view cell, double& out) { return base::parseNumber(cell, '.', out); }
+
+std::string_view trimCell(std::string_view cell) {
+    std::size_t a = 0;
+    std::size_t b = cell.size();
+    while (a < b && static_cast<unsigned char>(cell[a]) <= ' ') ++a;
+    while (b > a && static_cast<unsigned char>(cell[b - 1]) <= ' ') --b;
+    return cell.substr(a, b - a);
+}
+
+bool parseValueCell(std::string_view cell, double& out) {
+    double v = 0;
+    if (!parseCellNumber(trimCell(cell), v) || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+double parseNumberPrefix(std::string_view cell) {
+    const std::string_view s = trimCell(cell);
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = 0;
+    const auto isDigit = [&](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
+    for (; isDigit(i); ++i) ++digits;
+    if (i < s.size() && s[i] == '.')
+        for (++i; isDigit(i); ++i) ++digits;
+    if (digits == 0) return 0.0;
+    std::size_t end = i;
+    // An exponent counts only with its digits.
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t k = i + 1;
+        if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+        const std::size_t expStart = k;
+        while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
+        if (k > expStart) end = k;
+    }
+    double v = 0;
+    if (!parseCellNumber(s.substr(0, end), v) || !std::isfinite(v)) return 0.0;
+    return v;
+}
+
+bool parseHeaderTime(std::string_view cell, char sep, double& out) {
+    double v = 0;
+    if (!base::parseNumber(cell, sep, v) || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+std::vector<std::string> dataRowCells(std::string_view line, std::size_t cellCount) {
+    std::vector<std::string> cells(cellCount);
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < cellCount; ++k) {
+        const std::size_t tab = line.find('\t', start);
+        const std::size_t end = tab == std::string_view::npos ? line.size() : tab;
+        std::string& c = cells[k];
+        c.assign(line.substr(start, end - start));
+        for (char& ch : c)
+            if (ch == ',') ch = '.';
+        if (tab == std::string_view::npos) break; // the appended TAB closed the last cell
+        start = tab + 1;
+    }
+    return cells;
+}
+
+UnitFactor usableUnitFactor(double kept, double settingsFactor) {
+    const auto usable = [](double f) { return f > 0.0 && std::isfinite(f); };
+    if (usable(kept)) return {kept, false};
+    return {usable(settingsFactor) ? settingsFactor : 1.0, true};
+}
+
+std::string unitFallbackLine(std::string_view what, std::string_view fileKind, double factor) {
+    return "No unit is set for the " + std::string(what) + " of the " + std::string(fileKind) +
+           " file; its values are scaled by " + base::formatGeneral(factor, base::decimalSeparator()) + " instead.";
+}
+
+std::string messageListText(const std::vector<std::string>& lines, std::uint32_t count) {
+    std::string out;
+    for (std::uint32_t k = 0; k < count && k < lines.size(); ++k) {
+        out += lines[k];
+        out += "\r\n";
+    }
+    return out;
+}
 
 std::size_t headerCellCount(std::string_view headerLine) {
     return static_cast<std::size_t>(std::count(headerLine.begin(), headerLine.end(), '\t')) + 1;

@@ -95,6 +95,45 @@ std::optional<double> matchUnitWord(std::string_view cell, std::span<const UnitW
 // comma replacement of the data rows has already made of ",").
 bool parseCellNumber(std::string_view cell, double& out);
 
+// A cell without the blanks and control characters at both ends.
+std::string_view trimCell(std::string_view cell);
+
+// A value cell of a data row: trimmed, then a strict number with "." as the
+// point. Empty, non-numeric and non-finite cells (an overflow) are refused.
+bool parseValueCell(std::string_view cell, double& out);
+
+// The number that the start of a trimmed cell forms, up to the first character
+// that cannot continue it ("12.5 g" gives 12.5, "abc" and an empty cell 0).
+double parseNumberPrefix(std::string_view cell);
+
+// A step time of a header (hours): a strict number with the system's decimal
+// separator `sep`, without the comma replacement of the data rows; non-finite
+// values are refused.
+bool parseHeaderTime(std::string_view cell, char sep, double& out);
+
+// The cells of a data row of the positional readers (flow, matter, ...): every
+// "," becomes ".", the row is cut at the TABs into exactly `cellCount` cells;
+// cells beyond are ignored, missing ones are empty.
+std::vector<std::string> dataRowCells(std::string_view line, std::size_t cellCount);
+
+// ---------------------------------------------------------------------------
+// Unit factors
+
+// The factor a reader scales a quantity by when the factor kept for it may
+// never have been set: a factor above 0 and finite is used as it is; any other
+// (0 in a parameter file that never saw one, the marker -1) gives way to the
+// settings' factor of the quantity's group, or to 1 when that is not usable
+// either (pass 1 for a group without a settings factor).
+struct UnitFactor {
+    double value = 1.0;
+    bool fellBack = false; // the kept factor was not usable
+};
+UnitFactor usableUnitFactor(double kept, double settingsFactor);
+
+// The information line of a factor that fell back: "No unit is set for the
+// <what> of the <fileKind> file; its values are scaled by <factor> instead."
+std::string unitFallbackLine(std::string_view what, std::string_view fileKind, double factor);
+
 // ---------------------------------------------------------------------------
 // The row buffers of the link and node readers
 
@@ -144,6 +183,9 @@ bool ConvertNumericFields();
 // and stored as UTF-8 lines of the log files.
 
 void appendLogLine(const model::MessageList& list, std::string_view cp1252Text);
+
+// The first `count` lines of a message list, each ended by CR LF (the text of a log file).
+std::string messageListText(const std::vector<std::string>& lines, std::uint32_t count);
 
 void appendNetworkProblem(std::string_view cp1252Text);
 void appendNetworkInfo(std::string_view cp1252Text);

@@ -257,18 +257,10 @@ void resolveFactors(LinkFileState& s) {
     for (std::size_t q = 0; q < qCount; ++q) {
         const Quantity& qu = quantities()[q];
         if (qu.isCode) continue;
-        const double f = par.*(qu.field);
-        if (f > 0.0 && std::isfinite(f)) {
-            s.factor[q] = f;
-            continue;
-        }
-        double fallback = qu.settingsFactor ? par.*(qu.settingsFactor) : 1.0;
-        if (!(fallback > 0.0) || !std::isfinite(fallback)) fallback = 1.0;
-        s.factor[q] = fallback;
-        if (s.columns[qu.column] != 0)
-            appendNetworkInfo(std::string("No unit is set for the ") + qu.label +
-                              " column of the network file; its values are scaled by " +
-                              base::formatGeneral(fallback, base::decimalSeparator()) + " instead.");
+        const UnitFactor f = usableUnitFactor(par.*(qu.field), qu.settingsFactor ? par.*(qu.settingsFactor) : 1.0);
+        s.factor[q] = f.value;
+        if (f.fellBack && s.columns[qu.column] != 0)
+            appendNetworkInfo(unitFallbackLine(std::string(qu.label) + " column", "network", f.value));
     }
     s.factorsResolved = true;
 }

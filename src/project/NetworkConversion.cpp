@@ -19,6 +19,7 @@
 #include "project/DoseCalRows.h"
 #include "project/DropsAndDividers.h"
 #include "project/FullFlowCapacity.h"
+#include "project/InputText.h"
 #include "project/LinkReader.h"
 #include "project/NetworkCheck.h"
 #include "project/NodeTable.h"
@@ -33,20 +34,9 @@ namespace {
 using model::ParSetRecord;
 using model::ProjectSetupRecord;
 
-bool g_running = false;
-
 template <class T>
 std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
     return std::span<const T>(v.data(), std::min(n, v.size()));
-}
-
-std::string logText(const std::vector<std::string>& lines, std::uint32_t count) {
-    std::string out;
-    for (std::uint32_t k = 0; k < count && k < lines.size(); ++k) {
-        out += lines[k];
-        out += "\r\n";
-    }
-    return out;
 }
 
 struct UiBeeper : Beeper {
@@ -128,17 +118,15 @@ void nameNetworkFiles(const std::string& linkFile, const std::string& projectFil
 
 } // namespace
 
-bool conversionRunning() { return g_running; }
-
-std::string networkInfoLogText() { return logText(model::NetworkInfoLog, model::NetworkInfoCount); }
+std::string networkInfoLogText() { return messageListText(model::NetworkInfoLog, model::NetworkInfoCount); }
 
 std::string networkProblemLogText() {
-    return logText(model::NetworkProblemLog, model::NetworkProblemCount) +
-           logText(model::CircularFlowMessages, model::CircularFlowCount);
+    return messageListText(model::NetworkProblemLog, model::NetworkProblemCount) +
+           messageListText(model::CircularFlowMessages, model::CircularFlowCount);
 }
 
 ConversionResult ConvertLinkFile(BuilderUi& ui, bool reload) {
-    if (g_running) return ConversionResult::NotStarted;
+    if (conversionRunning()) return ConversionResult::NotStarted;
     const std::string projectFile = currentProjectFile();
     if (projectFile.empty() || !base::fileExists(projectFile)) {
         ui.inform(std::string(kCreateProjectFirstMessage));
@@ -157,10 +145,7 @@ ConversionResult ConvertLinkFile(BuilderUi& ui, bool reload) {
         linkFile = *chosen;
     }
 
-    g_running = true;
-    struct RunningFlag {
-        ~RunningFlag() { g_running = false; }
-    } runningFlag;
+    ConversionRunning running;
     ProgressDisplay progress(ui, BuilderButton::ConvertLink);
     std::vector<std::string> notDeleted;
     try {

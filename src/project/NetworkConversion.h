@@ -36,19 +36,9 @@ inline constexpr std::string_view kCreateProjectFirstMessage =
 inline constexpr std::string_view kNoPipesMessage =
     "The link file holds no pipes. The network was not converted and the project is as it was.";
 
-enum class ConversionResult {
-    NotStarted, // no project file, the dialog was cancelled, or a conversion is already running
-    Failed,     // reported; the project is as it was
-    Converted,
-};
-
 // The command (TCV_BuildInputForm.ConvertLinkBitBtnClick). With `reload` the
 // link file named in the project record is converted without a file dialog.
 ConversionResult ConvertLinkFile(BuilderUi& ui, bool reload);
-
-// Whether a conversion is running (its progress display lets window messages
-// run, so a window must not start a second one from inside it).
-bool conversionRunning();
 
 // ---- Plausibility of the converted network ----------------------------------------
 

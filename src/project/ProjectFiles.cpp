@@ -428,9 +428,10 @@ bool LoadNodeVariedFile(base::MessageSink& sink, LoaderUi& ui) {
     const auto& r = ProjectSetupRecord;
     const std::size_t nodes = r.nNodes;
     const std::size_t steps = r.nSteps;
-    std::vector<model::NodeVariedType> flat;
+    model::PipeStepArray<model::NodeVariedType>::Storage flat;
     try {
-        flat = readExactly<model::NodeVariedType>(r.NodeVariedRecordFile.utf8(), nodes * steps);
+        flat = base::readRecordFile<model::NodeVariedType, model::ZeroedAllocator<model::NodeVariedType>>(
+            r.NodeVariedRecordFile.utf8(), nodes * steps);
     } catch (const std::exception& e) {
         sink.error(withReason(kNodeVariedReadMessage, e));
         model::RunAborted = true;
@@ -446,9 +447,10 @@ bool LoadGasFlowFile(base::MessageSink& sink) {
     if (!optionalFilePresent(r.GasFlowRecordFile)) return true;
     const std::size_t pipes = r.nPipes;
     const std::size_t columns = static_cast<std::size_t>(r.nSteps) + 1;
-    std::vector<model::PipeLoadedParType> flat;
+    model::PipeStepArray<model::PipeLoadedParType>::Storage flat;
     try {
-        flat = readExactly<model::PipeLoadedParType>(r.GasFlowRecordFile.utf8(), pipes * columns);
+        flat = base::readRecordFile<model::PipeLoadedParType, model::ZeroedAllocator<model::PipeLoadedParType>>(
+            r.GasFlowRecordFile.utf8(), pipes * columns);
     } catch (const std::exception& e) {
         sink.error(e.what());
         model::RunAborted = true;

@@ -130,8 +130,10 @@ TEST_F(ProjectCommands, ABrokenLinkFileIsReportedAndChangesNoFile) {
 
 TEST(ProjectCommandsUsage, WrongCallsAreRefused) {
     TempDir dir;
-    EXPECT_EQ(runCvtool({"convert", "flow", "a.cvp", "b.txt"}, dir).code, 2);
+    EXPECT_EQ(runCvtool({"convert", "dosing", "a.cvp", "b.txt"}, dir).code, 2);
     EXPECT_EQ(runCvtool({"convert", "network", "a.cvp"}, dir).code, 2);
+    EXPECT_EQ(runCvtool({"convert", "flow", "a.cvp"}, dir).code, 2);
+    EXPECT_EQ(runCvtool({"convert", "matter", "a.cvp", "b.txt", "--variation"}, dir).code, 2);
     EXPECT_EQ(runCvtool({"new"}, dir).code, 2);
     // A project that does not exist cannot take a network.
     const ToolRun r = runCvtool({"convert", "network", dir.file("none.cvp"), dir.file("links.txt")}, dir);

@@ -60,3 +60,20 @@ TEST(PipeStepArray, AssignDiscardsAndTakesAFlatBlock) {
     EXPECT_TRUE(a.empty());
     EXPECT_EQ(a.columns(), 0u);
 }
+
+TEST(PipeStepArray, RowsAddedAgainAfterRemovingAreZero) {
+    // The block keeps its capacity when rows are removed; rows added back
+    // within it must not bring back the removed entries.
+    auto a = numbered(4, 3);
+    a.resize(1, 3);
+    a.resize(4, 3);
+    EXPECT_EQ(a[0][2], 3);
+    for (std::size_t r = 1; r < 4; ++r)
+        for (int v : a[r]) EXPECT_EQ(v, 0) << "row " << r;
+    // Copies are separate blocks.
+    auto b = a;
+    b[0][0] = -1;
+    EXPECT_EQ(a[0][0], 1);
+    PipeStepArray<double> fresh(1000, 25);
+    for (double v : fresh.all()) ASSERT_EQ(v, 0.0);
+}

@@ -124,4 +124,52 @@ TEST_F(Transaction, AWriteProtectedFileIsNotReplaced) {
     EXPECT_EQ(folderBytes(dir.path()), before);
 }
 
+// The large per-step arrays a command rebuilds are set aside without a copy,
+// and those it leaves alone stay where they are; a failure puts every array
+// back as it was.
+TEST_F(Transaction, RebuiltArraysAreSetAsideAndUntouchedOnesStayInPlace) {
+    model::VarParCstart.assign(3, 4);
+    model::VarParCstart[1][2].Qw = 0.5;
+    model::NodeVaried.assign(2, 3);
+    model::NodeVaried[1][1].QwIntake = 0.25;
+    model::VarParEnd.assign(3, 4);
+    model::VarParEnd[2][3].Qw = 0.75;
+    const auto* endBlock = model::VarParEnd.all().data();
+    using project::StepArray;
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit);
+        {
+            ConversionTransaction tx(project, ConversionTransaction::Start::FromLiveModel,
+                                     StepArray::VarParCstart | StepArray::NodeVaried, StepArray::VarParEnd);
+            // Rebuilt: empty in the live model. Untouched: the same block, not a copy.
+            EXPECT_TRUE(model::VarParCstart.empty());
+            EXPECT_TRUE(model::NodeVaried.empty());
+            EXPECT_EQ(model::VarParEnd.all().data(), endBlock);
+            model::VarParCstart.assign(3, 2);
+            model::NodeVaried.assign(2, 1);
+            if (commit) tx.commit();
+        }
+        EXPECT_EQ(model::VarParEnd.all().data(), endBlock);
+        EXPECT_EQ(model::VarParEnd[2][3].Qw, 0.75);
+        if (!commit) {
+            ASSERT_EQ(model::VarParCstart.columns(), 4u);
+            EXPECT_EQ(model::VarParCstart[1][2].Qw, 0.5);
+            ASSERT_EQ(model::NodeVaried.columns(), 3u);
+            EXPECT_EQ(model::NodeVaried[1][1].QwIntake, 0.25);
+        } else {
+            EXPECT_EQ(model::VarParCstart.columns(), 2u);
+            EXPECT_EQ(model::NodeVaried.columns(), 1u);
+        }
+    }
+}
+
+TEST_F(Transaction, AnArrayIsEitherRebuiltOrUntouched) {
+    using project::StepArray;
+    const std::string before = bytesOf(ProjectSetupRecord);
+    EXPECT_THROW(ConversionTransaction(project, ConversionTransaction::Start::FromLiveModel,
+                                       StepArray::VarParCstart | StepArray::VarParEnd, StepArray::VarParEnd),
+                 std::invalid_argument);
+    EXPECT_EQ(bytesOf(ProjectSetupRecord), before);
+}
+
 } // namespace

@@ -223,3 +223,60 @@ TEST(InputTextMessages, ListsAndCountsGrowTogetherAsUtf8) {
     EXPECT_EQ(model::FlowInfoCount, 1u);
     EXPECT_EQ(model::FlowInfoLog.at(0), "flow info");
 }
+
+TEST(InputTextNumbers, ValueCellsArePrefixesAndHeaderTimes) {
+    struct Case {
+        const char* cell;
+        bool valueOk;  // parseValueCell: trimmed, strict, finite
+        double value;
+        double prefix; // parseNumberPrefix: the number up to the first fault
+    };
+    const Case cases[] = {
+        {" 2.5 ", true, 2.5, 2.5},  {"\t-1e2\r", true, -100, -100}, {"12.5 g", false, 0, 12.5},
+        {"1.5.3", false, 0, 1.5},   {"1e", false, 0, 1},            {"2e+", false, 0, 2},
+        {"-", false, 0, 0},         {".", false, 0, 0},             {"abc", false, 0, 0},
+        {"", false, 0, 0},          {"1e999", false, 0, 0},         {".5x", false, 0, 0.5},
+        {"3E-1mm", false, 0, 0.3},
+    };
+    for (const Case& c : cases) {
+        double v = -7;
+        EXPECT_EQ(parseValueCell(c.cell, v), c.valueOk) << '"' << c.cell << '"';
+        if (c.valueOk) {
+            EXPECT_DOUBLE_EQ(v, c.value) << '"' << c.cell << '"';
+        }
+        EXPECT_DOUBLE_EQ(parseNumberPrefix(c.cell), c.prefix) << '"' << c.cell << '"';
+    }
+    double t = 0;
+    EXPECT_TRUE(parseHeaderTime("0,5", ',', t));
+    EXPECT_EQ(t, 0.5);
+    EXPECT_FALSE(parseHeaderTime("0,5", '.', t));
+    EXPECT_FALSE(parseHeaderTime("1 ", '.', t));
+    EXPECT_FALSE(parseHeaderTime("", '.', t));
+}
+
+TEST(InputTextCells, DataRowsOfAFixedCellCount) {
+    EXPECT_EQ(dataRowCells("a,1\t2,5\t3\t4", 3), (std::vector<std::string>{"a.1", "2.5", "3"}));
+    EXPECT_EQ(dataRowCells("a\tb", 4), (std::vector<std::string>{"a", "b", "", ""}));
+    EXPECT_EQ(dataRowCells("a\t", 2), (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(dataRowCells("", 2), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(trimCell(" \tx y \r"), "x y");
+}
+
+TEST(InputTextUnits, FactorsNeverSetFallBack) {
+    struct Case {
+        double kept, settings, value;
+        bool fellBack;
+    };
+    const Case cases[] = {
+        {0.001, 1, 0.001, false}, {0, 0.3048, 0.3048, true}, {-1, 0.3048, 0.3048, true},
+        {0, 0, 1, true},          {-1, -1, 1, true},         {NAN, 2, 2, true},
+        {INFINITY, 2, 2, true},
+    };
+    for (const Case& c : cases) {
+        const UnitFactor f = usableUnitFactor(c.kept, c.settings);
+        EXPECT_EQ(f.value, c.value) << c.kept << " " << c.settings;
+        EXPECT_EQ(f.fellBack, c.fellBack) << c.kept << " " << c.settings;
+    }
+    EXPECT_EQ(unitFallbackLine("flow", "flow", 1),
+              "No unit is set for the flow of the flow file; its values are scaled by 1 instead.");
+}

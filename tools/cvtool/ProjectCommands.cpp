@@ -18,6 +18,8 @@
 #include "project/DoseCalRows.h"
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
+#include "project/conversions/FlowConversion.h"
+#include "project/conversions/MatterConversion.h"
 
 namespace cvtool {
 namespace {
@@ -80,14 +82,29 @@ int runNew(const Args& args) {
     return project::createProjectFile(absolute(args[0]), ui) == project::CommandResult::Done ? 0 : 1;
 }
 
-int runConvert(const Args& args) {
-    if (args.empty()) throw UsageError("usage: cvtool convert network PROJECT.cvp LINKFILE");
-    if (args[0] != "network") throw UsageError("unknown conversion '" + args[0] + "' (known: network)");
-    expectCount(args, 3, "convert network PROJECT.cvp LINKFILE");
+constexpr const char* kConvertUsage =
+    "convert network PROJECT.cvp LINKFILE | convert flow PROJECT.cvp FLOWFILE [--variation] | "
+    "convert matter PROJECT.cvp MATTERFILE";
+
+int runConvert(const Args& argsIn) {
+    Args args = argsIn;
+    if (args.empty()) throw UsageError(std::string("usage: cvtool ") + kConvertUsage);
+    const std::string kind = args[0];
+    const bool variation = kind == "flow" && takeFlag(args, "--variation");
+    if (kind != "network" && kind != "flow" && kind != "matter")
+        throw UsageError("unknown conversion '" + kind + "' (known: network, flow, matter)");
+    expectCount(args, 3, kConvertUsage);
     TerminalBuilderUi ui;
     if (project::openProjectFile(absolute(args[1]), ui) != project::CommandResult::Done) return 1;
     ui.chosenFile = absolute(args[2]);
-    return project::ConvertLinkFile(ui, false) == project::ConversionResult::Converted ? 0 : 1;
+    project::ConversionResult result = project::ConversionResult::NotStarted;
+    if (kind == "network") result = project::ConvertLinkFile(ui, false);
+    // "Run flow variations" is ticked by --variation, as the builder's box.
+    if (kind == "flow") result = project::ConvertFlowFile(ui, false, variation);
+    // The builder's box shows the project's flag when a project is opened.
+    if (kind == "matter")
+        result = project::ConvertMatterFile(ui, false, model::ProjectSetupRecord.FlowVariation);
+    return result == project::ConversionResult::Converted ? 0 : 1;
 }
 
 // ".prb": 15 check codes per pipe.
@@ -121,6 +138,17 @@ int dumpAdc(const Args& args) {
     return dumpRecordFile<project::DoseCalRow>(args[0]);
 }
 
+// ".flw": the sparse start states; the columns "i" and "j" name each entry's pipe and step.
+int dumpFlw(const Args& args) {
+    expectCount(args, 1, "dump flw FILE");
+    return dumpRecordFile<model::VarParCstartType>(args[0]);
+}
+
+int dumpPvf(const Args& args) {
+    expectCount(args, 1, "dump pvf FILE");
+    return dumpRecordFile<model::PipeVarType>(args[0]);
+}
+
 int dumpPls(const Args& args) {
     expectCount(args, 1, "dump pls FILE");
     return dumpRecordFile<model::PlotPointsSto>(args[0]);
@@ -134,9 +162,11 @@ int dumpPlv(const Args& args) {
 const CommandRegistration kNew({"new", "new PROJECT.cvp",
                                 "creates a project file and its parameter file as \"Create a new project\" does",
                                 runNew});
-const CommandRegistration kConvert({"convert", "convert network PROJECT.cvp LINKFILE",
-                                    "converts a link file into the project as \"Convert network file\" does; "
-                                    "messages on stderr, answered with the defaults",
+const CommandRegistration kConvert({"convert", kConvertUsage,
+                                    "converts a link, flow or matter file into the project as the builder's "
+                                    "\"Convert network file\", \"Convert flow file\" (--variation: \"Run flow "
+                                    "variations\" ticked) and \"Convert matter file\" do; messages on stderr, "
+                                    "answered with the defaults",
                                     runConvert});
 const DumpRegistration kPrb({"prb", "dump prb FILE", "the 15 check codes of every pipe of a \".prb\" file", dumpPrb});
 const DumpRegistration kNsh({"nsh", "dump nsh FILE", "custom cross-sections of a \".nsh\" file (PipeShapeType)",
@@ -144,6 +174,11 @@ const DumpRegistration kNsh({"nsh", "dump nsh FILE", "custom cross-sections of a
 const DumpRegistration kPma({"pma", "dump pma FILE", "materials of a \".pma\" file (PipeMaterialTypes)", dumpPma});
 const DumpRegistration kAdc({"adc", "dump adc FILE",
                              "the 15 dose-calibration rows of an \".adc\" file (DoseCalRow)", dumpAdc});
+const DumpRegistration kFlw({"flw", "dump flw FILE",
+                             "start states of a \".flw\" file (VarParCstartType), each naming its pipe i and step j",
+                             dumpFlw});
+const DumpRegistration kPvf({"pvf", "dump pvf FILE", "pipe inflow data of a \".pvf\" file (PipeVarType), one per pipe",
+                             dumpPvf});
 const DumpRegistration kPls({"pls", "dump pls FILE", "stochastic output points of a \".pls\" file (PlotPointsSto)",
                              dumpPls});
 const DumpRegistration kPlv({"plv", "dump plv FILE",

@@ -23,6 +23,8 @@
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
+#include "project/conversions/FlowConversion.h"
+#include "project/conversions/MatterConversion.h"
 #include "ui/platform/QtText.h"
 
 namespace corvane::ui {
@@ -141,13 +143,16 @@ TCV_BuildInputForm::TCV_BuildInputForm(BuilderMainWindow* mainWindow, QWidget* p
 
     // The commands that exist so far; the buttons of the other conversions and
     // of "Reload all data files" stay disabled until they are there.
-    m_builtCommands = {ProjectCreateBitBtn,   ProjectLoadBitBtn,       ForceRecalcBitBtn,    ParameterSetupBitBtn,
-                       ConvertLinkBitBtn,     FlowVarCheckBox,         InfoLogNetworkBitBtn, ProblemLogNetworkBitBtn,
-                       InfoLogFlowBitBtn,     ProblemLogFlowBitBtn,    CloseBitBtn};
+    m_builtCommands = {ProjectCreateBitBtn,  ProjectLoadBitBtn,    ForceRecalcBitBtn,       ParameterSetupBitBtn,
+                       ConvertLinkBitBtn,    ConvertFlowBitBtn,    ConvertMatterBitBtn,     FlowVarCheckBox,
+                       InfoLogNetworkBitBtn, ProblemLogNetworkBitBtn, InfoLogFlowBitBtn,    ProblemLogFlowBitBtn,
+                       CloseBitBtn};
 
     connect(ProjectCreateBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProjectCreateBitBtnClick);
     connect(ProjectLoadBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProjectLoadBitBtnClick);
     connect(ConvertLinkBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertLinkBitBtnClick);
+    connect(ConvertFlowBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertFlowBitBtnClick);
+    connect(ConvertMatterBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertMatterBitBtnClick);
     connect(ForceRecalcBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ForceRecalcBitBtnClick);
     connect(ParameterSetupBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ParameterSetupBitBtnClick);
     connect(InfoLogNetworkBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::InfoLogNetworkBitBtnClick);
@@ -305,6 +310,7 @@ QPushButton* TCV_BuildInputForm::buttonFor(project::BuilderButton b) const {
     switch (b) {
     case project::BuilderButton::ConvertLink: return ConvertLinkBitBtn;
     case project::BuilderButton::ConvertFlow: return ConvertFlowBitBtn;
+    case project::BuilderButton::ConvertMatter: return ConvertMatterBitBtn;
     case project::BuilderButton::InfoLogNetwork: return InfoLogNetworkBitBtn;
     case project::BuilderButton::ProblemLogNetwork: return ProblemLogNetworkBitBtn;
     case project::BuilderButton::InfoLogFlow: return InfoLogFlowBitBtn;
@@ -421,6 +427,33 @@ void TCV_BuildInputForm::ConvertLinkBitBtnClick() {
             m_main->networkConverted();
         }
     }
+}
+
+void TCV_BuildInputForm::ConvertFlowBitBtnClick() { convertFlowFile(false); }
+
+void TCV_BuildInputForm::convertFlowFile(bool reload) {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    setConversionRunning(true);
+    const project::ConversionResult result = project::ConvertFlowFile(*m_ui, reload, FlowVarCheckBox->isChecked());
+    setConversionRunning(false);
+    refreshLabels();
+    if (result != project::ConversionResult::Converted || !m_main) return;
+    const auto& r = ProjectSetupRecord;
+    m_main->setViewFlowFileEnabled(true);
+    const long long steps = static_cast<long long>(r.nSteps) - model::ParSetRecord.IniHours;
+    m_main->showTimeToShowControl(r.FlowVariation, static_cast<int>(std::clamp<long long>(steps, 0, 1000000)));
+}
+
+void TCV_BuildInputForm::ConvertMatterBitBtnClick() { convertMatterFile(false); }
+
+void TCV_BuildInputForm::convertMatterFile(bool reload) {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    setConversionRunning(true);
+    const project::ConversionResult result =
+        project::ConvertMatterFile(*m_ui, reload, FlowVarCheckBox->isChecked());
+    setConversionRunning(false);
+    refreshLabels();
+    if (result == project::ConversionResult::Converted && m_main) m_main->setViewMatterFileEnabled(true);
 }
 
 void TCV_BuildInputForm::ForceRecalcBitBtnClick() { project::ForceRecalc(); }

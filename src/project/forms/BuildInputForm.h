@@ -41,11 +41,15 @@ public:
     // The menu items ViewNetworkFile, ViewFlowFile, ViewMatterFile, ViewDosingfile.
     virtual void setViewCommandsEnabled(bool network, bool flow, bool matter, bool dosing) = 0;
     virtual void setViewNetworkFileEnabled(bool enabled) = 0;
+    virtual void setViewFlowFileEnabled(bool enabled) = 0;
+    virtual void setViewMatterFileEnabled(bool enabled) = 0;
     // Empties PipeListBox.
     virtual void clearPipeList() = 0;
     // TimeToShowSpinEdit, Label17, TimeShowSpinEdit and Label24: shown only
     // for a flow variation; `maximum` is the largest step the spin edits offer.
     virtual void showTimeControls(bool visible, int maximum) = 0;
+    // TimeToShowSpinEdit and Label17 alone, as the flow conversion sets them.
+    virtual void showTimeToShowControl(bool visible, int maximum) = 0;
     // TCV_MainForm.ActiveDeactive.
     virtual void ActiveDeactive() = 0;
     // Sets ShownTextFile and shows the text viewer without waiting.
@@ -131,6 +135,8 @@ public:
     void ProjectCreateBitBtnClick();
     void ProjectLoadBitBtnClick();
     void ConvertLinkBitBtnClick();
+    void ConvertFlowBitBtnClick();
+    void ConvertMatterBitBtnClick();
     void ForceRecalcBitBtnClick();
     void ParameterSetupBitBtnClick();
     void InfoLogNetworkBitBtnClick();
@@ -147,6 +153,11 @@ public:
     bool Loadconvertednetwork();
     bool Loadconvertedflow();
     bool LoadConvertedDosing();
+
+    // The flow and matter conversions; with `reload` the files the project
+    // names are converted without a file dialog ("Reload all data files").
+    void convertFlowFile(bool reload);
+    void convertMatterFile(bool reload);
 
     // Whether a conversion is running (every other command is disabled then).
     bool conversionRunning() const { return m_conversionRunning; }

@@ -673,6 +673,8 @@ public:
         m_form.setCommandEnabled(m_form.ViewDosingfile, dosing);
     }
     void setViewNetworkFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewNetworkFile, enabled); }
+    void setViewFlowFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewFlowFile, enabled); }
+    void setViewMatterFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewMatterFile, enabled); }
     void clearPipeList() override { m_form.PipeListBox->clear(); }
     void showTimeControls(bool visible, int maximum) override {
         m_form.Label17->setVisible(visible);
@@ -682,6 +684,11 @@ public:
         if (!visible) return;
         m_form.TimeToShowSpinEdit->setMaximum(maximum);
         m_form.TimeShowSpinEdit->setMaximum(maximum);
+    }
+    void showTimeToShowControl(bool visible, int maximum) override {
+        m_form.Label17->setVisible(visible);
+        m_form.TimeToShowSpinEdit->setVisible(visible);
+        if (visible) m_form.TimeToShowSpinEdit->setMaximum(maximum);
     }
     void ActiveDeactive() override { m_form.ActiveDeactive(); }
     void showTextFile(const std::string& path) override {

@@ -43,7 +43,8 @@ QColor fontColour(const QPushButton* b) { return b->palette().color(QPalette::Bu
 // The main window as the builder sees it.
 struct MainWindowRecorder : ui::BuilderMainWindow {
     std::string projectName, hydraulics, progress;
-    std::optional<bool> parametersEnabled, viewNetworkEnabled;
+    std::optional<bool> parametersEnabled, viewNetworkEnabled, viewFlowEnabled, viewMatterEnabled;
+    std::optional<std::pair<bool, int>> timeToShow;
     int pipeListCleared = 0;
     int activeDeactive = 0;
     std::vector<std::string> shownFiles;
@@ -54,8 +55,11 @@ struct MainWindowRecorder : ui::BuilderMainWindow {
     void setParametersCommandEnabled(bool e) override { parametersEnabled = e; }
     void setViewCommandsEnabled(bool network, bool, bool, bool) override { viewNetworkEnabled = network; }
     void setViewNetworkFileEnabled(bool e) override { viewNetworkEnabled = e; }
+    void setViewFlowFileEnabled(bool e) override { viewFlowEnabled = e; }
+    void setViewMatterFileEnabled(bool e) override { viewMatterEnabled = e; }
     void clearPipeList() override { ++pipeListCleared; }
     void showTimeControls(bool, int) override {}
+    void showTimeToShowControl(bool visible, int maximum) override { timeToShow = {visible, maximum}; }
     void ActiveDeactive() override { ++activeDeactive; }
     void showTextFile(const std::string& path) override { shownFiles.push_back(path); }
     void showSettingsDialog() override {}
@@ -181,8 +185,9 @@ TEST_F(BuildInputForm, CreatesAProjectAndConvertsTheNetwork) {
     EXPECT_EQ(fontColour(form->ConvertLinkBitBtn), windowText);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(form->FlowVarCheckBox->isEnabled());
-    for (const QPushButton* b : {form->ReloadBitBtn, form->ConvertFlowBitBtn, form->ConvertMatterBitBtn,
-                                 form->ConvertDosingBitBtn, form->ConvertSedDataBitBtn})
+    EXPECT_TRUE(form->ConvertFlowBitBtn->isEnabled());
+    for (const QPushButton* b : {form->ReloadBitBtn, form->ConvertMatterBitBtn, form->ConvertDosingBitBtn,
+                                 form->ConvertSedDataBitBtn})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_EQ(mainWindow.viewNetworkEnabled, std::optional<bool>(true));
     EXPECT_EQ(mainWindow.parametersEnabled, std::optional<bool>(true));
@@ -223,6 +228,54 @@ TEST_F(BuildInputForm, AFailedConversionKeepsTheLabelsAndTheProject) {
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(base::readWholeFile(dir.file("p.cvp")), record);
     EXPECT_FALSE(base::fileExists(dir.file("p_broken.net")));
+}
+
+TEST_F(BuildInputForm, ConvertsAFlowFileAndAMatterFile) {
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"flow/diurnal24.txt", "flows.txt"}, {"matter/matter24.txt", "matter.txt"}})
+        base::writeFileAtomic(dir.file(to), base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + from));
+    createProject();
+    convert(dir.file("links.txt"));
+    EXPECT_FALSE(form->ConvertMatterBitBtn->isEnabled());
+
+    form->FlowVarCheckBox->setChecked(true);
+    chooser.answers.push_back(dir.file("flows.txt"));
+    form->ConvertFlowBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(text(form->FileTxtWaterFlowNameLabel), dir.file("flows.txt"));
+    EXPECT_EQ(text(form->FlowProblemsInfoLabel), dir.file("flows.txt"));
+    EXPECT_EQ(text(form->ProcessLabel), "Processing: Finished loading flowdata");
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The fixture has an invalid value: the flow problem log is red.
+    EXPECT_EQ(fontColour(form->ProblemLogFlowBitBtn), QColor(Qt::red));
+    EXPECT_EQ(fontColour(form->ConvertFlowBitBtn), QApplication::palette().color(QPalette::WindowText));
+    EXPECT_TRUE(form->ConvertMatterBitBtn->isEnabled());
+    EXPECT_TRUE(form->FlowVarCheckBox->isChecked());
+    EXPECT_EQ(mainWindow.viewFlowEnabled, std::optional<bool>(true));
+    EXPECT_EQ(mainWindow.timeToShow, std::make_optional(std::make_pair(true, 24 - model::ParSetRecord.IniHours)));
+    EXPECT_EQ(model::ProjectSetupRecord.nSteps, 24u);
+
+    chooser.answers.push_back(dir.file("matter.txt"));
+    form->ConvertMatterBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(text(form->FileTxtMatterNameLabel), dir.file("matter.txt"));
+    EXPECT_EQ(mainWindow.viewMatterEnabled, std::optional<bool>(true));
+    EXPECT_EQ(fontColour(form->ConvertMatterBitBtn), QApplication::palette().color(QPalette::WindowText));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    const auto stored = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
+    EXPECT_EQ(stored.MatterFileName.utf8(), dir.file("matter.txt"));
+    EXPECT_GT(base::fileSize(dir.file("p_flows.flw")), 0);
+
+    // A flow file that cannot be read unticks "Run flow variations" and keeps the labels.
+    base::writeFileAtomic(dir.file("broken.txt"), "Node\tAverage\t0\tone\r\n");
+    chooser.answers.push_back(dir.file("broken.txt"));
+    form->ConvertFlowBitBtn->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_FALSE(form->FlowVarCheckBox->isChecked());
+    EXPECT_EQ(text(form->FileTxtWaterFlowNameLabel), dir.file("flows.txt"));
+    EXPECT_EQ(text(form->FileTxtMatterNameLabel), dir.file("matter.txt"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // What the message box inside a running conversion found.

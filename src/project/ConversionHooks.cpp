@@ -1,0 +1,18 @@
+#include "project/ConversionHooks.h"
+
+namespace corvane::project {
+
+ConversionHooks& conversionHooks() {
+    static ConversionHooks hooks;
+    return hooks;
+}
+
+void callInitialiseRun() {
+    if (conversionHooks().InitialiseRun) conversionHooks().InitialiseRun();
+}
+
+void callCloseVentilationWindow() {
+    if (conversionHooks().closeVentilationWindow) conversionHooks().closeVentilationWindow();
+}
+
+} // namespace corvane::project

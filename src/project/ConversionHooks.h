@@ -1,0 +1,31 @@
+#pragma once
+// Calls from the conversions into parts of the program that stand above the
+// project library: the run start of the process engine and the close handling
+// of the ventilation window. Those parts set the hooks when the program starts;
+// a hook that is not set does nothing.
+#include <functional>
+
+namespace corvane::project {
+
+struct ConversionHooks {
+    // InitialiseRun: clears the run flags (StopRun, RunAborted), seeds the
+    // random generator and draws the run's reach length and friction working
+    // values. The flow and matter conversions call it before they reload the
+    // node records.
+    std::function<void()> InitialiseRun;
+    // The ventilation window's close handling, which runs whether the window
+    // is shown or not: it clears the ventilation layers of the map, keeps the
+    // nodes' vent types, rewrites the node and pipe files when node records are
+    // loaded, and compacts the run register. The flow conversion calls it
+    // before it starts (the node and restriction conversions will too).
+    std::function<void()> closeVentilationWindow;
+};
+
+// The hooks of the program (one set for the process).
+ConversionHooks& conversionHooks();
+
+// Call the hooks when they are set.
+void callInitialiseRun();
+void callCloseVentilationWindow();
+
+} // namespace corvane::project

@@ -1,0 +1,93 @@
+#include "project/conversions/ConversionSupport.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "base/FileIO.h"
+#include "model/Globals.h"
+#include "model/SortedNameList.h"
+#include "project/ConversionTransaction.h"
+#include "project/InputText.h"
+#include "project/ProjectFiles.h"
+
+namespace corvane::project {
+
+std::optional<std::string> chooseInputFile(BuilderUi& ui, bool reload, const std::string& storedName,
+                                           std::string filter, std::string title) {
+    if (reload) {
+        if (storedName.empty()) return std::nullopt;
+        return storedName;
+    }
+    FileDialogRequest request;
+    request.filter = std::move(filter);
+    request.title = std::move(title);
+    request.folder = folderOfPath(storedName);
+    request.fileName = storedName;
+    request.mustExist = true;
+    return ui.chooseFileToOpen(request);
+}
+
+namespace {
+
+bool fileNamed(const base::ShortStr<255>& name) { return !name.empty() && base::fileExists(name.utf8()); }
+
+} // namespace
+
+Needed ensureNetworkLoaded(BuilderUi& ui, bool withDosing) {
+    if (model::NetworkLoaded) return Needed::Loaded;
+    if (!fileNamed(model::ProjectSetupRecord.NetworkRecordFile)) return Needed::Missing;
+    if (!Loadconvertednetwork(ui, ui)) return Needed::Failed;
+    if (withDosing && !LoadConvertedDosing(ui)) return Needed::Failed;
+    return model::NetworkLoaded ? Needed::Loaded : Needed::Failed;
+}
+
+Needed ensureFlowLoaded(BuilderUi& ui) {
+    if (model::FlowLoaded) return Needed::Loaded;
+    if (!fileNamed(model::ProjectSetupRecord.FlowRecordFile)) return Needed::Missing;
+    if (!Loadconvertedflow(ui, ui)) return Needed::Failed;
+    return model::FlowLoaded ? Needed::Loaded : Needed::Failed;
+}
+
+bool nodeRecordsFitNetwork(bool withStates) {
+    const auto& r = model::ProjectSetupRecord;
+    if (model::NodeFixed.size() != r.nNodes) return false;
+    if (withStates && (model::NodeVaried.size() != r.nNodes || model::NodeVaried.columns() != r.nSteps)) return false;
+    const std::size_t pipes = std::min<std::size_t>(r.nPipes, model::PipeLayout.size());
+    const auto named = [](std::int32_t node, const base::ShortStr<50>& name) {
+        return node >= 0 && static_cast<std::size_t>(node) < model::NodeFixed.size() &&
+               model::SortedNameList::foldCase(model::NodeFixed[static_cast<std::size_t>(node)].Name.view()) ==
+                   model::SortedNameList::foldCase(name.view());
+    };
+    for (std::size_t p = 0; p < pipes; ++p) {
+        const model::PipeLayoutType& pipe = model::PipeLayout[p];
+        if (!named(pipe.UpNodeIDno, pipe.UpNodeName) || !named(pipe.DwNodeIDno, pipe.DwNodeName)) return false;
+    }
+    return true;
+}
+
+PipesLeavingNodes::PipesLeavingNodes() {
+    const std::size_t pipes = std::min<std::size_t>(model::ProjectSetupRecord.nPipes, model::PipeLayout.size());
+    for (std::uint32_t p = 0; p < pipes; ++p)
+        m_pipes[model::SortedNameList::foldCase(model::PipeLayout[p].UpNodeName.view())].push_back(p);
+}
+
+const std::vector<std::uint32_t>& PipesLeavingNodes::of(std::string_view nodeName) const {
+    static const std::vector<std::uint32_t> none;
+    const auto it = m_pipes.find(model::SortedNameList::foldCase(nodeName));
+    return it == m_pipes.end() ? none : it->second;
+}
+
+std::string flowInfoLogText() { return messageListText(model::FlowInfoLog, model::FlowInfoCount); }
+std::string flowProblemLogText() { return messageListText(model::FlowProblemLog, model::FlowProblemCount); }
+
+void stageFlowLogs(ConversionTransaction& tx) {
+    const auto& r = model::ProjectSetupRecord;
+    tx.stage(r.FlowInfoLogFile.utf8(), flowInfoLogText());
+    tx.stage(r.FlowProblemLogFile.utf8(), flowProblemLogText());
+}
+
+std::string notConvertedMessage(const std::exception& e, std::string_view what) {
+    return std::string(e.what()) + "\n\nThe " + std::string(what) + " was not converted and the project is as it was.";
+}
+
+} // namespace corvane::project

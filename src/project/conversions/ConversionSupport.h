@@ -1,0 +1,79 @@
+#pragma once
+// What the conversions of the user's input files share beyond the text
+// conventions of InputText.h: choosing the file (or the stored one on a
+// reload), bringing the converted network and flow into memory first, the
+// lookup of the pipes that leave each node, and the texts of the flow logs.
+//
+// A conversion follows one pattern (see FlowConversion.cpp and
+// MatterConversion.cpp):
+//   1. it checks what it needs and loads it through the loaders (a load that
+//      fails stops the command with the loader's message);
+//   2. it chooses the file (chooseInputFile) and starts its display;
+//   3. it opens a ConversionTransaction, changes the model in memory, stages
+//      every file it writes (the converted flow file through
+//      stageStartStateFile), clears the load flags it invalidates and commits;
+//   4. a reader that fails returns false after its message: the transaction
+//      rolls back and the project is as it was, on disk and in memory.
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "project/BuilderUi.h"
+
+namespace corvane::project {
+
+class ConversionTransaction;
+
+// The file a conversion converts: with `reload` the stored name (no dialog);
+// otherwise the open dialog, preset with `filter`, `title` and the stored
+// name. Nothing when the dialog was cancelled or no file is stored.
+std::optional<std::string> chooseInputFile(BuilderUi& ui, bool reload, const std::string& storedName,
+                                           std::string filter, std::string title);
+
+// What a conversion needs in memory, after the attempt to load it.
+enum class Needed {
+    Loaded,  // in memory (loaded before, or loaded now)
+    Missing, // no converted file: the command shows its own message
+    Failed,  // the loader failed and has shown its message
+};
+
+// Loads the converted network when none is loaded and its ".net" file exists
+// (with `withDosing`, the dosing plan after it).
+Needed ensureNetworkLoaded(BuilderUi& ui, bool withDosing);
+// Loads the converted flow when none is loaded and its ".flw" file exists.
+Needed ensureFlowLoaded(BuilderUi& ui);
+
+// Whether the node records in memory belong to the loaded network: NodeFixed
+// holds nNodes records, NodeVaried nNodes rows of nSteps states (when
+// `withStates`), and every pipe's end nodes carry the names the pipe gives
+// them. Records of another project opened before, or of another time axis,
+// do not fit.
+bool nodeRecordsFitNetwork(bool withStates);
+
+// The pipes that start at each node, by the node's name compared without
+// regard to letter case (A-Z), each list in pipe order.
+class PipesLeavingNodes {
+public:
+    // From the UpNodeName of PipeLayout[0 .. nPipes).
+    PipesLeavingNodes();
+    // The pipes leaving the node of this name (any letter case), or none.
+    const std::vector<std::uint32_t>& of(std::string_view nodeName) const;
+
+private:
+    std::unordered_map<std::string, std::vector<std::uint32_t>> m_pipes;
+};
+
+// The flow logs (".pf1", ".pf2"): the lines of FlowInfoLog and FlowProblemLog.
+std::string flowInfoLogText();
+std::string flowProblemLogText();
+// Stages both logs under the names the project record holds.
+void stageFlowLogs(ConversionTransaction& tx);
+
+// The message of a conversion that failed while writing its files.
+std::string notConvertedMessage(const std::exception& e, std::string_view what);
+
+} // namespace corvane::project

@@ -1,0 +1,245 @@
+#include "project/conversions/MatterConversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/Cp1252.h"
+#include "base/Errors.h"
+#include "base/Numbers.h"
+#include "base/RecordFile.h"
+#include "model/Globals.h"
+#include "model/ParSetRecord.h"
+#include "model/ProjectSetupRecord.h"
+#include "project/ConversionHooks.h"
+#include "project/ConversionTransaction.h"
+#include "project/InputText.h"
+#include "project/ProjectFiles.h"
+#include "project/conversions/ConversionSupport.h"
+#include "project/conversions/MatterComponents.h"
+#include "project/conversions/StartStateFile.h"
+
+namespace corvane::project {
+
+namespace {
+
+using model::ProjectSetupRecord;
+
+// Thrown when the conversion ends without writing, after it has told the user why.
+struct ConversionStopped {};
+
+template <class T>
+std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
+    return std::span<const T>(v.data(), std::min(n, v.size()));
+}
+
+// The header: the checks of its first four cells, and with flow variation the
+// step times, compared with the project's step length. False when a time
+// cannot be read.
+bool checkMatterHeader(const std::string& header, base::MessageSink& sink) {
+    const auto& r = ProjectSetupRecord;
+    const std::vector<std::string> cells = splitCells(header);
+    const auto cell = [&](std::size_t k) { return k < cells.size() ? std::string_view(cells[k]) : std::string_view(); };
+    if (base::asciiLower(cell(2)).find("unit") == std::string::npos)
+        sink.inform(std::string(kMatterUnitsColumnMessage));
+    if (cell(3).empty()) sink.inform(std::string(kMatterFourColumnsMessage));
+    if (!r.FlowVariation) return true;
+
+    const char sep = base::decimalSeparator();
+    std::vector<double> times(r.nSteps);
+    for (std::size_t k = 0; k < times.size(); ++k)
+        if (4 + k >= cells.size() || !parseHeaderTime(cells[4 + k], sep, times[k])) {
+            sink.inform(std::string(kMatterStepTimeMessage));
+            return false;
+        }
+    for (std::size_t k = 1; k < times.size(); ++k)
+        if (times[k] - times[k - 1] != r.TimeStepHours) {
+            sink.inform(std::string(kUnequalMatterIntervalsMessage) + base::formatFixed(r.TimeStepHours, 2, sep) +
+                        " hour");
+            break;
+        }
+    return true;
+}
+
+// A step value of a line: whether its cell reads as a number, and the number.
+struct StepValue {
+    bool valid = false;
+    double v = 0;
+};
+
+// One data line stored for every pipe that leaves its node.
+class MatterLine {
+public:
+    MatterLine(std::vector<std::string> cells, std::size_t lineNumber, double codWeights)
+        : m_cells(std::move(cells)), m_lineNumber(lineNumber), m_codWeights(codWeights),
+          m_node(base::asciiLower(m_cells[0])), m_lowerUnit(base::asciiLower(m_cells[2])),
+          m_unit(matterUnitOf(m_cells[2])), m_component(matterComponentOf(base::asciiLower(m_cells[1]))) {}
+
+    const std::string& node() const { return m_node; }
+
+    void storeFor(const std::vector<std::uint32_t>& pipes) {
+        const auto& r = ProjectSetupRecord;
+        const bool variation = r.FlowVariation;
+        const std::size_t steps = std::min<std::size_t>(r.nSteps, model::NodeVaried.columns());
+        // Every value cell is read once, whichever pipes and steps use it.
+        std::vector<StepValue> values(variation ? steps : 1);
+        for (std::size_t k = 0; k < values.size(); ++k)
+            values[k].valid = parseValueCell(m_cells[variation ? 4 + k : 3], values[k].v);
+        const double average = parseNumberPrefix(m_cells[3]);
+        const bool codSplit = m_component && m_component->kind == MatterClass::CodSplit;
+        const bool splittable = m_codWeights != 0 && std::isfinite(m_codWeights);
+
+        for (const std::uint32_t p : pipes) {
+            if (p >= model::PipeVar.size() || p >= model::VarParCstart.size()) continue;
+            model::PipeVar[p].SomeMatterLoaded = true;
+            const int n = model::NodeNameList.indexOf(model::PipeLayout[p].UpNodeName.view());
+            if (n < 0 || static_cast<std::size_t>(n) >= model::NodeVaried.size()) continue;
+            const auto intake = model::NodeVaried[static_cast<std::size_t>(n)];
+            for (std::size_t j = 0; j < steps; ++j) {
+                if (!(intake[j].QwIntake > 0)) continue;
+                const StepValue& value = values[variation ? j : 0];
+                if (!value.valid) {
+                    m_invalid = true;
+                    continue;
+                }
+                if (!m_component) continue; // a keyword of no component stores nothing
+                if (codSplit && !splittable) {
+                    m_codNotSplit = true;
+                    continue;
+                }
+                MatterValue mv;
+                mv.v = value.v;
+                mv.a = average;
+                mv.factor = m_unit.factor;
+                mv.kind = m_unit.kind;
+                mv.lowerUnit = m_lowerUnit;
+                mv.intake = intake[j].QwIntake;
+                mv.intakeStep0 = intake[0].QwIntake;
+                mv.codWeights = m_codWeights;
+                storeMatterComponent(*m_component, p, j, mv, model::ParSetRecord);
+            }
+        }
+    }
+
+    void log(bool matched) const {
+        const std::string at = " at line " + std::to_string(m_lineNumber);
+        if (!matched)
+            appendFlowInfo("The node " + m_node + at +
+                           " is in the matter data file, but not in the network file. Data is disregarded");
+        if (m_invalid)
+            appendFlowProblem("The matter data for the node " + m_node + at + " is invalid. Data is disregarded");
+        if (m_codNotSplit)
+            appendFlowProblem("The COD of the node " + m_node + at +
+                              " cannot be split into its components, because the default COD components of the "
+                              "parameter set sum to zero. Data is disregarded");
+    }
+
+private:
+    std::vector<std::string> m_cells;
+    std::size_t m_lineNumber;
+    double m_codWeights;
+    std::string m_node;
+    std::string m_lowerUnit;
+    MatterUnit m_unit;
+    const MatterComponent* m_component;
+    bool m_invalid = false;
+    bool m_codNotSplit = false;
+};
+
+// The per-step arrays the matter conversion neither changes nor needs copied.
+constexpr StepArrays kUntouchedByMatter = StepArray::VarParEnd | StepArray::VarParCstartPlot |
+                                          StepArray::PipeLoadedPar | StepArray::PipeFlowPar |
+                                          StepArray::WaterHydraulics | StepArray::GasHydraulics |
+                                          StepArray::NodeVaried | StepArray::WallShear | StepArray::GasWater;
+
+} // namespace
+
+bool ReadMatterFile(base::MessageSink& sink) {
+    const auto& r = ProjectSetupRecord;
+    InputTextReader file;
+    file.open(r.MatterFileName.utf8());
+    const std::vector<std::string>& lines = file.lines;
+    if (!checkMatterHeader(lines.empty() ? std::string() : lines[0], sink)) return false;
+
+    // The composition of the earlier matter file goes only now that this one can be read.
+    model::ResetPipeVar();
+    for (model::PipeVarType& given : model::PipeVar) given.SomeMatterLoaded = false;
+    const double codWeights = codWeightSum(model::ParSetRecord);
+    model::rebuildNodeNameList();
+    const PipesLeavingNodes leaving;
+
+    const std::size_t cellCount = r.FlowVariation ? 4 + static_cast<std::size_t>(r.nSteps) : 4;
+    for (std::size_t li = 1; li < lines.size(); ++li) {
+        if (lines[li].empty()) continue;
+        MatterLine line(dataRowCells(lines[li], cellCount), li, codWeights);
+        const std::vector<std::uint32_t>& pipes = leaving.of(line.node());
+        line.storeFor(pipes);
+        line.log(!pipes.empty());
+    }
+    file.close();
+    extendMatterIntoLastSlot();
+    model::NodeNameList.clear();
+    return true;
+}
+
+ConversionResult ConvertMatterFile(BuilderUi& ui, bool reload, bool flowVariationChecked) {
+    if (conversionRunning()) return ConversionResult::NotStarted;
+    auto& r = ProjectSetupRecord;
+    if (flowVariationChecked != static_cast<bool>(r.FlowVariation)) {
+        ui.flowVariationLoaded(r.FlowVariation);
+        if (ui.message(base::MsgKind::Warning, std::string(kFlowVariationNotReloadedMessage),
+                       base::kMbAbort | base::kMbIgnore) == base::kMbAbort)
+            return ConversionResult::NotStarted;
+    }
+    switch (ensureNetworkLoaded(ui, true)) {
+    case Needed::Loaded: break;
+    case Needed::Missing: ui.inform(std::string(kNetworkBeforeMatterMessage)); return ConversionResult::NotStarted;
+    case Needed::Failed: return ConversionResult::Failed;
+    }
+    switch (ensureFlowLoaded(ui)) {
+    case Needed::Loaded: break;
+    case Needed::Missing: ui.inform(std::string(kFlowBeforeMatterMessage)); return ConversionResult::NotStarted;
+    case Needed::Failed: return ConversionResult::Failed;
+    }
+    const auto chosen =
+        chooseInputFile(ui, reload, r.MatterFileName.utf8(), "Convert matter concentration textfile (*.txt)|*.txt",
+                        "Convert a matter concentration file of text format to Corvane format");
+    if (!chosen) return ConversionResult::NotStarted;
+    const std::string matterFile = *chosen;
+    const std::string projectFile = currentProjectFile();
+
+    ConversionRunning running;
+    BusyButton busy(ui, BuilderButton::ConvertMatter);
+    // The node records the reader needs (and the conversion writes back) are
+    // loaded when they are not those of this network: empty, or left from a
+    // project opened before. The air flows read back from the ventilation
+    // model, which decide entries of the converted flow file, as the project's
+    // file holds them.
+    const bool nodesFit = nodeRecordsFitNetwork(false);
+    if (!nodesFit && !LoadNodeFixedFile(ui, ui)) return ConversionResult::Failed;
+    if ((!nodesFit || !nodeRecordsFitNetwork(true)) && !LoadNodeVariedFile(ui, ui)) return ConversionResult::Failed;
+    if (!LoadGasFlowFile(ui)) return ConversionResult::Failed;
+
+    std::vector<std::string> notDeleted;
+    try {
+        ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromLiveModel, {}, kUntouchedByMatter);
+        storeName(r.MatterFileName, matterFile);
+        callInitialiseRun();
+        if (!ReadMatterFile(ui)) throw ConversionStopped{};
+        tx.stageRecords(r.NodeFixedRecordFile.utf8(), firstRecords(model::NodeFixed, r.nNodes));
+        stageStartStateFile(tx, r.FlowRecordFile.utf8());
+        tx.stageRecords(r.PipeVarRecordFile.utf8(), firstRecords(model::PipeVar, r.nPipes));
+        tx.stageRecords(r.NetworkRecordFile.utf8(), firstRecords(model::PipeLayout, r.nPipes));
+        notDeleted = tx.commit();
+    } catch (const ConversionStopped&) {
+        return ConversionResult::Failed;
+    } catch (const std::exception& e) {
+        ui.error(notConvertedMessage(e, "matter file"));
+        return ConversionResult::Failed;
+    }
+    if (!notDeleted.empty()) ui.warn(notDeletedMessage(notDeleted));
+    return ConversionResult::Converted;
+}
+
+} // namespace corvane::project
