@@ -127,6 +127,35 @@ TEST_F(Kinetics, TheStepAllocatesNothing) {
     EXPECT_EQ(corvane::testing::allocationCount(), before);
 }
 
+// The wet well has no saturation factor of its own and corrodes as the node
+// says, with the concrete constants of the parameter set.
+TEST_F(Kinetics, AWetWellTakesItsOwnCorrosionSettingsAndNoSaturationFactor) {
+    auto& p = model::PipeLayout[0];
+    p.Corrodible = false;
+    p.SOSfactor = 0.5;
+    p.sigmaConc = 0; // would fail the corrosion rate if it were read
+    run.state.SH2Sdisw = 5;
+    run.state.pH2Sg = 50e-6;
+    run.flags.WetWellMode = true;
+    run.flags.WetWellCorrodible = true;
+    run.segment.SegQg = 0.03;
+    run.segment.SegAg = 0.0982;
+    // One sub-step: the saturation is that of the air at the entry.
+    double air = run.state.pO2g;
+    step();
+    EXPECT_DOUBLE_EQ(run.temperature.SOsat, 1777853.328 / run.temperature.HenryO2 * air);
+    EXPECT_GT(run.state.SurfaceCorrosion, 0.0);
+    run.flags.WetWellCorrodible = false;
+    step();
+    EXPECT_EQ(run.state.SurfaceCorrosion, 0.0);
+    // Outside the wet well, the pipe's.
+    run.flags.WetWellMode = false;
+    air = run.state.pO2g;
+    step();
+    EXPECT_DOUBLE_EQ(run.temperature.SOsat, 1777853.328 / run.temperature.HenryO2 * air * 0.5);
+    EXPECT_EQ(run.state.SurfaceCorrosion, 0.0);
+}
+
 // ---- Conservation of the exchange -----------------------------------------------------
 
 TEST_F(Kinetics, ExchangeConservesHydrogenSulfideAndMethaneBetweenWaterAndAir) {
@@ -508,6 +537,18 @@ TEST_F(Kinetics, AnUnprotectedFailureThrowsAndEndsThePass) {
     EXPECT_FALSE(computed);
     ASSERT_EQ(host.messages().size(), 1u);
     EXPECT_EQ(host.messages()[0].text, "The program terminated at pipe P-1");
+}
+
+// A maximum step of 0 divides by zero in the maximum-step rule: the step
+// ends there, with the time steps as they came.
+TEST_F(Kinetics, AMaximumStepOfZeroEndsTheStep) {
+    run.scalars.MaxDtDays = 0;
+    const double dt = run.segment.SegDt;
+    const double so = run.state.SO;
+    EXPECT_THROW(step(), engine::ArithmeticFailure);
+    EXPECT_EQ(run.segment.SegDt, dt);
+    EXPECT_EQ(run.state.SO, so);
+    engine::clearArithmeticFlags();
 }
 
 } // namespace
