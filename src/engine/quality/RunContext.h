@@ -21,6 +21,8 @@
 // documents who sets and who resets each value, and keeps the verbatim names
 // of the model. Storage that grows (lists, histories) is sized once per run
 // or per pipe and reused, never allocated per cell or sub-step.
+#include <vector>
+
 #include "engine/hydraulics/HydraulicsWork.h"
 #include "engine/quality/StateVector.h"
 
@@ -61,6 +63,7 @@ struct SpeciationValues {
 // pipe kind; a kind without its own keeps those of the pipe before.
 struct SegmentValues {
     double SegDt = 0, SegDtGas = 0;  // time steps of the water and of the air, days
+    double SegVw = 0;                // water velocity, m/s
     double WallAreaPerVolume = 0;    // wetted wall area per water volume, 1/m
     double SegGasWallPerArea = 0;    // air-space wall perimeter per air area, 1/m
     double SegAwPerAg = 0;           // water area per air area
@@ -83,6 +86,9 @@ struct RunFlags {
     bool BackwardGasPass = false; // some pipe step carries air upstream; cleared with the run's result arrays
     bool WetWellMode = false;     // the kinetics step integrates a wet well; cleared by the reach preparation
     bool UpNodeHasWater = false;  // the upstream node holds water in the current step; set per pipe step
+    // The wall of the wet well corrodes: the kinetics step takes it in place of
+    // the pipe's in wet-well mode. Set by the wet-well processes from the node.
+    bool WetWellCorrodible = false;
 };
 
 // Numbers fixed for the run.
@@ -90,6 +96,68 @@ struct RunScalars {
     double MaxDtDays = 0;        // longest process step, days: stored maxdt / 86400 (reach preparation)
     double FactorTwoThirds = 0;  // 2/3 and 1/3, set by InitialiseRun
     double FactorOneThird = 0;
+};
+
+// The process rates of one sub-step of the kinetics step, per m3 of water and
+// day (rWallH2S per m3 of air and day), in g of the component they act on.
+// ProcessStep evaluates them at the start of every sub-step; the limits of
+// the balances then overwrite some of them, and the balances and the air
+// update that follow read the overwritten values. The values of the last
+// sub-step stay readable after the call (the wet-well processes read rRea).
+// rEmCO2 and rEmNH3 start every call at 0 (the carbon dioxide rate of a
+// sub-step looks back at the one before).
+struct ProcessRates {
+    // Hydrolysis potentials and hydrolysis under the electron acceptors.
+    double rhXSf = 0, rhXSm = 0, rhXSs = 0;
+    double rHydF = 0, rHydM = 0, rHydS = 0;
+    // Heterotrophic growth and maintenance in the water, growth in the biofilm.
+    double rGrowO2w = 0, rGrowNO3w = 0, rGrowNO2w = 0;
+    double rMaintO2 = 0, rMaintNO3 = 0, rMaintNO2 = 0, rMaintMin = 0;
+    double rGrowO2f = 0, rGrowNO3f = 0, rGrowNO2f = 0;
+    // Fermentation in the biofilm and in the water; decay of the fermenters.
+    double rFermSFf = 0, rFermXSff = 0, rFermSFw = 0, rFermXSfw = 0, rDecayFerm = 0;
+    // Methyl mercaptan formation and oxidation.
+    double rMMformSF = 0, rMMformXSf = 0, rMMox = 0;
+    // Sulfide formation (g S) in the biofilm and in the water, split by
+    // substrate; decay of the sulfate reducers.
+    double rH2Sf = 0, rH2SfXSf = 0, rH2SfS = 0;
+    double rH2Sw = 0, rH2SwXSf = 0, rH2SwS = 0, rDecaySulf = 0;
+    // Sulfide oxidation with oxygen and with nitrate and nitrite.
+    double rSoxChemO2 = 0, rSoxBioO2 = 0, rSoxFilmO2 = 0;
+    double rSoxChemNO = 0, rSoxBioNO = 0, rSoxFilmNO = 0;
+    // Methane formation from acetate and hydrogen; decay of the methanogens.
+    double rCH4fA = 0, rCH4fH = 0, rCH4wA = 0, rCH4wH = 0, rDecayMA = 0, rDecayMH = 0;
+    double rRea = 0;    // reaeration, g O2
+    double rNitrif = 0; // nitrification in the biofilm, g N
+    // Transfer from the water to the air (positive) and the wall uptake of
+    // hydrogen sulfide from the air.
+    double rEmH2S = 0, rEmCH4 = 0, rEmMM = 0, rEmCO2 = 0, rEmNH3 = 0, rEmTracer = 0;
+    double rWallH2S = 0;
+};
+
+// The kinetics step's own working values.
+struct KineticsWork {
+    // Taken at the start of every sub-step: the COD of the state (SF, SA and
+    // the biomass and particulate COD) and SMM. The carbonate balance
+    // compares them with the state at its end.
+    double CODsumW = 0;
+    double SMM0 = 0;
+    // Fixed at the entry of every ProcessStep call, from the pipe or, in
+    // wet-well mode, from the wet well and the parameter set.
+    double SOSfactor = 0;  // multiplier of the oxygen saturation concentration
+    bool Corrodible = false;
+    double sigmaConc = 0, EqAlk = 0; // concrete constants of the corrosion rate
+    // The wall's mass-transfer factor of the segment, WallTransferFactor(
+    // |SegVg|, SegGasWallPerArea, kaConcH2Suptake or fPlastH2Suptake), and
+    // whether its evaluation failed (the wall uptake then fails where it is
+    // unprotected, and is 0 where it is protected).
+    double wallTransfer = 0;
+    bool wallTransferFailed = false;
+    // Per pipe, the lowest reach velocity (m/s) at which the water time step
+    // of the pipe exceeded the maximum process step; -1 until set. Sized and
+    // reset to -1 once per run with the run's result arrays
+    // (resetPipeRefVelocity); only the kinetics step writes it.
+    std::vector<double> PipeRefVelocity;
 };
 
 struct RunContext {
@@ -100,6 +168,8 @@ struct RunContext {
     RunClocks clocks;
     RunFlags flags;
     RunScalars scalars;
+    ProcessRates rates;            // the process rates of the kinetics step
+    KineticsWork kinetics;         // the kinetics step's own values
     HydraulicsWork hydraulics;     // the working state of the hydraulics
 };
 

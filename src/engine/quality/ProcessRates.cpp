@@ -1,0 +1,262 @@
+// The biochemical process rates of one sub-step, evaluated on the state at
+// its start, before any balance changes it.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/numerics/Numerics.h"
+#include "engine/quality/KineticsPhases.h"
+#include "engine/quality/ProtectedRates.h"
+#include "model/ParSetRecord.h"
+#include "model/ParameterDraws.h"
+
+namespace corvane::engine {
+
+namespace {
+
+// 55.56 mol of water per litre x 31.9988 g O2/mol x 1000 L/m3.
+constexpr double kOxygenSaturationFactor = 1777853.328;
+// Total ammonia in g N/m3 per mol/L.
+constexpr double kNitrogenPerMol = 14000.0;
+
+} // namespace
+
+void oxygenSaturation(RunContext& run) {
+    run.temperature.SOsat = kOxygenSaturationFactor / run.temperature.HenryO2 * run.state.pO2g * run.kinetics.SOSfactor;
+}
+
+void reaerationRate(RunContext& run) {
+    run.rates.rRea = run.segment.KLaO2 * model::Rea_a * (run.temperature.SOsat * model::Rea_b - run.state.SO) *
+                     run.temperature.TempFactorRO2;
+}
+
+void startSubStep(RunContext& run) {
+    StateVector& s = run.state;
+    s.SH2Sw = s.SH2Sdisw / (1.0 + run.speciation.HSToH2SRatio);
+    run.kinetics.CODsumW = s.SF + s.SA + s.XHw + s.XHsulf + s.XHferm + s.XMA + s.XMH + s.XSf + s.XSm + s.XSs + s.XSi;
+    run.kinetics.SMM0 = s.SMM;
+    for (double* v : {&s.SO, &s.pO2g, &s.pH2Sg, &s.pCH4g, &s.pMMg, &s.pCO2g, &s.pNH3g, &s.pTracerg})
+        if (*v < 0) *v = 0;
+}
+
+void biochemicalRates(RunContext& run) {
+    using namespace corvane::model;
+    const StateVector& s = run.state;
+    ProcessRates& r = run.rates;
+    const TemperatureValues& t = run.temperature;
+    const double av = run.segment.WallAreaPerVolume;
+    const double fH = run.speciation.pHFactorH;
+    const double fSoxb = run.speciation.pHFactorSoxb;
+    const double thetaHw = t.TempFactorHw;
+    const double thetaFf = t.TempFactorFf;
+
+    // Values that unprotected expressions use as well: their failure ends
+    // the step (the check below), never just a protected rate.
+    const double nox = s.SNO3 + s.SNO2;
+    // The switches, each taken once before its rates.
+    const bool fermFilmOn = !(s.SO > KOFermfOff || nox > KNOFermfOff);
+    const bool fermWaterOn = !(s.SO > KOFermwOff || nox > KNOFermwOff);
+    requireNoPendingFailure("process rates");
+
+    // Parts of protected rates only: evaluated within each.
+    auto ss = [&] { return s.SF + s.SA; };
+    // Bulk biomass plus the biofilm biomass per water volume.
+    auto biomass = [&] { return s.XHw + epsF * XHf * av; };
+    auto hydrolysis = [&](double rh) {
+        return rh * s.SO / (KO + s.SO) + etaAnoxHyd * rh * KO / (KO + s.SO) * nox / (KNO + nox) +
+               etaAnaHyd * rh * KO / (KO + s.SO) * KNO / (KNO + nox);
+    };
+    auto filmFermentation = [&] {
+        return KOFermf / (s.SO + KOFermf) * KNOFermf / (KNOFermf + nox) * KH2O2fermf / (s.SH2O2 + KH2O2fermf) *
+               KOClfermf / (s.SOCl + KOClfermf);
+    };
+    auto waterFermentation = [&] {
+        return KOFermw / (s.SO + KOFermw) * KNOFermw / (KNOFermw + nox) * KH2O2fermw / (s.SH2O2 + KH2O2fermw) *
+               KOClfermw / (s.SOCl + KOClfermw);
+    };
+
+    evaluateProtected(
+        // Hydrolysis potentials and hydrolysis.
+        protectedRate(r.rhXSf,
+                      [&] { return khf * (s.XSf / s.XHw) / (KXf + s.XSf / s.XHw) * biomass() * thetaHw * fH; }),
+        protectedRate(r.rhXSm,
+                      [&] { return khm * (s.XSm / s.XHw) / (KXm + s.XSm / s.XHw) * biomass() * thetaHw * fH; }),
+        protectedRate(r.rhXSs,
+                      [&] { return khs * (s.XSs / s.XHw) / (KXs + s.XSs / s.XHw) * biomass() * thetaHw * fH; }),
+        protectedRate(r.rHydF, [&] { return hydrolysis(r.rhXSf); }),
+        protectedRate(r.rHydM, [&] { return hydrolysis(r.rhXSm); }),
+        protectedRate(r.rHydS, [&] { return hydrolysis(r.rhXSs); }),
+        // Heterotrophic growth in the water.
+        protectedRate(r.rGrowO2w,
+                      [&] { return myHO2 * ss() / (KSw + ss()) * s.SO / (KO + s.SO) * s.XHw * thetaHw * fH; }),
+        protectedRate(r.rGrowNO3w,
+                      [&] {
+                          return myHNO3 * ss() / (KSw + ss()) * KO / (KO + s.SO) * s.SNO3 / (KNO3 + s.SNO3) * s.XHw *
+                                 thetaHw * fH;
+                      }),
+        protectedRate(r.rGrowNO2w,
+                      [&] {
+                          return (myHNO2I * s.SNO3 / (KNO3 + s.SNO3) + myHNO2II * KNO3 / (KNO3 + s.SNO3)) * ss() /
+                                 (KSw + ss()) * KO / (KO + s.SO) * s.SNO2 / (KNO2 + s.SNO2) * s.XHw * thetaHw * fH;
+                      }),
+        // Maintenance.
+        protectedRate(r.rMaintO2, [&] { return qmO2 * s.SO / (KO + s.SO) * s.XHw * thetaHw * fH; }),
+        protectedRate(r.rMaintNO3,
+                      [&] {
+                          return qmNO3 * s.SNO3 / (KNO3 + s.SNO3) * KO / (KO + s.SO) * s.XHw * thetaHw * fH;
+                      }),
+        protectedRate(r.rMaintNO2,
+                      [&] {
+                          return (qmNO2I * s.SNO3 / (KNO3 + s.SNO3) + qmNO2II * KNO3 / (KNO3 + s.SNO3)) * KO /
+                                 (KO + s.SO) * s.SNO2 / (KNO2 + s.SNO2) * s.XHw * thetaHw * fH;
+                      }),
+        // Growth in the biofilm, half order in the capped electron acceptor
+        // (the nitrate factor is 1.17, the nitrite factor 1.71).
+        protectedRate(r.rGrowO2f,
+                      [&] {
+                          return k12O2 * std::sqrt(std::min(s.SO, 20.0)) * YHfO2 / (1 - YHfO2) * av * ss() /
+                                 (KSf + ss()) * thetaFf * fH;
+                      }),
+        protectedRate(r.rGrowNO3f,
+                      [&] {
+                          return k12NO3 * std::sqrt(std::min(s.SNO3, 25.0)) * 1.17 * YHfNO / (1 - YHfNO) * av * ss() /
+                                 (KSf + ss()) * KO / (KO + s.SO) * thetaFf * fH;
+                      }),
+        protectedRate(r.rGrowNO2f,
+                      [&] {
+                          return (k12NO2I * s.SNO3 / (KNO3 + s.SNO3) + k12NO2II * KNO3 / (KNO3 + s.SNO3)) *
+                                 std::sqrt(std::min(s.SNO2, 25.0)) * 1.71 * YHfNO / (1 - YHfNO) * av * ss() /
+                                 (KSf + ss()) * KO / (KO + s.SO) * thetaFf * fH;
+                      }),
+        // Fermentation; 0.001 and 24 turn the biofilm constants' mg and hours
+        // into g and days.
+        protectedRate(r.rFermSFf,
+                      [&] {
+                          return fermFilmOn ? kSFfFerm * 0.001 * std::sqrt(s.SF) * filmFermentation() * 24 * av *
+                                                  thetaFf * fH
+                                            : 0.0;
+                      }),
+        protectedRate(r.rFermXSff,
+                      [&] {
+                          return fermFilmOn ? kXSffFerm * 0.001 * std::sqrt(s.XSf) * filmFermentation() * 24 * av *
+                                                  thetaFf * fH
+                                            : 0.0;
+                      }),
+        protectedRate(r.rFermSFw,
+                      [&] {
+                          return fermWaterOn ? kSFwFerm * s.SF / (KFermW + s.SF) * waterFermentation() * s.XHferm *
+                                                   thetaHw * fH
+                                             : 0.0;
+                      }),
+        protectedRate(r.rFermXSfw,
+                      [&] {
+                          return fermWaterOn ? kXSfwFerm * s.XSf / (KFermW + s.XSf) * waterFermentation() *
+                                                   s.XHferm * thetaHw * fH
+                                             : 0.0;
+                      }),
+        protectedRate(r.rDecayFerm, [&] { return bXferm * s.XHferm * thetaHw; }),
+        protectedRate(r.rDecaySulf, [&] { return bXSulf * s.XHsulf * thetaHw; }),
+        // Sulfide oxidation, power laws in sulfide and in the oxidant.
+        protectedRate(r.rSoxChemO2,
+                      [&] {
+                          return run.speciation.kSchemO2 * Power(s.SH2Sdisw, mwcO2) * Power(s.SO, nwcO2) *
+                                 t.TempFactorSoxchem;
+                      }),
+        protectedRate(r.rSoxBioO2,
+                      [&] {
+                          return kSbioWO2 * Power(s.SH2Sdisw, mwbO2) * Power(s.SO, nwbO2) * t.TempFactorSoxbio *
+                                 fSoxb;
+                      }),
+        protectedRate(r.rSoxFilmO2,
+                      [&] {
+                          return KS_IIfoxbO2 * Power(s.SH2Sdisw, mfbO2) * Power(s.SO, nfbO2) * av *
+                                 t.TempFactorSoxbio * fSoxb;
+                      }),
+        protectedRate(r.rSoxChemNO,
+                      [&] {
+                          return run.speciation.kSchemNO * Power(s.SH2Sdisw, mwcNO) * Power(nox, nwcNO) *
+                                 t.TempFactorSoxchem;
+                      }),
+        protectedRate(r.rSoxBioNO,
+                      [&] {
+                          return kSbioWNO * Power(s.SH2Sdisw, mwbNO) * Power(nox, nwbNO) * t.TempFactorSoxbio * fSoxb;
+                      }),
+        protectedRate(r.rSoxFilmNO,
+                      [&] {
+                          return KS_IIfoxbNO * Power(s.SH2Sdisw, mfbNO) * Power(nox, nfbNO) * av *
+                                 t.TempFactorSoxbio * fSoxb;
+                      }),
+        protectedRate(r.rDecayMA, [&] { return bXMA * s.XMA * t.TempFactorMw; }),
+        protectedRate(r.rDecayMH, [&] { return bXMH * s.XMH * t.TempFactorMw; }));
+
+    // ---- Unprotected from here: a failure ends the step ----------------------
+
+    r.rMaintMin = qmMin * s.XHw * thetaHw * fH;
+
+    // Methyl mercaptan.
+    r.rMMformSF = qMM * (r.rFermSFf + r.rFermSFw / YF);
+    r.rMMformXSf = qMM * (r.rFermXSff + r.rFermXSfw / YF);
+    r.rMMox = oMM * s.SMM / (KSw + s.SMM) *
+              (r.rGrowO2w + r.rGrowNO3w + r.rGrowNO2w + r.rMaintO2 + r.rMaintNO3 + r.rMaintNO2 + r.rGrowO2f +
+               r.rGrowNO3f + r.rGrowNO2f);
+
+    // Sulfide formation on the weighted substrate.
+    const ParSetRecordT& set = ParSetRecord;
+    const double substrate = set.fXIIXSf * s.XSf + set.fSIISF * s.SF + set.fSIISA * s.SA + set.fSIISH2 * s.SH2;
+    if (!(s.SO > KOH2SfOff || nox > KNOH2SfOff)) {
+        r.rH2Sf = model::kH2S * run.segment.SulfideFormationFactor * 0.001 * std::sqrt(substrate) * KOH2Sf /
+                  (s.SO + KOH2Sf) * KNOH2Sf / (KNOH2Sf + nox) * s.SSO4 / (KSO4f + s.SSO4) * KH2O2H2Sf /
+                  (s.SH2O2 + KH2O2H2Sf) * KOClH2Sf / (s.SOCl + KOClH2Sf) * 24 * av * t.TempFactorSf * fH;
+        r.rH2SfXSf = substrate > 0 ? r.rH2Sf * set.fXIIXSf * s.XSf / substrate : 0.0;
+        r.rH2SfS = r.rH2Sf - r.rH2SfXSf;
+    } else {
+        r.rH2Sf = r.rH2SfXSf = r.rH2SfS = 0;
+    }
+    if (!(s.SO > KOH2SwOff || nox > KNOH2SwOff)) {
+        r.rH2Sw = myH2Sw * substrate / (KSw + substrate) * s.SSO4 / (KSO4w + s.SSO4) * KOH2Sw / (KOH2Sw + s.SO) *
+                  KNOH2Sw / (KNOH2Sw + nox) * KH2O2H2Sw / (KH2O2H2Sw + s.SH2O2) * KOClH2Sw / (KOClH2Sw + s.SOCl) *
+                  s.XHsulf * thetaHw * fH;
+        r.rH2SwXSf = substrate > 0 ? r.rH2Sw * set.fXIIXSf * s.XSf / substrate : 0.0;
+        r.rH2SwS = r.rH2Sw - r.rH2SwXSf;
+    } else {
+        r.rH2Sw = r.rH2SwXSf = r.rH2SwS = 0;
+    }
+
+    // Methane formation.
+    if (!(s.SO > KOCH4fOff || nox > KNOCH4fOff)) {
+        const double fm = KSO4CH4f / (KSO4CH4f + s.SSO4) * KOCH4f / (KOCH4f + s.SO) * KNOCH4f / (KNOCH4f + nox) *
+                          KH2O2CH4f / (KH2O2CH4f + s.SH2O2) * KOClCH4f / (KOClCH4f + s.SOCl);
+        const double filmFactor = run.segment.MethaneFormationFactor * 0.001;
+        r.rCH4fA = kMACH4f * filmFactor * std::sqrt(s.SA) * fm * 24 * av * t.TempFactorMf * fH;
+        r.rCH4fH = kMHCH4f * filmFactor * std::sqrt(s.SH2) * fm * 24 * av * t.TempFactorMf * fH;
+    } else {
+        r.rCH4fA = r.rCH4fH = 0;
+    }
+    if (!(s.SO > KOCH4wOff || nox > KNOCH4wOff)) {
+        const double gm = KOCH4w / (KOCH4w + s.SO) * KNOCH4w / (KNOCH4w + nox) * KH2O2CH4w / (KH2O2CH4w + s.SH2O2) *
+                          KOClCH4w / (KOClCH4w + s.SOCl);
+        r.rCH4wA = myMACH4w * s.SA / (KACH4w + s.SA) * gm * s.XMA * t.TempFactorMw * fH;
+        r.rCH4wH = myMHCH4w * s.SH2 / (KH2CH4w + s.SH2) * gm * s.XMH * t.TempFactorMw * fH;
+    } else {
+        r.rCH4wA = r.rCH4wH = 0;
+    }
+}
+
+void nitrificationRate(RunContext& run) {
+    using namespace corvane::model;
+    const StateVector& s = run.state;
+    ProcessRates& r = run.rates;
+    if (!(s.SF + s.SA + s.XSf + s.XSm < 2)) {
+        r.rNitrif = 0;
+        return;
+    }
+    requireNoPendingFailure("nitrification");
+    const double av = run.segment.WallAreaPerVolume;
+    // Total ammonia in g N/m3; the ammonia term takes KO as its constant.
+    const double n = s.HnNH3tot * kNitrogenPerMol;
+    evaluateProtected(protectedRate(r.rNitrif, [&] {
+        return k12O2 * 0.1 * std::sqrt(n) * s.SO / (KO + s.SO) * YHfO2 / (1 - YHfO2) * av * n / (KO + n) *
+               run.temperature.TempFactorFf * run.speciation.pHFactorH;
+    }));
+}
+
+} // namespace corvane::engine

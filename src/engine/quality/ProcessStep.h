@@ -1,0 +1,47 @@
+#pragma once
+// The process kinetics step: the biochemical process model integrated over one
+// reach segment by explicit sub-steps.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/quality/RunContext.h"
+
+namespace corvane::engine {
+
+// The largest number of sub-steps of one call. The two rules that set the
+// count give far fewer for any real segment; the bound keeps a degenerate
+// segment (a time step of years against a maximum step of a second, or a
+// reaeration limit against a saturation of nearly nothing) from running
+// without end. At the bound the sub-steps are the segment's steps divided by
+// it.
+inline constexpr double kMaxSubSteps = 1.0e7;
+
+// Integrates run.state over the segment that the caller has prepared
+// (SegmentHydraulics, TransferCoefficients, the two formation factors, the
+// temperature and speciation constants, the state with its pH) for pipe
+// `pipe` in step `step`.
+//
+// - SurfaceCorrosion := 0; with XHw not above 0 nothing else changes.
+// - Outside wet-well mode SegQg and SegAg are loaded from the pipe's air flow
+//   of the step, and the maximum-step rule divides the step into
+//   max(Trunc(SegDt / MaxDtDays) + 1, Trunc(SegDtGas / MaxDtDays) + 1)
+//   sub-steps when either time step is above MaxDtDays; a water step above it
+//   also sets the pipe's PipeRefVelocity to dx / (SegDt x 86400) when that
+//   holds -1 or more than 1.05 times the new value. The reaeration rule
+//   multiplies the count by Trunc(rRea SegDt / (0.01 SOsat)) + 1 when rRea
+//   SegDt > 0.05 SOsat.
+// - In wet-well mode (run.flags.WetWellMode) the maximum-step rule does not
+//   apply, SegQg and SegAg are the caller's, the saturation factor is 1 and
+//   the corrosion settings are the wet well's (WetWellCorrodible, the
+//   parameter set's sigmaConc and EqAlk).
+// - SegDt and SegDtGas are back at their entry values afterwards.
+//
+// A protected rate that fails is 0 and the step goes on; any other failure
+// throws ArithmeticFailure (a failure pending at the entry as well).
+void ProcessStep(RunContext& run, std::uint32_t pipe, std::uint32_t step);
+
+// Sizes run.kinetics.PipeRefVelocity to `pipeCount` entries of -1 (not yet
+// set). The run's result arrays are reset with it, once per run.
+void resetPipeRefVelocity(RunContext& run, std::size_t pipeCount);
+
+} // namespace corvane::engine

@@ -1,0 +1,294 @@
+// The phases of a sub-step on their own: the rates' switches and caps, the
+// limits and shares of the balances with rates set by hand, the carbon
+// dioxide damping and the ammonia limit.
+#include "engine/quality/KineticsPhases.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "KineticsTestSupport.h"
+
+using namespace corvane;
+
+namespace {
+
+class Phases : public corvane::testing::KineticsModel {
+protected:
+    // A sub-step whose rates are all 0 but those a test sets.
+    void startWithoutRates() {
+        engine::startSubStep(run);
+        run.rates = engine::ProcessRates{};
+    }
+};
+
+// ---- Rates --------------------------------------------------------------------------------
+
+TEST_F(Phases, WithoutElectronAcceptorsHydrolysisRunsAtItsAnaerobicShare) {
+    auto& s = run.state;
+    s.SO = s.SNO3 = s.SNO2 = 0;
+    engine::biochemicalRates(run);
+    const auto& r = run.rates;
+    ASSERT_GT(r.rhXSf, 0);
+    EXPECT_DOUBLE_EQ(r.rHydF, model::etaAnaHyd * r.rhXSf);
+    EXPECT_DOUBLE_EQ(r.rHydM, model::etaAnaHyd * r.rhXSm);
+    s.SO = 1000;
+    engine::biochemicalRates(run);
+    EXPECT_NEAR(r.rHydS / r.rhXSs, 1.0, 1e-3);
+}
+
+TEST_F(Phases, BiofilmGrowthTakesOxygenAboveTwentyAsTwenty) {
+    auto& s = run.state;
+    double at[3];
+    int i = 0;
+    for (double so : {19.0, 20.0, 25.0}) {
+        s.SO = so;
+        engine::biochemicalRates(run);
+        at[i++] = run.rates.rGrowO2f;
+    }
+    EXPECT_LT(at[0], at[1]);
+    EXPECT_EQ(at[1], at[2]);
+}
+
+TEST_F(Phases, SwitchesTurnOffOnlyAboveTheirLimits) {
+    auto& s = run.state;
+    s.SNO3 = s.SNO2 = 0;
+    s.SO = model::KOH2SfOff;
+    engine::biochemicalRates(run);
+    EXPECT_GT(run.rates.rH2Sf, 0);
+    s.SO = std::nextafter(model::KOH2SfOff, 100.0);
+    engine::biochemicalRates(run);
+    EXPECT_EQ(run.rates.rH2Sf, 0);
+    EXPECT_EQ(run.rates.rH2SfXSf, 0);
+    EXPECT_EQ(run.rates.rH2SfS, 0);
+    // Nitrate and nitrite together above the fermentation limit of the water.
+    s.SO = 0;
+    s.SNO3 = model::KNOFermwOff / 2;
+    s.SNO2 = model::KNOFermwOff;
+    engine::biochemicalRates(run);
+    EXPECT_EQ(run.rates.rFermSFw, 0);
+    EXPECT_GT(run.rates.rFermSFf, 0);
+    EXPECT_GT(run.rates.rDecayFerm, 0);
+}
+
+TEST_F(Phases, WithoutSubstrateNoSulfideFormsAndItsSplitIsZero) {
+    auto& s = run.state;
+    s.SO = 0;
+    s.XSf = s.SF = s.SA = s.SH2 = 0;
+    engine::biochemicalRates(run);
+    const auto& r = run.rates;
+    EXPECT_EQ(r.rH2Sf, 0);
+    EXPECT_EQ(r.rH2SfXSf, 0);
+    EXPECT_EQ(r.rH2Sw, 0);
+    EXPECT_EQ(r.rH2SwXSf, 0);
+}
+
+TEST_F(Phases, WithoutMethanogenicRateConstantsNoMethaneForms) {
+    auto& s = run.state;
+    s.SO = 0;
+    s.SSO4 = 0;
+    // The methane processes' constants (the factory set has them off).
+    model::kMACH4f = 0.5;
+    model::kMHCH4f = 2;
+    model::myMACH4w = 0.2;
+    model::myMHCH4w = 1;
+    s.SH2 = 5;
+    engine::biochemicalRates(run);
+    ASSERT_GT(run.rates.rCH4fA, 0);
+    ASSERT_GT(run.rates.rCH4fH, 0);
+    ASSERT_GT(run.rates.rCH4wA, 0);
+    ASSERT_GT(run.rates.rCH4wH, 0);
+    model::kMACH4f = model::kMHCH4f = model::myMACH4w = model::myMHCH4w = 0;
+    engine::biochemicalRates(run);
+    EXPECT_EQ(run.rates.rCH4fA, 0);
+    EXPECT_EQ(run.rates.rCH4fH, 0);
+    EXPECT_EQ(run.rates.rCH4wA, 0);
+    EXPECT_EQ(run.rates.rCH4wH, 0);
+}
+
+// ---- Transfer ----------------------------------------------------------------------------
+
+// A carbon dioxide rate whose sign flips against the previous sub-step's is
+// the mean of the two; one of the same sign is taken as it is.
+TEST_F(Phases, TheCarbonDioxideRateIsDampedWhenItsSignFlips) {
+    auto& s = run.state;
+    s.pCO2g = 0.05; // far above equilibrium: the water takes up carbon dioxide
+    run.rates.rEmCO2 = 0;
+    engine::transferRates(run);
+    const double raw = run.rates.rEmCO2;
+    ASSERT_LT(raw, 0);
+    run.rates.rEmCO2 = 5;
+    engine::transferRates(run);
+    EXPECT_DOUBLE_EQ(run.rates.rEmCO2, (raw + 5) / 2);
+    run.rates.rEmCO2 = -5;
+    engine::transferRates(run);
+    EXPECT_EQ(run.rates.rEmCO2, raw);
+}
+
+TEST_F(Phases, AmmoniaMovesAtMostFivePercentOfTheFreeAmmoniaPerSubStep) {
+    auto& s = run.state;
+    auto& g = run.segment;
+    g.KLaNH3 = 5000;
+    s.MolNH3 = 1e-5;
+    s.pNH3g = 0;
+    engine::transferRates(run);
+    EXPECT_DOUBLE_EQ(run.rates.rEmNH3 * g.SegDt, 0.05 * s.MolNH3);
+    // From the air into the water: 5 % of the air's.
+    s.MolNH3 = 0;
+    s.pNH3g = 50e-6;
+    engine::transferRates(run);
+    EXPECT_DOUBLE_EQ(-run.rates.rEmNH3 * g.SegDtGas, 0.05 * s.pNH3g * run.temperature.MolarNH3g / g.SegAwPerAg);
+    // Without an air space there is no limit.
+    g.SegAwPerAg = 0;
+    engine::transferRates(run);
+    EXPECT_GT(-run.rates.rEmNH3 * g.SegDtGas, 0.05 * s.pNH3g * run.temperature.MolarNH3g);
+}
+
+TEST_F(Phases, WaterInEquilibriumWithTheAirEmitsNoHydrogenSulfide) {
+    auto& s = run.state;
+    s.pH2Sg = 20e-6;
+    s.SH2Sw = 1893484.8 / run.temperature.HenryH2S * s.pH2Sg * model::Rea_b;
+    engine::transferRates(run);
+    EXPECT_NEAR(run.rates.rEmH2S, 0.0, 1e-12);
+}
+
+// ---- Balances with rates set by hand -------------------------------------------------------
+
+TEST_F(Phases, AnOxygenDemandBeyondWhatThereIsLeavesNoOxygen) {
+    auto& s = run.state;
+    s.SO = 0.1;
+    startWithoutRates();
+    auto& r = run.rates;
+    r.rRea = 10;
+    r.rMaintO2 = 1000;
+    r.rGrowO2w = 50;
+    r.rSoxBioO2 = 20;
+    engine::waterBalances(run);
+    EXPECT_NEAR(s.SO, 0.0, 1e-15);
+    EXPECT_EQ(r.rGrowO2w, 0);
+    EXPECT_EQ(r.rSoxBioO2, 0);
+    EXPECT_DOUBLE_EQ(r.rMaintO2, (0.1 + 10 * kMaxDt) / kMaxDt);
+}
+
+TEST_F(Phases, HydrolysingMoreThanThereIsTakesExactlyWhatThereIs) {
+    auto& s = run.state;
+    s.XSm = 0.02;
+    const double sf = s.SF;
+    startWithoutRates();
+    run.rates.rHydM = 1000;
+    engine::waterBalances(run);
+    EXPECT_EQ(s.XSm, 0.0);
+    EXPECT_NEAR(s.SF, sf + 0.02, 1e-14);
+}
+
+TEST_F(Phases, SulfateReducersTakeTheirSolubleSubstrateByTheEfficiencies) {
+    auto& s = run.state;
+    s.SH2 = 10;
+    struct Case {
+        double xsf, sf, sa, sh2; // shares of the uptake
+    };
+    for (const Case c : {Case{5, 1.0, 0.1, 0.5}, Case{0, 1.0 / 1.6, 0.1 / 1.6, 0.5 / 1.6}}) {
+        s.XSf = c.xsf;
+        const double sf = s.SF, sa = s.SA, sh2 = s.SH2;
+        startWithoutRates();
+        run.rates.rH2SwS = 10;
+        engine::waterBalances(run);
+        const double uptake = 10 / model::YS * kMaxDt;
+        EXPECT_NEAR(sf - s.SF, c.sf * uptake, 1e-12);
+        EXPECT_NEAR(sa - s.SA, c.sa * uptake, 1e-12);
+        EXPECT_NEAR(sh2 - s.SH2, c.sh2 * uptake, 1e-12);
+    }
+}
+
+TEST_F(Phases, NitrateThatWouldRunOutStaysAndFeedsNoNitrite) {
+    auto& s = run.state;
+    s.SNO3 = 1e-4;
+    s.SNO2 = 0.5;
+    startWithoutRates();
+    run.rates.rGrowNO3w = 100;
+    run.rates.rMaintNO3 = 10;
+    engine::nitrogenBalances(run);
+    EXPECT_EQ(s.SNO3, 1e-4);
+    EXPECT_EQ(run.rates.rGrowNO3w, 0);
+    EXPECT_EQ(run.rates.rMaintNO3, 0);
+    EXPECT_EQ(s.SNO2, 0.5);
+}
+
+// Carbon dioxide from the balances, per g/m3 of what turns over:
+// COD oxidised 1/32000 mol/L (one O2 per CO2); methane from acetate releases
+// 1/64000 (CH3COOH -> CH4 + CO2), methane from hydrogen consumes as much
+// (CO2 + 4 H2 -> CH4 + 2 H2O).
+TEST_F(Phases, CarbonDioxideFollowsTheTurnover) {
+    auto& s = run.state;
+    s.SO = 5;
+    s.SH2 = 10;
+    const double dt = kMaxDt;
+    auto cod = [&] {
+        return s.SF + s.SA + s.XHw + s.XHsulf + s.XHferm + s.XMA + s.XMH + s.XSf + s.XSm + s.XSs + s.XSi;
+    };
+
+    // Nothing turns over: nothing changes.
+    startWithoutRates();
+    double before = s.HnCO2tot;
+    engine::waterBalances(run);
+    EXPECT_EQ(s.HnCO2tot, before);
+
+    // Aerobic growth on SF and SA: the oxygen used is the COD oxidised.
+    s.SH2 = 0;
+    startWithoutRates();
+    run.rates.rGrowO2w = 100;
+    before = s.HnCO2tot;
+    const double so = s.SO;
+    engine::waterBalances(run);
+    EXPECT_NEAR(s.HnCO2tot - before, (so - s.SO) / 32000, 1e-17);
+
+    s.SH2 = 10;
+    for (const double sign : {1.0, -1.0}) {
+        startWithoutRates();
+        (sign > 0 ? run.rates.rCH4wA : run.rates.rCH4wH) = 1;
+        before = s.HnCO2tot;
+        const double cod0 = cod(), ch4 = s.SCH4;
+        engine::waterBalances(run);
+        const double methane = s.SCH4 - ch4;
+        ASSERT_NEAR(methane, dt / model::YM, 1e-15);
+        EXPECT_NEAR(s.HnCO2tot - before, (cod0 - cod()) / 32000 + sign * methane / 64000, 1e-18);
+    }
+
+    // An emission that would empty the water takes a tenth of it.
+    startWithoutRates();
+    before = s.HnCO2tot;
+    run.rates.rEmCO2 = 20 * before / dt;
+    engine::waterBalances(run);
+    EXPECT_NEAR(s.HnCO2tot, 0.9 * before, 1e-18);
+    EXPECT_DOUBLE_EQ(run.rates.rEmCO2, 0.1 * before / dt);
+}
+
+TEST_F(Phases, TheSewerAirTakesWhatTheWaterGives) {
+    auto& s = run.state;
+    auto& g = run.segment;
+    g.SegQg = 0.03;
+    g.SegAg = 0.0982;
+    startWithoutRates();
+    run.kinetics.wallTransfer = 0;
+    run.kinetics.Corrodible = false;
+    auto& r = run.rates;
+    r.rRea = 2;
+    r.rEmCH4 = 3.99;
+    r.rEmMM = 2.328;
+    r.rEmCO2 = 1e-3;
+    r.rEmNH3 = 1e-6;
+    const auto before = s;
+    const auto& t = run.temperature;
+    const double per = g.SegAwPerAg * g.SegDtGas;
+    engine::sewerAirBalance(run);
+    auto same = [](double a, double b) { EXPECT_NEAR(a / b, 1.0, 1e-9); };
+    same(before.pO2g - s.pO2g, 2 * per / t.MolarO2g);
+    same(s.pCH4g - before.pCH4g, per / t.MolarCH4g);
+    same(s.pMMg - before.pMMg, per / t.MolarMMg);
+    same(s.pCO2g - before.pCO2g, 1e-3 * per / t.MolarCO2g);
+    same(s.pNH3g - before.pNH3g, 1e-6 * per / t.MolarNH3g);
+    same(before.HnNH3tot - s.HnNH3tot, 1e-6 * g.SegDt);
+}
+
+} // namespace
