@@ -45,7 +45,7 @@ engine::RunContext prepared(double stepsOfMaximum) {
     run.scalars.MaxDtDays = kMaxDt;
     run.scalars.FactorTwoThirds = 2.0 / 3.0;
     run.scalars.FactorOneThird = 1.0 / 3.0;
-    engine::resetPipeRefVelocity(run, 1);
+    model::PipeRefVelocity.assign(1, -1.0);
 
     auto& g = run.segment;
     g.SegDt = g.SegDtGas = stepsOfMaximum * kMaxDt;

@@ -100,7 +100,7 @@ void ProcessStep(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
     if (!wetWell && (g.SegDt > maxDt || g.SegDtGas > maxDt)) {
         if (g.SegDt > maxDt) {
             const double v = model::PipeFlowPar[pipe][step].dx / (g.SegDt * kSecondsPerDay);
-            double& reference = run.kinetics.PipeRefVelocity.at(pipe);
+            double& reference = model::PipeRefVelocity.at(pipe);
             if (reference == -1.0 || reference > 1.05 * v) reference = v;
         }
         n = std::max(std::trunc(g.SegDt / maxDt) + 1, std::trunc(g.SegDtGas / maxDt) + 1);
@@ -139,10 +139,6 @@ void ProcessStep(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
         subStep(run);
         requireNoPendingFailure("process kinetics");
     }
-}
-
-void resetPipeRefVelocity(RunContext& run, std::size_t pipeCount) {
-    run.kinetics.PipeRefVelocity.assign(pipeCount, -1.0);
 }
 
 } // namespace corvane::engine

@@ -40,8 +40,5 @@ inline constexpr double kMaxSubSteps = 1.0e7;
 // throws ArithmeticFailure (a failure pending at the entry as well).
 void ProcessStep(RunContext& run, std::uint32_t pipe, std::uint32_t step);
 
-// Sizes run.kinetics.PipeRefVelocity to `pipeCount` entries of -1 (not yet
-// set). The run's result arrays are reset with it, once per run.
-void resetPipeRefVelocity(RunContext& run, std::size_t pipeCount);
 
 } // namespace corvane::engine

@@ -153,11 +153,6 @@ struct KineticsWork {
     // unprotected, and is 0 where it is protected).
     double wallTransfer = 0;
     bool wallTransferFailed = false;
-    // Per pipe, the lowest reach velocity (m/s) at which the water time step
-    // of the pipe exceeded the maximum process step; -1 until set. Sized and
-    // reset to -1 once per run with the run's result arrays
-    // (resetPipeRefVelocity); only the kinetics step writes it.
-    std::vector<double> PipeRefVelocity;
 };
 
 struct RunContext {

@@ -43,7 +43,7 @@ protected:
         run.scalars.MaxDtDays = kMaxDt;
         run.scalars.FactorTwoThirds = 2.0 / 3.0;
         run.scalars.FactorOneThird = 1.0 / 3.0;
-        engine::resetPipeRefVelocity(run, 1);
+        model::PipeRefVelocity.assign(1, -1.0);
         typicalSegment();
         wastewater();
         engine::clearArithmeticFlags();

@@ -48,7 +48,7 @@ TEST_P(SubSteps, FollowTheMaximumStepAndReaerationRules) {
     g.KLaTracer = 0; // no exchange of the tracer
     s.SO = c.so * run.temperature.SOsat;
     model::PipeFlowPar[0][0].dx = c.dx;
-    run.kinetics.PipeRefVelocity[0] = c.referenceBefore;
+    model::PipeRefVelocity[0] = c.referenceBefore;
     run.flags.WetWellMode = c.wetWell;
     if (c.wetWell) {
         g.SegQg = 0.03;
@@ -72,7 +72,7 @@ TEST_P(SubSteps, FollowTheMaximumStepAndReaerationRules) {
     EXPECT_EQ(g.SegDt, entryDt);
     EXPECT_EQ(g.SegDtGas, entryDtGas);
     const double reference = c.referenceAfter == -2 ? c.dx / (entryDt * 86400) : c.referenceAfter;
-    EXPECT_DOUBLE_EQ(run.kinetics.PipeRefVelocity[0], reference);
+    EXPECT_DOUBLE_EQ(model::PipeRefVelocity[0], reference);
 }
 
 // At 20 degC with Rea_a = Rea_b = 1 the reaeration rule counts
