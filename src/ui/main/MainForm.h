@@ -389,6 +389,9 @@ public:
     // pipe view asks it for a steady pipe with backwater.
     void setBackwaterProfiler(map::BackwaterProfiler profiler) { m_backwaterProfiler = std::move(profiler); }
 
+    // Before a run: returns the selected row of PipeListBox (-1 when none)
+    // and empties PipeListBox and PipeNameIndexList.
+    int emptyPipeList();
     // After a run (and whenever the pipes changed): rebuilds PipeNameIndexList
     // and PipeListBox from the network and selects `rememberedRow` when it is
     // a row of the new list, else row 0. The caller then shows the selected

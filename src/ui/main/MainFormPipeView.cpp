@@ -93,7 +93,17 @@ void TCV_MainForm::connectPipeView() {
     });
 
     connect(NetCheckBox, &QCheckBox::clicked, this, &TCV_MainForm::NetCheckBoxClick);
-    connect(IndividualNetsCheckListBox, &QListWidget::itemClicked, this, &TCV_MainForm::NetCheckBoxClick);
+    // A net ticked or unticked, or another net selected.
+    connect(IndividualNetsCheckListBox, &QListWidget::itemChanged, this, &TCV_MainForm::NetCheckBoxClick);
+    connect(IndividualNetsCheckListBox, &QListWidget::currentRowChanged, this, &TCV_MainForm::NetCheckBoxClick);
+}
+
+int TCV_MainForm::emptyPipeList() {
+    const int row = PipeListBox->currentRow();
+    const QSignalBlocker block(PipeListBox);
+    PipeListBox->clear();
+    map::PipeNameIndexList.clear();
+    return row;
 }
 
 void TCV_MainForm::fillPipeList(int rememberedRow) {

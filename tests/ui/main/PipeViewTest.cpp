@@ -148,9 +148,10 @@ protected:
         node.pH2Sg = 1.2e-5;
         node.pCO2g = 0.0009;
     }
-    // What the run command does after a run.
+    // What the run command does around a run.
     void showRun() {
-        form->fillPipeList(-1);
+        const int row = form->emptyPipeList();
+        form->fillPipeList(row);
         form->PipeListBoxClick(form->RunBitBtn);
     }
     void doubleClickOnMap(double x, double y) {
@@ -209,6 +210,17 @@ TEST_F(PipeView, APipeDoubleClickedOnTheMapIsShownInThePipeView) {
     EXPECT_EQ(form->UpStrNodeLabel->text(), QStringLiteral("UpStr node: A3 (%1)").arg(nodeNamed("A3")));
     EXPECT_EQ(form->DwStrNodeLabel->text(), QStringLiteral("DwStr node: A4 (%1)").arg(nodeNamed("A4")));
     EXPECT_EQ(form->xyPositionLabel->text(), QStringLiteral("(x,y) (155.0, 200.0)"));
+
+    // The next run keeps the selected row when the new list has it.
+    const int g4Row = form->PipeListBox->currentRow();
+    showRun();
+    EXPECT_EQ(form->PipeListBox->currentRow(), g4Row);
+    EXPECT_EQ(form->DataListBox->item(0)->text(), QStringLiteral("Pipe name: G4"));
+    EXPECT_EQ(form->emptyPipeList(), g4Row);
+    EXPECT_EQ(form->PipeListBox->count(), 0);
+    EXPECT_TRUE(map::PipeNameIndexList.empty());
+    form->fillPipeList(99); // a row beyond the list: row 0
+    EXPECT_EQ(form->PipeListBox->currentRow(), 0);
 }
 
 TEST_F(PipeView, Chart1ShowsTheChosenVariableAlongThePipe) {
