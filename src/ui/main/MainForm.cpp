@@ -36,6 +36,9 @@
 #include "map/MapColouring.h"
 #include "map/MapLayers.h"
 #include "map/MapState.h"
+#include "map/PickState.h"
+#include "map/PipeChart.h"
+#include "map/PipeNameIndex.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/RichTextForm.h"
@@ -48,69 +51,6 @@ namespace corvane::ui {
 TCV_MainForm* CV_MainForm = nullptr;
 
 namespace {
-
-// Captions of the pipe view's result choices, RadioButton1 to RadioButton59.
-const char* const kResultCaptions[59] = {
-    "Concrete corrosion rate [mm/year]",
-    "H2S in the sewer air [ppm]",
-    "Dissolved sulfides in the water [gS/m3]",
-    "Oxygen in the water [gO2/m3]",
-    "Iron sulfides in the water [gS/m3]",
-    "Sulfate in the water [gS/m3]",
-    "Nitrate+Nitrite in water [gN/m3]",
-    "SA in the water [gCOD/m3]",
-    "SF in the water [gCOD/m3]",
-    "Heterotrophic biomass, XH [gCOD/m3]",
-    "XSf in the water [gCOD/m3]",
-    "XSm in the water [gCOD/m3]",
-    "XSs in the water [gCOD/m3]",
-    "Fe(OH)3+Fe(OH)2 in water [g/m3]",
-    "Air intake at node [L/s]",
-    "H2S offgas at node [ppm]",
-    "Water flow in pipe [L/s]",
-    "Air velocity in pipe [m/s]",
-    "Water velocity in pipe [m/s]",
-    "Water depth in pipe [m]",
-    "CO2 in air phase [ppm]",
-    "Carbonate in water phase [mM]",
-    "Total COD [g/m3]",
-    "Wastewater pH [-]",
-    "Wastewater methanethiol [g/m3]",
-    "Air phase methanethiol [ppm]",
-    "Hydrogen peroxide [g/m3]",
-    "Hypochlorite [g/m3]",
-    "Sulfate reducing biomass, XSII [gCOD/m3]",
-    "Total sulfides in the water [gS/m3]",
-    "Iron sulfide (FeS) in water [gFe/m3]",
-    "Air flow in pipe [m3/s]",
-    "Tracer in the water [g/m3]",
-    "Tracer in the air [ppm]",
-    "Methyl merc. offgas at node [ppm]",
-    "Tracer offgas at node [ppm]",
-    "Relative air pressure [Pa]",
-    "Air phase O2 [ppm]",
-    "Bottom shear stress [Pa]",
-    "Fermenting biomass, XF [gCOD/m3]",
-    "FeOH2 [gFe/m3]",
-    "FeOH3 [gFe/m3]",
-    "Fe total [gFe/m3]",
-    "CH4 in water phase [gCH4/m3]",
-    "CH4 in gas phase [ppm]",
-    "Iron to sulfide ration [mol/mol]",
-    "Elemental sulfur [gS/m3]",
-    "Froude number [-]",
-    "Magnesium hydroxide, Mg(OH)2 [g/m3]",
-    "Magnesium [gMg/m3]",
-    "Dissolved hydrogen [gCOD/m3]",
-    "Dissolved methane [gCOD/m3]",
-    "Aceto. methanogens, XMA [gCOD/m3]",
-    "Hydro. methanogens XMH [gCOD/m3]",
-    "XSi in the water [gCOD/m3]",
-    "Air displacement [m3/s]",
-    "Accumulated corrosion [µm/d]",
-    "Ammonium/ammonia [mol/L]",
-    "Ammonia gas [ppm]",
-};
 
 // The result choices on each page of PageControlGraphs, in page order.
 const int kPhysicsChoices[] = {17, 19, 20, 32, 18, 37, 15, 16, 39, 48, 56};
@@ -225,6 +165,7 @@ TCV_MainForm::TCV_MainForm(const std::string& workingFolder, base::MessageSink* 
 
     FormCreate();
     connectMapControls();
+    connectPipeView();
 }
 
 void TCV_MainForm::buildMenu() {
@@ -378,7 +319,12 @@ void TCV_MainForm::buildLeftPanel(QWidget* panel) {
     DosePipeListBox = new QListWidget(panel);
     DosePipeListBox->setObjectName(QStringLiteral("DosePipeListBox"));
     DosePipeListBox->setMaximumHeight(60);
-    doseRow->addWidget(DoseBitBtn, 0, Qt::AlignTop);
+    DosePipeLabel = makeLabel(panel, "DosePipeLabel", QString());
+    auto* doseLeft = new QVBoxLayout;
+    doseLeft->addWidget(DoseBitBtn);
+    doseLeft->addWidget(DosePipeLabel);
+    doseLeft->addStretch(1);
+    doseRow->addLayout(doseLeft);
     doseRow->addWidget(DosePipeListBox, 1);
     layout->addLayout(doseRow);
 }
@@ -446,8 +392,10 @@ void TCV_MainForm::buildChartPages() {
     // The individual networks and the node highlight.
     NetCheckBox = new QCheckBox(QStringLiteral("Show individual networks"), DebugTabSheet);
     NetCheckBox->setObjectName(QStringLiteral("NetCheckBox"));
-    NetCheckBox->setEnabled(false); // the individual networks are not drawn yet
     debug->addWidget(NetCheckBox, 0, 2);
+    IndividualNetsCheckListBox = new QListWidget(DebugTabSheet);
+    IndividualNetsCheckListBox->setObjectName(QStringLiteral("IndividualNetsCheckListBox"));
+    debug->addWidget(IndividualNetsCheckListBox, 0, 4, 5, 1);
     debug->addWidget(makeLabel(DebugTabSheet, "HighlightNodeLabel", QStringLiteral("Highlight a node on the map")), 1, 2);
     auto* nodeRow = new QHBoxLayout;
     nodeRow->addWidget(makeLabel(DebugTabSheet, "HighlightNodeNameLabel", QStringLiteral("Node name:")));
@@ -458,6 +406,7 @@ void TCV_MainForm::buildChartPages() {
     nodeRow->addWidget(HighlightNodeBitBtn);
     debug->addLayout(nodeRow, 2, 2);
     debug->setColumnStretch(3, 1);
+    debug->setColumnStretch(4, 1);
     debug->setRowStretch(4, 1);
     BriskoBitBtn->setEnabled(false);
 
@@ -516,7 +465,10 @@ void TCV_MainForm::FormCreate() {
     fitToScreen();
 
     HydNameLabel->setText(QStringLiteral("Hydraulic file: ") + toQ(m_startup.hydraulicsName));
-    for (int n = 1; n <= 59; ++n) resultChoice(n)->setText(QString::fromUtf8(kResultCaptions[n - 1]));
+    for (int n = 1; n <= 59; ++n) {
+        const std::string_view caption = map::chartVariableCaption(n);
+        resultChoice(n)->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    }
     PipeSedDepthUnitLabel->setText(toQ(ParSetRecord.UnitPipedimUnit.utf8()));
 
     // No network or flow is in memory before the first run or project load.
@@ -554,6 +506,8 @@ void TCV_MainForm::FormCreate() {
     model::ValueDrawn = false;
     model::RunNumber = 0;
     map::resetMapState();
+    map::resetPickState();
+    map::PipeNameIndexList.clear();
 
     setWindowTitle(QStringLiteral("Corvane ") + versionText() + QStringLiteral("  [Compile date: ") + programFileDate() +
                    QStringLiteral("]"));
@@ -675,7 +629,10 @@ public:
     void setViewNetworkFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewNetworkFile, enabled); }
     void setViewFlowFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewFlowFile, enabled); }
     void setViewMatterFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewMatterFile, enabled); }
-    void clearPipeList() override { m_form.PipeListBox->clear(); }
+    void clearPipeList() override {
+        m_form.PipeListBox->clear();
+        map::PipeNameIndexList.clear();
+    }
     void showTimeControls(bool visible, int maximum) override {
         m_form.Label17->setVisible(visible);
         m_form.TimeToShowSpinEdit->setVisible(visible);

@@ -4,13 +4,16 @@
 // run buttons. Its creation handler restores the last project.
 #include <QColor>
 #include <QMainWindow>
+#include <QPointF>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "base/MessageSink.h"
+#include "map/PipeDataList.h"
 #include "project/StartupRestore.h"
 #include "ui/platform/QtMessageSink.h"
 
@@ -21,6 +24,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -163,6 +167,10 @@ public:
     QRadioButton* RadioButton59 = nullptr;
     QPushButton* DoseBitBtn = nullptr;
     QListWidget* DosePipeListBox = nullptr;
+    QLabel* DosePipeLabel = nullptr;
+    // The pop-up menu of DataListBox with its one command "Copy value to clipboard".
+    QMenu* DataListboxPopupMenu = nullptr;
+    QAction* CopyFlow = nullptr;
 
     // ---- Chart pages ----
     QTabWidget* PageControl1 = nullptr;
@@ -217,6 +225,7 @@ public:
     QPushButton* BriskoBitBtn = nullptr;
     // Debug
     QCheckBox* NetCheckBox = nullptr; // "Show individual networks"
+    QListWidget* IndividualNetsCheckListBox = nullptr; // one ticked row per individual network
     QLineEdit* HighlightNodeEdit = nullptr;
     QPushButton* HighlightNodeBitBtn = nullptr;
     QPushButton* SetNewRestrictionBitBtn = nullptr;
@@ -260,12 +269,21 @@ public:
     // The network was converted: the map shows the new network, fitted anew.
     void showConvertedNetwork();
 
-    // ---- Series of the pipe chart (Chart1) ----
+    // ---- Series of the pipe chart (Chart1), in drawing order ----
+    LineSeries* SedimentBedSeries = nullptr;
     LineSeries* AllFlowQualitySeries = nullptr;
     LineSeries* PipeWallBottomSeries = nullptr;
     LineSeries* PipeWallTopSeries = nullptr;
     PointSeries* PipeProfileCalloutsSeries = nullptr;
+    ArrowSeries* NodeLevelsSeries = nullptr; // vertical bars from a high to a low value
+    PointSeries* NodeQualitySeries = nullptr;
+    ArrowSeries* NodesPosSeries = nullptr;   // vertical bars from a high to a low value
     LineSeries* FlowVelShearSeries = nullptr;
+
+    // ---- Pop-up commands of the map and of xyPositionLabel ----
+    QAction* CopyXYpositionToClipTAB = nullptr;
+    QAction* CopyXYpositionToClipCSV = nullptr;
+    QMenu* xyPositionPopupMenu = nullptr;
 
     // ---- Series of the map (Chart2), in drawing order ----
     ArrowSeries* NetGravPipeSeries = nullptr;
@@ -333,7 +351,77 @@ public:
     void setH2S_Corr_SeriesColor(const QColor& colour);
     void setFlowVelShearSeriesColor(const QColor& colour);
 
+    // The windows of the editing, scenario, ventilation and report tools that
+    // take part in the map's picks and the pipe view. Each is set when its
+    // window exists; until then the pick goes on without it.
+    struct ToolHooks {
+        // Pipe tools, in the order a pipe pick hands the pipe on (Sender: the
+        // picked series or PipeListBox).
+        std::function<void(const QObject* sender)> deletePipesMakeListOfPipes;
+        std::function<void(const QObject* sender)> editAPipeMakeListOfPipes;
+        std::function<void(const QObject* sender)> insertNodeIntoPipe;  // reads PickedPipe, MapCursorX/Y
+        std::function<void(const std::string& pipeName)> setPipeToModifyNode;
+        std::function<void(int pipeListRow)> stochasticOutputPipeListBoxClick;
+        // The ventilation window.
+        std::function<void(int net)> selectAirFlowNet;
+        std::function<void(const std::string& pipeName, double kDry)> showLinkPipe;
+        std::function<void(const QObject* sender)> editNodeDataPopulate; // for BriskoPickedNode
+        // Node tools (SelectedNode, SelectedNodeName and SelectedNodePoint are set first).
+        std::function<void()> deleteNodes;
+        std::function<void()> deleteNodeModeEnded;
+        std::function<void(const std::string& nodeName)> setMoveNode;
+        std::function<void(const std::string& nodeName)> setNodeToModifyPipe;
+        std::function<void()> markTruncNodes;     // reads TruncPickedPoint
+        std::function<void()> enableTruncating;
+        std::function<void()> disableTruncating;
+        // The node information window, for InfoNodeName.
+        std::function<void()> showNodeInformation;
+        // Map double-clicks: the name of the node to create, the end of
+        // create-node mode, the move of node SelectedNode, the off-gas circle.
+        std::function<std::string()> newNodeName;
+        std::function<void()> createNodeModeEnded;
+        std::function<void(const QObject* sender)> moveNode;
+        std::function<void(const QObject* sender)> calcAccumulatedOffGas;
+    };
+    ToolHooks& toolHooks() { return m_toolHooks; }
+
+    // Computes the backwater profile of a pipe at a step into BWsegments; the
+    // pipe view asks it for a steady pipe with backwater.
+    void setBackwaterProfiler(map::BackwaterProfiler profiler) { m_backwaterProfiler = std::move(profiler); }
+
+    // Before a run: returns the selected row of PipeListBox (-1 when none)
+    // and empties PipeListBox and PipeNameIndexList.
+    int emptyPipeList();
+    // After a run (and whenever the pipes changed): rebuilds PipeNameIndexList
+    // and PipeListBox from the network and selects `rememberedRow` when it is
+    // a row of the new list, else row 0. The caller then shows the selected
+    // pipe with PipeListBoxClick(Sender).
+    void fillPipeList(int rememberedRow);
+
     // ---- Handlers ----
+    // The pipe view: the data list of the selected pipe, Chart1, the map
+    // refresh with `Sender` and the pipe labels. Nothing while no row of
+    // PipeListBox is selected.
+    void PipeListBoxClick(const QObject* Sender);
+    void PipeListBoxDblClick(const QObject* Sender);
+    void CopyFlowClick();
+    void DataListBoxDblClick(const QObject* Sender);
+    // Selects the row of PickedPipe in PipeListBox and shows it.
+    void FocusClickedPipeSBClick(const QObject* Sender);
+    // Picks on the map (the index of the double-clicked item, the pixel under the pointer).
+    void NetGravPipeSeriesDblClick(int ValueIndex, QPointF pixel);
+    void NetForcePipeSeriesDblClick(int ValueIndex, QPointF pixel);
+    void NetChamberSeriesDblClick(int ValueIndex, QPointF pixel);
+    void NetSeriesDblClick(int ValueIndex);
+    void ModPipesSeriesDblClick(int ValueIndex);
+    void NodeSeriesDblClick(int ValueIndex);
+    void NodesPosSeriesDblClick(int ValueIndex);
+    void Chart2Click(QPointF pixel);
+    void Chart2DblClick(const QObject* Sender, QPointF pixel);
+    void CopyXYpositionToClipTABClick();
+    void CopyXYpositionToClipCSVClick();
+    void NetCheckBoxClick();
+
     // The map refresh: brings every layer up to date; the layers that cost a
     // pass over the results are rebuilt only when `Sender` is one of their
     // triggers (compared by identity).
@@ -378,6 +466,15 @@ private:
     void rebuildOffGas();
     void fitMapToChart();
     bool isTrigger(MapTrigger layer, const QObject* sender) const;
+    // The pipe view's and the picks' parts.
+    void buildPipeViewControls();
+    void connectPipeView();
+    void drawPipeChart(std::size_t pipe);
+    void pipePicked(ArrowSeries* series, int index, std::int32_t& arrowIndex, QPointF pixel);
+    // The pipe index an arrow label names; a label that is none is told.
+    std::optional<int> labelledPipe(const QString& label);
+    void chart2DoubleClicked(QPointF pixel);
+    void copyXYPosition(bool csv);
 
     std::string m_workingFolder;
     QtMessageSink m_defaultSink;
@@ -393,6 +490,10 @@ private:
     std::set<const QObject*> m_mapTriggers[4];
     std::string m_refusedScaleText; // the off-gas scale last refused with a message
     bool m_choosingMapVariable = false;
+    ToolHooks m_toolHooks;
+    map::BackwaterProfiler m_backwaterProfiler;
+    QPointF m_popupPixel;        // where the map's pop-up menu was opened
+    bool m_popupOnMap = false;   // the pop-up was opened on the map (not on xyPositionLabel)
     std::unique_ptr<FileChooser> m_defaultChooser;
     FileChooser* m_chooser = nullptr;
     class BuilderLink;

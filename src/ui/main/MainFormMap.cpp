@@ -228,6 +228,8 @@ void TCV_MainForm::buildMapPages() {
 
 void TCV_MainForm::buildChartSeries() {
     // The pipe chart.
+    SedimentBedSeries = Chart1->addLineSeries(QStringLiteral("SedimentBedSeries"));
+    SedimentBedSeries->setColor(QColor(0x80, 0x80, 0x00)); // olive
     AllFlowQualitySeries = Chart1->addLineSeries(QStringLiteral("AllFlowQualitySeries"));
     AllFlowQualitySeries->setColor(QColor(0, 0, 128));
     AllFlowQualitySeries->setPointerShape(PointerShape::Circle);
@@ -243,6 +245,18 @@ void TCV_MainForm::buildChartSeries() {
     PipeProfileCalloutsSeries->setPointerShape(PointerShape::Cross);
     PipeProfileCalloutsSeries->setColor(Qt::red);
     PipeProfileCalloutsSeries->setLabelsVisible(true);
+    NodeLevelsSeries = Chart1->addArrowSeries(QStringLiteral("NodeLevelsSeries"));
+    NodeLevelsSeries->setColor(QColor(0x40, 0x80, 0x80));
+    NodeLevelsSeries->setPenWidth(2);
+    NodeLevelsSeries->setArrowHeadSize(0, 0);
+    NodeQualitySeries = Chart1->addPointSeries(QStringLiteral("NodeQualitySeries"));
+    NodeQualitySeries->setColor(Qt::red);
+    NodeQualitySeries->setPointerShape(PointerShape::Cross);
+    NodesPosSeries = Chart1->addArrowSeries(QStringLiteral("NodesPosSeries"));
+    NodesPosSeries->setColor(QColor(0x80, 0x40, 0x00));
+    NodesPosSeries->setPenWidth(2);
+    NodesPosSeries->setPenStyle(Qt::DashLine);
+    NodesPosSeries->setArrowHeadSize(0, 0);
     FlowVelShearSeries = Chart1->addLineSeries(QStringLiteral("FlowVelShearSeries"));
 
     // The map, in drawing order: pipes, pipe conditions, marks, bubbles, points.
