@@ -33,6 +33,7 @@
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
 #include "project/ProjectFiles.h"
+#include "project/conversions/DosingOverview.h"
 #include "map/MapColouring.h"
 #include "map/MapLayers.h"
 #include "map/MapState.h"
@@ -675,6 +676,8 @@ public:
     void setViewNetworkFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewNetworkFile, enabled); }
     void setViewFlowFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewFlowFile, enabled); }
     void setViewMatterFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewMatterFile, enabled); }
+    void setViewDosingFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewDosingfile, enabled); }
+    void FillDosingOverview() override { m_form.FillDosingOverview(); }
     void clearPipeList() override { m_form.PipeListBox->clear(); }
     void showTimeControls(bool visible, int maximum) override {
         m_form.Label17->setVisible(visible);
@@ -715,6 +718,15 @@ BuilderMainWindow& TCV_MainForm::builderLink() {
 void TCV_MainForm::showTextFile(const std::string& path) {
     model::ShownTextFile = path;
     if (CV_RichTextForm) CV_RichTextForm->exec();
+}
+
+void TCV_MainForm::FillDosingOverview() {
+    DosePipeListBox->clear();
+    DoseListPipes.clear();
+    for (const project::DosingOverviewLine& line : project::dosingOverviewLines(base::decimalSeparator())) {
+        DosePipeListBox->addItem(toQ(line.text));
+        DoseListPipes.push_back(line.pipe);
+    }
 }
 
 void TCV_MainForm::ViewNetworkFileClick() { showTextFile(model::ProjectSetupRecord.NetworkFileName.utf8()); }

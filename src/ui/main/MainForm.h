@@ -5,10 +5,12 @@
 #include <QColor>
 #include <QMainWindow>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/MessageSink.h"
 #include "project/StartupRestore.h"
@@ -259,6 +261,10 @@ public:
     void showOpenedProject();
     // The network was converted: the map shows the new network, fitted anew.
     void showConvertedNetwork();
+    // Rebuilds DosePipeListBox from DosingPoints; row i doses the pipe in entry
+    // i of DoseListPipes. The run command calls it when it ends.
+    void FillDosingOverview();
+    std::vector<std::uint32_t> DoseListPipes;
 
     // ---- Series of the pipe chart (Chart1) ----
     LineSeries* AllFlowQualitySeries = nullptr;
