@@ -57,6 +57,8 @@ enum class BuilderButton {
     ProblemLogNetwork,
     InfoLogFlow,
     ProblemLogFlow,
+    ConvertDosing,
+    ConvertFlowRestriction,
 };
 
 // How a conversion command ended.

@@ -15,4 +15,8 @@ void callCloseVentilationWindow() {
     if (conversionHooks().closeVentilationWindow) conversionHooks().closeVentilationWindow();
 }
 
+void callCheckFlowDivisions() {
+    if (conversionHooks().checkFlowDivisions) conversionHooks().checkFlowDivisions();
+}
+
 } // namespace corvane::project

@@ -19,6 +19,13 @@ struct ConversionHooks {
     // loaded, and compacts the run register. The flow conversion calls it
     // before it starts (the node and restriction conversions will too).
     std::function<void()> closeVentilationWindow;
+    // The automatic check of the flow divisions: FlowBalanceMode := 2, then
+    // the main window's "Check validity of flow divisions"
+    // (TCV_MainForm.CheckFlowDivisionValidBitBtnClick), which shows the
+    // flow-balance window; it lists the groups of pipes leaving one node whose
+    // shares do not sum to one and closes itself when there is none. The
+    // restriction conversion calls it after it has written its files.
+    std::function<void()> checkFlowDivisions;
 };
 
 // The hooks of the program (one set for the process).
@@ -27,5 +34,6 @@ ConversionHooks& conversionHooks();
 // Call the hooks when they are set.
 void callInitialiseRun();
 void callCloseVentilationWindow();
+void callCheckFlowDivisions();
 
 } // namespace corvane::project

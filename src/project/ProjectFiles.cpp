@@ -104,7 +104,6 @@ std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& r)
 std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
     const std::string net = r.NetworkFileName.utf8();
     const std::string flow = r.FlowFileName.utf8();
-    const std::string prefix = joinPath(folderOfPath(net), projectNameOf(projectFile) + "_");
     std::vector<std::pair<const base::ShortStr<255>*, std::vector<std::string>>> rules = {
         {&r.NetworkRecordFile, {recordFileName(net, projectFile, ".net")}},
         {&r.NodeFixedRecordFile, {recordFileName(net, projectFile, ".nof")}},
@@ -115,7 +114,7 @@ std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT&
         {&r.GasFlowRecordFile, {gasFlowFileName(projectFile)}},
         {&r.PipeVarRecordFile, {recordFileName(flow, projectFile, ".pvf")}},
         {&r.DosingPlanFile,
-         {prefix + changeFileExt(fileNameOfPath(r.DosingFileName.utf8()), ".dos"), prefix + "DefaultDosing.dos"}},
+         {dosingPlanProposal(r.DosingFileName.utf8(), net, projectFile), defaultDosingPlanName(net, projectFile)}},
         {&r.ShapeRecordFile, {recordFileName(net, projectFile, ".nsh")}},
         {&r.SedShapeRecordFile, {recordFileName(net, projectFile, ".ssh")}},
         {&r.MaterialRecordFile, {recordFileName(net, projectFile, ".pma")}},
@@ -408,6 +407,9 @@ bool LoadConvertedDosing(base::MessageSink& sink) {
         model::RunAborted = true;
         return false;
     }
+    for (model::PipeResultsType& p : model::PipeResults) p.DosingUpstream = false;
+    for (const model::DosingType& point : model::DosingPoints)
+        if (point.n < model::PipeResults.size()) model::PipeResults[point.n].DosingUpstream = true;
     return true;
 }
 
@@ -501,6 +503,16 @@ bool LoadConvertedSpecialNodes(base::MessageSink& sink) {
 }
 
 // ---- The dosing plan ------------------------------------------------------------
+
+std::string dosingPlanProposal(std::string_view dosingTextFile, std::string_view networkTextFile,
+                               std::string_view projectFile) {
+    return networkFolderFileName(networkTextFile, projectFile,
+                                 "_" + changeFileExt(fileNameOfPath(dosingTextFile), ".dos"));
+}
+
+std::string defaultDosingPlanName(std::string_view networkTextFile, std::string_view projectFile) {
+    return networkFolderFileName(networkTextFile, projectFile, "_DefaultDosing.dos");
+}
 
 std::string dosingPlanNumber(double value) { return base::formatReal23(value); }
 

@@ -140,8 +140,13 @@ bool Loadconvertednetwork(base::MessageSink& sink, LoaderUi& ui);
 // A record whose pipe index is not below nPipes is refused as a changed format.
 bool Loadconvertedflow(base::MessageSink& sink, LoaderUi& ui);
 
-// LoadConvertedDosing: the dosing plan (text) into DosingPoints; without a
-// plan file every pipe's DosingUpstream flag is cleared and no point is left.
+// LoadConvertedDosing: the dosing plan (text) into DosingPoints, and
+// DosingUpstream set for exactly the pipes of its points (the inlet's gas
+// tracer dose looks at the flag alone); without a plan file every pipe's
+// DosingUpstream flag is cleared and no point is left. A plan that is no
+// plan of this network (a line that is no number, a block cut short, a pipe
+// index beyond the pipes) is reported with its name and line and loads
+// nothing: DosingPoints and the flags stay as they were and RunAborted is set.
 bool LoadConvertedDosing(base::MessageSink& sink);
 
 // LoadNodeFixedFile (".nof") and LoadNodeVariedFile (".nov").
@@ -171,7 +176,18 @@ inline constexpr std::string_view kNodeVariedReadMessage =
 
 // ---- The dosing plan ------------------------------------------------------------
 
-// The 23-character form of a real in the dosing plan ("." always).
+// The plan's names, in the folder of the network text file: the name the
+// dosing conversion proposes (the project's name, "_" and the dosing text
+// file's name with the extension ".dos") and the project's "DefaultDosing.dos"
+// (the project's name, "_DefaultDosing.dos"), which the writer takes when no
+// file of the proposed name exists.
+std::string dosingPlanProposal(std::string_view dosingTextFile, std::string_view networkTextFile,
+                               std::string_view projectFile);
+std::string defaultDosingPlanName(std::string_view networkTextFile, std::string_view projectFile);
+
+// The 23-character form of a real in the dosing plan: a blank or "-", one
+// digit, ".", 14 digits, "E", the exponent's sign and four digits ("." always,
+// whatever the system's decimal separator).
 std::string dosingPlanNumber(double value);
 // The text of a dosing plan for `points` with `steps` amounts per series (CR LF lines).
 std::string dosingPlanText(const std::vector<model::DosingType>& points, std::size_t steps);

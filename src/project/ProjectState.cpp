@@ -4,6 +4,7 @@
 #include "project/NetworkConversion.h"
 #include "project/PipeMaterials.h"
 #include "project/ProjectFiles.h"
+#include "project/conversions/RestrictionConversion.h"
 
 namespace corvane::project {
 
@@ -18,5 +19,6 @@ std::vector<std::string>& ConcreteCodes = g_state.ConcreteCodes;
 bool& LinkFileFailed = g_state.LinkFileFailed;
 bool& InputReadFailed = g_state.InputReadFailed;
 bool& MapRescaleNeeded = g_state.MapRescaleNeeded;
+bool& RestrictionReadFailed = g_state.RestrictionReadFailed;
 
 } // namespace corvane::project

@@ -18,6 +18,7 @@ struct ProjectState {
     bool LinkFileFailed = false;            // the last link file lacked a mandatory column
     bool InputReadFailed = false;           // the last network load failed
     bool MapRescaleNeeded = false;          // the map is to be fitted to the network anew
+    bool RestrictionReadFailed = false;     // the last restriction file stopped on a file-level error
 };
 
 ProjectState& liveProjectState();

@@ -130,7 +130,7 @@ TEST_F(ProjectCommands, ABrokenLinkFileIsReportedAndChangesNoFile) {
 
 TEST(ProjectCommandsUsage, WrongCallsAreRefused) {
     TempDir dir;
-    EXPECT_EQ(runCvtool({"convert", "dosing", "a.cvp", "b.txt"}, dir).code, 2);
+    EXPECT_EQ(runCvtool({"convert", "bananas", "a.cvp", "b.txt"}, dir).code, 2);
     EXPECT_EQ(runCvtool({"convert", "network", "a.cvp"}, dir).code, 2);
     EXPECT_EQ(runCvtool({"convert", "flow", "a.cvp"}, dir).code, 2);
     EXPECT_EQ(runCvtool({"convert", "matter", "a.cvp", "b.txt", "--variation"}, dir).code, 2);

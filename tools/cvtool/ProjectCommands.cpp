@@ -18,8 +18,10 @@
 #include "project/DoseCalRows.h"
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
+#include "project/conversions/DosingConversion.h"
 #include "project/conversions/FlowConversion.h"
 #include "project/conversions/MatterConversion.h"
+#include "project/conversions/RestrictionConversion.h"
 
 namespace cvtool {
 namespace {
@@ -84,15 +86,16 @@ int runNew(const Args& args) {
 
 constexpr const char* kConvertUsage =
     "convert network PROJECT.cvp LINKFILE | convert flow PROJECT.cvp FLOWFILE [--variation] | "
-    "convert matter PROJECT.cvp MATTERFILE";
+    "convert matter PROJECT.cvp MATTERFILE | convert dosing PROJECT.cvp DOSINGFILE | "
+    "convert restrictions PROJECT.cvp RESTRICTIONFILE";
 
 int runConvert(const Args& argsIn) {
     Args args = argsIn;
     if (args.empty()) throw UsageError(std::string("usage: cvtool ") + kConvertUsage);
     const std::string kind = args[0];
     const bool variation = kind == "flow" && takeFlag(args, "--variation");
-    if (kind != "network" && kind != "flow" && kind != "matter")
-        throw UsageError("unknown conversion '" + kind + "' (known: network, flow, matter)");
+    if (kind != "network" && kind != "flow" && kind != "matter" && kind != "dosing" && kind != "restrictions")
+        throw UsageError("unknown conversion '" + kind + "' (known: network, flow, matter, dosing, restrictions)");
     expectCount(args, 3, kConvertUsage);
     TerminalBuilderUi ui;
     if (project::openProjectFile(absolute(args[1]), ui) != project::CommandResult::Done) return 1;
@@ -104,6 +107,24 @@ int runConvert(const Args& argsIn) {
     // The builder's box shows the project's flag when a project is opened.
     if (kind == "matter")
         result = project::ConvertMatterFile(ui, false, model::ProjectSetupRecord.FlowVariation);
+    if (kind == "dosing") result = project::ConvertDosingFile(ui, false, model::ProjectSetupRecord.FlowVariation);
+    if (kind == "restrictions")
+        result = project::ConvertRestrictionFile(ui, false, model::ProjectSetupRecord.FlowVariation);
+    return result == project::ConversionResult::Converted ? 0 : 1;
+}
+
+constexpr const char* kClearUsage = "clear dosing PROJECT.cvp | clear divisions PROJECT.cvp";
+
+int runClear(const Args& args) {
+    if (args.empty()) throw UsageError(std::string("usage: cvtool ") + kClearUsage);
+    const std::string kind = args[0];
+    if (kind != "dosing" && kind != "divisions")
+        throw UsageError("unknown clear command '" + kind + "' (known: dosing, divisions)");
+    expectCount(args, 2, kClearUsage);
+    TerminalBuilderUi ui;
+    if (project::openProjectFile(absolute(args[1]), ui) != project::CommandResult::Done) return 1;
+    const project::ConversionResult result =
+        kind == "dosing" ? project::ClearAllDosing(ui) : project::ClearDivisions(ui);
     return result == project::ConversionResult::Converted ? 0 : 1;
 }
 
@@ -163,11 +184,15 @@ const CommandRegistration kNew({"new", "new PROJECT.cvp",
                                 "creates a project file and its parameter file as \"Create a new project\" does",
                                 runNew});
 const CommandRegistration kConvert({"convert", kConvertUsage,
-                                    "converts a link, flow or matter file into the project as the builder's "
-                                    "\"Convert network file\", \"Convert flow file\" (--variation: \"Run flow "
-                                    "variations\" ticked) and \"Convert matter file\" do; messages on stderr, "
-                                    "answered with the defaults",
+                                    "converts a link, flow, matter, dosing or restriction file into the project as "
+                                    "the builder's \"Convert network file\", \"Convert flow file\" (--variation: "
+                                    "\"Run flow variations\" ticked), \"Convert matter file\", \"Convert chemicial "
+                                    "dosing\" and \"Convert flow restrictions\" do; messages on stderr, answered "
+                                    "with the defaults",
                                     runConvert});
+const CommandRegistration kClear({"clear", kClearUsage,
+                                  "\"Clear all dosing\" or \"Clear divisions\" of the builder on the project",
+                                  runClear});
 const DumpRegistration kPrb({"prb", "dump prb FILE", "the 15 check codes of every pipe of a \".prb\" file", dumpPrb});
 const DumpRegistration kNsh({"nsh", "dump nsh FILE", "custom cross-sections of a \".nsh\" file (PipeShapeType)",
                              dumpNsh});

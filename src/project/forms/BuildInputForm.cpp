@@ -24,7 +24,9 @@
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
 #include "project/conversions/FlowConversion.h"
+#include "project/conversions/DosingConversion.h"
 #include "project/conversions/MatterConversion.h"
+#include "project/conversions/RestrictionConversion.h"
 #include "ui/platform/QtText.h"
 
 namespace corvane::ui {
@@ -147,12 +149,17 @@ TCV_BuildInputForm::TCV_BuildInputForm(BuilderMainWindow* mainWindow, QWidget* p
                        ConvertLinkBitBtn,    ConvertFlowBitBtn,    ConvertMatterBitBtn,     FlowVarCheckBox,
                        InfoLogNetworkBitBtn, ProblemLogNetworkBitBtn, InfoLogFlowBitBtn,    ProblemLogFlowBitBtn,
                        CloseBitBtn};
+    m_builtCommands.insert({ConvertDosingBitBtn, ClearDosingBitBtn, ConvertFlowRestrictionBitBtn, ClearDividersBitBtn});
 
     connect(ProjectCreateBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProjectCreateBitBtnClick);
     connect(ProjectLoadBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProjectLoadBitBtnClick);
     connect(ConvertLinkBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertLinkBitBtnClick);
     connect(ConvertFlowBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertFlowBitBtnClick);
     connect(ConvertMatterBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertMatterBitBtnClick);
+    connect(ConvertDosingBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertDosing);
+    connect(ClearDosingBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ClearDosingBitBtnClick);
+    connect(ConvertFlowRestrictionBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertRestriction);
+    connect(ClearDividersBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ClearDividersBitBtnClick);
     connect(ForceRecalcBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ForceRecalcBitBtnClick);
     connect(ParameterSetupBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ParameterSetupBitBtnClick);
     connect(InfoLogNetworkBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::InfoLogNetworkBitBtnClick);
@@ -315,6 +322,8 @@ QPushButton* TCV_BuildInputForm::buttonFor(project::BuilderButton b) const {
     case project::BuilderButton::ProblemLogNetwork: return ProblemLogNetworkBitBtn;
     case project::BuilderButton::InfoLogFlow: return InfoLogFlowBitBtn;
     case project::BuilderButton::ProblemLogFlow: return ProblemLogFlowBitBtn;
+    case project::BuilderButton::ConvertDosing: return ConvertDosingBitBtn;
+    case project::BuilderButton::ConvertFlowRestriction: return ConvertFlowRestrictionBitBtn;
     }
     return ConvertLinkBitBtn;
 }
@@ -454,6 +463,44 @@ void TCV_BuildInputForm::convertMatterFile(bool reload) {
     setConversionRunning(false);
     refreshLabels();
     if (result == project::ConversionResult::Converted && m_main) m_main->setViewMatterFileEnabled(true);
+}
+
+void TCV_BuildInputForm::ConvertDosing() { convertDosingFile(false); }
+
+void TCV_BuildInputForm::convertDosingFile(bool reload) {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    setConversionRunning(true);
+    const project::ConversionResult result =
+        project::ConvertDosingFile(*m_ui, reload, FlowVarCheckBox->isChecked());
+    setConversionRunning(false);
+    refreshLabels();
+    if (result == project::ConversionResult::Converted && m_main) m_main->setViewDosingFileEnabled(true);
+}
+
+void TCV_BuildInputForm::ClearDosingBitBtnClick() {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    setConversionRunning(true);
+    const project::ConversionResult result = project::ClearAllDosing(*m_ui);
+    setConversionRunning(false);
+    refreshLabels();
+    if (result == project::ConversionResult::Converted && m_main) m_main->FillDosingOverview();
+}
+
+void TCV_BuildInputForm::ConvertRestriction() { convertRestrictionFile(false); }
+
+void TCV_BuildInputForm::convertRestrictionFile(bool reload) {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    setConversionRunning(true);
+    project::ConvertRestrictionFile(*m_ui, reload, FlowVarCheckBox->isChecked());
+    setConversionRunning(false);
+    refreshLabels();
+}
+
+void TCV_BuildInputForm::ClearDividersBitBtnClick() {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    setConversionRunning(true);
+    project::ClearDivisions(*m_ui);
+    setConversionRunning(false);
 }
 
 void TCV_BuildInputForm::ForceRecalcBitBtnClick() { project::ForceRecalc(); }

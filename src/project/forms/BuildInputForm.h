@@ -43,6 +43,9 @@ public:
     virtual void setViewNetworkFileEnabled(bool enabled) = 0;
     virtual void setViewFlowFileEnabled(bool enabled) = 0;
     virtual void setViewMatterFileEnabled(bool enabled) = 0;
+    virtual void setViewDosingFileEnabled(bool) {}
+    // FillDosingOverview: the main window's dosing list rebuilt from DosingPoints.
+    virtual void FillDosingOverview() {}
     // Empties PipeListBox.
     virtual void clearPipeList() = 0;
     // TimeToShowSpinEdit, Label17, TimeShowSpinEdit and Label24: shown only
@@ -137,6 +140,10 @@ public:
     void ConvertLinkBitBtnClick();
     void ConvertFlowBitBtnClick();
     void ConvertMatterBitBtnClick();
+    void ConvertDosing();
+    void ClearDosingBitBtnClick();
+    void ConvertRestriction();
+    void ClearDividersBitBtnClick();
     void ForceRecalcBitBtnClick();
     void ParameterSetupBitBtnClick();
     void InfoLogNetworkBitBtnClick();
@@ -154,10 +161,13 @@ public:
     bool Loadconvertedflow();
     bool LoadConvertedDosing();
 
-    // The flow and matter conversions; with `reload` the files the project
-    // names are converted without a file dialog ("Reload all data files").
+    // The flow, matter, dosing and restriction conversions; with `reload` the
+    // files the project names are converted without a file dialog ("Reload
+    // all data files").
     void convertFlowFile(bool reload);
     void convertMatterFile(bool reload);
+    void convertDosingFile(bool reload);
+    void convertRestrictionFile(bool reload);
 
     // Whether a conversion is running (every other command is disabled then).
     bool conversionRunning() const { return m_conversionRunning; }

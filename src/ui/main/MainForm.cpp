@@ -33,6 +33,7 @@
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
 #include "project/ProjectFiles.h"
+#include "project/conversions/DosingOverview.h"
 #include "map/MapColouring.h"
 #include "map/MapLayers.h"
 #include "map/MapState.h"
@@ -629,6 +630,8 @@ public:
     void setViewNetworkFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewNetworkFile, enabled); }
     void setViewFlowFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewFlowFile, enabled); }
     void setViewMatterFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewMatterFile, enabled); }
+    void setViewDosingFileEnabled(bool enabled) override { m_form.setCommandEnabled(m_form.ViewDosingfile, enabled); }
+    void FillDosingOverview() override { m_form.FillDosingOverview(); }
     void clearPipeList() override {
         m_form.PipeListBox->clear();
         map::PipeNameIndexList.clear();
@@ -672,6 +675,15 @@ BuilderMainWindow& TCV_MainForm::builderLink() {
 void TCV_MainForm::showTextFile(const std::string& path) {
     model::ShownTextFile = path;
     if (CV_RichTextForm) CV_RichTextForm->exec();
+}
+
+void TCV_MainForm::FillDosingOverview() {
+    DosePipeListBox->clear();
+    DoseListPipes.clear();
+    for (const project::DosingOverviewLine& line : project::dosingOverviewLines(base::decimalSeparator())) {
+        DosePipeListBox->addItem(toQ(line.text));
+        DoseListPipes.push_back(line.pipe);
+    }
 }
 
 void TCV_MainForm::ViewNetworkFileClick() { showTextFile(model::ProjectSetupRecord.NetworkFileName.utf8()); }

@@ -6,11 +6,13 @@
 #include <QMainWindow>
 #include <QPointF>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/MessageSink.h"
 #include "map/PipeDataList.h"
@@ -268,6 +270,10 @@ public:
     void showOpenedProject();
     // The network was converted: the map shows the new network, fitted anew.
     void showConvertedNetwork();
+    // Rebuilds DosePipeListBox from DosingPoints; row i doses the pipe in entry
+    // i of DoseListPipes. The run command calls it when it ends.
+    void FillDosingOverview();
+    std::vector<std::uint32_t> DoseListPipes;
 
     // ---- Series of the pipe chart (Chart1), in drawing order ----
     LineSeries* SedimentBedSeries = nullptr;

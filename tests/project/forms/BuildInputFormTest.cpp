@@ -19,6 +19,7 @@
 #include "model/Globals.h"
 #include "model/ProjectSetupRecord.h"
 #include "project/ProjectFiles.h"
+#include "project/ConversionHooks.h"
 #include "project/StartupRestore.h"
 #include "project/forms/BuildInputForm.h"
 #include "support/TempDir.h"
@@ -43,7 +44,8 @@ QColor fontColour(const QPushButton* b) { return b->palette().color(QPalette::Bu
 // The main window as the builder sees it.
 struct MainWindowRecorder : ui::BuilderMainWindow {
     std::string projectName, hydraulics, progress;
-    std::optional<bool> parametersEnabled, viewNetworkEnabled, viewFlowEnabled, viewMatterEnabled;
+    std::optional<bool> parametersEnabled, viewNetworkEnabled, viewFlowEnabled, viewMatterEnabled, viewDosingEnabled;
+    int dosingOverviews = 0;
     std::optional<std::pair<bool, int>> timeToShow;
     int pipeListCleared = 0;
     int activeDeactive = 0;
@@ -57,6 +59,8 @@ struct MainWindowRecorder : ui::BuilderMainWindow {
     void setViewNetworkFileEnabled(bool e) override { viewNetworkEnabled = e; }
     void setViewFlowFileEnabled(bool e) override { viewFlowEnabled = e; }
     void setViewMatterFileEnabled(bool e) override { viewMatterEnabled = e; }
+    void setViewDosingFileEnabled(bool e) override { viewDosingEnabled = e; }
+    void FillDosingOverview() override { ++dosingOverviews; }
     void clearPipeList() override { ++pipeListCleared; }
     void showTimeControls(bool, int) override {}
     void showTimeToShowControl(bool visible, int maximum) override { timeToShow = {visible, maximum}; }
@@ -276,6 +280,64 @@ TEST_F(BuildInputForm, ConvertsAFlowFileAndAMatterFile) {
     EXPECT_EQ(text(form->FileTxtWaterFlowNameLabel), dir.file("flows.txt"));
     EXPECT_EQ(text(form->FileTxtMatterNameLabel), dir.file("matter.txt"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(BuildInputForm, ConvertsDosingAndRestrictionsAndClearsThem) {
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"restrictions/split.txt", "split.txt"},
+             {"restrictions/flow3.txt", "flows.txt"},
+             {"restrictions/restrictions3.txt", "restrictions.txt"},
+             {"dosing/dosing3.txt", "dosing.txt"}})
+        base::writeFileAtomic(dir.file(to), base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + from));
+    createProject();
+    convert(dir.file("split.txt"));
+    for (const QPushButton* b : {form->ConvertDosingBitBtn, form->ConvertFlowRestrictionBitBtn})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (const QPushButton* b : {form->ClearDosingBitBtn, form->ClearDividersBitBtn})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    form->FlowVarCheckBox->setChecked(true);
+    chooser.answers.push_back(dir.file("flows.txt"));
+    form->ConvertFlowBitBtn->click();
+    ASSERT_TRUE(form->ConvertDosingBitBtn->isEnabled());
+    ASSERT_TRUE(form->ConvertFlowRestrictionBitBtn->isEnabled());
+    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+
+    chooser.answers.push_back(dir.file("dosing.txt"));
+    form->ConvertDosingBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(text(form->FileTxtDosingNameLabel), dir.file("dosing.txt"));
+    EXPECT_EQ(mainWindow.viewDosingEnabled, std::optional<bool>(true));
+    EXPECT_EQ(fontColour(form->ConvertDosingBitBtn), windowText);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(base::fileExists(dir.file("p_DefaultDosing.dos")));
+
+    form->ClearDosingBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(text(form->FileTxtDosingNameLabel), "");
+    EXPECT_EQ(mainWindow.dosingOverviews, 1);
+    EXPECT_FALSE(base::fileExists(dir.file("p_DefaultDosing.dos")));
+
+    int checks = 0;
+    project::conversionHooks().checkFlowDivisions = [&] { ++checks; };
+    chooser.answers.push_back(dir.file("restrictions.txt"));
+    form->ConvertFlowRestrictionBitBtn->click();
+    project::conversionHooks() = {};
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(text(form->FileTxtRestrictedNameLabel), dir.file("restrictions.txt"));
+    EXPECT_EQ(text(form->ProcessLabel), "Processing: Finished reading flow restriction data");
+    EXPECT_TRUE(form->TimeLabel->text().startsWith("Time passed: "));
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(fontColour(form->ConvertFlowRestrictionBitBtn), windowText);
+    EXPECT_EQ(fontColour(form->ProblemLogNetworkBitBtn), QColor(Qt::red)); // the invalid operation
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    form->ClearDividersBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty());
+    double shares = 0;
+    for (const auto& e : base::readRecordFile<model::VarParCstartType>(dir.file("p_flows.flw")))
+        if (e.j == 1 && model::PipeLayout[e.i].UpNodeName.view() == "N2") shares += e.FlowDivider;
+    EXPECT_NEAR(shares, 1.0, 1e-12);
 }
 
 // What the message box inside a running conversion found.
