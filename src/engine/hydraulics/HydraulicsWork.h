@@ -4,9 +4,29 @@
 // between calls. It is one member of the run context, so a run holds all of
 // its working state in one object.
 #include <array>
+#include <string>
 #include <vector>
 
 namespace corvane::engine {
+
+// What the network passes of the hydraulics (the hydraulic pass, the
+// backwater pass) show while they run: the main window's progress bar and
+// elapsed-time label of a single run, and the point after every pipe where
+// pending window messages run. The run driver hands them its engine host; a
+// pass without one shows nothing.
+class PassProgress {
+public:
+    virtual ~PassProgress() = default;
+    // ProgressBar1: its maximum and its position.
+    virtual int progressMaximum() const = 0;
+    virtual void setProgressPosition(int position) = 0;
+    // TimePassedLabel.
+    virtual void setElapsedText(const std::string& text) = 0;
+    // Seconds since the run command started the run (RunStartTime).
+    virtual double secondsSinceRunStart() const = 0;
+    // Lets pending window messages run.
+    virtual void processPendingEvents() = 0;
+};
 
 struct HydraulicsWork {
     // Set by the run driver while it computes the hydraulics (the hydraulic,
@@ -29,6 +49,20 @@ struct HydraulicsWork {
     // The distance step of the last march step of the last profile with water,
     // m (the jump search measures the jump length against it).
     double lastDistanceStep = 0;
+
+    // Where the hydraulic and backwater passes show their progress and let
+    // window messages run; null shows nothing. Set by the run driver for the
+    // hydraulics stage (it must outlive the calls it is set for).
+    PassProgress* progress = nullptr;
+
+    // Working storage of the network passes, sized by each pass for itself
+    // and reused by the next (never read across passes):
+    // the governing downstream pipe of every step of the pipe the backwater
+    // pass handles (-1 none);
+    std::vector<int> governingPipe;
+    // per upstream pipe of the pipe the hydraulic pass handles: whether it
+    // carries water in some step (0 or 1);
+    std::vector<unsigned char> upstreamCarriesWater;
 };
 
 } // namespace corvane::engine
