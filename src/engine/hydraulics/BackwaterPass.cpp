@@ -120,6 +120,20 @@ void CalculateBackwater(HydraulicsWork& work, bool withRestrictions) {
         return BackwaterProfile(work, p, static_cast<std::uint32_t>(s));
     };
 
+    // The critical depth found for a pipe step serves its profile too.
+    HydraulicsWork::CriticalDepthMemo& memo = work.criticalDepthMemo;
+    memo.known.assign(T, 0);
+    memo.Qw.assign(T, 0.0);
+    memo.depth.assign(T, 0.0);
+    memo.active = true;
+    struct MemoOff {
+        HydraulicsWork::CriticalDepthMemo& m;
+        ~MemoOff() {
+            m.active = false;
+            std::fill(m.known.begin(), m.known.end(), 0);
+        }
+    } memoOff{memo};
+
     std::vector<int>& governing = work.governingPipe;
     for (std::size_t i = ordered; i-- > 0;) {
         const std::uint32_t p = model::CalcOrder[i];

@@ -4,6 +4,7 @@
 // between calls. It is one member of the run context, so a run holds all of
 // its working state in one object.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,20 @@ struct HydraulicsWork {
     // per upstream pipe of the pipe the hydraulic pass handles: whether it
     // carries water in some step (0 or 1);
     std::vector<unsigned char> upstreamCarriesWater;
+
+    // The critical depths last computed for the steps of one pipe, kept while
+    // the backwater pass runs (active), so that the profile of a pipe step does
+    // not search again for the depth the pass has just found for the same
+    // pipe, step and flow. The pass activates it (one entry per step) at its
+    // start and clears it at its end; outside it every call searches.
+    struct CriticalDepthMemo {
+        bool active = false;
+        std::uint32_t pipe = 0;
+        std::vector<unsigned char> known;
+        std::vector<double> Qw;
+        std::vector<double> depth;
+    };
+    CriticalDepthMemo criticalDepthMemo;
 };
 
 } // namespace corvane::engine
