@@ -94,6 +94,11 @@ struct ModelData {
     std::vector<TracerType> Tracers;                 // the tracers of the tracer file
     std::vector<RestrictedType> RestrictionListMode1; // one per pipe with restriction mode 1
     std::vector<RestrictedType> RestrictionListMode2; // one per pipe with restriction mode 2
+    // Per entry of RestrictionListMode1 (same index): the pipes upstream of the
+    // restricted pipe, ascending, and their number. Sized by the restriction
+    // iteration, filled by BuildUpstreamPipeList.
+    std::vector<std::vector<std::int32_t>> UpstreamPipeLists;
+    std::vector<std::uint32_t> UpstreamPipeCounts;
     std::vector<BWhydraulicType> BWsegments;         // the backwater profile last computed
     std::uint32_t BWsegmentCount = 0;                // entries of BWsegments (32 bits: long pipes in short reaches)
     PipeStepArray<float> WallShear;                  // [P][T] wall shear stress, Pa
@@ -190,6 +195,8 @@ extern std::uint16_t& CalTargetCount;
 extern std::vector<TracerType>& Tracers;
 extern std::vector<RestrictedType>& RestrictionListMode1;
 extern std::vector<RestrictedType>& RestrictionListMode2;
+extern std::vector<std::vector<std::int32_t>>& UpstreamPipeLists;
+extern std::vector<std::uint32_t>& UpstreamPipeCounts;
 extern std::vector<BWhydraulicType>& BWsegments;
 extern std::uint32_t& BWsegmentCount;
 extern PipeStepArray<float>& WallShear;

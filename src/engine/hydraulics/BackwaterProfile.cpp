@@ -61,6 +61,10 @@ double depthStep(double s, double h, double y) {
 
 double positiveQuotient(double numerator, double divisor) { return divisor > 0 ? numerator / divisor : 0.0; }
 
+// The critical depth of the pipe's flow in the step (DownstreamBoundaryDepth
+// without its memo).
+double criticalDepth(std::uint32_t pipe, std::uint32_t step);
+
 class Profile {
 public:
     Profile(HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step)
@@ -573,7 +577,27 @@ double BackwaterProfile(HydraulicsWork& work, std::uint32_t pipe, std::uint32_t 
     return profile.run();
 }
 
-double DownstreamBoundaryDepth(HydraulicsWork&, std::uint32_t pipe, std::uint32_t step) {
+double DownstreamBoundaryDepth(HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step) {
+    const double Q = model::WaterHydraulics.at(pipe, step).Qw;
+    HydraulicsWork::CriticalDepthMemo& memo = work.criticalDepthMemo;
+    const bool kept = memo.active && step < memo.depth.size();
+    if (kept && memo.pipe == pipe && memo.known[step] && memo.Qw[step] == Q) return memo.depth[step];
+    const double depth = criticalDepth(pipe, step);
+    if (kept) {
+        if (memo.pipe != pipe) {
+            memo.pipe = pipe;
+            std::fill(memo.known.begin(), memo.known.end(), 0);
+        }
+        memo.known[step] = 1;
+        memo.Qw[step] = Q;
+        memo.depth[step] = depth;
+    }
+    return depth;
+}
+
+namespace {
+
+double criticalDepth(std::uint32_t pipe, std::uint32_t step) {
     const PipeLayoutType& p = model::PipeLayout.at(pipe);
     const double Q = model::WaterHydraulics.at(pipe, step).Qw;
     if (!(Q > 0)) return 0;
@@ -701,5 +725,7 @@ double DownstreamBoundaryDepth(HydraulicsWork&, std::uint32_t pipe, std::uint32_
 
     return std::min(y, p.Height);
 }
+
+} // namespace
 
 } // namespace corvane::engine

@@ -41,7 +41,9 @@ double BackwaterProfile(HydraulicsWork& work, std::uint32_t pipe, std::uint32_t 
 // most Height; 0 without flow. A search for Froude number 1 (within 0.01) on
 // the depth for the circle, the trapezoid and the tables, starting at 0.05 ×
 // Width; the closed form (Q² / (g Width²))^(1/3) for the rectangle. A
-// sediment depth above 0 searches on the sediment table.
+// sediment depth above 0 searches on the sediment table. While the backwater
+// pass runs, the depth found for a pipe step is kept for the calls that follow
+// for the same pipe, step and flow (HydraulicsWork::criticalDepthMemo).
 double DownstreamBoundaryDepth(HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step);
 
 // The friction slope at velocity V and hydraulic radius R of a pipe of

@@ -4,11 +4,32 @@
 // between calls. It is one member of the run context, so a run holds all of
 // its working state in one object.
 #include <array>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/hydraulics/NodePipeIndex.h"
 
 namespace corvane::engine {
+
+// What the network passes of the hydraulics (the hydraulic pass, the
+// backwater pass) show while they run: the main window's progress bar and
+// elapsed-time label of a single run, and the point after every pipe where
+// pending window messages run. The run driver hands them its engine host; a
+// pass without one shows nothing.
+class PassProgress {
+public:
+    virtual ~PassProgress() = default;
+    // ProgressBar1: its maximum and its position.
+    virtual int progressMaximum() const = 0;
+    virtual void setProgressPosition(int position) = 0;
+    // TimePassedLabel.
+    virtual void setElapsedText(const std::string& text) = 0;
+    // Seconds since the run command started the run (RunStartTime).
+    virtual double secondsSinceRunStart() const = 0;
+    // Lets pending window messages run.
+    virtual void processPendingEvents() = 0;
+};
 
 struct HydraulicsWork {
     // Set by the run driver while it computes the hydraulics (the hydraulic,
@@ -35,6 +56,34 @@ struct HydraulicsWork {
     // balance before it is used (so it is never stale); kept here only so that
     // its storage is reused from one balance to the next.
     NodePipeIndex nodePipeIndex;
+
+    // Where the hydraulic and backwater passes show their progress and let
+    // window messages run; null shows nothing. Set by the run driver for the
+    // hydraulics stage (it must outlive the calls it is set for).
+    PassProgress* progress = nullptr;
+
+    // Working storage of the network passes, sized by each pass for itself
+    // and reused by the next (never read across passes):
+    // the governing downstream pipe of every step of the pipe the backwater
+    // pass handles (-1 none);
+    std::vector<int> governingPipe;
+    // per upstream pipe of the pipe the hydraulic pass handles: whether it
+    // carries water in some step (0 or 1);
+    std::vector<unsigned char> upstreamCarriesWater;
+
+    // The critical depths last computed for the steps of one pipe, kept while
+    // the backwater pass runs (active), so that the profile of a pipe step does
+    // not search again for the depth the pass has just found for the same
+    // pipe, step and flow. The pass activates it (one entry per step) at its
+    // start and clears it at its end; outside it every call searches.
+    struct CriticalDepthMemo {
+        bool active = false;
+        std::uint32_t pipe = 0;
+        std::vector<unsigned char> known;
+        std::vector<double> Qw;
+        std::vector<double> depth;
+    };
+    CriticalDepthMemo criticalDepthMemo;
 };
 
 } // namespace corvane::engine

@@ -26,6 +26,12 @@ inline constexpr int kMaxAngleSteps = 100000;
 inline constexpr int kMaxDepthStepTrials = 200;
 // Steps of the critical-depth search.
 inline constexpr int kMaxCriticalDepthSteps = 1000;
+// Steps of the weir-head search (the relative step halves at every crossing of
+// the flow, so a converging search ends within a few dozen steps).
+inline constexpr int kMaxWeirHeadSteps = 1000;
+// Passes of the restriction iteration (each a backwater pass over the whole
+// network); the last water levels are kept when it is reached.
+inline constexpr int kMaxRestrictionPasses = 500;
 // Steps of the backwater march: at least this many, and at least
 // kMarchStepsPerSegment per segment of the pipe.
 inline constexpr std::size_t kMinMarchSteps = 100000;

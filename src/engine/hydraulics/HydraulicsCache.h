@@ -1,0 +1,115 @@
+#pragma once
+// The hydraulics cache: the water and air hydraulics of every pipe and time
+// step kept in two binary files, so that a later run of the same network,
+// flows and parameters reads them back instead of computing them again.
+//
+// The two files (names in the project record: WaterHydFile "…_hydraulics.wHy",
+// GasHydFile "…_hydraulics.gHy"), little-endian, no gaps:
+//   offset 0: nPipes (32-bit signed), offset 4: nSteps (32-bit signed),
+//   offset 8: the records, pipe by pipe, steps 0 … nSteps - 1 within a pipe
+//   (the spare slot nSteps of the arrays is not stored).
+// Water record, 197 bytes: WaterHydraulics Qw, Aw, Br, PeriW, y_n, Vw, h0_Dw,
+// h0_Up, Fr_Up, Fr_Dw, VolWater, ResidenceTimeW (doubles, 0…95), HasBW,
+// HasSignificantBW, RestrictionAffected, HydJump (bytes, 96…99),
+// QrestrictionAffected, VwaterUnrestricted (100, 108), IsFlowingFull (byte,
+// 116), VwMean, dwMean, AwMean, PeriWMean, BrMean (117…149), then
+// VarParCstart.time (157) and VarParEnd TimeW, TimeG, Qw, Qg (165…189).
+// Gas record, 64 bytes: GasHydraulics Qg, Ag, PeriC, vg, ResidenceTimeG,
+// FlowDivider, AgMean, PeriCMean.
+// A Boolean byte reads back as true when it is not 0.
+//
+// Beside them, the fingerprint file (hydraulicsFingerprintPath: the water
+// file's name with ".fingerprint" added) holds the engine's cache format
+// number, the counts and every parameter and setting the cached hydraulics
+// depend on (hydraulicsFingerprint). The cache is used only when it matches.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/MessageSink.h"
+
+namespace corvane::engine {
+
+// The format of what the cache holds. Raise it whenever what the hydraulics
+// compute into the cached fields changes, so that caches of an earlier engine
+// are recomputed.
+inline constexpr std::uint32_t kHydraulicsCacheFormat = 1;
+
+inline constexpr std::size_t kCacheHeaderSize = 8;
+inline constexpr std::size_t kWaterRecordSize = 197;
+inline constexpr std::size_t kGasRecordSize = 64;
+
+// The message shown when a valid stamp names a cache of other counts; the
+// cache is then not read and the hydraulics are computed afresh.
+inline constexpr std::string_view kCacheMismatchMessage =
+    "There is mismatch between the stored hydraulics and the network and flow files. This will cause the program "
+    "to crash";
+
+// Writes the file named by WaterHydFile (GasHydFile) from the arrays, whole
+// and atomically (base::writeFileAtomic); throws base::FileError when it
+// cannot.
+void WriteWaterHydraulicsFile();
+void WriteGasHydraulicsFile();
+
+// Reads the file named by WaterHydFile (GasHydFile) back into the arrays.
+// Nothing is read, and false returned, when the file is missing or
+// unreadable, when its counts differ from the project's, when its size is
+// not exactly that of its records, or when the arrays do not hold every pipe
+// and step; so a read never passes the file's end nor puts records on other
+// pipes or steps. Slot nSteps of the arrays is not changed.
+bool ReadWaterHydraulicsFile();
+bool ReadGasHydraulicsFile();
+
+// The fingerprint of the hydraulics the arrays hold now: one line per value,
+// "key=value hexadecimal-bits", of kHydraulicsCacheFormat, nPipes, nSteps,
+// FlowVariation, TimeStepSec, and the working values the hydraulics stage
+// reads: FlowFactor (the run's inflows), DxDefault and the stored defaultdx
+// (the reach lengths of the backwater profiles), T, kFric and CDrag (the air
+// flow), DefaultChamberWaterDepth (chambers), Drop_min (the hydraulic jumps
+// the driver marks), HydJump_1_7 … HydJump_9_0, BWgraphThreshold
+// (HasSignificantBW), RestrictionGravitySewer and RestrictionForceMain (the
+// default limits).
+std::string hydraulicsFingerprint();
+std::string hydraulicsFingerprintPath(std::string_view waterCacheFile);
+// Writes hydraulicsFingerprint() beside the water file, atomically.
+void writeHydraulicsFingerprint();
+
+// Why the cache may or may not be used, in the order it is checked.
+enum class HydraulicsCacheState {
+    Usable,
+    StampInvalid,         // HydraulicsStamp is 0 or differs from FlowFileAge
+    FileMissing,          // a cache file does not exist or cannot be read
+    CountMismatch,        // a file's counts differ from the project's
+    SizeMismatch,         // a file's size is not that of its records
+    FingerprintMismatch,  // no fingerprint file, or another fingerprint (format included)
+};
+HydraulicsCacheState checkHydraulicsCache();
+
+// The driver's decision: true when the cache can be read, that is the stamp
+// rule holds (HydraulicsStamp = FlowFileAge, and not 0), both files exist with
+// the project's counts and exactly the size of their records, and the
+// fingerprint file holds the fingerprint of this run. On a count mismatch
+// (with a valid stamp) the mismatch message is shown through `sink` when one
+// is given. False means: compute the hydraulics afresh.
+bool hydraulicsCacheUsable(base::MessageSink* sink = nullptr);
+
+// Both files read and checked before either is put into the arrays; false
+// (nothing changed) when either fails the checks of the readers.
+bool readHydraulicsCache();
+
+// The cache written after a fresh computation: the fingerprint file removed,
+// the water and the gas file written, the fingerprint written last, so that
+// a write that stops half-way leaves a cache that is not used.
+void writeHydraulicsCache();
+
+// The end of the hydraulics stage, the same on both paths (after a fresh
+// computation before the cache is written, and after a cache read):
+// IsFlowingFull cleared where Qw is 0, every step; step nSteps - 1 of
+// WaterHydraulics and GasHydraulics copied into the spare slot nSteps;
+// PipeFlowPar dt and AirBlock cleared for every pipe and step, as a cache hit
+// finds them (the profiles of the hydraulics stage set dt only where it was
+// 0, so the reach preparation and the first profile of the process pass set
+// it alike on both paths; AirBlock is read only inside the hydraulics stage).
+void completeHydraulicsStage();
+
+} // namespace corvane::engine
