@@ -172,8 +172,8 @@ void DropsAndJunctions(RunContext& run, std::uint32_t pipe, std::uint32_t step) 
         for (const model::RestrictedType& entry : *list) {
             if (!listsPipe(entry, pipe)) continue;
             restricted = true;
-            const auto free = std::find_if(falling.begin(), falling.end(), [](std::int32_t v) { return v < 0; });
-            if (free != falling.end()) *free = static_cast<std::int32_t>(entry.PipeNo);
+            const auto place = std::find_if(falling.begin(), falling.end(), [](std::int32_t v) { return v < 0; });
+            if (place != falling.end()) *place = static_cast<std::int32_t>(entry.PipeNo);
         }
     }
     // 5. A sharp junction.

@@ -175,8 +175,9 @@ void WetWellProcesses(RunContext& run, std::uint32_t pipe, std::uint32_t node, s
     // 4. Geometry.
     const bool rectangular = well.NodeShape == 1;
     const double area = rectangular ? well.width * well.length : std::numbers::pi / 4.0 * well.width * well.width;
-    // A well without a plan area has no height or walls: it passes its water.
-    if (!(area > 0)) return;
+    // A well without a plan area or a volume has no height or walls: it
+    // passes its water.
+    if (!(area > 0) || !(well.Vtot > 0)) return;
     const double height = well.Vtot / area;
     const double perimeter = rectangular ? 2.0 * well.width + 2.0 * well.length : std::numbers::pi * well.width;
     const double airWall = area + perimeter * height * vg / well.Vtot;
@@ -280,10 +281,10 @@ void RestrictedPipeProcesses(RunContext& run, std::uint32_t pipe, std::uint32_t 
     g.SegVg = g.SegVw;
     const double dt = g.SegDt * kSecondsPerDay;
     const double vw = water.VolWater;
-    const double free = std::max(fullSection(layout) * layout.Length - vw, 0.0);
+    const double freeVolume = std::max(fullSection(layout) * layout.Length - vw, 0.0);
     const double passing = water.QrestrictionAffected <= water.Qw ? water.QrestrictionAffected : water.Qw;
     const double waterExchange = std::min(passing * dt, vw);
-    const double airExchange = std::min(g.SegAg * g.SegVg * dt, free);
+    const double airExchange = std::min(g.SegAg * g.SegVg * dt, freeVolume);
     g.KLaO2 = chamberKLa(layout);
     model::VarParEnd[pipe][step].TimeW = (step + 1.0) * runStep;
 
@@ -304,7 +305,7 @@ void RestrictedPipeProcesses(RunContext& run, std::uint32_t pipe, std::uint32_t 
     long passes = 0;
     do {
         exchangeWater(run, vw, waterExchange, waterExchange);
-        if (free > 0) exchangeAir(run, free, airExchange, airExchange);
+        if (freeVolume > 0) exchangeAir(run, freeVolume, airExchange, airExchange);
         ProcessStep(run, pipe, step);
         t += g.SegDt * kSecondsPerDay;
         ++passes;

@@ -94,7 +94,7 @@ void ChamberProcesses(RunContext& run, std::uint32_t pipe, std::uint32_t step);
 // SegGasWallPerArea, SegAwPerAg from the areas and volumes. Per pass the
 // water In = (QwToNode + QwIntake) dt and Out = QwFrNode dt; the air
 // In = Out = (QgToNode + QgIntake) dt with an intake, else QgToNode dt.
-// Without water inflow (In not above 0), or without a plan area, nothing
+// Without water inflow (In not above 0), or without a plan area or volume, nothing
 // more is done: the state and the node's record stay as they are.
 //
 // Otherwise KLaO2 := NodeKLa, TransferCoefficients, and in wet-well mode

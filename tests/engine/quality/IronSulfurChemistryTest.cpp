@@ -197,7 +197,8 @@ TEST_P(OxidantYield, SulfideIsOxidisedAtTheYieldOfThePH) {
 // 0.5 and 0.125. Outside 7 ... 9 the yields are those at the ends.
 INSTANTIATE_TEST_SUITE_P(
     Chemistry, OxidantYield,
-    ::testing::Values(OxidantCase{"PeroxideAtPH6", true, 6.0, 1.0, 1.0}, OxidantCase{"PeroxideAtPH7", true, 7.0, 1.0, 1.0},
+    ::testing::Values(OxidantCase{"PeroxideAtPH6", true, 6.0, 1.0, 1.0},
+                      OxidantCase{"PeroxideAtPH7", true, 7.0, 1.0, 1.0},
                       OxidantCase{"PeroxideAtPH8", true, 8.0, 0.625, 0.5},
                       OxidantCase{"PeroxideAtPH9", true, 9.0, 0.25, 0.0},
                       OxidantCase{"PeroxideAtPH10", true, 10.0, 0.25, 0.0},

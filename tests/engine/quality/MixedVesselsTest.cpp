@@ -310,6 +310,19 @@ TEST_F(WetWell, WithoutWaterInflowNothingChanges) {
     EXPECT_FALSE(run.flags.WetWellMode);
 }
 
+TEST_F(WetWell, AWellWithoutPlanAreaPassesItsWater) {
+    well();
+    model::NodeFixed[0].width = 0; // no dimensions given
+    node().STracer = 9;
+    run.state.STracer = 1;
+    const model::NodeVariedType record = node();
+    call();
+    EXPECT_FALSE(engine::arithmeticFailed());
+    EXPECT_EQ(run.vessel.passes, 0);
+    EXPECT_EQ(run.state.STracer, 1);
+    EXPECT_EQ(std::memcmp(&record, &node(), sizeof record), 0);
+}
+
 TEST_F(WetWell, ADryWellLosesHydrogenSulfideToItsCorrodingWall) {
     well();
     model::NodeFixed[0].Corrodible = true;
