@@ -21,6 +21,8 @@
 // documents who sets and who resets each value, and keeps the verbatim names
 // of the model. Storage that grows (lists, histories) is sized once per run
 // or per pipe and reused, never allocated per cell or sub-step.
+#include <array>
+#include <cstddef>
 #include <vector>
 
 #include "engine/hydraulics/HydraulicsWork.h"
@@ -54,6 +56,10 @@ struct SpeciationValues {
     double kSchemNO = 0;     // the same with nitrate and nitrite
     double pHFactorSoxb = 0; // pH factor of the biological sulfide oxidation
     double pHFactorH = 0;    // pH factor of the heterotrophic processes
+    // Free ammonia per ammonium, 10^(pH + log10 K_NH4): set only by the gas
+    // release at drops and junctions, which leaves the value of its last
+    // stream.
+    double NH3ToNH4Ratio = 0;
 };
 
 // The reach segment that the kinetics step integrates next. Set per segment
@@ -133,6 +139,13 @@ struct ProcessRates {
     // hydrogen sulfide from the air.
     double rEmH2S = 0, rEmCH4 = 0, rEmMM = 0, rEmCO2 = 0, rEmNH3 = 0, rEmTracer = 0;
     double rWallH2S = 0;
+    // The iron and oxidant chemistry (IronSulfurChemistry), g of the oxidant
+    // per m3 of water and day (rFeSoxO2: g of iron sulfide oxidised, counted
+    // as ferric iron formed). A block of the chemistry that does not run
+    // leaves its rates as they were.
+    double rFeSoxO2 = 0;
+    double rH2SoxH2O2 = 0, rFeSoxH2O2 = 0, rCODoxH2O2 = 0, rMMoxH2O2 = 0;
+    double rH2SoxOCl = 0, rFeSoxOCl = 0, rCODoxOCl = 0, rMMoxOCl = 0;
 };
 
 // The kinetics step's own working values.
@@ -155,6 +168,21 @@ struct KineticsWork {
     bool wallTransferFailed = false;
 };
 
+// The completely mixed vessels: chambers, wet wells and restricted pipes.
+// The inflow that each pass mixes into the content, one value per exchanged
+// component (the order of kVesselWater and kGases, MixedVessels.h). Filled
+// on entry by ChamberProcesses, WetWellProcesses and RestrictedPipeProcesses
+// from their own sources and read by their passes; nothing else uses it.
+inline constexpr std::size_t kVesselWaterCount = 37;
+inline constexpr std::size_t kVesselAirCount = 7;
+struct VesselWork {
+    std::array<double, kVesselWaterCount> waterIn{};
+    std::array<double, kVesselAirCount> airIn{};
+    // The passes the last vessel call made (a count, for the caller's view
+    // of the work done; the vessels do not read it).
+    long passes = 0;
+};
+
 struct RunContext {
     StateVector state;             // the working state (also Kw and the pH)
     TemperatureValues temperature; // TemperatureConstants
@@ -165,6 +193,7 @@ struct RunContext {
     RunScalars scalars;
     ProcessRates rates;            // the process rates of the kinetics step
     KineticsWork kinetics;         // the kinetics step's own values
+    VesselWork vessel;             // the mixed vessels' inflow
     HydraulicsWork hydraulics;     // the working state of the hydraulics
 };
 
