@@ -311,6 +311,8 @@ QPushButton* TCV_BuildInputForm::buttonFor(project::BuilderButton b) const {
     case project::BuilderButton::ConvertLink: return ConvertLinkBitBtn;
     case project::BuilderButton::ConvertFlow: return ConvertFlowBitBtn;
     case project::BuilderButton::ConvertMatter: return ConvertMatterBitBtn;
+    case project::BuilderButton::ConvertNodes: return ConvertNodesBitBtn;
+    case project::BuilderButton::ConvertSedData: return ConvertSedDataBitBtn;
     case project::BuilderButton::InfoLogNetwork: return InfoLogNetworkBitBtn;
     case project::BuilderButton::ProblemLogNetwork: return ProblemLogNetworkBitBtn;
     case project::BuilderButton::InfoLogFlow: return InfoLogFlowBitBtn;
