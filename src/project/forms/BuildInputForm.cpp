@@ -25,6 +25,8 @@
 #include "project/ProjectFiles.h"
 #include "project/conversions/FlowConversion.h"
 #include "project/conversions/MatterConversion.h"
+#include "project/conversions/NodeConversion.h"
+#include "project/conversions/SedimentConversion.h"
 #include "ui/platform/QtText.h"
 
 namespace corvane::ui {
@@ -147,12 +149,15 @@ TCV_BuildInputForm::TCV_BuildInputForm(BuilderMainWindow* mainWindow, QWidget* p
                        ConvertLinkBitBtn,    ConvertFlowBitBtn,    ConvertMatterBitBtn,     FlowVarCheckBox,
                        InfoLogNetworkBitBtn, ProblemLogNetworkBitBtn, InfoLogFlowBitBtn,    ProblemLogFlowBitBtn,
                        CloseBitBtn};
+    m_builtCommands.insert({ConvertNodesBitBtn, ConvertSedDataBitBtn});
 
     connect(ProjectCreateBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProjectCreateBitBtnClick);
     connect(ProjectLoadBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProjectLoadBitBtnClick);
     connect(ConvertLinkBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertLinkBitBtnClick);
     connect(ConvertFlowBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertFlowBitBtnClick);
     connect(ConvertMatterBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertMatterBitBtnClick);
+    connect(ConvertNodesBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertNodesBitBtnClick);
+    connect(ConvertSedDataBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertSedDataBitBtnClick);
     connect(ForceRecalcBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ForceRecalcBitBtnClick);
     connect(ParameterSetupBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ParameterSetupBitBtnClick);
     connect(InfoLogNetworkBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::InfoLogNetworkBitBtnClick);
@@ -456,6 +461,26 @@ void TCV_BuildInputForm::convertMatterFile(bool reload) {
     setConversionRunning(false);
     refreshLabels();
     if (result == project::ConversionResult::Converted && m_main) m_main->setViewMatterFileEnabled(true);
+}
+
+void TCV_BuildInputForm::ConvertNodesBitBtnClick() { convertNodeFile(false); }
+
+void TCV_BuildInputForm::convertNodeFile(bool reload) {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    setConversionRunning(true);
+    project::ConvertNodeFile(*m_ui, reload);
+    setConversionRunning(false);
+    refreshLabels();
+}
+
+void TCV_BuildInputForm::ConvertSedDataBitBtnClick() { convertSedimentFile(false); }
+
+void TCV_BuildInputForm::convertSedimentFile(bool reload) {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    setConversionRunning(true);
+    project::ConvertSedimentFile(*m_ui, reload);
+    setConversionRunning(false);
+    refreshLabels();
 }
 
 void TCV_BuildInputForm::ForceRecalcBitBtnClick() { project::ForceRecalc(); }

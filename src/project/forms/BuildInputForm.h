@@ -137,6 +137,8 @@ public:
     void ConvertLinkBitBtnClick();
     void ConvertFlowBitBtnClick();
     void ConvertMatterBitBtnClick();
+    void ConvertNodesBitBtnClick();
+    void ConvertSedDataBitBtnClick();
     void ForceRecalcBitBtnClick();
     void ParameterSetupBitBtnClick();
     void InfoLogNetworkBitBtnClick();
@@ -158,6 +160,8 @@ public:
     // names are converted without a file dialog ("Reload all data files").
     void convertFlowFile(bool reload);
     void convertMatterFile(bool reload);
+    void convertNodeFile(bool reload);
+    void convertSedimentFile(bool reload);
 
     // Whether a conversion is running (every other command is disabled then).
     bool conversionRunning() const { return m_conversionRunning; }
