@@ -131,16 +131,19 @@ model::PipeSedShapeType uncutSedimentTable(const model::PipeLayoutType& pipe, st
 bool cutTableAtSediment(model::PipeSedShapeType& t, double s) {
     const std::size_t n = std::min<std::size_t>(t.nCuts, model::kShapeCuts - 1);
     if (n < 1 || !(s > 0) || !(s < t.Hw[n])) return false;
+    // A section whose table starts above the bed holds none of it.
+    if (!(s > t.Hw[0])) {
+        t.SedVol = 0;
+        return true;
+    }
     std::size_t c = 1;
     while (c < n && !(t.Hw[c] > s)) ++c;
+    // The bed lies within the slice from cut c - 1 to cut c: h0 <= s < h1, so
+    // the slice has a height even where two cuts of the table share a level.
     const double h0 = t.Hw[c - 1];
     const double h1 = t.Hw[c];
-    // The bed lies within the slice from cut c - 1 to cut c (h0 <= s < h1, so
-    // the slice has a height; a table starting above the invert puts a bed
-    // below its first cut on that cut).
-    const double d = std::max(0.0, s - h0);
-    const double rise = h1 - h0;
-    t.Bw[c - 1] += rise > 0 ? (t.Bw[c] - t.Bw[c - 1]) * d / rise : 0.0;
+    const double d = s - h0;
+    t.Bw[c - 1] += (t.Bw[c] - t.Bw[c - 1]) * d / (h1 - h0);
     t.Hw[c - 1] = s;
     t.Aw[c - 1] = 0;
     t.Pw[c - 1] = t.Bw[c - 1];
@@ -154,7 +157,9 @@ bool cutTableAtSediment(model::PipeSedShapeType& t, double s) {
     t.Aw[c] = freeArea;
     t.Pw[c] = t.Bw[c - 1] + 2 * std::sqrt(halfWidening * halfWidening + strip * strip);
 
-    for (std::size_t j = 0; j < c - 1 && s > t.Hw[j]; ++j) {
+    // Every cut before c - 1 lies at or below the bed, also one at the bed's
+    // own level (two cuts at one level), and holds nothing.
+    for (std::size_t j = 0; j + 1 < c; ++j) {
         t.Aw[j] = 0;
         t.Pw[j] = 0;
         t.Bw[j] = 0;

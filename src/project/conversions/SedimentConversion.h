@@ -65,7 +65,8 @@ model::PipeSedShapeType uncutSedimentTable(const model::PipeLayoutType& pipe, st
 // and its level (a trapezoid); SedVol the area of the bed; the cuts below the
 // bed are emptied and the areas and perimeters above cut c are reduced by
 // what the bed took. A depth that is not above 0, or not below the top cut's
-// level, leaves the table as it is and returns false.
+// level, leaves the table as it is and returns false; a bed below the first
+// cut of a table that starts above the invert takes nothing (SedVol 0).
 bool cutTableAtSediment(model::PipeSedShapeType& table, double s);
 
 // The routines on the global model.

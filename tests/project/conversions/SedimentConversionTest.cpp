@@ -249,7 +249,18 @@ TEST(SedimentTables, BedsThatFillTheSectionOrTablesWithEqualLevelsGiveNoNegative
             PipeSedShapeType c = project::uncutSedimentTable(p, 0, stepped);
             ASSERT_TRUE(project::cutTableAtSediment(c, s));
             expectNoNegativeOrNaN(c);
+            EXPECT_GE(c.SedVol, 0);
+            for (std::size_t j = 1; j <= c.nCuts; ++j) EXPECT_GE(c.Aw[j], c.Aw[j - 1]) << j;
         }
+    // A bed below the first cut of a table that starts above the invert takes nothing.
+    PipeLayoutType raised = pipeOf("Custom", 1, 2, 1);
+    raised.ShapeNo = 1;
+    PipeSedShapeType c = project::uncutSedimentTable(raised, 0, stepped);
+    const PipeSedShapeType before = c;
+    ASSERT_TRUE(project::cutTableAtSediment(c, 0.1));
+    EXPECT_EQ(c.SedVol, 0);
+    EXPECT_EQ(c.Aw, before.Aw);
+    EXPECT_EQ(c.Hw, before.Hw);
 }
 
 // ---- The reader and the command on the fixture network ----------------------------
