@@ -64,7 +64,7 @@ enum Column : std::size_t {
     kColumnCount
 };
 
-struct ColumnSpec {
+struct ColumnRule {
     std::vector<std::string_view> keywords;
     std::string_view missingMessage;              // empty: not mandatory
     std::span<const UnitWord> units;              // empty: a text column
@@ -72,9 +72,9 @@ struct ColumnSpec {
     std::string_view label;                       // in the unit information line
 };
 
-const std::array<ColumnSpec, kColumnCount>& columnSpecs() {
+const std::array<ColumnRule, kColumnCount>& columnRules() {
     using P = model::ParSetRecordT;
-    static const std::array<ColumnSpec, kColumnCount> specs = {{
+    static const std::array<ColumnRule, kColumnCount> rules = {{
         {{"node id", "node_id"}, kNodeIdColumnMessage, {}, nullptr, "node ID"},
         {{"invert"}, kNodeInvertColumnMessage, kLengthUnits, &P::UnitsLevel, "invert level"},
         {{"water"}, kNodeWaterColumnMessage, kLengthUnits, &P::UnitsLevel, "water level"},
@@ -87,7 +87,7 @@ const std::array<ColumnSpec, kColumnCount>& columnSpecs() {
         {{"gooseneck diameter"}, {}, kLengthUnits, &P::UnitsPipedim, "gooseneck diameter"},
         {{"gooseneck qg", "gooseneck gas flow"}, {}, kAirFlowUnits, &P::UnitsAirFlow, "gooseneck air flow"},
     }};
-    return specs;
+    return rules;
 }
 
 // The row messages' tails.
@@ -136,13 +136,13 @@ public:
     // without one) with one information line per column and file.
     double factorOf(Column c) {
         if (factor[c] > 0) return factor[c];
-        const ColumnSpec& spec = columnSpecs()[c];
-        const double settings = spec.settingsFactor ? model::ParSetRecord.*(spec.settingsFactor) : 1.0;
+        const ColumnRule& rule = columnRules()[c];
+        const double settings = rule.settingsFactor ? model::ParSetRecord.*(rule.settingsFactor) : 1.0;
         const UnitFactor f = usableUnitFactor(factor[c], settings);
         if (!m_reported[c]) {
             m_reported[c] = true;
             appendLogLineOnce(model::networkInfo(),
-                              unitFallbackLine(std::string(spec.label) + " column", "node", f.value));
+                              unitFallbackLine(std::string(rule.label) + " column", "node", f.value));
         }
         return f.value;
     }
@@ -173,7 +173,7 @@ std::string firstCells(const std::string& header, std::size_t cells) {
     return header.substr(0, at - 1);
 }
 
-// Reader steps 2 to 6: the header into the row buffers, the columns and their
+// The header into the row buffers, the columns and their
 // checks. False after a message.
 bool readHeader(const std::string& header, NodeFile& f, base::MessageSink& sink) {
     const std::string used = f.variation ? header : firstCells(header, 11);
@@ -181,12 +181,12 @@ bool readHeader(const std::string& header, NodeFile& f, base::MessageSink& sink)
     std::vector<std::string> lower = headerCells(used);
     for (std::string& c : lower) c = std::string(cutTo(c, kCellCapacity));
     for (std::size_t c = 0; c < kColumnCount; ++c)
-        f.pos[c] = findKeywordColumn(lower, std::span<const std::string_view>(columnSpecs()[c].keywords));
+        f.pos[c] = findKeywordColumn(lower, std::span<const std::string_view>(columnRules()[c].keywords));
 
     NodeFileFailed = false;
     for (const Column c : {kName, kInvert, kWater, kRoof, kWidth, kLength, kShape, kMaterial, kKLa})
         if (f.pos[c] == 0) {
-            sink.inform(std::string(columnSpecs()[c].missingMessage));
+            sink.inform(std::string(columnRules()[c].missingMessage));
             return false;
         }
     f.factor.fill(kNoUnit);
@@ -210,7 +210,7 @@ bool readHeader(const std::string& header, NodeFile& f, base::MessageSink& sink)
     return true;
 }
 
-// Reader step 10: the step times of the header. False after the message of a
+// The step times of the header. False after the message of a
 // time that is no number.
 bool checkStepTimes(const std::string& header, const NodeFile& f, base::MessageSink& sink) {
     const std::vector<std::string> cells = splitCells(header);
@@ -236,13 +236,13 @@ bool checkStepTimes(const std::string& header, const NodeFile& f, base::MessageS
 
 void readUnitsRow(NodeFile& f) {
     for (std::size_t c = 0; c < kColumnCount; ++c) {
-        const ColumnSpec& spec = columnSpecs()[c];
-        if (spec.units.empty() || f.pos[c] == 0) continue;
-        if (const auto v = matchUnitWord(f.cell(static_cast<Column>(c)), spec.units)) f.factor[c] = *v;
+        const ColumnRule& rule = columnRules()[c];
+        if (rule.units.empty() || f.pos[c] == 0) continue;
+        if (const auto v = matchUnitWord(f.cell(static_cast<Column>(c)), rule.units)) f.factor[c] = *v;
     }
 }
 
-// Reader step 12: one data row. Returns whether it was accepted.
+// One data row. Returns whether it was accepted.
 bool applyRow(NodeFile& f, const std::string& line) {
     const std::string_view name = f.cell(kName);
     const bool numbers = ConvertNumericFields();
