@@ -53,6 +53,8 @@ enum class BuilderButton {
     ConvertLink,
     ConvertFlow,
     ConvertMatter,
+    ConvertNodes,
+    ConvertSedData,
     InfoLogNetwork,
     ProblemLogNetwork,
     InfoLogFlow,

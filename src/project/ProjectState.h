@@ -16,6 +16,7 @@ struct ProjectState {
     std::array<DoseCalRow, kDoseCalRowCount> DoseCalRows{};
     std::vector<std::string> ConcreteCodes; // material codes of concrete (corrodible) pipes
     bool LinkFileFailed = false;            // the last link file lacked a mandatory column
+    bool NodeFileFailed = false;            // the last node file's header could not be used
     bool InputReadFailed = false;           // the last network load failed
     bool MapRescaleNeeded = false;          // the map is to be fitted to the network anew
     bool RestrictionReadFailed = false;     // the last restriction file stopped on a file-level error

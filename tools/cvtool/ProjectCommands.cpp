@@ -22,6 +22,8 @@
 #include "project/conversions/FlowConversion.h"
 #include "project/conversions/MatterConversion.h"
 #include "project/conversions/RestrictionConversion.h"
+#include "project/conversions/NodeConversion.h"
+#include "project/conversions/SedimentConversion.h"
 
 namespace cvtool {
 namespace {
@@ -87,15 +89,18 @@ int runNew(const Args& args) {
 constexpr const char* kConvertUsage =
     "convert network PROJECT.cvp LINKFILE | convert flow PROJECT.cvp FLOWFILE [--variation] | "
     "convert matter PROJECT.cvp MATTERFILE | convert dosing PROJECT.cvp DOSINGFILE | "
-    "convert restrictions PROJECT.cvp RESTRICTIONFILE";
+    "convert restrictions PROJECT.cvp RESTRICTIONFILE | convert nodes PROJECT.cvp NODEFILE | "
+    "convert sediment PROJECT.cvp SEDIMENTFILE";
 
 int runConvert(const Args& argsIn) {
     Args args = argsIn;
     if (args.empty()) throw UsageError(std::string("usage: cvtool ") + kConvertUsage);
     const std::string kind = args[0];
     const bool variation = kind == "flow" && takeFlag(args, "--variation");
-    if (kind != "network" && kind != "flow" && kind != "matter" && kind != "dosing" && kind != "restrictions")
-        throw UsageError("unknown conversion '" + kind + "' (known: network, flow, matter, dosing, restrictions)");
+    if (kind != "network" && kind != "flow" && kind != "matter" && kind != "dosing" && kind != "restrictions" &&
+        kind != "nodes" && kind != "sediment")
+        throw UsageError("unknown conversion '" + kind +
+                         "' (known: network, flow, matter, dosing, restrictions, nodes, sediment)");
     expectCount(args, 3, kConvertUsage);
     TerminalBuilderUi ui;
     if (project::openProjectFile(absolute(args[1]), ui) != project::CommandResult::Done) return 1;
@@ -110,6 +115,8 @@ int runConvert(const Args& argsIn) {
     if (kind == "dosing") result = project::ConvertDosingFile(ui, false, model::ProjectSetupRecord.FlowVariation);
     if (kind == "restrictions")
         result = project::ConvertRestrictionFile(ui, false, model::ProjectSetupRecord.FlowVariation);
+    if (kind == "nodes") result = project::ConvertNodeFile(ui, false);
+    if (kind == "sediment") result = project::ConvertSedimentFile(ui, false);
     return result == project::ConversionResult::Converted ? 0 : 1;
 }
 
@@ -165,6 +172,12 @@ int dumpFlw(const Args& args) {
     return dumpRecordFile<model::VarParCstartType>(args[0]);
 }
 
+// ".ssh": the sediment cross-sections, one per pipe with a bed (Po_n names the pipe).
+int dumpSsh(const Args& args) {
+    expectCount(args, 1, "dump ssh FILE");
+    return dumpRecordFile<model::PipeSedShapeType>(args[0]);
+}
+
 int dumpPvf(const Args& args) {
     expectCount(args, 1, "dump pvf FILE");
     return dumpRecordFile<model::PipeVarType>(args[0]);
@@ -184,11 +197,12 @@ const CommandRegistration kNew({"new", "new PROJECT.cvp",
                                 "creates a project file and its parameter file as \"Create a new project\" does",
                                 runNew});
 const CommandRegistration kConvert({"convert", kConvertUsage,
-                                    "converts a link, flow, matter, dosing or restriction file into the project as "
-                                    "the builder's \"Convert network file\", \"Convert flow file\" (--variation: "
-                                    "\"Run flow variations\" ticked), \"Convert matter file\", \"Convert chemicial "
-                                    "dosing\" and \"Convert flow restrictions\" do; messages on stderr, answered "
-                                    "with the defaults",
+                                    "converts a link, flow, matter, dosing, restriction, node or sediment file into "
+                                    "the project as the builder's \"Convert network file\", \"Convert flow file\" "
+                                    "(--variation: \"Run flow variations\" ticked), \"Convert matter file\", "
+                                    "\"Convert chemicial dosing\", \"Convert flow restrictions\", \"Convert node "
+                                    "data\" and \"Convert sediment data\" do; messages on stderr, answered with the "
+                                    "defaults",
                                     runConvert});
 const CommandRegistration kClear({"clear", kClearUsage,
                                   "\"Clear all dosing\" or \"Clear divisions\" of the builder on the project",
@@ -202,6 +216,9 @@ const DumpRegistration kAdc({"adc", "dump adc FILE",
 const DumpRegistration kFlw({"flw", "dump flw FILE",
                              "start states of a \".flw\" file (VarParCstartType), each naming its pipe i and step j",
                              dumpFlw});
+const DumpRegistration kSsh({"ssh", "dump ssh FILE",
+                             "sediment cross-sections of an \".ssh\" file (PipeSedShapeType), one per pipe with a bed",
+                             dumpSsh});
 const DumpRegistration kPvf({"pvf", "dump pvf FILE", "pipe inflow data of a \".pvf\" file (PipeVarType), one per pipe",
                              dumpPvf});
 const DumpRegistration kPls({"pls", "dump pls FILE", "stochastic output points of a \".pls\" file (PlotPointsSto)",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/Cp1252.h"
 #include "base/FileIO.h"
 #include "model/Globals.h"
 #include "model/SortedNameList.h"
@@ -84,6 +85,24 @@ void stageFlowLogs(ConversionTransaction& tx) {
     const auto& r = model::ProjectSetupRecord;
     tx.stage(r.FlowInfoLogFile.utf8(), flowInfoLogText());
     tx.stage(r.FlowProblemLogFile.utf8(), flowProblemLogText());
+}
+
+void readLogBack(const std::string& path, const model::MessageList& list) {
+    if (path.empty() || !base::fileExists(path)) return;
+    const std::vector<std::string> lines = splitTextLines(base::readWholeFile(path));
+    list.clear();
+    for (const std::string& line : lines)
+        if (!line.empty()) list.append(line);
+}
+
+bool appendLogLineOnce(const model::MessageList& list, std::string_view cp1252Text, std::size_t searched) {
+    const std::string line = base::cp1252ToUtf8(cutTo(cp1252Text, 255));
+    const std::size_t count = std::min({static_cast<std::size_t>(list.count), list.lines.size(), searched});
+    if (std::find(list.lines.begin(), list.lines.begin() + static_cast<std::ptrdiff_t>(count), line) !=
+        list.lines.begin() + static_cast<std::ptrdiff_t>(count))
+        return false;
+    list.append(line);
+    return true;
 }
 
 std::string notConvertedMessage(const std::exception& e, std::string_view what) {

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/FixedLists.h"
 #include "project/BuilderUi.h"
 
 namespace corvane::project {
@@ -72,6 +73,16 @@ std::string flowInfoLogText();
 std::string flowProblemLogText();
 // Stages both logs under the names the project record holds.
 void stageFlowLogs(ConversionTransaction& tx);
+
+// The lines an earlier conversion wrote to a log file: when the file `path`
+// exists, `list` becomes exactly its non-empty lines; otherwise it keeps its
+// lines. For a conversion that adds lines to a log it does not own.
+void readLogBack(const std::string& path, const model::MessageList& list);
+// Appends a line (Windows-1252, cut to 255 characters like every log line)
+// unless one of the list's first `searched` lines (all by default) is the
+// same; true when it was appended.
+bool appendLogLineOnce(const model::MessageList& list, std::string_view cp1252Text,
+                       std::size_t searched = static_cast<std::size_t>(-1));
 
 // The message of a conversion that failed while writing its files.
 std::string notConvertedMessage(const std::exception& e, std::string_view what);

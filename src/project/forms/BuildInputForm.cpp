@@ -27,6 +27,8 @@
 #include "project/conversions/DosingConversion.h"
 #include "project/conversions/MatterConversion.h"
 #include "project/conversions/RestrictionConversion.h"
+#include "project/conversions/NodeConversion.h"
+#include "project/conversions/SedimentConversion.h"
 #include "ui/platform/QtText.h"
 
 namespace corvane::ui {
@@ -150,6 +152,7 @@ TCV_BuildInputForm::TCV_BuildInputForm(BuilderMainWindow* mainWindow, QWidget* p
                        InfoLogNetworkBitBtn, ProblemLogNetworkBitBtn, InfoLogFlowBitBtn,    ProblemLogFlowBitBtn,
                        CloseBitBtn};
     m_builtCommands.insert({ConvertDosingBitBtn, ClearDosingBitBtn, ConvertFlowRestrictionBitBtn, ClearDividersBitBtn});
+    m_builtCommands.insert({ConvertNodesBitBtn, ConvertSedDataBitBtn});
 
     connect(ProjectCreateBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProjectCreateBitBtnClick);
     connect(ProjectLoadBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProjectLoadBitBtnClick);
@@ -160,6 +163,8 @@ TCV_BuildInputForm::TCV_BuildInputForm(BuilderMainWindow* mainWindow, QWidget* p
     connect(ClearDosingBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ClearDosingBitBtnClick);
     connect(ConvertFlowRestrictionBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertRestriction);
     connect(ClearDividersBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ClearDividersBitBtnClick);
+    connect(ConvertNodesBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertNodesBitBtnClick);
+    connect(ConvertSedDataBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertSedDataBitBtnClick);
     connect(ForceRecalcBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ForceRecalcBitBtnClick);
     connect(ParameterSetupBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ParameterSetupBitBtnClick);
     connect(InfoLogNetworkBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::InfoLogNetworkBitBtnClick);
@@ -318,6 +323,8 @@ QPushButton* TCV_BuildInputForm::buttonFor(project::BuilderButton b) const {
     case project::BuilderButton::ConvertLink: return ConvertLinkBitBtn;
     case project::BuilderButton::ConvertFlow: return ConvertFlowBitBtn;
     case project::BuilderButton::ConvertMatter: return ConvertMatterBitBtn;
+    case project::BuilderButton::ConvertNodes: return ConvertNodesBitBtn;
+    case project::BuilderButton::ConvertSedData: return ConvertSedDataBitBtn;
     case project::BuilderButton::InfoLogNetwork: return InfoLogNetworkBitBtn;
     case project::BuilderButton::ProblemLogNetwork: return ProblemLogNetworkBitBtn;
     case project::BuilderButton::InfoLogFlow: return InfoLogFlowBitBtn;
@@ -496,11 +503,31 @@ void TCV_BuildInputForm::convertRestrictionFile(bool reload) {
     refreshLabels();
 }
 
+void TCV_BuildInputForm::ConvertNodesBitBtnClick() { convertNodeFile(false); }
+
+void TCV_BuildInputForm::convertNodeFile(bool reload) {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    setConversionRunning(true);
+    project::ConvertNodeFile(*m_ui, reload);
+    setConversionRunning(false);
+    refreshLabels();
+}
+
 void TCV_BuildInputForm::ClearDividersBitBtnClick() {
     if (m_conversionRunning || project::conversionRunning()) return;
     setConversionRunning(true);
     project::ClearDivisions(*m_ui);
     setConversionRunning(false);
+}
+
+void TCV_BuildInputForm::ConvertSedDataBitBtnClick() { convertSedimentFile(false); }
+
+void TCV_BuildInputForm::convertSedimentFile(bool reload) {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    setConversionRunning(true);
+    project::ConvertSedimentFile(*m_ui, reload);
+    setConversionRunning(false);
+    refreshLabels();
 }
 
 void TCV_BuildInputForm::ForceRecalcBitBtnClick() { project::ForceRecalc(); }

@@ -144,6 +144,8 @@ public:
     void ClearDosingBitBtnClick();
     void ConvertRestriction();
     void ClearDividersBitBtnClick();
+    void ConvertNodesBitBtnClick();
+    void ConvertSedDataBitBtnClick();
     void ForceRecalcBitBtnClick();
     void ParameterSetupBitBtnClick();
     void InfoLogNetworkBitBtnClick();
@@ -168,6 +170,8 @@ public:
     void convertMatterFile(bool reload);
     void convertDosingFile(bool reload);
     void convertRestrictionFile(bool reload);
+    void convertNodeFile(bool reload);
+    void convertSedimentFile(bool reload);
 
     // Whether a conversion is running (every other command is disabled then).
     bool conversionRunning() const { return m_conversionRunning; }

@@ -191,8 +191,9 @@ TEST_F(BuildInputForm, CreatesAProjectAndConvertsTheNetwork) {
     EXPECT_TRUE(form->FlowVarCheckBox->isEnabled());
     EXPECT_TRUE(form->ConvertFlowBitBtn->isEnabled());
     for (const QPushButton* b : {form->ReloadBitBtn, form->ConvertMatterBitBtn, form->ConvertDosingBitBtn,
-                                 form->ConvertSedDataBitBtn})
+                                 form->ConvertNodesBitBtn})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(form->ConvertSedDataBitBtn->isEnabled());
     EXPECT_EQ(mainWindow.viewNetworkEnabled, std::optional<bool>(true));
     EXPECT_EQ(mainWindow.parametersEnabled, std::optional<bool>(true));
     EXPECT_EQ(mainWindow.progress, "");
@@ -338,6 +339,41 @@ TEST_F(BuildInputForm, ConvertsDosingAndRestrictionsAndClearsThem) {
     for (const auto& e : base::readRecordFile<model::VarParCstartType>(dir.file("p_flows.flw")))
         if (e.j == 1 && model::PipeLayout[e.i].UpNodeName.view() == "N2") shares += e.FlowDivider;
     EXPECT_NEAR(shares, 1.0, 1e-12);
+}
+
+TEST_F(BuildInputForm, ConvertsNodeDataAndSedimentData) {
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"flow/average.txt", "average.txt"}, {"nodes/nodes.txt", "nodes.txt"}, {"sediment/sediment.txt", "sediment.txt"}})
+        base::writeFileAtomic(dir.file(to), base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + from));
+    createProject();
+    convert(dir.file("links.txt"));
+    EXPECT_FALSE(form->ConvertNodesBitBtn->isEnabled());
+    EXPECT_TRUE(form->ConvertSedDataBitBtn->isEnabled());
+
+    chooser.answers.push_back(dir.file("sediment.txt"));
+    form->ConvertSedDataBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(text(form->FileTxtSedDataLabel), dir.file("sediment.txt"));
+    EXPECT_EQ(fontColour(form->ConvertSedDataBitBtn), QApplication::palette().color(QPalette::WindowText));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp")).nSedShapes, 4u);
+
+    chooser.answers.push_back(dir.file("average.txt"));
+    form->ConvertFlowBitBtn->click();
+    ASSERT_TRUE(form->ConvertNodesBitBtn->isEnabled());
+    form->ProblemLogNetworkBitBtn->setPalette(QApplication::palette());
+    chooser.answers.push_back(dir.file("nodes.txt"));
+    form->ConvertNodesBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(text(form->FileTxtNodesNameLabel), dir.file("nodes.txt"));
+    EXPECT_EQ(text(form->ProcessLabel), "Processing: Finished converting nodes");
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The fixture's rejected rows went to the network problem log.
+    EXPECT_EQ(fontColour(form->ProblemLogNetworkBitBtn), QColor(Qt::red));
+    const auto stored = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
+    EXPECT_EQ(stored.NodeFileName.utf8(), dir.file("nodes.txt"));
+    EXPECT_EQ(stored.nPipes, 11u);
 }
 
 // What the message box inside a running conversion found.

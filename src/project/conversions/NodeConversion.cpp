@@ -1,0 +1,571 @@
+#include "project/conversions/NodeConversion.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <numbers>
+#include <span>
+#include <vector>
+
+#include "base/Cp1252.h"
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "base/RecordFile.h"
+#include "model/Globals.h"
+#include "model/ParSetRecord.h"
+#include "model/ProjectSetupRecord.h"
+#include "project/ConversionHooks.h"
+#include "project/ConversionTransaction.h"
+#include "project/PipeMaterials.h"
+#include "project/ProjectFiles.h"
+#include "project/conversions/ConversionSupport.h"
+#include "project/conversions/GooseNeckVents.h"
+#include "project/conversions/StartStateFile.h"
+
+namespace corvane::project {
+
+namespace {
+
+using model::ProjectSetupRecord;
+
+// Thrown when the conversion ends without writing, after it has told the user why.
+struct ConversionStopped {};
+
+constexpr UnitWord kLengthUnits[] = {
+    {"m", 1.0},          {"meter", 1.0},          {"metre", 1.0},          //
+    {"cm", 0.01},        {"centimeter", 0.01},    {"centimetre", 0.01},    //
+    {"mm", 0.001},       {"millimeter", 0.001},   {"millimetre", 0.001},   //
+    {"in", 0.0254001},   {"inch", 0.0254001},     {"inches", 0.0254001},   //
+    {"ft", 0.3048},      {"feet", 0.3048},        {"foot", 0.3048},
+};
+constexpr UnitWord kAirFlowUnits[] = {
+    {"m3/s", 1.0},          {"m3 s-1", 1.0},          //
+    {"m3/h", 1.0 / 3600.0}, {"m3 h-1", 1.0 / 3600.0}, //
+    {"m3/d", 1.0 / 86400.0}, {"m3 d-1", 1.0 / 86400.0}, //
+    {"l/s", 0.001},         {"lps", 0.001},           {"l s-1", 0.001}, //
+    {"mgd", 0.043812636},   {"cfm", 0.000471947443},
+};
+constexpr UnitWord kKLaUnits[] = {{"1/d", 1.0}, {"d-1", 1.0}};
+
+// The columns of the node file.
+enum Column : std::size_t {
+    kName,
+    kInvert,
+    kWater,
+    kRoof,
+    kWidth,
+    kLength,
+    kShape,
+    kMaterial,
+    kKLa,
+    kGooseDi,
+    kGooseQg,
+    kColumnCount
+};
+
+struct ColumnRule {
+    std::vector<std::string_view> keywords;
+    std::string_view missingMessage;              // empty: not mandatory
+    std::span<const UnitWord> units;              // empty: a text column
+    double model::ParSetRecordT::*settingsFactor; // nullptr: factor 1
+    std::string_view label;                       // in the unit information line
+};
+
+const std::array<ColumnRule, kColumnCount>& columnRules() {
+    using P = model::ParSetRecordT;
+    static const std::array<ColumnRule, kColumnCount> rules = {{
+        {{"node id", "node_id"}, kNodeIdColumnMessage, {}, nullptr, "node ID"},
+        {{"invert"}, kNodeInvertColumnMessage, kLengthUnits, &P::UnitsLevel, "invert level"},
+        {{"water"}, kNodeWaterColumnMessage, kLengthUnits, &P::UnitsLevel, "water level"},
+        {{"roof"}, kNodeRoofColumnMessage, kLengthUnits, &P::UnitsLevel, "roof level"},
+        {{"width"}, kNodeWidthColumnMessage, kLengthUnits, &P::UnitsLength, "width"},
+        {{"length"}, kNodeLengthColumnMessage, kLengthUnits, &P::UnitsLength, "length"},
+        {{"shape"}, kNodeShapeColumnMessage, {}, nullptr, "shape"},
+        {{"material"}, kNodeMaterialColumnMessage, {}, nullptr, "material"},
+        {{"kla"}, kNodeKLaColumnMessage, kKLaUnits, nullptr, "KLa"},
+        {{"gooseneck diameter"}, {}, kLengthUnits, &P::UnitsPipedim, "gooseneck diameter"},
+        {{"gooseneck qg", "gooseneck gas flow"}, {}, kAirFlowUnits, &P::UnitsAirFlow, "gooseneck air flow"},
+    }};
+    return rules;
+}
+
+// The row messages' tails.
+constexpr std::string_view kRowInvalid = " contained invalid information and was removed from the dataset";
+constexpr std::string_view kWidthEmpty = " does not contain the node width. It is set to 1 m";
+constexpr std::string_view kLengthEmpty = " does not contain the node length. It is set to 1 m";
+constexpr std::string_view kShapeEmpty = " does not contain the node shape. It is set to Circular";
+constexpr std::string_view kMaterialEmpty = " does not contain the node material. It is set to Unknown";
+constexpr std::string_view kInvertEmpty =
+    " does not contain the node invert level. It is kept at the lowest of the pipes flowing to and from the node";
+constexpr std::string_view kRoofEmpty =
+    " does not contain the node roof level. It is ignored and the node processes not calculated";
+constexpr std::string_view kWaterEmpty =
+    " does not contain the node water level. It is ignored and the node processes not calculated";
+constexpr std::string_view kKLaEmpty = " does not contain the node KLa. It is set to 10 1/d";
+constexpr std::string_view kLevelsWrong = " contained information on levels which was incorrect and volume set to zero";
+
+// The unit marker: no unit was given for the column.
+constexpr double kNoUnit = -1.0;
+
+// The reader's view of the file: column positions (0: absent), the factors of
+// the units rows, and the layout of the step groups.
+class NodeFile {
+public:
+    std::array<std::size_t, kColumnCount> pos{};
+    std::array<double, kColumnCount> factor{};
+    bool gooseNeck = false;
+    bool variation = false;
+    std::size_t steps = 1;
+    // The problem lines the log held before this file: a line among them is
+    // not added again (each row of this file still gets its lines).
+    std::size_t earlierProblems = 0;
+
+    std::string_view cell(Column c) const { return pos[c] > 0 ? cellAt(pos[c]) : std::string_view(); }
+    bool empty(Column c) const { return cell(c).empty(); }
+    // The number of the cell at a 1-based position; 0 beyond the row.
+    static double numberAt(std::size_t position) {
+        return position > 0 && position < FieldCount && position < InputValues.size() ? InputValues[position] : 0.0;
+    }
+    static std::string_view cellAt(std::size_t position) {
+        return position > 0 && position < FieldCount && position < InputFields.size() ? InputFields[position].view()
+                                                                                        : std::string_view();
+    }
+
+    // The factor of a column: the units rows' word, or the settings' factor (1
+    // without one) with one information line per column and file.
+    double factorOf(Column c) {
+        if (factor[c] > 0) return factor[c];
+        const ColumnRule& rule = columnRules()[c];
+        const double settings = rule.settingsFactor ? model::ParSetRecord.*(rule.settingsFactor) : 1.0;
+        const UnitFactor f = usableUnitFactor(factor[c], settings);
+        if (!m_reported[c]) {
+            m_reported[c] = true;
+            appendLogLineOnce(model::networkInfo(),
+                              unitFallbackLine(std::string(rule.label) + " column", "node", f.value));
+        }
+        return f.value;
+    }
+    // The column's cell times its factor.
+    double value(Column c) { return numberAt(pos[c]) * factorOf(c); }
+
+    // The 1-based positions of a step's cells with flow variation.
+    std::size_t waterAt(std::size_t s) const { return gooseNeck ? 12 + 3 * s : 10 + 2 * s; }
+    std::size_t klaAt(std::size_t s) const { return gooseNeck ? 13 + 3 * s : 11 + 2 * s; }
+    std::size_t airFlowAt(std::size_t s) const { return 14 + 3 * s; }
+
+    void reportRow(std::string_view line, std::string_view tail) const {
+        appendLogLineOnce(model::networkProblems(), nodeRowMessage(line, tail), earlierProblems);
+    }
+
+private:
+    std::array<bool, kColumnCount> m_reported{};
+};
+
+// The header up to its 11th cell (the layout without flow variation).
+std::string firstCells(const std::string& header, std::size_t cells) {
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < cells; ++k) {
+        at = header.find('\t', at);
+        if (at == std::string::npos) return header;
+        ++at;
+    }
+    return header.substr(0, at - 1);
+}
+
+// The header into the row buffers, the columns and their
+// checks. False after a message.
+bool readHeader(const std::string& header, NodeFile& f, base::MessageSink& sink) {
+    const std::string used = f.variation ? header : firstCells(header, 11);
+    // The columns by keyword over the cells as the row buffers hold them (cut to 50).
+    std::vector<std::string> lower = headerCells(used);
+    for (std::string& c : lower) c = std::string(cutTo(c, kCellCapacity));
+    for (std::size_t c = 0; c < kColumnCount; ++c)
+        f.pos[c] = findKeywordColumn(lower, std::span<const std::string_view>(columnRules()[c].keywords));
+
+    NodeFileFailed = false;
+    for (const Column c : {kName, kInvert, kWater, kRoof, kWidth, kLength, kShape, kMaterial, kKLa})
+        if (f.pos[c] == 0) {
+            sink.inform(std::string(columnRules()[c].missingMessage));
+            return false;
+        }
+    f.factor.fill(kNoUnit);
+    if ((f.pos[kGooseDi] == 0) != (f.pos[kGooseQg] == 0)) {
+        sink.inform(std::string(kGooseNeckPairMessage));
+        return false;
+    }
+    f.gooseNeck = f.pos[kGooseDi] > 0;
+    // The cell positions are counted in a byte: more steps, or more cells, cannot be read.
+    if (f.variation && f.steps > (f.gooseNeck ? kMaxNodeStepsWithGooseNeck : kMaxNodeSteps)) {
+        sink.inform(tooManyNodeStepsMessage(f.steps, f.gooseNeck));
+        return false;
+    }
+    if (lower.size() > kMaxHeaderCells) {
+        sink.inform(tooManyColumnsMessage(lower.size()));
+        return false;
+    }
+    setHeaderFields(used);
+    for (std::size_t k = 1; k < FieldCount; ++k) NumericField[k] = true;
+    for (const Column c : {kName, kShape, kMaterial}) NumericField[f.pos[c]] = false;
+    return true;
+}
+
+// The step times of the header. False after the message of a
+// time that is no number.
+bool checkStepTimes(const std::string& header, const NodeFile& f, base::MessageSink& sink) {
+    const std::vector<std::string> cells = splitCells(header);
+    const std::size_t first = f.gooseNeck ? 11 : 9;
+    const std::size_t group = f.gooseNeck ? 3 : 2;
+    const char sep = base::decimalSeparator();
+    std::vector<double> times(f.steps);
+    for (std::size_t s = 0; s < f.steps; ++s) {
+        const std::size_t k = first + s * group;
+        if (k >= cells.size() || !parseHeaderTime(cells[k], sep, times[s])) {
+            sink.inform(std::string(kNodeStepTimeMessage));
+            return false;
+        }
+    }
+    const double step = ProjectSetupRecord.TimeStepHours;
+    for (std::size_t s = 1; s < times.size(); ++s)
+        if (times[s] - times[s - 1] != step) {
+            sink.inform(std::string(kUnequalNodeIntervalsMessage) + base::formatF(step, 12, 2, sep) + " hour");
+            break;
+        }
+    return true;
+}
+
+void readUnitsRow(NodeFile& f) {
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        const ColumnRule& rule = columnRules()[c];
+        if (rule.units.empty() || f.pos[c] == 0) continue;
+        if (const auto v = matchUnitWord(f.cell(static_cast<Column>(c)), rule.units)) f.factor[c] = *v;
+    }
+}
+
+// One data row. Returns whether it was accepted.
+bool applyRow(NodeFile& f, const std::string& line) {
+    const std::string_view name = f.cell(kName);
+    const bool numbers = ConvertNumericFields();
+    const int found = name.empty() ? -1 : model::NodeNameList.indexOf(name);
+    const std::size_t nodes = std::min(model::NodeFixed.size(), model::NodeVaried.size());
+    if (name.empty() || !numbers || found < 0 || static_cast<std::size_t>(found) >= nodes) {
+        f.reportRow(line, kRowInvalid);
+        return false;
+    }
+    const auto k = static_cast<std::size_t>(found);
+    model::NodeFileNodes.push_back(found);
+    ++model::NodeFileNodeCount;
+    model::NodeFixedType& node = model::NodeFixed[k];
+    const auto states = model::NodeVaried[k];
+    const std::size_t steps = states.size();
+
+    if (f.empty(kWidth)) {
+        node.width = 1.0;
+        f.reportRow(line, kWidthEmpty);
+    } else {
+        node.width = f.value(kWidth);
+    }
+    if (f.empty(kLength)) {
+        node.length = 1.0;
+        f.reportRow(line, kLengthEmpty);
+    } else {
+        node.length = f.value(kLength);
+    }
+    if (f.empty(kShape)) {
+        node.Shape = "circ";
+        node.NodeShape = 0;
+        f.reportRow(line, kShapeEmpty);
+    } else {
+        node.Shape = f.cell(kShape);
+        const std::string lower = base::asciiLower(f.cell(kShape));
+        const bool rectangular = lower.find("rect") != std::string::npos || lower.find("cube") != std::string::npos ||
+                                 lower.find("square") != std::string::npos;
+        node.NodeShape = rectangular ? 1 : 0;
+    }
+    if (f.empty(kMaterial)) {
+        node.Material = "Unknown";
+        node.Corrodible = false;
+        f.reportRow(line, kMaterialEmpty);
+    } else {
+        node.Material = f.cell(kMaterial);
+        node.Corrodible = isConcreteCode(f.cell(kMaterial));
+    }
+
+    const double fallback = node.Zinv;
+    bool valid = true;
+    if (f.empty(kInvert)) {
+        node.Zinv = fallback;
+        node.ZinvLoaded = false;
+        f.reportRow(line, kInvertEmpty);
+    } else {
+        node.Zinv = f.value(kInvert);
+        node.ZinvLoaded = true;
+    }
+    if (f.empty(kRoof)) {
+        node.Zroof = 0;
+        node.ZroofLoaded = false;
+        valid = false;
+        f.reportRow(line, kRoofEmpty);
+    } else {
+        node.Zroof = f.value(kRoof);
+        node.ZroofLoaded = true;
+    }
+    if (f.empty(kGooseDi)) {
+        node.GooseDi = 0;
+        node.GooseDiLoaded = false;
+    } else {
+        node.GooseDi = f.value(kGooseDi);
+        node.GooseDiLoaded = true;
+    }
+
+    if (f.empty(kWater)) {
+        for (model::NodeVariedType& s : states) s.Zwater = 0;
+        node.ZwaterLoaded = false;
+        valid = false;
+        f.reportRow(line, kWaterEmpty);
+    } else {
+        if (!f.variation) {
+            if (steps > 0) states[0].Zwater = f.value(kWater);
+        } else {
+            const double factor = f.factorOf(kWater);
+            for (std::size_t s = 0; s < steps; ++s) states[s].Zwater = NodeFile::numberAt(f.waterAt(s)) * factor;
+        }
+        node.ZwaterLoaded = true;
+    }
+    if (f.empty(kKLa)) {
+        for (model::NodeVariedType& s : states) s.NodeKLa = 10.0;
+        f.reportRow(line, kKLaEmpty);
+    } else if (!f.variation) {
+        if (steps > 0) states[0].NodeKLa = f.value(kKLa);
+    } else {
+        const double factor = f.factorOf(kKLa);
+        for (std::size_t s = 0; s < steps; ++s) states[s].NodeKLa = NodeFile::numberAt(f.klaAt(s)) * factor;
+    }
+    if (f.empty(kGooseQg)) {
+        for (model::NodeVariedType& s : states) s.GooseQg = 0;
+    } else if (!f.variation) {
+        if (steps > 0) states[0].GooseQg = f.value(kGooseQg);
+    } else {
+        const double factor = f.factorOf(kGooseQg);
+        for (std::size_t s = 0; s < steps; ++s) states[s].GooseQg = NodeFile::numberAt(f.airFlowAt(s)) * factor;
+    }
+
+    // Levels in order at every step; a step that is out of order restores the
+    // invert (later steps compare with it) and the volumes become 0.
+    for (std::size_t s = 0; s < steps; ++s) {
+        const double zw = states[s].Zwater;
+        if (node.Zinv > zw || node.Zinv > node.Zroof || zw > node.Zroof) {
+            node.Zinv = fallback;
+            valid = false;
+            f.reportRow(line, kLevelsWrong);
+        }
+    }
+    const double v = valid ? 1.0 : 0.0;
+    const double plan = node.NodeShape == 0 ? node.width * node.width * std::numbers::pi / 4 : node.width * node.length;
+    node.Vtot = plan * (node.Zroof - node.Zinv) * v;
+    for (model::NodeVariedType& s : states) s.Vwat = plan * (s.Zwater - node.Zinv) * v;
+    return true;
+}
+
+// A node or gas-equilibrium callout list with every callout's node found again
+// by name; callouts whose node is gone are dropped. Returns whether it changed.
+template <class Callout>
+bool relocateCallouts(std::vector<Callout>& callouts) {
+    std::vector<Callout> kept;
+    kept.reserve(callouts.size());
+    bool changed = false;
+    for (Callout c : callouts) {
+        const int n = model::NodeNameList.indexOf(c.NodeName.view());
+        if (n < 0) {
+            changed = true;
+            continue;
+        }
+        if (c.PositionInNodeFile != static_cast<std::uint32_t>(n)) changed = true;
+        c.PositionInNodeFile = static_cast<std::uint32_t>(n);
+        kept.push_back(c);
+    }
+    callouts = std::move(kept);
+    return changed;
+}
+
+// The callout file of a kind: relocated and staged when it exists and changed.
+// Returns the number of callouts it holds afterwards, or -1 without a file.
+template <class Callout>
+long long relocateCalloutFile(const base::ShortStr<255>& name, ConversionTransaction& tx) {
+    if (name.empty() || !base::fileExists(name.utf8())) return -1;
+    const std::string path = name.utf8();
+    std::vector<Callout> callouts = base::readRecordFile<Callout>(path);
+    if (relocateCallouts(callouts)) tx.stageRecords(path, std::span<const Callout>(callouts));
+    return static_cast<long long>(callouts.size());
+}
+
+} // namespace
+
+std::string tooManyNodeStepsMessage(std::size_t steps, bool gooseNeck) {
+    return "The project has " + std::to_string(steps) + " time steps, but a node file with flow variation can hold " +
+           "at most " + std::to_string(gooseNeck ? kMaxNodeStepsWithGooseNeck : kMaxNodeSteps) + " time steps" +
+           (gooseNeck ? " when it gives goosenecks" : "") + ". The node file was not converted.";
+}
+
+std::span<const UnitWord> nodeLengthUnits() { return kLengthUnits; }
+std::span<const UnitWord> nodeAirFlowUnits() { return kAirFlowUnits; }
+std::span<const UnitWord> nodeKLaUnits() { return kKLaUnits; }
+
+std::string nodeRowMessage(std::string_view line, std::string_view tail) {
+    std::string s = "The node input file string \"";
+    s += line;
+    s += '"';
+    s += tail;
+    return s;
+}
+
+NodeReadResult ReadNodeFile(base::MessageSink& sink, LoaderUi& ui) {
+    auto& r = ProjectSetupRecord;
+    FillConcreteCodes();
+    model::NodeFileNodes.clear();
+    model::NodeFileNodeCount = 0;
+
+    NodeFile f;
+    f.variation = r.FlowVariation;
+    f.steps = r.nSteps;
+    f.earlierProblems = model::NetworkProblemCount;
+    InputTextFile.open(r.NodeFileName.utf8());
+    const std::string header = InputTextFile.readLine();
+    if (!readHeader(header, f, sink)) {
+        NodeFileFailed = true;
+        InputTextFile.close();
+        return NodeReadResult::HeaderRefused;
+    }
+
+    // The node records of the converted network, without the values of an
+    // earlier node file and without its vents.
+    if (!LoadNodeFixedFile(sink, ui) || !LoadNodeVariedFile(sink, ui)) {
+        InputTextFile.close();
+        return NodeReadResult::HeaderRefused;
+    }
+    model::ResetNodeStates();
+    for (model::NodeFixedType& node : model::NodeFixed) {
+        node.GooseDi = 0;
+        node.GooseDiLoaded = false;
+    }
+    dropGooseNeckVents();
+    model::rebuildNodeNameList();
+
+    if (f.variation && !checkStepTimes(header, f, sink)) {
+        InputTextFile.close();
+        return NodeReadResult::StepTimesRefused;
+    }
+
+    while (!InputTextFile.eof()) {
+        nodeReaderLine = InputTextFile.readLine();
+        std::string asRead = nodeReaderLine;
+        if (nodeReaderLine.empty()) continue;
+        SplitNodeLine();
+        if (isUnitsRowCell(NodeFile::cellAt(1))) {
+            readUnitsRow(f);
+            // The line after a units row is a data row, whatever it holds.
+            if (InputTextFile.eof()) break;
+            nodeReaderLine = InputTextFile.readLine();
+            asRead = nodeReaderLine;
+            SplitNodeLine();
+        }
+        applyRow(f, asRead);
+    }
+    InputTextFile.close();
+
+    const bool accepted = model::NodeFileNodeCount >= 1;
+    if (accepted) AddGooseNeckClick();
+    r.HydraulicsStamp = 0;
+    return accepted ? NodeReadResult::Converted : NodeReadResult::NoRowAccepted;
+}
+
+void relocateNodeCallouts(ConversionTransaction& tx) {
+    auto& r = ProjectSetupRecord;
+    relocateCallouts(model::NodeCallouts);
+    relocateCallouts(model::GasEqCallouts);
+    const long long nodeCallouts = relocateCalloutFile<model::NodeCalloutsType>(r.NodeCalloutRecordFile, tx);
+    if (nodeCallouts >= 0) r.nNodeCallouts = static_cast<std::uint16_t>(nodeCallouts);
+    const long long gasEqCallouts = relocateCalloutFile<model::GasEqCalloutsType>(r.GasEqCalloutRecordFile, tx);
+    if (gasEqCallouts >= 0) r.nGasEqCallouts = static_cast<std::uint16_t>(gasEqCallouts);
+}
+
+namespace {
+
+// The per-step arrays the node conversion builds anew (the hydraulics are
+// cleared, the run's states sized afresh, the node states read again), and
+// those of a run's results it leaves alone.
+constexpr StepArrays kRebuiltByNodes = StepArray::PipeFlowPar | StepArray::WaterHydraulics |
+                                       StepArray::GasHydraulics | StepArray::VarParEnd |
+                                       StepArray::VarParCstartPlot | StepArray::NodeVaried;
+constexpr StepArrays kUntouchedByNodes = StepArray::WallShear | StepArray::GasWater;
+
+} // namespace
+
+ConversionResult ConvertNodeFile(BuilderUi& ui, bool reload) {
+    if (conversionRunning()) return ConversionResult::NotStarted;
+    switch (ensureNetworkLoaded(ui, false)) {
+    case Needed::Loaded: break;
+    case Needed::Missing: ui.inform(std::string(kNetworkBeforeNodesMessage)); return ConversionResult::NotStarted;
+    case Needed::Failed: return ConversionResult::Failed;
+    }
+    switch (ensureFlowLoaded(ui)) {
+    case Needed::Loaded: break;
+    case Needed::Missing: ui.inform(std::string(kFlowBeforeNodesMessage)); return ConversionResult::NotStarted;
+    case Needed::Failed: return ConversionResult::Failed;
+    }
+    auto& r = ProjectSetupRecord;
+    const auto chosen = chooseInputFile(ui, reload, r.NodeFileName.utf8(), "Convert node file (*.txt)|*.txt",
+                                        "Convert a node file of text format to Corvane format");
+    if (!chosen) return ConversionResult::NotStarted;
+    const std::string nodeFile = *chosen;
+    const std::string projectFile = currentProjectFile();
+
+    ConversionRunning running;
+    ProgressDisplay progress(ui, BuilderButton::ConvertNodes);
+    ui.setElapsedText("Time passed: 0 s");
+    // Its close handling may rewrite the node and pipe files from memory.
+    callCloseVentilationWindow();
+    progress.step("Processing: Converting nodes");
+    // The air flows read back from the ventilation model, which the goose-neck
+    // step rewrites with the vents' rows, as the project's file holds them.
+    if (!LoadGasFlowFile(ui)) return ConversionResult::Failed;
+
+    std::vector<std::string> notDeleted;
+    bool problemsAdded = false;
+    try {
+        ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromLiveModel, kRebuiltByNodes,
+                                 kUntouchedByNodes);
+        storeName(r.NodeFileName, nodeFile);
+        // The row messages and unit lines join what the network logs hold.
+        readLogBack(r.NetworkInfoLogFile.utf8(), model::networkInfo());
+        readLogBack(r.NetworkProblemLogFile.utf8(), model::networkProblems());
+        const std::uint32_t problemsBefore = model::NetworkProblemCount;
+        switch (ReadNodeFile(ui, ui)) {
+        case NodeReadResult::HeaderRefused:
+        case NodeReadResult::StepTimesRefused: throw ConversionStopped{};
+        case NodeReadResult::NoRowAccepted: ui.inform(std::string(kNoNodeRowsMessage)); throw ConversionStopped{};
+        case NodeReadResult::Converted: break;
+        }
+        model::RunNumber = 0;
+        relocateNodeCallouts(tx);
+        stageGooseNeckFiles(tx);
+        // The start states follow the pipes: the entries of vents that are gone go with them.
+        stageStartStateFile(tx, r.FlowRecordFile.utf8());
+        tx.stage(r.NetworkInfoLogFile.utf8(), messageListText(model::NetworkInfoLog, model::NetworkInfoCount));
+        tx.stage(r.NetworkProblemLogFile.utf8(),
+                 messageListText(model::NetworkProblemLog, model::NetworkProblemCount));
+        problemsAdded = model::NetworkProblemCount > problemsBefore;
+        notDeleted = tx.commit();
+    } catch (const ConversionStopped&) {
+        return ConversionResult::Failed;
+    } catch (const std::exception& e) {
+        ui.error(notConvertedMessage(e, "node file"));
+        return ConversionResult::Failed;
+    }
+    if (!notDeleted.empty()) ui.warn(notDeletedMessage(notDeleted));
+    if (problemsAdded) ui.setButtonFontColour(BuilderButton::ProblemLogNetwork, FontColour::Red);
+    progress.finish("Processing: Finished converting nodes");
+    return ConversionResult::Converted;
+}
+
+} // namespace corvane::project
