@@ -2,7 +2,9 @@
 // program reads no command line; the working folder is the current folder.
 #include <QApplication>
 
+#include "engine/quality/RunCommands.h"
 #include "parameters/settings/SetupMaterials.h"
+#include "project/ConversionHooks.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/MainForm.h"
@@ -40,6 +42,10 @@ int main(int argc, char** argv) {
     // The parameter dialog, shown modally by "Set model parameters"; its "Load
     // INI file" refits the unit labels as the settings dialog does.
     CV_MainForm->setParameterDialog([] { CV_ParInputForm->exec(); });
+    // The conversions start a run's flags and draws as the run command does.
+    corvane::project::conversionHooks().InitialiseRun = [] {
+        corvane::engine::InitialiseRun(CV_MainForm->runContext());
+    };
     CV_ParInputForm->fitUnits = [] { CV_SetupForm->FitUnits(); };
     // Start-up: the main window's creation has read or repaired the parameter file.
     CV_SetupForm->FitUnits();

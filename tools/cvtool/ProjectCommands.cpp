@@ -13,6 +13,7 @@
 #include "base/RecordingMessageSink.h"
 #include "cvtool/Command.h"
 #include "cvtool/RecordDump.h"
+#include "cvtool/TerminalUi.h"
 #include "model/Globals.h"
 #include "model/RecordFields.h"
 #include "project/DoseCalRows.h"
@@ -29,54 +30,6 @@ namespace cvtool {
 namespace {
 
 using namespace corvane;
-
-const char* answerName(base::MsgButton b) {
-    switch (b) {
-    case base::kMbOk: return "OK";
-    case base::kMbCancel: return "Cancel";
-    case base::kMbYes: return "Yes";
-    case base::kMbNo: return "No";
-    case base::kMbIgnore: return "Ignore";
-    case base::kMbAbort: return "Abort";
-    case base::kMbRetry: return "Retry";
-    default: return "-";
-    }
-}
-
-// The builder's window as a terminal: messages on stderr, answered with the
-// preselected button (else Yes, else OK); the file dialog "chooses" the file
-// given on the command line.
-class TerminalBuilderUi : public project::BuilderUi {
-public:
-    std::string chosenFile;
-
-    base::MsgButton message(base::MsgKind, const std::string& text, unsigned buttons,
-                            base::MsgButton defaultButton) override {
-        const base::MsgButton answer = base::RecordingMessageSink::defaultAnswer(buttons, defaultButton);
-        std::cerr << "message: " << text << " [" << answerName(answer) << "]\n";
-        return answer;
-    }
-    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest&) override { return chosenFile; }
-    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest&) override { return chosenFile; }
-    void setProcessText(const std::string&) override {}
-    void setElapsedText(const std::string&) override {}
-    void setElapsedTimerRunning(bool) override {}
-    project::FontColour buttonFontColour(project::BuilderButton button) override {
-        const auto it = m_colours.find(button);
-        return it == m_colours.end() ? project::FontColour::WindowText : it->second;
-    }
-    void setButtonFontColour(project::BuilderButton button, project::FontColour colour) override {
-        m_colours[button] = colour;
-    }
-    void beep() override { std::cerr << "beep\n"; }
-    void setMainProgressText(const std::string&) override {}
-    void processPendingEvents() override {}
-    void setBusyCursor(bool) override {}
-    void flowVariationLoaded(bool) override {}
-
-private:
-    std::map<project::BuilderButton, project::FontColour> m_colours;
-};
 
 std::string absolute(const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); }
 

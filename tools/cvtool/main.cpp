@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "cvtool/Command.h"
+#include "engine/quality/RunCommands.h"
+#include "project/ConversionHooks.h"
 
 namespace cvtool {
 
@@ -70,6 +72,9 @@ const CommandRegistration kDump({"dump", "dump KIND FILE", "prints a record file
 
 int main(int argc, char** argv) {
     using namespace cvtool;
+    // The conversions start a run's flags and draws as the run command does.
+    static corvane::engine::RunContext conversionRun;
+    corvane::project::conversionHooks().InitialiseRun = [] { corvane::engine::InitialiseRun(conversionRun); };
     Args args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printHelp(args.empty() ? std::cerr : std::cout);

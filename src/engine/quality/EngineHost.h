@@ -9,21 +9,35 @@
 // the loaders that a run command calls.
 #include <string>
 
+#include "base/DateTime.h"
 #include "base/MessageSink.h"
+#include "engine/hydraulics/HydraulicsWork.h"
 #include "model/Globals.h"
 #include "project/BuilderUi.h"
 
 namespace corvane::engine {
 
-class EngineHost : public base::MessageSink, public project::LoaderUi {
+class EngineHost : public base::MessageSink, public project::LoaderUi, public PassProgress {
 public:
     // ProgressBar1: shown at the start and hidden at the end of a single run.
     virtual void setProgressVisible(bool visible) = 0;
     // Its position, 0 to progressMaximum().
-    virtual void setProgressPosition(int position) = 0;
-    virtual int progressMaximum() const = 0;
+    void setProgressPosition(int position) override = 0;
+    int progressMaximum() const override = 0;
     // TimePassedLabel ("Time passed: " and the seconds).
-    virtual void setElapsedText(const std::string& text) = 0;
+    void setElapsedText(const std::string& text) override = 0;
+    void processPendingEvents() override = 0;
+
+    // The moment the run command started (a date-time value), from which the
+    // elapsed-time label counts. The run command sets it.
+    base::DateTime RunStartTime = 0;
+    double secondsSinceRunStart() const override { return (base::now() - RunStartTime) * 86400.0; }
+
+    // The main window's side of a run: before each run its result layers are
+    // emptied (ZeroGraphs), and after a completed run command the commands
+    // that need results are enabled. A window-less host does nothing.
+    virtual void clearResultLayers() {}
+    virtual void enableResultCommands() {}
 
     // ProgressLabel: the phase of the run ("Calculating hydraulics", ...).
     void setPhaseText(const std::string& text) { setMainProgressText(text); }

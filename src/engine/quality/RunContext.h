@@ -95,6 +95,9 @@ struct RunFlags {
     // The wall of the wet well corrodes: the kinetics step takes it in place of
     // the pipe's in wet-well mode. Set by the wet-well processes from the node.
     bool WetWellCorrodible = false;
+    // The next stochastic output row of the series starts the file with its
+    // header lines; set by InitialiseRun.
+    bool StochasticOutputFirstCall = false;
 };
 
 // Numbers fixed for the run.

@@ -231,7 +231,7 @@ void TCV_MainForm::buildMenu() {
 
     // The commands that exist so far; every other item stays disabled until its
     // window or command is there.
-    m_builtCommands = {About1,          Exit1,        Buildinputfile1, ViewNetworkFile,
+    m_builtCommands = {About1,          Exit1,        Buildinputfile1, RunModelOnce, ViewNetworkFile,
                        ViewFlowFile,    ViewMatterFile, ViewDosingfile, Copytheselectedgraphtoclipboard1,
                        Plotgraphtoenhancedmetafile1, Resetallgraphs1};
     for (QMenu* m : {File1, Input1, Output1, Tools1, Automatics1})
@@ -251,6 +251,7 @@ void TCV_MainForm::buildMenu() {
             &TCV_MainForm::Copytheselectedgraphtoclipboard1Click);
     connect(Plotgraphtoenhancedmetafile1, &QAction::triggered, this, &TCV_MainForm::Plotgraphtoenhancedmetafile1Click);
     connect(Resetallgraphs1, &QAction::triggered, this, &TCV_MainForm::Resetallgraphs1Click);
+    connect(RunModelOnce, &QAction::triggered, this, &TCV_MainForm::RunModelOnceClick);
 }
 
 void TCV_MainForm::buildLeftPanel(QWidget* panel) {
@@ -435,9 +436,8 @@ QWidget* TCV_MainForm::buildBottomBar() {
     AbortBitBtn = makeButton(bar, "AbortBitBtn", QStringLiteral("Abort"));
     RunStochasticBitBtn = makeButton(bar, "RunStochasticBitBtn", QStringLiteral("Run stochastic"));
     RunBitBtn = makeButton(bar, "RunBitBtn", QStringLiteral("Run once"));
-    // The run windows and the engine's run command do not exist yet.
+    // The stochastic-run window does not exist yet.
     RunStochasticBitBtn->setEnabled(false);
-    RunBitBtn->setEnabled(false);
     for (QWidget* w : std::initializer_list<QWidget*>{ProgressBar1, ProgressLabel, TimePassedLabel, PipeNameLabel,
                                                       UpStrNodeLabel, DwStrNodeLabel, NodePosSelectedLabel,
                                                       xyPositionLabel})
@@ -447,6 +447,7 @@ QWidget* TCV_MainForm::buildBottomBar() {
     layout->addWidget(RunStochasticBitBtn);
     layout->addWidget(RunBitBtn);
     connect(AbortBitBtn, &QPushButton::clicked, this, &TCV_MainForm::AbortBitBtnClick);
+    connect(RunBitBtn, &QPushButton::clicked, this, [this] { RunBitBtnClick(RunBitBtn); });
     return bar;
 }
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "base/MessageSink.h"
+#include "engine/quality/EngineHost.h"
+#include "engine/quality/RunContext.h"
 #include "map/PipeDataList.h"
 #include "project/StartupRestore.h"
 #include "ui/platform/QtMessageSink.h"
@@ -438,6 +440,17 @@ public:
     void InFlowNodesCheckBoxClick();
     void TimeToShowSpinEditChange();
     void Resetallgraphs1Click();
+    // "Run once" (and the menu's "Run"): the run of the loaded project, then
+    // the pipe list, the selected pipe and the map. `Sender` is passed on to
+    // the map refresh.
+    void RunBitBtnClick(const QObject* Sender);
+    void RunModelOnceClick();
+    // The chart reset before a run.
+    void ZeroGraphs();
+    // The engine's view of this window, for the run command and the windows
+    // that run the model.
+    engine::EngineHost& runHost();
+    engine::RunContext& runContext() { return m_run; }
     void Copytheselectedgraphtoclipboard1Click();
     void Plotgraphtoenhancedmetafile1Click();
     void ActiveDeactive();
@@ -492,6 +505,9 @@ private:
     std::set<const QAction*> m_builtCommands;
     std::function<void()> m_showSettingsDialog;
     std::function<void()> m_showParameterDialog;
+    class RunHost;
+    std::unique_ptr<engine::EngineHost> m_runHost;
+    engine::RunContext m_run; // the working state of the runs made from this window
     SeriesLook m_seriesLook;
     std::set<const QObject*> m_mapTriggers[4];
     std::string m_refusedScaleText; // the off-gas scale last refused with a message

@@ -634,7 +634,7 @@ void TCV_MainForm::Resetallgraphs1Click() {
     AllFlowQualitySeries->clear();
     PipeWallBottomSeries->clear();
     PipeWallTopSeries->clear();
-    resetChartSeries();
+    ZeroGraphs();
     ShowGraphThings(Resetallgraphs1);
 }
 

@@ -1,0 +1,114 @@
+#include "engine/quality/RunCommands.h"
+
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/Paths.h"
+#include "engine/hydraulics/Restrictions.h"
+#include "engine/quality/RunDriver.h"
+#include "engine/quality/RunPreparation.h"
+#include "model/Globals.h"
+#include "model/ParameterDraws.h"
+#include "model/ParameterTable.h"
+#include "project/ProjectFiles.h"
+
+namespace corvane::engine {
+
+namespace {
+
+double drawEntry(std::string_view key) {
+    return model::DrawParameterValue(model::ParSetRecord.Entries[static_cast<std::size_t>(model::parameterIndex(key))]);
+}
+
+// The node and node-state files read again between the runs of a series.
+void reloadNodeFiles(EngineHost& host) {
+    model::AllocateNodeVaried();
+    if (!project::LoadNodeFixedFile(host, host)) return;
+    project::LoadNodeVariedFile(host, host);
+}
+
+} // namespace
+
+void InitialiseRun(RunContext& run, std::optional<std::uint64_t> seed) {
+    model::StopRun = false;
+    if (seed)
+        model::seedRandom(*seed);
+    else
+        model::seedRandomFromClock();
+    model::RunAborted = false;
+    run.flags.StochasticOutputFirstCall = true;
+    model::DxDefault = drawEntry("defaultdx");
+    model::kFric = drawEntry("kFric");
+    model::CDrag = drawEntry("CDrag");
+    run.scalars.FactorTwoThirds = 2.0 / 3.0;
+    run.scalars.FactorOneThird = 1.0 / 3.0;
+}
+
+std::string iterationOutputFileName() {
+    return base::joinPath(base::folderOfPath(model::ProjectSetupRecord.NetworkFileName.utf8()), "IterationOutput.txt");
+}
+
+bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) {
+    // The rows of a stochastic series are collected and written whole when the
+    // series ends, however it ends.
+    std::string iterationText;
+    const bool iterationOutput = options.writeIterationOutput;
+
+    InitialiseRun(run, options.seed);
+
+    if (!model::NetworkLoaded && !project::Loadconvertednetwork(host, host)) return false;
+    project::Loadconvertedflow(host, host);
+    if (model::RunAborted) return false;
+    project::LoadConvertedDosing(host);
+    SetDefaultRestrictions();
+    project::LoadNodeFixedFile(host, host);
+    if (model::RunAborted) return false;
+    project::LoadNodeVariedFile(host, host);
+    if (model::RunAborted) return false;
+    project::LoadGasFlowFile(host);
+    project::LoadPipeMaterialFile(host);
+    project::LoadConvertedSpecialNodes(host);
+
+    model::rebuildNodeNameList();
+    if (model::RunCount == 1) host.setPhaseText("Calculating pipes");
+    host.processPendingEvents();
+    if (model::FlowLoaded) model::ResetCstartFlags();
+
+    for (int j = 1; j <= model::RunCount; ++j) {
+        host.clearResultLayers();
+        if (j > 1) {
+            // Every run starts from the converted inputs, not from what the
+            // run before it left.
+            if (model::FlowLoaded) model::ResetCstartFlags();
+            project::Loadconvertedflow(host, host);
+            project::LoadConvertedDosing(host);
+            SetDefaultRestrictions();
+            reloadNodeFiles(host);
+            if (model::RunAborted) break;
+        }
+        model::RunNumber = static_cast<std::uint16_t>(j);
+        PrepareRun();
+        if (model::ProjectSetupRecord.nPipes == 0 || model::RunAborted) break;
+        CalculateNetwork(run, host);
+        if (model::ProjectSetupRecord.FlowVariation) {
+            if (options.writeFlowVariationOutput) options.writeFlowVariationOutput(j);
+        } else if (iterationOutput && options.writeStochasticOutput) {
+            options.writeStochasticOutput(j, iterationText);
+        }
+        host.processPendingEvents();
+        if (model::StopRun) break;
+    }
+
+    if (iterationOutput) {
+        try {
+            base::writeFileAtomic(iterationOutputFileName(), iterationText);
+        } catch (const base::FileError& e) {
+            host.error(e.what());
+            return false;
+        }
+    }
+    host.setPhaseText("");
+    host.enableResultCommands();
+    return true;
+}
+
+} // namespace corvane::engine

@@ -1,0 +1,450 @@
+#include "engine/quality/RunDriver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/DateTime.h"
+#include "base/Numbers.h"
+#include "base/Paths.h"
+#include "engine/hydraulics/AirFlow.h"
+#include "engine/hydraulics/BackwaterPass.h"
+#include "engine/hydraulics/BackwaterProfile.h"
+#include "engine/hydraulics/DropTransferFactor.h"
+#include "engine/hydraulics/HydraulicsCache.h"
+#include "engine/hydraulics/NetworkHydraulics.h"
+#include "engine/hydraulics/NodeAirBalance.h"
+#include "engine/hydraulics/Restrictions.h"
+#include "engine/numerics/Numerics.h"
+#include "engine/quality/DropsAndJunctions.h"
+#include "engine/quality/InletGas.h"
+#include "engine/quality/InletMixing.h"
+#include "engine/quality/OutletSeries.h"
+#include "engine/quality/ProcessGuard.h"
+#include "engine/quality/ProcessStep.h"
+#include "engine/quality/ProfileStorage.h"
+#include "engine/quality/MixedVessels.h"
+#include "engine/quality/ReachSteps.h"
+#include "engine/quality/RunPreparation.h"
+#include "engine/quality/SegmentHydraulics.h"
+#include "engine/quality/SegmentMeans.h"
+#include "engine/quality/SolvePH.h"
+#include "engine/quality/TemperatureConstants.h"
+#include "model/CurrentProjectRecord.h"
+#include "model/Globals.h"
+#include "model/ParameterDraws.h"
+#include "model/ParameterTable.h"
+#include "project/ProjectFiles.h"
+
+namespace corvane::engine {
+
+namespace {
+
+using model::ProjectSetupRecord;
+
+bool isKind(const model::PipeLayoutType& p, char kind) { return p.PipeType == std::string_view(&kind, 1); }
+
+std::uint32_t pipeCount() { return ProjectSetupRecord.nPipes; }
+std::uint32_t stepCount() { return ProjectSetupRecord.nSteps; }
+
+// ---- Stage 1 ---------------------------------------------------------------------
+
+void setFlowDividers() {
+    for (std::uint32_t i = 0; i < pipeCount(); ++i)
+        for (std::uint32_t j = 0; j < stepCount(); ++j) {
+            const auto& c = model::VarParCstart[i][j];
+            auto& w = model::WaterHydraulics[i][j];
+            w.FlowDivider = c.FlowDividerLoaded ? c.FlowDivider : model::PipeLayout[i].FlowQdivider;
+            model::GasHydraulics[i][j].FlowDivider = w.FlowDivider;
+        }
+}
+
+// ---- Stage 3 ---------------------------------------------------------------------
+
+// A supercritical outlet running into a subcritical downstream pipe without
+// a drop marks a hydraulic jump.
+void markHydraulicJumps() {
+    for (std::uint32_t i = 0; i < pipeCount(); ++i) {
+        const auto& p = model::PipeLayout[i];
+        for (std::uint32_t j = 0; j < stepCount(); ++j) {
+            auto& w = model::WaterHydraulics[i][j];
+            for (std::size_t k = 0; k < p.DwStrPipeNo && k < p.DwStrPipes.size(); ++k) {
+                const std::int32_t d = p.DwStrPipes[k];
+                if (d < 0 || static_cast<std::uint32_t>(d) >= pipeCount()) continue;
+                const bool noDrop = d != p.HDownDropToPipe || p.HDownDrop < model::Drop_min;
+                const double frUp = model::WaterHydraulics[static_cast<std::size_t>(d)][j].Fr_Up;
+                if (noDrop && w.Fr_Dw > 1.73 && frUp > 0 && frUp < 1) w.HydJump = true;
+            }
+        }
+    }
+}
+
+// The air flow of every pipe step in calculation order, then the backwater
+// pipes and the node balances.
+void computeAirFlows(HydraulicsWork& work) {
+    for (std::uint32_t k = 0; k < model::orderedPipeCount; ++k) {
+        const std::uint32_t p = model::CalcOrder[k];
+        ProjectSetupRecord.CurrentTime = 0;
+        for (std::uint32_t j = 0; j < stepCount(); ++j) {
+            if (model::GasHydraulics[p][j].Ag > 0) PipeAirFlow(p, j);
+            ProjectSetupRecord.CurrentTime += ProjectSetupRecord.TimeStepSec;
+        }
+    }
+    BackwaterAirFlow(work, BackwaterProfile);
+    NodeAirBalance(work);
+}
+
+
+// ---- Stage 5 ---------------------------------------------------------------------
+
+// The process pass of one pipe: the drop and junction release, then every
+// time step integrated reach by reach, then the outlet series sorted.
+class ProcessPass {
+public:
+    explicit ProcessPass(RunContext& run) : m_run(run) { m_phHistory.reserve(100); }
+
+    void computePipe(std::uint32_t p, std::uint64_t& stepsDone) {
+        auto& r = ProjectSetupRecord;
+        const auto& pipe = model::PipeLayout[p];
+        r.CurrentTime = 0;
+        if (isKind(pipe, 'P')) ClearOutletSeries();
+        for (std::uint32_t j = 0; j < stepCount(); ++j)
+            if (needsDropRelease(p, j)) {
+                if (model::WaterHydraulics[p][j].HasBW) BackwaterProfile(m_run.hydraulics, p, j);
+                DropsAndJunctions(m_run, p, j);
+            }
+        for (std::uint32_t j = 0; j < stepCount(); ++j) {
+            computeStep(p, j);
+            r.CurrentTime += r.TimeStepSec;
+            ++stepsDone;
+        }
+        SortOutletSeries(p);
+    }
+
+private:
+    // One of the five conditions of the drop and junction release holds for
+    // pipe p in step j; sets UpNodeHasWater.
+    bool needsDropRelease(std::uint32_t p, std::uint32_t j) {
+        const auto& pipe = model::PipeLayout[p];
+        bool release = std::any_of(pipe.HasUpstrDrop.begin(), pipe.HasUpstrDrop.end(), [](std::int32_t d) { return d >= 0; });
+        if (!release && model::WaterHydraulics[p][j].Vw > model::VwMin)
+            for (const double angle : pipe.AngelToUpstrPipe)
+                if (angle > model::AngleToUpstPipe) release = true;
+        if (!release) release = isRestrictionDownstreamPipe(p);
+        const std::int32_t up = pipe.UpNodeIDno;
+        const bool node = up >= 0 && static_cast<std::size_t>(up) < model::NodeVaried.size();
+        if (!release && node)
+            for (const std::int32_t q : model::NodeVaried[static_cast<std::size_t>(up)][j].QgToNodePipes)
+                if (q >= 0 && static_cast<std::size_t>(q) < model::PipeLayout.size() &&
+                    isKind(model::PipeLayout[static_cast<std::size_t>(q)], 'P'))
+                    release = true;
+        m_run.flags.UpNodeHasWater = node && model::NodeVaried[static_cast<std::size_t>(up)][j].Vwat > 0;
+        return release;
+    }
+
+    static bool isRestrictionDownstreamPipe(std::uint32_t p) {
+        for (const auto* list : {&model::RestrictionListMode1, &model::RestrictionListMode2})
+            for (const auto& entry : *list)
+                if (std::find(entry.DwPipes.begin(), entry.DwPipes.end(), static_cast<std::int32_t>(p)) !=
+                    entry.DwPipes.end())
+                    return true;
+        return false;
+    }
+
+    void setBiofilmFactors(std::uint32_t p, std::uint32_t j) {
+        const auto& pipe = model::PipeLayout[p];
+        auto& seg = m_run.segment;
+        const bool restricted = model::WaterHydraulics[p][j].RestrictionAffected;
+        if (isKind(pipe, 'G') && !restricted) {
+            seg.SulfideFormationFactor = SulfideFactorGravity(p, j, 0);
+            seg.MethaneFormationFactor = MethaneFactorGravity(p, j, 0);
+        } else if (isKind(pipe, 'G')) {
+            seg.SulfideFormationFactor = SulfideFactorRestricted(p);
+            seg.MethaneFormationFactor = MethaneFactorRestricted();
+        } else if (isKind(pipe, 'P')) {
+            seg.SulfideFormationFactor = SulfideFactorForceMain(p, j);
+            seg.MethaneFormationFactor = MethaneFactorForceMain(p, j);
+        } else if (isKind(pipe, 'C')) {
+            seg.SulfideFormationFactor = SulfideFactorChamber(p);
+            seg.MethaneFormationFactor = MethaneFactorChamber();
+        }
+    }
+
+    void integrateReach(std::uint32_t p, std::uint32_t j) {
+        const auto& pipe = model::PipeLayout[p];
+        const bool restricted = model::WaterHydraulics[p][j].RestrictionAffected;
+        if ((isKind(pipe, 'G') && !restricted) || isKind(pipe, 'P'))
+            ProcessStep(m_run, p, j);
+        else if (isKind(pipe, 'G'))
+            RestrictedPipeProcesses(m_run, p, j);
+        else if (isKind(pipe, 'C'))
+            ChamberProcesses(m_run, p, j);
+    }
+
+    void computeStep(std::uint32_t p, std::uint32_t j) {
+        auto& r = ProjectSetupRecord;
+        const auto& pipe = model::PipeLayout[p];
+        const auto& water = model::WaterHydraulics[p][j];
+        const auto& s = model::ParSetRecord;
+        RunContext& run = m_run;
+        // 1-2.
+        if (water.IsFlowingFull) ClearOutletSeries();
+        run.clocks.ReachDistance = 0;
+        run.clocks.ReachTravelTime = 0;
+        run.state.SurfaceCorrosion = 0;
+        std::size_t count = 0;
+        double parcelClock = r.CurrentTime;
+        bool reached = false;
+
+        if (water.Qw < 0) {
+            // 3. No water: reported once per single run, the profile cleared.
+            if (j == 0 && model::RunCount == 1)
+                model::runWarnings().append("The pipe " + pipe.PipeName.utf8() +
+                                            " conveys no water and has been excluded from the calculations");
+            if (j == 0 && model::RunCount == 1) clearPipeProfile(run, p, j);
+            StoreInletState(run, p, j);
+        } else {
+            // 4. Inlet.
+            if (water.Qw > 0) {
+                run.hydraulics.FindHydJumps = true;
+                if (water.HasBW) BackwaterProfile(run.hydraulics, p, j);
+                run.hydraulics.FindHydJumps = false;
+                WallShearStress(p, j);
+                InletMixing(run, p, j);
+                SolvePH(run);
+                const std::int32_t up = pipe.UpNodeIDno;
+                if (up >= 0 && static_cast<std::size_t>(up) < model::NodeVaried.size())
+                    model::NodeVaried[static_cast<std::size_t>(up)][j].pH = run.state.pH;
+                SpeciationFractions(run);
+                run.state.SH2Sw = run.state.SH2Sdisw / (1 + run.speciation.HSToH2SRatio);
+            }
+            InletGasComposition(run, p, j);
+            m_phHistory.assign(100, 0.0);
+            m_phHistory[0] = run.state.pH;
+
+            if (water.Qw == 0) {
+                // 5.
+                model::VarParCstartPlot[p][j].time = r.CurrentTime;
+            } else {
+                // 6. Setting up the reach.
+                setBiofilmFactors(p, j);
+                const std::int32_t up = pipe.UpNodeIDno;
+                if (up >= 0 && static_cast<std::size_t>(up) < model::NodeFixed.size() &&
+                    model::NodeFixed[static_cast<std::size_t>(up)].Vtot > 0) {
+                    run.segment.SulfideFormationFactor = model::H2ScorrectionChamber;
+                    run.segment.MethaneFormationFactor = model::CH4correctionChamber;
+                    WetWellProcesses(run, p, static_cast<std::uint32_t>(up), j);
+                }
+                StoreInletState(run, p, j);
+                StoreProfilePoint(run, p, j, 0);
+                StoreSegmentMeans(p, j, 0);
+                // 7. The reach loop.
+                do {
+                    SegmentHydraulics(run, p, j, static_cast<std::uint32_t>(count));
+                    TransferCoefficients(run);
+                    if (water.HasBW && count > 0) {
+                        run.segment.SulfideFormationFactor = SulfideFactorGravity(p, j, static_cast<std::uint32_t>(count));
+                        run.segment.MethaneFormationFactor = MethaneFactorGravity(p, j, static_cast<std::uint32_t>(count));
+                    }
+                    integrateReach(p, j);
+                    if (count == 0) firstPassOutputs(p, j);
+                    ++count;
+                    StoreProfilePoint(run, p, j, count);
+                    if (water.RestrictionAffected && s.DiurnalSimShow == 1 && p < model::GasWater.size()) {
+                        const std::size_t points = model::GasWater[p].size();
+                        for (std::size_t c = 0; c < points; ++c) StoreProfilePoint(run, p, j, c);
+                        count = points;
+                    }
+                    StoreSegmentMeans(p, j, count);
+                    const auto& flow = model::PipeFlowPar[p][j];
+                    run.clocks.ReachDistance += flow.dx;
+                    run.clocks.ReachTravelTime += flow.dt * 86400.0;
+                    parcelClock += flow.dt * 86400.0;
+                    SolvePH(run);
+                    SpeciationFractions(run);
+                    if (count >= m_phHistory.size()) m_phHistory.resize(m_phHistory.size() + 100, 0.0);
+                    m_phHistory[count] = run.state.pH;
+                } while (!reachEnds(run, p, j, parcelClock));
+                reached = true;
+            }
+        }
+        // 8.
+        if (reached) {
+            AverageStepCorrosion(p, j, count);
+            const int spike = firstPhSpike(m_phHistory, static_cast<int>(count));
+            if (spike >= 0) {
+                run.state.pH = m_phHistory[0];
+                run.state.HnCO2tot = storedValue("defaultHnCO2tot");
+                run.state.pCO2g = storedValue("defaultpCO2g") * 1e-6;
+            }
+        }
+        // 9. Outlet.
+        storeStepOutlet(run, p, j);
+        // 10. The profile of a dry step.
+        if (water.Qw == 0) storeDryStepProfile(run, p, j);
+    }
+
+    void firstPassOutputs(std::uint32_t p, std::uint32_t j) {
+        RunContext& run = m_run;
+        const auto& s = model::ParSetRecord;
+        const double corrosion = run.state.SurfaceCorrosion;
+        model::VarParCstartPlot[p][j].SurfaceCorrosion = corrosion;
+        auto& row = model::GasWater[p];
+        if (ProjectSetupRecord.FlowVariation && j >= s.IniHours && s.DiurnalSimShow == 1 && !row.empty())
+            row[0].CorrSum = static_cast<float>(row[0].CorrSum + corrosion);
+        const std::int32_t up = model::PipeLayout[p].UpNodeIDno;
+        if (up >= 0 && static_cast<std::size_t>(up) < model::NodeVaried.size()) {
+            auto& node = model::NodeVaried[static_cast<std::size_t>(up)][j];
+            node.SurfaceCorrosion = std::max(node.SurfaceCorrosion, corrosion);
+        }
+        if (profileOutputOn(j) && !row.empty()) row[0].SurfaceCorrosion = static_cast<float>(corrosion);
+        if (model::GasHydraulics[p][j].Qg == 0) {
+            if (row.empty()) row.resize(1);
+            auto& g = row[0];
+            g.pO2g = static_cast<float>(run.state.pO2g);
+            g.pH2Sg = static_cast<float>(run.state.pH2Sg);
+            g.pCH4g = static_cast<float>(run.state.pCH4g);
+            g.pMMg = static_cast<float>(run.state.pMMg);
+            g.pCO2g = static_cast<float>(run.state.pCO2g);
+            g.pNH3g = static_cast<float>(run.state.pNH3g);
+            g.pTracerg = static_cast<float>(run.state.pTracerg);
+        }
+    }
+
+    static double storedValue(std::string_view key) {
+        return model::ParSetRecord.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Mean;
+    }
+
+    RunContext& m_run;
+    std::vector<double> m_phHistory; // the working pH at the inlet and after every reach step
+};
+
+
+// The hydraulics of the whole network computed afresh, then kept in the
+// cache beside the project.
+void computeHydraulicsStage(RunContext& run, EngineHost& host) {
+    auto& r = ProjectSetupRecord;
+    const bool single = model::RunCount == 1;
+    HydraulicsWork& hyd = run.hydraulics;
+    hyd.CalculatingHydraulics = true;
+    WriteStartStateFile();
+    CalculateHydraulics(hyd);
+    host.setProgressPosition(0);
+    if (single) host.setPhaseText("Calculating backwater");
+    host.processPendingEvents();
+    BuildRestrictionLists();
+    CalculateBackwater(hyd, false);
+    for (std::uint32_t i = 0; i < pipeCount(); ++i)
+        for (std::uint32_t j = 0; j < stepCount(); ++j)
+            model::WaterHydraulics[i][j].VwaterUnrestricted = model::WaterHydraulics[i][j].VolWater;
+    if (!model::RestrictionListMode1.empty() && r.FlowVariation) IterateRestrictions(hyd);
+    markHydraulicJumps();
+    host.setProgressPosition(0);
+    if (single) host.setPhaseText("Calculating gas flows");
+    host.processPendingEvents();
+    computeAirFlows(hyd);
+    // The cache lies beside the project file remembered in "General.dat".
+    if (!base::fileExists(r.GasHydFile.utf8()) || !base::fileExists(r.WaterHydFile.utf8())) {
+        const std::string project = model::CurrentProjectRecord.ProjectFile.utf8();
+        project::storeName(r.WaterHydFile, project::hydraulicsCacheFileName(project, project::kWaterHydraulicsSuffix));
+        project::storeName(r.GasHydFile, project::hydraulicsCacheFileName(project, project::kGasHydraulicsSuffix));
+    }
+    completeHydraulicsStage();
+    writeHydraulicsCache();
+    r.HydraulicsStamp = r.FlowFileAge;
+    project::writeProjectFile();
+}
+
+} // namespace
+
+std::string timePassedText(double seconds) {
+    return "Time passed: " + base::formatF(seconds, 8, 1, base::decimalSeparator());
+}
+
+int firstPhSpike(const std::vector<double>& history, int count) {
+    for (int q = 4; q < count && q + 1 < static_cast<int>(history.size()); ++q) {
+        const double h = history[static_cast<std::size_t>(q)];
+        if (std::fabs(h - history[static_cast<std::size_t>(q - 1)]) > 0.1 &&
+            std::fabs(h - history[static_cast<std::size_t>(q + 1)]) > 0.1)
+            return q;
+    }
+    return -1;
+}
+
+void CalculateNetwork(RunContext& run, EngineHost& host) {
+    const bool single = model::RunCount == 1;
+    HydraulicsWork& hyd = run.hydraulics;
+
+    // ---- Stage 1: start and flow dividers
+    model::RunAborted = false;
+    if (single) {
+        host.setProgressVisible(true);
+        host.setPhaseText("Calculating hydraulics");
+    }
+    host.processPendingEvents();
+    setFlowDividers();
+
+    // ---- Stage 2: the parameters of this run
+    model::ApplyParameterSet();
+
+    // ---- Stage 3: hydraulics, backwater and air flows, or the cache
+    hyd.progress = &host;
+    if (hydraulicsCacheUsable(&host) && readHydraulicsCache()) {
+        completeHydraulicsStage();
+        // The restriction lists are not in the cache; the pass and the gas
+        // release read them.
+        BuildRestrictionLists();
+    } else {
+        computeHydraulicsStage(run, host);
+    }
+    SetOutletSentinels();
+    hyd.progress = nullptr;
+
+    // ---- Stage 4: preparation of the process pass
+    hyd.CalculatingHydraulics = false;
+    hyd.HydJumpList.clear();
+    host.setProgressPosition(0);
+    host.setElapsedText(timePassedText(host.secondsSinceRunStart()));
+    if (single) host.setPhaseText("Preparing calculations");
+    host.processPendingEvents();
+    AllocateRunResults(run);
+    TemperatureConstants(run);
+    PrepareSourceWater(run);
+    ReachStepServices services;
+    services.DropTransferFactor = DropTransferFactor;
+    services.NodeAirBalance = [&hyd] { NodeAirBalance(hyd); };
+    services.NodeWaterBalance = [] { NodeWaterBalance(); };
+    CalcReachSteps(run, services);
+    host.setElapsedText(timePassedText(host.secondsSinceRunStart()));
+    if (single) host.setPhaseText("Calculating processes");
+
+    const std::uint64_t total = static_cast<std::uint64_t>(pipeCount()) * stepCount();
+    const std::uint64_t stride = total / 100;
+    std::uint64_t done = 0, nextMark = 0;
+    host.processPendingEvents();
+
+    // ---- Stage 5: the process pass
+    ProcessPass pass(run);
+    for (std::uint32_t k = 0; k < model::orderedPipeCount; ++k) {
+        if (model::RunAborted) continue;
+        const std::uint32_t p = model::CalcOrder[k];
+        const auto& pipe = model::PipeLayout[p];
+        const double started = base::now();
+        const bool computed = computePipeGuarded(host, pipe, [&] { pass.computePipe(p, done); });
+        model::PipeResults[p].CalcTime = base::now() - started;
+        if (!computed) break;
+        if (single && total >= 100 && nextMark <= done) {
+            const double share = static_cast<double>(k) / static_cast<double>(pipeCount());
+            host.setProgressPosition(static_cast<int>(base::roundHalfEven(share * host.progressMaximum())));
+            host.setElapsedText(timePassedText(host.secondsSinceRunStart()));
+            nextMark = done + stride;
+        }
+        host.processPendingEvents();
+    }
+
+    if (single) host.setProgressVisible(false);
+    model::RestrictionListMode2.clear();
+    model::RestrictionListMode1.clear();
+}
+
+} // namespace corvane::engine

@@ -1,0 +1,111 @@
+// The main window's run command ("Run once"), its engine host on the window's
+// progress bar and labels, and the chart reset before each run.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QCursor>
+#include <QProgressBar>
+
+#include "base/DateTime.h"
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "engine/quality/RunCommands.h"
+#include "engine/quality/RunDriver.h"
+#include "map/MapState.h"
+#include "model/Globals.h"
+#include "ui/main/MainForm.h"
+#include "ui/platform/QtText.h"
+
+namespace corvane::ui {
+
+// The engine's view of the main window: the progress bar and the two labels
+// of the bottom bar, message boxes, the event loop and the menu items that
+// need results.
+class TCV_MainForm::RunHost : public engine::EngineHost {
+public:
+    explicit RunHost(TCV_MainForm& form) : m_form(form) {}
+
+    void setProgressVisible(bool visible) override { m_form.ProgressBar1->setVisible(visible); }
+    void setProgressPosition(int position) override { m_form.ProgressBar1->setValue(position); }
+    int progressMaximum() const override { return m_form.ProgressBar1->maximum(); }
+    void setElapsedText(const std::string& text) override { m_form.TimePassedLabel->setText(toQ(text)); }
+    void processPendingEvents() override { QCoreApplication::processEvents(); }
+    base::MsgButton message(base::MsgKind kind, const std::string& text, unsigned buttons,
+                            base::MsgButton defaultButton) override {
+        return m_form.m_sink->message(kind, text, buttons, defaultButton);
+    }
+    void setMainProgressText(const std::string& text) override { m_form.ProgressLabel->setText(toQ(text)); }
+    void setBusyCursor(bool busy) override {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+    void flowVariationLoaded(bool) override {}
+    void clearResultLayers() override { m_form.ZeroGraphs(); }
+    void enableResultCommands() override {
+        for (QAction* a : {m_form.Flowbalance, m_form.Writeoutputtotextfile1, m_form.FindlengthsOfCharacteristics,
+                           m_form.Runbatchsimulations, m_form.QGISexport1, m_form.CorrosionScenarious})
+            m_form.setCommandEnabled(a, true);
+    }
+
+private:
+    TCV_MainForm& m_form;
+};
+
+engine::EngineHost& TCV_MainForm::runHost() {
+    if (!m_runHost) m_runHost = std::make_unique<RunHost>(*this);
+    return *m_runHost;
+}
+
+void TCV_MainForm::ZeroGraphs() { resetChartSeries(); }
+
+void TCV_MainForm::RunModelOnceClick() { RunBitBtnClick(RunModelOnce); }
+
+void TCV_MainForm::RunBitBtnClick(const QObject* Sender) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    engine::EngineHost& host = runHost();
+    host.RunStartTime = base::now();
+    TimePassedLabel->setText(QStringLiteral("Time passed: 0"));
+    const int rememberedRow = emptyPipeList();
+    ZeroGraphs();
+
+    const auto& r = model::ProjectSetupRecord;
+    if (base::fileExists(r.NetworkRecordFile.utf8()) && base::fileExists(r.FlowRecordFile.utf8())) {
+        model::RunCount = 1;
+        bool ran = false;
+        try {
+            ran = engine::RunIt(m_run, host);
+        } catch (const std::exception& e) {
+            // A file the run needs could not be written or read.
+            m_sink->error(e.what());
+            model::RunAborted = true;
+        }
+        if (!ran || model::RunAborted) {
+            QApplication::restoreOverrideCursor();
+            return;
+        }
+        fillPipeList(rememberedRow);
+        PipeListBoxClick(Sender);
+    } else {
+        const std::string network = r.NetworkFileName.utf8();
+        const std::string flow = r.FlowFileName.utf8();
+        if (network.empty())
+            m_sink->inform("Please chose a network file before running the model");
+        else if (!base::fileExists(network))
+            m_sink->inform("The network file " + network + " does not exist");
+        if (flow.empty())
+            m_sink->inform("Please chose a flow file before running the model");
+        else if (!base::fileExists(flow))
+            m_sink->inform("The flow file " + flow + " does not exist");
+    }
+    TimePassedLabel->setText(toQ(engine::timePassedText(host.secondsSinceRunStart())));
+    ShowGraphThings(Sender);
+    QApplication::restoreOverrideCursor();
+    for (QAction* a : {Extractpartofnetwork1, Exportmodifiednetwork1, Modifyupstreamflow1, ModifyUpstreamQuality,
+                       CorrosionScenarious})
+        setCommandEnabled(a, true);
+    FillDosingOverview();
+}
+
+} // namespace corvane::ui

@@ -1,0 +1,197 @@
+// Runs without a window: "run" executes the run command on a project as "Run
+// once" does (or a series of runs), prints the phase labels and the run's
+// warnings, and writes model arrays as TSV afterwards; "profile" prints the
+// backwater segments of one pipe step after a run.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "base/Numbers.h"
+#include "base/RecordingMessageSink.h"
+#include "cvtool/Command.h"
+#include "cvtool/RecordDump.h"
+#include "cvtool/TerminalUi.h"
+#include "engine/hydraulics/BackwaterProfile.h"
+#include "engine/quality/RunCommands.h"
+#include "model/Globals.h"
+#include "model/RecordFields.h"
+#include "project/ProjectBuilder.h"
+
+namespace cvtool {
+namespace {
+
+using namespace corvane;
+
+// The main window as a terminal: the phase texts on stdout, messages on
+// stderr answered with the default button; progress is not shown.
+class TerminalEngineHost : public engine::EngineHost {
+public:
+    bool errorShown = false;
+
+    void setProgressVisible(bool) override {}
+    void setProgressPosition(int) override {}
+    int progressMaximum() const override { return 100; }
+    void setElapsedText(const std::string&) override {}
+    void processPendingEvents() override {}
+    base::MsgButton message(base::MsgKind kind, const std::string& text, unsigned buttons,
+                            base::MsgButton defaultButton) override {
+        if (kind == base::MsgKind::Error) errorShown = true;
+        std::cerr << "message: " << text << '\n';
+        return base::RecordingMessageSink::defaultAnswer(buttons, defaultButton);
+    }
+    void setMainProgressText(const std::string& text) override {
+        if (!text.empty() && text != m_lastPhase) std::cout << "phase: " << text << '\n';
+        m_lastPhase = text;
+    }
+    void setBusyCursor(bool) override {}
+    void flowVariationLoaded(bool) override {}
+
+private:
+    std::string m_lastPhase;
+};
+
+std::string absolute(const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); }
+
+// A [rows][steps] array as TSV: `rowColumn`, "name", `stepColumn`, then the fields.
+template <class T, class Array, class Name>
+void writeRows(std::ostream& out, const Array& array, std::size_t rows, std::size_t steps, const char* rowColumn,
+               const char* stepColumn, Name name) {
+    const auto fields = model::fieldsOf<T>();
+    printHeader(out, fields, {rowColumn, "name", stepColumn});
+    for (std::size_t i = 0; i < rows && i < array.size(); ++i) {
+        const auto row = array[i];
+        for (std::size_t j = 0; j < steps && j < row.size(); ++j)
+            printRow(out, fields, &row[j], {std::to_string(i), name(i), std::to_string(j)});
+    }
+}
+
+std::string pipeName(std::size_t i) { return model::PipeLayout[i].PipeName.utf8(); }
+std::string nodeName(std::size_t i) { return model::NodeFixed[i].Name.utf8(); }
+
+const std::map<std::string, std::string> kDumpKinds = {
+    {"water", "WaterHydraulics"}, {"gas", "GasHydraulics"},      {"start", "VarParCstart"},
+    {"end", "VarParEnd"},         {"plot", "VarParCstartPlot"},   {"nodes", "NodeVaried"},
+    {"profile", "GasWater"},      {"results", "PipeResults"},
+};
+
+void writeDump(const std::string& kind, std::ostream& out) {
+    const auto& r = model::ProjectSetupRecord;
+    const std::size_t pipes = r.nPipes;
+    const std::size_t slots = static_cast<std::size_t>(r.nSteps) + 1;
+    if (kind == "water")
+        writeRows<model::WaterHydraulicsType>(out, model::WaterHydraulics, pipes, slots, "pipe", "step", pipeName);
+    else if (kind == "gas")
+        writeRows<model::GasHydraulicsType>(out, model::GasHydraulics, pipes, slots, "pipe", "step", pipeName);
+    else if (kind == "start")
+        writeRows<model::VarParCstartType>(out, model::VarParCstart, pipes, slots, "pipe", "step", pipeName);
+    else if (kind == "end")
+        writeRows<model::VarParEndType>(out, model::VarParEnd, pipes, slots, "pipe", "step", pipeName);
+    else if (kind == "plot")
+        writeRows<model::VarParCstartPlotType>(out, model::VarParCstartPlot, pipes, slots, "pipe", "step", pipeName);
+    else if (kind == "nodes")
+        writeRows<model::NodeVariedType>(out, model::NodeVaried, r.nNodes, r.nSteps, "node", "step", nodeName);
+    else if (kind == "profile") {
+        const auto fields = model::fieldsOf<model::GasWaterVar>();
+        printHeader(out, fields, {"pipe", "name", "point"});
+        for (std::size_t i = 0; i < pipes && i < model::GasWater.size(); ++i)
+            for (std::size_t k = 0; k < model::GasWater[i].size(); ++k)
+                printRow(out, fields, &model::GasWater[i][k], {std::to_string(i), pipeName(i), std::to_string(k)});
+    } else if (kind == "results") {
+        const auto fields = model::fieldsOf<model::PipeResultsType>();
+        printHeader(out, fields, {"pipe", "name", "step"});
+        for (std::size_t i = 0; i < pipes && i < model::PipeResults.size(); ++i)
+            printRow(out, fields, &model::PipeResults[i], {std::to_string(i), pipeName(i), "0"});
+    }
+}
+
+constexpr const char* kRunUsage =
+    "run PROJECT.cvp [--runs N] [--seed S] [--dump KIND FILE]... (KIND: water, gas, start, end, plot, nodes, "
+    "profile, results)";
+
+// Opens the project and runs it; returns the exit code (0: the runs ended
+// without an error message and were not aborted).
+int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
+    std::string runs = "1", seed;
+    takeOption(args, "--runs", runs);
+    const bool seeded = takeOption(args, "--seed", seed);
+    if (args.size() != 1) throw UsageError(std::string("usage: cvtool ") + kRunUsage);
+    long long count = 0, seedValue = 0;
+    if (!base::parseInteger(runs, count) || count < 0) throw UsageError("--runs takes a whole number of 0 or more");
+    if (seeded && !base::parseInteger(seed, seedValue)) throw UsageError("--seed takes a whole number");
+    TerminalBuilderUi ui;
+    if (project::openProjectFile(absolute(args[0]), ui) != project::CommandResult::Done) return 1;
+    model::RunCount = static_cast<std::int32_t>(count);
+    engine::RunCommandOptions options;
+    if (seeded) options.seed = static_cast<std::uint64_t>(seedValue);
+    host.RunStartTime = base::now();
+    const bool ran = engine::RunIt(run, host, options);
+    for (std::uint32_t k = 0; k < model::RunWarningsCount && k < model::RunWarnings.size(); ++k)
+        std::cout << "warning: " << model::RunWarnings[k] << '\n';
+    return ran && !model::RunAborted && !host.errorShown ? 0 : 1;
+}
+
+int runRun(const Args& argsIn) {
+    Args args = argsIn;
+    std::vector<std::pair<std::string, std::string>> dumps;
+    for (std::size_t k = 0; k < args.size();) {
+        if (args[k] == "--dump") {
+            if (k + 2 >= args.size()) throw UsageError(std::string("usage: cvtool ") + kRunUsage);
+            if (!kDumpKinds.count(args[k + 1])) throw UsageError("unknown dump kind '" + args[k + 1] + "'");
+            dumps.emplace_back(args[k + 1], args[k + 2]);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(k), args.begin() + static_cast<std::ptrdiff_t>(k + 3));
+        } else {
+            ++k;
+        }
+    }
+    engine::RunContext run;
+    TerminalEngineHost host;
+    const int code = openAndRun(args, run, host);
+    for (const auto& [kind, file] : dumps) {
+        std::ofstream out(file, std::ios::binary);
+        writeDump(kind, out);
+        if (!out) {
+            std::cerr << file << ": cannot be written\n";
+            return 1;
+        }
+    }
+    return code;
+}
+
+constexpr const char* kProfileUsage = "profile PROJECT.cvp PIPE STEP";
+
+int runProfile(const Args& argsIn) {
+    Args args = argsIn;
+    expectCount(args, 3, kProfileUsage);
+    long long pipe = 0, step = 0;
+    if (!base::parseInteger(args[1], pipe) || !base::parseInteger(args[2], step) || pipe < 0 || step < 0)
+        throw UsageError(std::string("usage: cvtool ") + kProfileUsage);
+    engine::RunContext run;
+    TerminalEngineHost host;
+    Args runArgs{args[0]};
+    const int code = openAndRun(runArgs, run, host);
+    if (code != 0) return code;
+    if (static_cast<unsigned long long>(pipe) >= model::ProjectSetupRecord.nPipes ||
+        static_cast<unsigned long long>(step) >= model::ProjectSetupRecord.nSteps) {
+        std::cerr << "pipe or step outside the project\n";
+        return 1;
+    }
+    engine::BackwaterProfile(run.hydraulics, static_cast<std::uint32_t>(pipe), static_cast<std::uint32_t>(step));
+    const auto fields = model::fieldsOf<model::BWhydraulicType>();
+    printHeader(std::cout, fields, {"segment"});
+    for (std::size_t k = 0; k < model::BWsegmentCount && k < model::BWsegments.size(); ++k)
+        printRow(std::cout, fields, &model::BWsegments[k], {std::to_string(k)});
+    return 0;
+}
+
+const CommandRegistration kRun({"run", kRunUsage,
+                                "runs the project as \"Run once\" (or --runs N runs), printing the phase labels and "
+                                "the run's warnings; --dump writes a model array as TSV after the run",
+                                runRun});
+const CommandRegistration kProfile({"profile", kProfileUsage,
+                                    "runs the project, then prints the backwater segments of one pipe step as TSV",
+                                    runProfile});
+
+} // namespace
+} // namespace cvtool
