@@ -1,0 +1,123 @@
+// "Run once" in the main window: a converted project is run, the pipe list is
+// filled and a pipe shown; Abort pressed while the run lets its window
+// messages through stops it; a project without converted files gets the
+// messages that ask for the input files.
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+
+#include <gtest/gtest.h>
+
+#include "TestApp.h"
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "base/RecordingMessageSink.h"
+#include "map/PickState.h"
+#include "map/PipeNameIndex.h"
+#include "model/Globals.h"
+#include "project/forms/BuildInputForm.h"
+#include "support/TempDir.h"
+#include "ui/main/MainForm.h"
+
+using namespace corvane;
+
+namespace {
+
+struct ScriptedChooser : ui::FileChooser {
+    std::deque<std::string> answers;
+    std::optional<std::string> next() {
+        if (answers.empty()) return std::nullopt;
+        std::string a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest&) override { return next(); }
+    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest&) override { return next(); }
+};
+
+class RunOnce : public ::testing::Test {
+protected:
+    corvane::testing::TempDir dir;
+    base::RecordingMessageSink sink;
+    ScriptedChooser chooser;
+    std::unique_ptr<ui::TCV_MainForm> form;
+    std::unique_ptr<ui::TCV_BuildInputForm> builder;
+
+    void SetUp() override {
+        corvane::testing::qtApp();
+        base::setDecimalSeparator('.');
+        model::liveModel() = model::ModelData{};
+        form = std::make_unique<ui::TCV_MainForm>(dir.path(), &sink);
+        builder = std::make_unique<ui::TCV_BuildInputForm>(&form->builderLink(), form.get());
+        ui::CV_BuildInputForm = builder.get();
+        builder->setMessageSink(&sink);
+        builder->setFileChooser(&chooser);
+    }
+    void TearDown() override {
+        ui::CV_BuildInputForm = nullptr;
+        builder.reset();
+        form.reset();
+        model::liveModel() = model::ModelData{};
+        map::PipeNameIndexList.clear();
+        map::resetPickState();
+    }
+
+    // The fixture network with its average flows, converted into a new project.
+    void convertedProject() {
+        chooser.answers.push_back(dir.file("Town"));
+        builder->ProjectCreateBitBtn->click();
+        for (const char* f : {"links/links.txt", "flow/average.txt"})
+            base::writeFileAtomic(dir.file(std::string(f).substr(std::string(f).find('/') + 1)),
+                                  base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + f));
+        chooser.answers.push_back(dir.file("links.txt"));
+        builder->ConvertLinkBitBtn->click();
+        chooser.answers.push_back(dir.file("average.txt"));
+        builder->ConvertFlowBitBtn->click();
+        sink.clear();
+    }
+};
+
+TEST_F(RunOnce, RunsTheProjectAndShowsItsPipes) {
+    convertedProject();
+    form->RunBitBtn->click();
+    for (const auto& e : sink.entries()) ADD_FAILURE() << e.text;
+    EXPECT_EQ(static_cast<std::uint32_t>(form->PipeListBox->count()), model::ProjectSetupRecord.nPipes);
+    EXPECT_EQ(form->PipeListBox->currentRow(), 0);
+    EXPECT_TRUE(form->TimePassedLabel->text().startsWith(QStringLiteral("Time passed: ")));
+    EXPECT_EQ(form->ProgressLabel->text(), QString());
+    EXPECT_FALSE(model::RunAborted);
+    // The run computed every pipe that carries water.
+    bool someSulfide = false;
+    for (std::size_t p = 0; p < model::ProjectSetupRecord.nPipes; ++p)
+        if (model::VarParEnd[p][0].SH2Sdisw > 0) someSulfide = true;
+    EXPECT_TRUE(someSulfide);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(RunOnce, AbortStopsTheRunAndLeavesThePipeListEmpty) {
+    convertedProject();
+    // Abort is pressed while the run lets its window messages through.
+    QTimer::singleShot(0, form.get(), [this] { form->AbortBitBtn->click(); });
+    form->RunBitBtn->click();
+    EXPECT_TRUE(model::RunAborted);
+    EXPECT_EQ(form->PipeListBox->count(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(RunOnce, WithoutInputFilesNoRunStartsAndTheUserIsAsked) {
+    chooser.answers.push_back(dir.file("Town"));
+    builder->ProjectCreateBitBtn->click();
+    sink.clear();
+    form->RunBitBtn->click();
+    std::vector<std::string> texts;
+    for (const auto& e : sink.entries()) texts.push_back(e.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Please chose a network file before running the model",
+                                               "Please chose a flow file before running the model"}));
+    EXPECT_EQ(form->PipeListBox->count(), 0);
+}
+
+} // namespace
