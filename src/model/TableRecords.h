@@ -188,6 +188,23 @@ struct DosingType {
     double TracerGMean = 0;
 };
 
+// Calls f(series, mean) for the ten series of a dosing point with their
+// means, in the order of the dosing plan: Fe2, Fe3, NO3, O2, H2O2, OCl,
+// MgOH2, dBase, TracerW, TracerG.
+template <class Point, class F>
+void forEachDosingSeries(Point& p, F&& f) {
+    f(p.Fe2, p.Fe2Mean);
+    f(p.Fe3, p.Fe3Mean);
+    f(p.NO3, p.NO3Mean);
+    f(p.O2, p.O2Mean);
+    f(p.H2O2, p.H2O2Mean);
+    f(p.OCl, p.OClMean);
+    f(p.MgOH2, p.MgOH2Mean);
+    f(p.dBase, p.dBaseMean);
+    f(p.TracerW, p.TracerWMean);
+    f(p.TracerG, p.TracerGMean);
+}
+
 // One tracer substance, 320 bytes (embedded in the parameter set; the tracer
 // file of the parameter editor holds a list of them).
 struct TracerType {

@@ -516,35 +516,16 @@ std::string defaultDosingPlanName(std::string_view networkTextFile, std::string_
 
 std::string dosingPlanNumber(double value) { return base::formatReal23(value); }
 
-namespace {
-
-// The ten series and means of a dosing point, in the plan's order.
-template <class Point, class F>
-void forEachSeries(Point& p, F&& f) {
-    f(p.Fe2, p.Fe2Mean);
-    f(p.Fe3, p.Fe3Mean);
-    f(p.NO3, p.NO3Mean);
-    f(p.O2, p.O2Mean);
-    f(p.H2O2, p.H2O2Mean);
-    f(p.OCl, p.OClMean);
-    f(p.MgOH2, p.MgOH2Mean);
-    f(p.dBase, p.dBaseMean);
-    f(p.TracerW, p.TracerWMean);
-    f(p.TracerG, p.TracerGMean);
-}
-
-} // namespace
-
 std::string dosingPlanText(const std::vector<model::DosingType>& points, std::size_t steps) {
     std::string out;
     for (const model::DosingType& p : points) {
         out += std::to_string(p.n) + "\r\n";
         out += p.FlowProp ? "1\r\n" : "0\r\n";
-        forEachSeries(p, [&](const std::vector<double>& series, double) {
+        model::forEachDosingSeries(p, [&](const std::vector<double>& series, double) {
             for (std::size_t s = 0; s < steps; ++s)
                 out += dosingPlanNumber(s < series.size() ? series[s] : 0.0) + "\r\n";
         });
-        forEachSeries(p, [&](const std::vector<double>&, double mean) { out += dosingPlanNumber(mean) + "\r\n"; });
+        model::forEachDosingSeries(p, [&](const std::vector<double>&, double mean) { out += dosingPlanNumber(mean) + "\r\n"; });
     }
     return out;
 }
@@ -597,11 +578,11 @@ std::vector<model::DosingType> parseDosingPlan(std::string_view text, std::size_
             fail(first, "pipe index " + std::to_string(n) + " is not a pipe of the network");
         p.n = static_cast<std::uint32_t>(n);
         p.FlowProp = integer() != 0;
-        forEachSeries(p, [&](std::vector<double>& series, double&) {
+        model::forEachDosingSeries(p, [&](std::vector<double>& series, double&) {
             series.assign(steps, 0.0);
             for (std::size_t s = 0; s < steps; ++s) series[s] = number();
         });
-        forEachSeries(p, [&](std::vector<double>&, double& mean) { mean = number(); });
+        model::forEachDosingSeries(p, [&](std::vector<double>&, double& mean) { mean = number(); });
         points.push_back(std::move(p));
     }
     return points;

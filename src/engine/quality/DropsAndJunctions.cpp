@@ -9,6 +9,7 @@
 #include "engine/hydraulics/DropTransferFactor.h"
 #include "engine/numerics/Numerics.h"
 #include "engine/quality/InletGas.h"
+#include "engine/quality/SegmentHydraulics.h"
 #include "engine/quality/SolvePH.h"
 #include "engine/quality/StateFields.h"
 #include "engine/quality/TemperatureConstants.h"
@@ -47,24 +48,6 @@ constexpr double kNH3Equilibrium = 778.212252; // 55.56 x 14.0067
 constexpr double kWaterMolesPerM3 = 55560.0;
 constexpr double kMethanePerCOD = 0.2506265664160401;   // 1 / 3.99
 constexpr double kMercaptanPerCOD = 0.429553264604811;  // 1 / 2.328
-
-// Diffusivity ratios of each gas to oxygen, in water and in air.
-struct FilmRatios {
-    double water, air;
-};
-constexpr FilmRatios kMethane{0.7232142857142858, 0.8936170212765957};
-constexpr FilmRatios kHydrogenSulfide{0.861607142857143, 0.7404255319148936};
-constexpr FilmRatios kMethylMercaptan{0.6383928571428572, 0.5531914893617021};
-constexpr FilmRatios kCarbonDioxide{0.8482142857142858, 0.7021276595744681};
-constexpr FilmRatios kAmmoniaFilm{0.6696428571428572, 0.9702127659574468};
-constexpr double kOxygenDiffusivityWater = 2.24e-5;
-constexpr double kOxygenDiffusivityAir = 0.235;
-
-// The liquid film and the gas film in series, the gas side of oxygen taken
-// as 10 KLa.
-double twoFilm(double kla, FilmRatios r, double henry) {
-    return 1.0 / (1.0 / (kla * Power(r.water, 0.75)) + 1.0 / (10.0 * kla * Power(r.air, 0.75) * henry));
-}
 
 bool isKind(const model::PipeLayoutType& p, std::string_view kind) { return p.PipeType == kind; }
 
@@ -303,17 +286,9 @@ void DropGasRelease(RunContext& run, std::uint32_t pipe, std::uint32_t step, std
 
     // 6. Transfer coefficients of the drop.
     const double kla = kDropKLa;
-    const double kH2S = twoFilm(kla, kHydrogenSulfide, tc.HenryH2S);
-    const double kCH4 = twoFilm(kla, kMethane, tc.HenryCH4);
-    const double kMM = twoFilm(kla, kMethylMercaptan, tc.HenryMM);
-    const double kCO2 = twoFilm(kla, kCarbonDioxide, tc.HenryCO2);
-    const double kNH3 = twoFilm(kla, kAmmoniaFilm, tc.HenryNH3);
-    const double kTracer =
-        tc.HenryTracer > 0 ? twoFilm(kla,
-                                     {ParSetRecord.TracerDiffWater / kOxygenDiffusivityWater,
-                                      ParSetRecord.TracerDiffGas / kOxygenDiffusivityAir},
-                                     tc.HenryTracer)
-                           : 0.0;
+    const GasTransferCoefficients drop = gasTransferFromOxygen(kla, tc);
+    const double kH2S = drop.H2S, kCH4 = drop.CH4, kMM = drop.MM, kCO2 = drop.CO2, kNH3 = drop.NH3,
+                 kTracer = drop.Tracer;
 
     // 7. The drop's time step and the stream's sulfide and ammonia ratios.
     const double tau = PipeFlowPar[pipe][step].dt / kStepsPerReachStep;

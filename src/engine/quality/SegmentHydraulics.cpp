@@ -195,18 +195,28 @@ void TransferCoefficients(RunContext& run) {
         g.KLaH2S = g.KLaCH4 = g.KLaMM = g.KLaCO2 = g.KLaNH3 = g.KLaTracer = 0;
         return;
     }
-    g.KLaCH4 = twoFilm(g.KLaO2, kMethane, t.HenryCH4);
-    g.KLaH2S = twoFilm(g.KLaO2, kHydrogenSulfide, t.HenryH2S);
-    g.KLaMM = twoFilm(g.KLaO2, kMethylMercaptan, t.HenryMM);
-    g.KLaCO2 = twoFilm(g.KLaO2, kCarbonDioxide, t.HenryCO2);
-    g.KLaNH3 = twoFilm(g.KLaO2, kAmmonia, t.HenryNH3);
+    const GasTransferCoefficients k = gasTransferFromOxygen(g.KLaO2, t);
+    g.KLaCH4 = k.CH4;
+    g.KLaH2S = k.H2S;
+    g.KLaMM = k.MM;
+    g.KLaCO2 = k.CO2;
+    g.KLaNH3 = k.NH3;
+    g.KLaTracer = k.Tracer;
+}
+
+GasTransferCoefficients gasTransferFromOxygen(double klaO2, const TemperatureValues& t) {
+    GasTransferCoefficients k;
+    k.CH4 = twoFilm(klaO2, kMethane, t.HenryCH4);
+    k.H2S = twoFilm(klaO2, kHydrogenSulfide, t.HenryH2S);
+    k.MM = twoFilm(klaO2, kMethylMercaptan, t.HenryMM);
+    k.CO2 = twoFilm(klaO2, kCarbonDioxide, t.HenryCO2);
+    k.NH3 = twoFilm(klaO2, kAmmonia, t.HenryNH3);
     if (t.HenryTracer > 0) {
         const FilmRatios tracer{model::ParSetRecord.TracerDiffWater / kOxygenDiffusivityWater,
                                 model::ParSetRecord.TracerDiffGas / kOxygenDiffusivityAir};
-        g.KLaTracer = twoFilm(g.KLaO2, tracer, t.HenryTracer);
-    } else {
-        g.KLaTracer = 0;
+        k.Tracer = twoFilm(klaO2, tracer, t.HenryTracer);
     }
+    return k;
 }
 
 double WallTransferFactor(double velocity, double perimeterPerArea, double constant) {

@@ -27,6 +27,16 @@ void SegmentHydraulics(RunContext& run, std::uint32_t pipe, std::uint32_t step, 
 // Henry constant is not above 0). Call it after SegmentHydraulics.
 void TransferCoefficients(RunContext& run);
 
+// The transfer coefficients of the six other gases derived from an oxygen
+// coefficient `klaO2` (1/d) by the two-film rule, the liquid film and the gas
+// film in series with the gas-side coefficient of oxygen taken as 10 klaO2,
+// each gas by its diffusivity ratios to oxygen and its Henry constant; the
+// tracer's only when its Henry constant is above 0 (else 0).
+struct GasTransferCoefficients {
+    double CH4 = 0, H2S = 0, MM = 0, CO2 = 0, NH3 = 0, Tracer = 0;
+};
+GasTransferCoefficients gasTransferFromOxygen(double klaO2, const TemperatureValues& t);
+
 // The mass-transfer factor of the air space to the wall: c x Re^mConcH2Suptake
 // with Re = v (4/p) / 1.5e-5, raised to 1000 when below it; 0 when the
 // perimeter per area p is not above 0.

@@ -143,21 +143,6 @@ void stageAppendedLog(ConversionTransaction& tx, const std::string& path, const 
     tx.stage(path, text);
 }
 
-// The ten series and means of a point, in the plan's order.
-template <class F>
-void forEachSeries(DosingType& p, F&& f) {
-    f(p.Fe2, p.Fe2Mean);
-    f(p.Fe3, p.Fe3Mean);
-    f(p.NO3, p.NO3Mean);
-    f(p.O2, p.O2Mean);
-    f(p.H2O2, p.H2O2Mean);
-    f(p.OCl, p.OClMean);
-    f(p.MgOH2, p.MgOH2Mean);
-    f(p.dBase, p.dBaseMean);
-    f(p.TracerW, p.TracerWMean);
-    f(p.TracerG, p.TracerGMean);
-}
-
 } // namespace
 
 std::string dosingPatternMessage(const std::string& path) {
@@ -246,7 +231,7 @@ void WriteDefaultDosingFile(ConversionTransaction& tx) {
         if (p.n >= r.nPipes || p.n >= model::PipeLayout.size())
             throw base::FileError(plan, "a dosing point names the pipe index " + std::to_string(p.n) +
                                             ", which is not a pipe of the network");
-        forEachSeries(p, [&](const std::vector<double>& series, double mean) {
+        model::forEachDosingSeries(p, [&](const std::vector<double>& series, double mean) {
             const bool finite = std::isfinite(mean) && std::all_of(series.begin(), series.end(),
                                                                    [](double v) { return std::isfinite(v); });
             if (!finite)
@@ -344,7 +329,7 @@ ConversionResult ClearAllDosing(BuilderUi& ui) {
         ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromLiveModel, {}, kUntouchedByDosing);
         auto& r = ProjectSetupRecord;
         for (DosingType& p : model::DosingPoints)
-            forEachSeries(p, [](std::vector<double>& series, double) { std::fill(series.begin(), series.end(), 0.0); });
+            model::forEachDosingSeries(p, [](std::vector<double>& series, double) { std::fill(series.begin(), series.end(), 0.0); });
         for (model::PipeResultsType& p : model::PipeResults) {
             p.DosingUpstream = false;
             p.SumDosedFeII = p.SumDosedFeIII = p.SumDosedNO3 = p.SumDosedO2 = p.SumDosedH2O2 = 0;

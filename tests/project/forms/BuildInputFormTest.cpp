@@ -22,6 +22,7 @@
 #include "project/ConversionHooks.h"
 #include "project/StartupRestore.h"
 #include "project/forms/BuildInputForm.h"
+#include "support/ScriptedChooser.h"
 #include "support/TempDir.h"
 
 using namespace corvane;
@@ -69,17 +70,7 @@ struct MainWindowRecorder : ui::BuilderMainWindow {
     void showSettingsDialog() override {}
 };
 
-struct ScriptedChooser : ui::FileChooser {
-    std::deque<std::string> answers;
-    std::optional<std::string> next() {
-        if (answers.empty()) return std::nullopt;
-        std::string a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest&) override { return next(); }
-    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest&) override { return next(); }
-};
+using corvane::testing::ScriptedChooser;
 
 class BuildInputForm : public ::testing::Test {
 protected:

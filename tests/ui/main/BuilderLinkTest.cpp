@@ -13,6 +13,7 @@
 #include "base/RecordingMessageSink.h"
 #include "model/Globals.h"
 #include "project/forms/BuildInputForm.h"
+#include "support/ScriptedChooser.h"
 #include "support/TempDir.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/RichTextForm.h"
@@ -21,17 +22,7 @@ using namespace corvane;
 
 namespace {
 
-struct ScriptedChooser : ui::FileChooser {
-    std::deque<std::string> answers;
-    std::optional<std::string> next() {
-        if (answers.empty()) return std::nullopt;
-        std::string a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest&) override { return next(); }
-    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest&) override { return next(); }
-};
+using corvane::testing::ScriptedChooser;
 
 TEST(BuilderLink, TheInputMenuShowsTheBuilderAndTheBuilderUpdatesTheMainWindow) {
     corvane::testing::qtApp();

@@ -35,6 +35,7 @@
 #include "model/ParameterDraws.h"
 #include "model/ProjectSetupRecord.h"
 #include "project/forms/BuildInputForm.h"
+#include "support/ScriptedChooser.h"
 #include "support/TempDir.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/RichTextForm.h"
@@ -45,17 +46,7 @@ using namespace corvane;
 
 namespace {
 
-struct ScriptedChooser : ui::FileChooser {
-    std::deque<std::string> answers;
-    std::optional<std::string> next() {
-        if (answers.empty()) return std::nullopt;
-        std::string a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest&) override { return next(); }
-    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest&) override { return next(); }
-};
+using corvane::testing::ScriptedChooser;
 
 // Kinds of the pipes of tests/fixtures/map/links.txt: seven conduits and the
 // treatment pipe, which the network check makes a gravity pipe that keeps its

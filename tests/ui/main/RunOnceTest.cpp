@@ -20,6 +20,7 @@
 #include "map/PipeNameIndex.h"
 #include "model/Globals.h"
 #include "project/forms/BuildInputForm.h"
+#include "support/ScriptedChooser.h"
 #include "support/TempDir.h"
 #include "ui/main/MainForm.h"
 
@@ -27,17 +28,7 @@ using namespace corvane;
 
 namespace {
 
-struct ScriptedChooser : ui::FileChooser {
-    std::deque<std::string> answers;
-    std::optional<std::string> next() {
-        if (answers.empty()) return std::nullopt;
-        std::string a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest&) override { return next(); }
-    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest&) override { return next(); }
-};
+using corvane::testing::ScriptedChooser;
 
 class RunOnce : public ::testing::Test {
 protected:

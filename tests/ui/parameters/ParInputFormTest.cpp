@@ -27,6 +27,7 @@
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
+#include "support/ScriptedChooser.h"
 #include "support/TempDir.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/TestApp.h"
@@ -54,19 +55,7 @@ void writeProject(const TempDir& dir) {
     base::writeSingleRecord(dir.file("General.dat"), general);
 }
 
-struct ScriptedChooser : ui::FileChooser {
-    std::deque<std::optional<std::string>> answers;
-    std::vector<project::FileDialogRequest> requests;
-    std::optional<std::string> next(const project::FileDialogRequest& r) {
-        requests.push_back(r);
-        if (answers.empty()) return std::nullopt;
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest& r) override { return next(r); }
-    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest& r) override { return next(r); }
-};
+using corvane::testing::ScriptedChooser;
 
 // A project opened by the main window, with the parameter window on a
 // recording sink and a scripted file chooser; "." as the decimal separator.
