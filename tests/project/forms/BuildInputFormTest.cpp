@@ -162,7 +162,7 @@ TEST_F(BuildInputForm, HasEveryControlWithItsCaption) {
 }
 
 TEST_F(BuildInputForm, CreatesAProjectAndConvertsTheNetwork) {
-    // Without a project nothing can be converted; the conversions not built yet stay off.
+    // Without a project nothing can be converted.
     EXPECT_FALSE(form->ConvertLinkBitBtn->isEnabled());
     createProject();
     EXPECT_TRUE(sink.entries().empty());
@@ -190,10 +190,12 @@ TEST_F(BuildInputForm, CreatesAProjectAndConvertsTheNetwork) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(form->FlowVarCheckBox->isEnabled());
     EXPECT_TRUE(form->ConvertFlowBitBtn->isEnabled());
-    for (const QPushButton* b : {form->ReloadBitBtn, form->ConvertMatterBitBtn, form->ConvertDosingBitBtn,
-                                 form->ConvertNodesBitBtn})
+    for (const QPushButton* b : {form->ConvertMatterBitBtn, form->ConvertDosingBitBtn, form->ConvertNodesBitBtn,
+                                 form->ConvertGasFlowBitBtn})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(form->ConvertSedDataBitBtn->isEnabled());
+    for (const QPushButton* b : {form->ReloadBitBtn, form->ConvertSedDataBitBtn, form->ConvertXYcalloutsBitBtn,
+                                 form->ConvertNodeCalloutsBitBtn, form->ConvertGasEqNodesBitBtn})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_EQ(mainWindow.viewNetworkEnabled, std::optional<bool>(true));
     EXPECT_EQ(mainWindow.parametersEnabled, std::optional<bool>(true));
     EXPECT_EQ(mainWindow.progress, "");
