@@ -221,6 +221,12 @@ ConversionResult ConvertGasFlowFile(BuilderUi& ui, bool reload, bool flowVariati
         tx.stageRecords(r.GasFlowRecordFile.utf8(),
                         std::span<const model::PipeLoadedParType>(model::PipeLoadedPar.all()));
         tx.stageRecords(r.NetworkRecordFile.utf8(), firstRecords(model::PipeLayout, r.nPipes));
+        // The unit goes to the parameter file at once: the node file takes it
+        // for goose-neck air flows without a unit of their own, and what a
+        // later conversion reads must not depend on whether the program was
+        // started anew in between.
+        if (!r.ParFileName.empty())
+            tx.stageRecords(r.ParFileName.utf8(), std::span<const model::ParSetRecordT>(&model::ParSetRecord, 1));
         stageAppendedLog(tx, r.FlowInfoLogFile.utf8(), model::FlowInfoLog, model::FlowInfoCount, infoBefore);
         stageAppendedLog(tx, r.FlowProblemLogFile.utf8(), model::FlowProblemLog, model::FlowProblemCount,
                          problemsBefore);

@@ -23,8 +23,11 @@
 // flow logs (".pf1", ".pf2": their lines as they stand followed by the new
 // ones) and the project file, whose HydraulicsStamp is 0 so that the next run
 // recomputes the hydraulics. The factor of the unit (UnitsAirFlow, its label
-// UnitSpareUnit, and UnitsGasP for a pressure unit written "pa") changes in
-// the parameter set in memory only. A file whose step times cannot be read,
+// UnitSpareUnit, and UnitsGasP for a pressure unit written "pa") is kept in
+// the parameter set and written to the parameter file with the others, so
+// that the node file, which takes it for goose-neck air flows without a unit,
+// reads the same whether or not the program was started anew after this
+// conversion. A file whose step times cannot be read,
 // or a file that cannot be read or written, leaves the project as it was, on
 // disk and in memory.
 #include <cstddef>

@@ -128,6 +128,8 @@ TEST_F(AirFlowOnDiurnalFlow, TheFixtureFile) {
     EXPECT_EQ(par.UnitsAirFlow, 1.0);
     EXPECT_EQ(par.UnitSpareUnit.view(), "m3/s");
     EXPECT_EQ(par.UnitsGasP, 7.0);
+    // The parameter file keeps the unit, as memory does.
+    EXPECT_EQ(base::readWholeFile(dir.file("p.par")), buildertest::bytesOf(par));
 
     // The files: "GasFlow.pix" as memory holds it, the pipes, the project file
     // with stamp 0, and the information line after the earlier lines.
