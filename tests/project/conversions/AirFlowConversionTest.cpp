@@ -272,6 +272,19 @@ TEST_F(AirFlowOnAverageFlow, TheDialogTheBoxAndTheReload) {
     EXPECT_EQ(ui.flowVariation, std::optional<bool>(false));
 }
 
+TEST_F(AirFlowOnAverageFlow, ADamagedGasFlowPixStopsTheConversion) {
+    base::writeFileAtomic(dir.file("p_GasFlow.pix"), "not a record file");
+    const std::string file = averageFile("Units\tm3/s\tPa\tPa", {"P1\t1\t2\t3"});
+    const auto files = buildertest::folderBytes(dir.path());
+    const std::string record = buildertest::bytesOf(ProjectSetupRecord);
+    EXPECT_EQ(convertAirFlow(file), ConversionResult::Failed);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find("p_GasFlow.pix"), std::string::npos) << messages()[0];
+    expectSameFiles(files, buildertest::folderBytes(dir.path()));
+    EXPECT_EQ(buildertest::bytesOf(ProjectSetupRecord), record);
+    EXPECT_FALSE(ui.busy);
+}
+
 TEST_F(AirFlowConversion, NeedsAConvertedFlow) {
     ui.fileAnswers.push_back(dir.file("air.txt"));
     EXPECT_EQ(project::ConvertGasFlowFile(ui, false, false), ConversionResult::NotStarted);

@@ -265,6 +265,21 @@ TEST_F(CalloutConversion, NodeRecordsOfAnotherProjectAreNotUsed) {
     EXPECT_EQ(model::NodeFixed.size(), ProjectSetupRecord.nNodes);
 }
 
+TEST_F(CalloutConversion, ANodeFileThatCannotBeLoadedStopsTheConversion) {
+    model::NodeFixed.clear();
+    const std::string nof = base::readWholeFile(dir.file("p_links.nof"));
+    base::writeFileAtomic(dir.file("p_links.nof"), nof.substr(0, nof.size() - 1));
+    const std::string file = write("n.txt", {"Node\tText", "N7\tHere"});
+    const auto files = buildertest::folderBytes(dir.path());
+    EXPECT_EQ(convert(CalloutKind::GasEq, file), ConversionResult::Failed);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].rfind(std::string(project::kNodeFixedReadMessage), 0), 0u) << messages()[0];
+    expectSameFiles(files, buildertest::folderBytes(dir.path()));
+    EXPECT_TRUE(ProjectSetupRecord.GasEqCalloutFileName.empty());
+    // The x,y kind needs no node records.
+    EXPECT_EQ(convert(CalloutKind::XY, file), ConversionResult::Converted);
+}
+
 TEST_F(CalloutConversion, MoreCalloutsThanTheCountCanHold) {
     std::vector<std::string> lines{"x\ty\tlabel"};
     for (std::size_t k = 0; k < project::kMaxCallouts + 2; ++k) lines.push_back("1\t2\tL");
