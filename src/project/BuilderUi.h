@@ -61,6 +61,10 @@ enum class BuilderButton {
     ProblemLogFlow,
     ConvertDosing,
     ConvertFlowRestriction,
+    ConvertGasFlow,
+    ConvertXYcallouts,
+    ConvertNodeCallouts,
+    ConvertGasEqNodes,
 };
 
 // How a conversion command ended.
@@ -71,8 +75,9 @@ enum class ConversionResult {
 };
 
 // The font colours the builder uses: the window-text colour, red (a log that
-// holds problems) and purple (RGB 128, 0, 128: the conversion in progress).
-enum class FontColour { WindowText, Red, Purple };
+// holds problems), blue (a log that holds information) and purple (RGB 128,
+// 0, 128: the conversion in progress).
+enum class FontColour { WindowText, Red, Blue, Purple };
 
 class BuilderUi : public base::MessageSink, public LoaderUi {
 public:

@@ -1,5 +1,6 @@
 #include "project/ProjectFiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -101,39 +102,64 @@ std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& r)
     return names;
 }
 
-std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
+namespace {
+
+// The names the project's naming rule gives each converted-file field, from
+// the text-file names of `r` (none for a field whose base text file is not named).
+std::vector<std::pair<const base::ShortStr<255>*, std::vector<std::string>>>
+namingRules(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
     const std::string net = r.NetworkFileName.utf8();
     const std::string flow = r.FlowFileName.utf8();
-    std::vector<std::pair<const base::ShortStr<255>*, std::vector<std::string>>> rules = {
-        {&r.NetworkRecordFile, {recordFileName(net, projectFile, ".net")}},
-        {&r.NodeFixedRecordFile, {recordFileName(net, projectFile, ".nof")}},
-        {&r.NodeVariedRecordFile, {recordFileName(net, projectFile, ".nov")}},
-        {&r.CalcOrderFile, {recordFileName(net, projectFile, ".ord")}},
-        {&r.CheckCodeFile, {recordFileName(net, projectFile, ".prb")}},
-        {&r.FlowRecordFile, {recordFileName(flow, projectFile, ".flw")}},
+    const auto onNet = [&](std::string_view ext) {
+        return net.empty() ? std::vector<std::string>{}
+                           : std::vector<std::string>{recordFileName(net, projectFile, ext)};
+    };
+    const auto onFlow = [&](std::string_view ext) {
+        return flow.empty() ? std::vector<std::string>{}
+                            : std::vector<std::string>{recordFileName(flow, projectFile, ext)};
+    };
+    const auto callout = [&](const base::ShortStr<255>& text, std::string_view tag) {
+        return net.empty() || text.empty()
+                   ? std::vector<std::string>{}
+                   : std::vector<std::string>{calloutRecordFileName(text.utf8(), net, projectFile, tag)};
+    };
+    std::vector<std::string> dosing;
+    if (!net.empty()) {
+        if (!r.DosingFileName.empty()) dosing.push_back(dosingPlanProposal(r.DosingFileName.utf8(), net, projectFile));
+        dosing.push_back(defaultDosingPlanName(net, projectFile));
+    }
+    return {
+        {&r.NetworkRecordFile, onNet(".net")},
+        {&r.NodeFixedRecordFile, onNet(".nof")},
+        {&r.NodeVariedRecordFile, onNet(".nov")},
+        {&r.CalcOrderFile, onNet(".ord")},
+        {&r.CheckCodeFile, onNet(".prb")},
+        {&r.FlowRecordFile, onFlow(".flw")},
         {&r.GasFlowRecordFile, {gasFlowFileName(projectFile)}},
-        {&r.PipeVarRecordFile, {recordFileName(flow, projectFile, ".pvf")}},
-        {&r.DosingPlanFile,
-         {dosingPlanProposal(r.DosingFileName.utf8(), net, projectFile), defaultDosingPlanName(net, projectFile)}},
-        {&r.ShapeRecordFile, {recordFileName(net, projectFile, ".nsh")}},
-        {&r.SedShapeRecordFile, {recordFileName(net, projectFile, ".ssh")}},
-        {&r.MaterialRecordFile, {recordFileName(net, projectFile, ".pma")}},
-        {&r.XYCalloutRecordFile, {calloutRecordFileName(r.XYCalloutFileName.utf8(), net, projectFile, "_xyCallouts")}},
-        {&r.NodeCalloutRecordFile,
-         {calloutRecordFileName(r.NodeCalloutFileName.utf8(), net, projectFile, "_NodeCallouts")}},
-        {&r.GasEqCalloutRecordFile,
-         {calloutRecordFileName(r.GasEqCalloutFileName.utf8(), net, projectFile, "_GasEqCallouts")}},
-        {&r.NetworkProblemLogFile, {recordFileName(net, projectFile, ".pn2")}},
-        {&r.NetworkInfoLogFile, {recordFileName(net, projectFile, ".pn1")}},
-        {&r.FlowProblemLogFile, {recordFileName(flow, projectFile, ".pf2")}},
-        {&r.FlowInfoLogFile, {recordFileName(flow, projectFile, ".pf1")}},
-        {&r.StoPlotPointFile, {recordFileName(net, projectFile, ".pls")}},
-        {&r.FvarPlotPointFile, {recordFileName(net, projectFile, ".plv")}},
+        {&r.PipeVarRecordFile, onFlow(".pvf")},
+        {&r.DosingPlanFile, dosing},
+        {&r.ShapeRecordFile, onNet(".nsh")},
+        {&r.SedShapeRecordFile, onNet(".ssh")},
+        {&r.MaterialRecordFile, onNet(".pma")},
+        {&r.XYCalloutRecordFile, callout(r.XYCalloutFileName, "_xyCallouts")},
+        {&r.NodeCalloutRecordFile, callout(r.NodeCalloutFileName, "_NodeCallouts")},
+        {&r.GasEqCalloutRecordFile, callout(r.GasEqCalloutFileName, "_GasEqCallouts")},
+        {&r.NetworkProblemLogFile, onNet(".pn2")},
+        {&r.NetworkInfoLogFile, onNet(".pn1")},
+        {&r.FlowProblemLogFile, onFlow(".pf2")},
+        {&r.FlowInfoLogFile, onFlow(".pf1")},
+        {&r.StoPlotPointFile, onNet(".pls")},
+        {&r.FvarPlotPointFile, onNet(".plv")},
         {&r.WaterHydFile, {hydraulicsCacheFileName(projectFile, kWaterHydraulicsSuffix)}},
         {&r.GasHydFile, {hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix)}},
     };
+}
+
+} // namespace
+
+std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
     std::vector<std::string> names;
-    for (const auto& [field, expected] : rules) {
+    for (const auto& [field, expected] : namingRules(r, projectFile)) {
         if (field->empty()) continue;
         const std::string name = field->utf8();
         for (const std::string& e : expected)
@@ -142,6 +168,23 @@ std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT&
                 break;
             }
     }
+    return names;
+}
+
+std::vector<std::string> projectFileNames(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
+    std::vector<std::string> names = convertedFileNames(r);
+    for (const auto& [field, expected] : namingRules(r, projectFile))
+        names.insert(names.end(), expected.begin(), expected.end());
+    names.push_back(projectFile);
+    for (const base::ShortStr<255>* f : {&r.ParFileName, &r.AutoCalFile, &r.DoseCalFile})
+        if (!f->empty()) names.push_back(f->utf8());
+    const std::string net = r.NetworkFileName.utf8();
+    if (!net.empty()) {
+        names.push_back(networkFolderFileName(net, projectFile, kAutoCalibrationSuffix));
+        names.push_back(networkFolderFileName(net, projectFile, kAutoDoseCalSuffix));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 

@@ -106,6 +106,12 @@ std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& re
 std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT& record,
                                                const std::string& projectFile);
 
+// Every file of the project that a command may write, replace or delete: the
+// converted files `record` names, every name the naming rule gives for its
+// text files (whether the record names that file or not), the project file,
+// the parameter file and the calibration files. Sorted, each once.
+std::vector<std::string> projectFileNames(const model::ProjectSetupRecordT& record, const std::string& projectFile);
+
 // Deletes the converted files of `record` (ownConvertedFileNames); a missing
 // file is passed over. Returns the files that could not be deleted.
 std::vector<std::string> deleteConvertedFiles(const model::ProjectSetupRecordT& record,

@@ -1,11 +1,13 @@
 // Projects without the builder window: "new" creates a project as "Create a
-// new project" does, "convert network" converts a link file into it as
-// "Convert network file" does. Every message box goes to stderr with the
+// new project" does, "convert ..." converts an input file into it as the
+// builder's conversion buttons do, "reload" reruns every conversion as
+// "Reload all data files" does. Every message box goes to stderr with the
 // answer of a user who accepts the defaults; progress texts are not shown.
-// Also the dump kinds of the record files the network conversion writes.
+// Also the dump kinds of the record files the conversions write.
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "base/Errors.h"
@@ -19,11 +21,14 @@
 #include "project/DoseCalRows.h"
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
+#include "project/conversions/AirFlowConversion.h"
+#include "project/conversions/CalloutConversion.h"
 #include "project/conversions/DosingConversion.h"
 #include "project/conversions/FlowConversion.h"
 #include "project/conversions/MatterConversion.h"
 #include "project/conversions/RestrictionConversion.h"
 #include "project/conversions/NodeConversion.h"
+#include "project/conversions/ReloadAllDataFiles.h"
 #include "project/conversions/SedimentConversion.h"
 
 namespace cvtool {
@@ -43,7 +48,16 @@ constexpr const char* kConvertUsage =
     "convert network PROJECT.cvp LINKFILE | convert flow PROJECT.cvp FLOWFILE [--variation] | "
     "convert matter PROJECT.cvp MATTERFILE | convert dosing PROJECT.cvp DOSINGFILE | "
     "convert restrictions PROJECT.cvp RESTRICTIONFILE | convert nodes PROJECT.cvp NODEFILE | "
-    "convert sediment PROJECT.cvp SEDIMENTFILE";
+    "convert sediment PROJECT.cvp SEDIMENTFILE | convert airflow PROJECT.cvp AIRFLOWFILE | "
+    "convert callouts xy|node|gaseq PROJECT.cvp CALLOUTFILE";
+
+// The callout kinds by their word on the command line.
+std::optional<project::CalloutKind> calloutKindOf(const std::string& word) {
+    if (word == "xy") return project::CalloutKind::XY;
+    if (word == "node") return project::CalloutKind::Node;
+    if (word == "gaseq") return project::CalloutKind::GasEq;
+    return std::nullopt;
+}
 
 int runConvert(const Args& argsIn) {
     Args args = argsIn;
@@ -51,26 +65,50 @@ int runConvert(const Args& argsIn) {
     const std::string kind = args[0];
     const bool variation = kind == "flow" && takeFlag(args, "--variation");
     if (kind != "network" && kind != "flow" && kind != "matter" && kind != "dosing" && kind != "restrictions" &&
-        kind != "nodes" && kind != "sediment")
+        kind != "nodes" && kind != "sediment" && kind != "airflow" && kind != "callouts")
         throw UsageError("unknown conversion '" + kind +
-                         "' (known: network, flow, matter, dosing, restrictions, nodes, sediment)");
+                         "' (known: network, flow, matter, dosing, restrictions, nodes, sediment, airflow, callouts)");
+    std::optional<project::CalloutKind> callouts;
+    if (kind == "callouts") {
+        callouts = args.size() > 1 ? calloutKindOf(args[1]) : std::nullopt;
+        if (!callouts)
+            throw UsageError("convert callouts needs the kind xy, node or gaseq, as in: convert callouts xy|node|gaseq "
+                             "PROJECT.cvp CALLOUTFILE");
+        args.erase(args.begin() + 1);
+    }
     expectCount(args, 3, kConvertUsage);
     TerminalBuilderUi ui;
     if (project::openProjectFile(absolute(args[1]), ui) != project::CommandResult::Done) return 1;
     ui.chosenFile = absolute(args[2]);
+    // The builder's box shows the project's flag when a project is opened.
+    const bool box = model::ProjectSetupRecord.FlowVariation;
     project::ConversionResult result = project::ConversionResult::NotStarted;
     if (kind == "network") result = project::ConvertLinkFile(ui, false);
     // "Run flow variations" is ticked by --variation, as the builder's box.
     if (kind == "flow") result = project::ConvertFlowFile(ui, false, variation);
-    // The builder's box shows the project's flag when a project is opened.
-    if (kind == "matter")
-        result = project::ConvertMatterFile(ui, false, model::ProjectSetupRecord.FlowVariation);
-    if (kind == "dosing") result = project::ConvertDosingFile(ui, false, model::ProjectSetupRecord.FlowVariation);
-    if (kind == "restrictions")
-        result = project::ConvertRestrictionFile(ui, false, model::ProjectSetupRecord.FlowVariation);
+    if (kind == "matter") result = project::ConvertMatterFile(ui, false, box);
+    if (kind == "dosing") result = project::ConvertDosingFile(ui, false, box);
+    if (kind == "restrictions") result = project::ConvertRestrictionFile(ui, false, box);
     if (kind == "nodes") result = project::ConvertNodeFile(ui, false);
     if (kind == "sediment") result = project::ConvertSedimentFile(ui, false);
+    if (kind == "airflow") result = project::ConvertGasFlowFile(ui, false, box);
+    if (callouts) result = project::ConvertCalloutFile(ui, *callouts, false);
     return result == project::ConversionResult::Converted ? 0 : 1;
+}
+
+// "Reload all data files": the conversions that converted go to stdout, one a
+// line, in their order; exit code 1 when one failed (the project is then as
+// it was before).
+int runReload(const Args& args) {
+    expectCount(args, 1, "reload PROJECT.cvp");
+    TerminalBuilderUi ui;
+    if (project::openProjectFile(absolute(args[0]), ui) != project::CommandResult::Done) return 1;
+    const project::ReloadOutcome outcome =
+        project::ReloadAllDataFiles(ui, model::ProjectSetupRecord.FlowVariation);
+    for (const project::ReloadStep step : outcome.converted)
+        std::cout << "converted\t" << project::reloadStepName(step) << '\n';
+    if (outcome.failed) std::cout << "failed\t" << project::reloadStepName(*outcome.failed) << '\n';
+    return outcome.result == project::ConversionResult::Converted ? 0 : 1;
 }
 
 constexpr const char* kClearUsage = "clear dosing PROJECT.cvp | clear divisions PROJECT.cvp";
@@ -149,14 +187,22 @@ int dumpPlv(const Args& args) {
 const CommandRegistration kNew({"new", "new PROJECT.cvp",
                                 "creates a project file and its parameter file as \"Create a new project\" does",
                                 runNew});
-const CommandRegistration kConvert({"convert", kConvertUsage,
-                                    "converts a link, flow, matter, dosing, restriction, node or sediment file into "
-                                    "the project as the builder's \"Convert network file\", \"Convert flow file\" "
-                                    "(--variation: \"Run flow variations\" ticked), \"Convert matter file\", "
-                                    "\"Convert chemicial dosing\", \"Convert flow restrictions\", \"Convert node "
-                                    "data\" and \"Convert sediment data\" do; messages on stderr, answered with the "
-                                    "defaults",
-                                    runConvert});
+const CommandRegistration kConvert(
+    {"convert", kConvertUsage,
+     "converts a link, flow, matter, dosing, restriction, node, sediment, air-flow or callout file into the project "
+     "as the builder's \"Convert network file\", \"Convert flow file\" (--variation: \"Run flow variations\" "
+     "ticked), \"Convert matter file\", \"Convert chemicial dosing\", \"Convert flow restrictions\", \"Convert "
+     "node data\", \"Convert sediment data\", \"Convert air flow file\" and the callout buttons do; the callout "
+     "kinds are xy (\"Convert (x,y) callouts\": x, y, label, red, green, blue), node (\"Convert node callouts\": "
+     "node, text, red, green, blue) and gaseq (\"Convert gas eq. callouts\": node, gases, red, green, blue); "
+     "messages on stderr, answered with the defaults",
+     runConvert});
+const CommandRegistration kReload({"reload", "reload PROJECT.cvp",
+                                   "reruns every conversion of the project from the text files it names, as "
+                                   "\"Reload all data files\" does; prints \"converted<TAB>kind\" for each "
+                                   "conversion that converted (and \"failed<TAB>kind\"); a failure leaves the "
+                                   "project as it was",
+                                   runReload});
 const CommandRegistration kClear({"clear", kClearUsage,
                                   "\"Clear all dosing\" or \"Clear divisions\" of the builder on the project",
                                   runClear});

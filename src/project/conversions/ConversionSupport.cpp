@@ -15,6 +15,11 @@ namespace corvane::project {
 
 std::optional<std::string> chooseInputFile(BuilderUi& ui, bool reload, const std::string& storedName,
                                            std::string filter, std::string title) {
+    return chooseInputFile(ui, reload, storedName, std::move(filter), std::move(title), folderOfPath(storedName));
+}
+
+std::optional<std::string> chooseInputFile(BuilderUi& ui, bool reload, const std::string& storedName,
+                                           std::string filter, std::string title, std::string folder) {
     if (reload) {
         if (storedName.empty()) return std::nullopt;
         return storedName;
@@ -22,7 +27,7 @@ std::optional<std::string> chooseInputFile(BuilderUi& ui, bool reload, const std
     FileDialogRequest request;
     request.filter = std::move(filter);
     request.title = std::move(title);
-    request.folder = folderOfPath(storedName);
+    request.folder = std::move(folder);
     request.fileName = storedName;
     request.mustExist = true;
     return ui.chooseFileToOpen(request);
@@ -87,12 +92,21 @@ void stageFlowLogs(ConversionTransaction& tx) {
     tx.stage(r.FlowProblemLogFile.utf8(), flowProblemLogText());
 }
 
-void readLogBack(const std::string& path, const model::MessageList& list) {
+void readLogBack(const std::string& path, const model::MessageList& list, LogLines which) {
     if (path.empty() || !base::fileExists(path)) return;
     const std::vector<std::string> lines = splitTextLines(base::readWholeFile(path));
     list.clear();
     for (const std::string& line : lines)
-        if (!line.empty()) list.append(line);
+        if (which == LogLines::All || !line.empty()) list.append(line);
+}
+
+void stageAppendedLog(ConversionTransaction& tx, const std::string& path, const std::vector<std::string>& lines,
+                      std::uint32_t count, std::uint32_t first) {
+    if (path.empty()) return;
+    std::string text = base::fileExists(path) ? base::readWholeFile(path) : std::string();
+    if (!text.empty() && text.back() != '\n') text += "\r\n";
+    for (std::uint32_t k = first; k < count && k < lines.size(); ++k) text += lines[k] + "\r\n";
+    tx.stage(path, text);
 }
 
 bool appendLogLineOnce(const model::MessageList& list, std::string_view cp1252Text, std::size_t searched) {

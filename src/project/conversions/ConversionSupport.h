@@ -34,6 +34,9 @@ class ConversionTransaction;
 // name. Nothing when the dialog was cancelled or no file is stored.
 std::optional<std::string> chooseInputFile(BuilderUi& ui, bool reload, const std::string& storedName,
                                            std::string filter, std::string title);
+// The same with the folder the dialog opens in (otherwise the stored file's).
+std::optional<std::string> chooseInputFile(BuilderUi& ui, bool reload, const std::string& storedName,
+                                           std::string filter, std::string title, std::string folder);
 
 // What a conversion needs in memory, after the attempt to load it.
 enum class Needed {
@@ -74,10 +77,21 @@ std::string flowProblemLogText();
 // Stages both logs under the names the project record holds.
 void stageFlowLogs(ConversionTransaction& tx);
 
+// Which lines of a log file readLogBack takes.
+enum class LogLines {
+    NonEmpty, // the lines that hold text
+    All,      // every line, empty ones included
+};
 // The lines an earlier conversion wrote to a log file: when the file `path`
-// exists, `list` becomes exactly its non-empty lines; otherwise it keeps its
-// lines. For a conversion that adds lines to a log it does not own.
-void readLogBack(const std::string& path, const model::MessageList& list);
+// exists, `list` becomes exactly its lines (by `which`); otherwise it keeps
+// its lines. For a conversion that adds lines to a log it does not own.
+void readLogBack(const std::string& path, const model::MessageList& list, LogLines which = LogLines::NonEmpty);
+// Stages the log `path` as it stands on disk followed by the lines `first` ..
+// `count` - 1 of `lines`: the lines a conversion added to a list whose earlier
+// lines are in the file already (the list may hold fewer lines than the file
+// when the program started after they were written). Nothing without a name.
+void stageAppendedLog(ConversionTransaction& tx, const std::string& path, const std::vector<std::string>& lines,
+                      std::uint32_t count, std::uint32_t first);
 // Appends a line (Windows-1252, cut to 255 characters like every log line)
 // unless one of the list's first `searched` lines (all by default) is the
 // same; true when it was appended.

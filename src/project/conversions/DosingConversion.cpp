@@ -132,17 +132,6 @@ bool checkDosingHeader(const std::string& header, const std::string& path, base:
     return true;
 }
 
-// Appends the lines of `list` from `first` on to the log file `path` (created
-// when it does not exist).
-void stageAppendedLog(ConversionTransaction& tx, const std::string& path, const std::vector<std::string>& lines,
-                      std::uint32_t count, std::uint32_t first) {
-    if (path.empty()) return;
-    std::string text = base::fileExists(path) ? base::readWholeFile(path) : std::string();
-    if (!text.empty() && text.back() != '\n') text += "\r\n";
-    for (std::uint32_t k = first; k < count && k < lines.size(); ++k) text += lines[k] + "\r\n";
-    tx.stage(path, text);
-}
-
 } // namespace
 
 std::string dosingPatternMessage(const std::string& path) {

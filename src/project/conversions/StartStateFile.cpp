@@ -42,11 +42,24 @@ std::size_t startStateEntryCount() {
     return n;
 }
 
+namespace {
+
+// The share of the flow at a division is the file's to carry only where it was
+// given: an entry without a given division is written with share 0, as an
+// entry the file does not hold is loaded. (The runs take the pipe's own share
+// for such an entry, so its value in memory is of no consequence; written as
+// it stands it would depend on whether the flow was converted in this session
+// or loaded from an earlier one.)
+bool writtenAsItStands(const model::VarParCstartType& e) { return e.FlowDividerLoaded || e.FlowDivider == 0; }
+
+} // namespace
+
 void withStartStateBytes(const std::function<void(std::string_view)>& use) {
     const std::size_t pipes = pipeCount();
     const std::size_t slots = slotCount();
     // One pass over the entries: those that belong in the file, by their place in the array.
     std::vector<model::VarParCstartType*> written;
+    bool asTheyStand = true;
     for (std::size_t p = 0; p < pipes; ++p) {
         auto row = model::VarParCstart[p];
         const bool matter = p < model::PipeVar.size() && model::PipeVar[p].SomeMatterLoaded;
@@ -56,19 +69,28 @@ void withStartStateBytes(const std::function<void(std::string_view)>& use) {
                 e.i = static_cast<std::uint32_t>(p);
                 e.j = static_cast<std::uint32_t>(j);
                 written.push_back(&e);
+                asTheyStand = asTheyStand && writtenAsItStands(e);
             }
     }
     constexpr std::size_t size = sizeof(model::VarParCstartType);
-    // When every entry of the array is written, the file is the array itself.
+    // When every entry of the array is written as it stands, the file is the array itself.
     const auto all = model::VarParCstart.all();
-    if (written.size() == all.size() && pipes == model::VarParCstart.size() &&
+    if (asTheyStand && written.size() == all.size() && pipes == model::VarParCstart.size() &&
         slots == model::VarParCstart.columns()) {
         use(std::string_view(reinterpret_cast<const char*>(all.data()), all.size() * size));
         return;
     }
     std::string bytes;
     bytes.reserve(written.size() * size);
-    for (const model::VarParCstartType* e : written) bytes.append(reinterpret_cast<const char*>(e), size);
+    for (const model::VarParCstartType* e : written) {
+        if (writtenAsItStands(*e)) {
+            bytes.append(reinterpret_cast<const char*>(e), size);
+            continue;
+        }
+        model::VarParCstartType copy = *e;
+        copy.FlowDivider = 0;
+        bytes.append(reinterpret_cast<const char*>(&copy), size);
+    }
     use(bytes);
 }
 

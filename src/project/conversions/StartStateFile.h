@@ -11,7 +11,12 @@
 // BKVgLoaded of the PipeLoadedPar entry of the same pipe and slot), or when
 // the pipe received matter (SomeMatterLoaded of its PipeVar record). The
 // inflows are written as they were converted: a run scales a copy of them by
-// its flow factor, never the entries this file is written from.
+// its flow factor, never the entries this file is written from. The share of
+// a division (FlowDivider) is written only for an entry with a given division
+// (FlowDividerLoaded); any other entry is written with share 0, as an entry
+// the file does not hold is loaded, so that the file's bytes do not depend on
+// whether the flow was converted in the same session (the runs take the
+// pipe's own share for such an entry).
 #include <cstddef>
 #include <functional>
 #include <string>

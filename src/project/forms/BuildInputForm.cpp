@@ -28,6 +28,8 @@
 #include "project/conversions/MatterConversion.h"
 #include "project/conversions/RestrictionConversion.h"
 #include "project/conversions/NodeConversion.h"
+#include "project/conversions/AirFlowConversion.h"
+#include "project/conversions/ReloadAllDataFiles.h"
 #include "project/conversions/SedimentConversion.h"
 #include "ui/platform/QtText.h"
 
@@ -113,6 +115,7 @@ public:
             palette.setColor(QPalette::ButtonText, QApplication::palette().color(QPalette::WindowText));
             break;
         case project::FontColour::Red: palette.setColor(QPalette::ButtonText, Qt::red); break;
+        case project::FontColour::Blue: palette.setColor(QPalette::ButtonText, Qt::blue); break;
         case project::FontColour::Purple: palette.setColor(QPalette::ButtonText, kPurple); break;
         }
         button->setPalette(palette);
@@ -145,15 +148,6 @@ TCV_BuildInputForm::TCV_BuildInputForm(BuilderMainWindow* mainWindow, QWidget* p
     m_defaultChooser = std::make_unique<DialogFileChooser>(OpenDialog1, SaveDialog1);
     m_chooser = m_defaultChooser.get();
 
-    // The commands that exist so far; the buttons of the other conversions and
-    // of "Reload all data files" stay disabled until they are there.
-    m_builtCommands = {ProjectCreateBitBtn,  ProjectLoadBitBtn,    ForceRecalcBitBtn,       ParameterSetupBitBtn,
-                       ConvertLinkBitBtn,    ConvertFlowBitBtn,    ConvertMatterBitBtn,     FlowVarCheckBox,
-                       InfoLogNetworkBitBtn, ProblemLogNetworkBitBtn, InfoLogFlowBitBtn,    ProblemLogFlowBitBtn,
-                       CloseBitBtn};
-    m_builtCommands.insert({ConvertDosingBitBtn, ClearDosingBitBtn, ConvertFlowRestrictionBitBtn, ClearDividersBitBtn});
-    m_builtCommands.insert({ConvertNodesBitBtn, ConvertSedDataBitBtn});
-
     connect(ProjectCreateBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProjectCreateBitBtnClick);
     connect(ProjectLoadBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProjectLoadBitBtnClick);
     connect(ConvertLinkBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertLinkBitBtnClick);
@@ -165,6 +159,14 @@ TCV_BuildInputForm::TCV_BuildInputForm(BuilderMainWindow* mainWindow, QWidget* p
     connect(ClearDividersBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ClearDividersBitBtnClick);
     connect(ConvertNodesBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertNodesBitBtnClick);
     connect(ConvertSedDataBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertSedDataBitBtnClick);
+    connect(ConvertGasFlowBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ConvertGasFlowBitBtnClick);
+    connect(ConvertXYcalloutsBitBtn, &QPushButton::clicked, this,
+            &TCV_BuildInputForm::ConvertXYcalloutsBitBtnClick);
+    connect(ConvertNodeCalloutsBitBtn, &QPushButton::clicked, this,
+            &TCV_BuildInputForm::ConvertNodeCalloutsBitBtnClick);
+    connect(ConvertGasEqNodesBitBtn, &QPushButton::clicked, this,
+            &TCV_BuildInputForm::ConvertGasEqNodesBitBtnClick);
+    connect(ReloadBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ReloadBitBtnClick);
     connect(ForceRecalcBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ForceRecalcBitBtnClick);
     connect(ParameterSetupBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ParameterSetupBitBtnClick);
     connect(InfoLogNetworkBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::InfoLogNetworkBitBtnClick);
@@ -331,12 +333,16 @@ QPushButton* TCV_BuildInputForm::buttonFor(project::BuilderButton b) const {
     case project::BuilderButton::ProblemLogFlow: return ProblemLogFlowBitBtn;
     case project::BuilderButton::ConvertDosing: return ConvertDosingBitBtn;
     case project::BuilderButton::ConvertFlowRestriction: return ConvertFlowRestrictionBitBtn;
+    case project::BuilderButton::ConvertGasFlow: return ConvertGasFlowBitBtn;
+    case project::BuilderButton::ConvertXYcallouts: return ConvertXYcalloutsBitBtn;
+    case project::BuilderButton::ConvertNodeCallouts: return ConvertNodeCalloutsBitBtn;
+    case project::BuilderButton::ConvertGasEqNodes: return ConvertGasEqNodesBitBtn;
     }
     return ConvertLinkBitBtn;
 }
 
 void TCV_BuildInputForm::setCommandEnabled(QWidget* control, bool ruleAllows) {
-    control->setEnabled(ruleAllows && !m_conversionRunning && m_builtCommands.count(control) > 0);
+    control->setEnabled(ruleAllows && !m_conversionRunning);
 }
 
 void TCV_BuildInputForm::refreshLabels() {
@@ -528,6 +534,54 @@ void TCV_BuildInputForm::convertSedimentFile(bool reload) {
     project::ConvertSedimentFile(*m_ui, reload);
     setConversionRunning(false);
     refreshLabels();
+}
+
+void TCV_BuildInputForm::ConvertGasFlowBitBtnClick() { convertGasFlowFile(false); }
+
+void TCV_BuildInputForm::convertGasFlowFile(bool reload) {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    setConversionRunning(true);
+    project::ConvertGasFlowFile(*m_ui, reload, FlowVarCheckBox->isChecked());
+    setConversionRunning(false);
+    refreshLabels();
+}
+
+void TCV_BuildInputForm::ConvertXYcalloutsBitBtnClick() { convertCalloutFile(project::CalloutKind::XY, false); }
+void TCV_BuildInputForm::ConvertNodeCalloutsBitBtnClick() { convertCalloutFile(project::CalloutKind::Node, false); }
+void TCV_BuildInputForm::ConvertGasEqNodesBitBtnClick() { convertCalloutFile(project::CalloutKind::GasEq, false); }
+
+void TCV_BuildInputForm::convertCalloutFile(project::CalloutKind kind, bool reload) {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    setConversionRunning(true);
+    project::ConvertCalloutFile(*m_ui, kind, reload);
+    setConversionRunning(false);
+    refreshLabels();
+}
+
+void TCV_BuildInputForm::ReloadBitBtnClick() {
+    if (m_conversionRunning || project::conversionRunning()) return;
+    setConversionRunning(true);
+    if (m_main) m_main->setParametersCommandEnabled(false);
+    const project::ReloadOutcome outcome = project::ReloadAllDataFiles(*m_ui, FlowVarCheckBox->isChecked());
+    setConversionRunning(false);
+    refreshLabels();
+    if (!m_main) return;
+    m_main->setParametersCommandEnabled(!project::currentProjectFile().empty());
+    if (outcome.result != project::ConversionResult::Converted) return;
+    const auto& r = ProjectSetupRecord;
+    const auto exists = [](const base::ShortStr<255>& name) {
+        return !name.empty() && base::fileExists(name.utf8());
+    };
+    m_main->setViewCommandsEnabled(exists(r.NetworkFileName), exists(r.FlowFileName), exists(r.MatterFileName),
+                                   exists(r.DosingFileName));
+    const auto converted = [&](project::ReloadStep step) {
+        return std::find(outcome.converted.begin(), outcome.converted.end(), step) != outcome.converted.end();
+    };
+    if (converted(project::ReloadStep::Flow)) {
+        const long long steps = static_cast<long long>(r.nSteps) - model::ParSetRecord.IniHours;
+        m_main->showTimeToShowControl(r.FlowVariation, static_cast<int>(std::clamp<long long>(steps, 0, 1000000)));
+    }
+    if (converted(project::ReloadStep::Network)) m_main->networkConverted();
 }
 
 void TCV_BuildInputForm::ForceRecalcBitBtnClick() { project::ForceRecalc(); }

@@ -8,11 +8,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "base/MessageSink.h"
 #include "project/BuilderUi.h"
+#include "project/conversions/CalloutConversion.h"
 #include "ui/platform/QtMessageSink.h"
 
 class QCheckBox;
@@ -146,6 +146,11 @@ public:
     void ClearDividersBitBtnClick();
     void ConvertNodesBitBtnClick();
     void ConvertSedDataBitBtnClick();
+    void ConvertGasFlowBitBtnClick();
+    void ConvertXYcalloutsBitBtnClick();
+    void ConvertNodeCalloutsBitBtnClick();
+    void ConvertGasEqNodesBitBtnClick();
+    void ReloadBitBtnClick();
     void ForceRecalcBitBtnClick();
     void ParameterSetupBitBtnClick();
     void InfoLogNetworkBitBtnClick();
@@ -163,15 +168,16 @@ public:
     bool Loadconvertedflow();
     bool LoadConvertedDosing();
 
-    // The flow, matter, dosing and restriction conversions; with `reload` the
-    // files the project names are converted without a file dialog ("Reload
-    // all data files").
+    // The conversions of the input files; with `reload` the file the project
+    // names is converted without a file dialog.
     void convertFlowFile(bool reload);
     void convertMatterFile(bool reload);
     void convertDosingFile(bool reload);
     void convertRestrictionFile(bool reload);
     void convertNodeFile(bool reload);
     void convertSedimentFile(bool reload);
+    void convertGasFlowFile(bool reload);
+    void convertCalloutFile(project::CalloutKind kind, bool reload);
 
     // Whether a conversion is running (every other command is disabled then).
     bool conversionRunning() const { return m_conversionRunning; }
@@ -187,8 +193,7 @@ private:
     void buildControls();
     QPushButton* button(const char* name, const QString& caption, QWidget* parent);
     QLabel* label(const char* name, const QString& text, QWidget* parent);
-    // Enables a command when its rule allows it, its command exists and no
-    // conversion is running.
+    // Enables a command when its rule allows it and no conversion is running.
     void setCommandEnabled(QWidget* control, bool ruleAllows);
     void refreshLabels();
     void refreshEnabling();
@@ -203,7 +208,6 @@ private:
     std::unique_ptr<FileChooser> m_defaultChooser;
     FileChooser* m_chooser;
     std::unique_ptr<FormUi> m_ui;
-    std::set<const QWidget*> m_builtCommands;
     std::map<project::BuilderButton, project::FontColour> m_fontColours;
     bool m_conversionRunning = false;
     bool m_busyCursor = false;

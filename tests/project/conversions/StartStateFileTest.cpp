@@ -95,4 +95,27 @@ TEST_F(StartStateFile, WhenEveryEntryIsKeptTheFileIsTheWholeArray) {
     EXPECT_EQ(entries[8].pH, 7.5);
 }
 
+TEST_F(StartStateFile, AShareIsWrittenOnlyWhereADivisionWasGiven) {
+    // In memory every entry holds its pipe's share; the file carries it only
+    // for a given division, so that it reads the same whether the flow was
+    // converted in this session or loaded from an earlier one.
+    for (auto& e : model::VarParCstart.all()) e.FlowDivider = 1;
+    model::VarParCstart[0][1].RestrictionLoaded = true;
+    model::VarParCstart[1][2].FlowDividerLoaded = true;
+    model::VarParCstart[1][2].FlowDivider = 0.4;
+    auto entries = fileEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].FlowDivider, 0);
+    EXPECT_TRUE(entries[0].RestrictionLoaded);
+    EXPECT_EQ(entries[1].FlowDivider, 0.4);
+    EXPECT_EQ(model::VarParCstart[0][1].FlowDivider, 1);
+
+    // Also when every entry is written.
+    for (auto& given : model::PipeVar) given.SomeMatterLoaded = true;
+    entries = fileEntries();
+    ASSERT_EQ(entries.size(), 9u);
+    for (const auto& e : entries) EXPECT_EQ(e.FlowDivider, e.FlowDividerLoaded ? 0.4 : 0.0);
+    EXPECT_EQ(model::VarParCstart[2][2].FlowDivider, 1);
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,8 @@ struct MainWindowRecorder : ui::BuilderMainWindow {
     void ActiveDeactive() override { ++activeDeactive; }
     void showTextFile(const std::string& path) override { shownFiles.push_back(path); }
     void showSettingsDialog() override {}
+    void networkConverted() override { ++networkConversions; }
+    int networkConversions = 0;
 };
 
 using corvane::testing::ScriptedChooser;
@@ -153,7 +157,7 @@ TEST_F(BuildInputForm, HasEveryControlWithItsCaption) {
 }
 
 TEST_F(BuildInputForm, CreatesAProjectAndConvertsTheNetwork) {
-    // Without a project nothing can be converted; the conversions not built yet stay off.
+    // Without a project nothing can be converted.
     EXPECT_FALSE(form->ConvertLinkBitBtn->isEnabled());
     createProject();
     EXPECT_TRUE(sink.entries().empty());
@@ -181,10 +185,12 @@ TEST_F(BuildInputForm, CreatesAProjectAndConvertsTheNetwork) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(form->FlowVarCheckBox->isEnabled());
     EXPECT_TRUE(form->ConvertFlowBitBtn->isEnabled());
-    for (const QPushButton* b : {form->ReloadBitBtn, form->ConvertMatterBitBtn, form->ConvertDosingBitBtn,
-                                 form->ConvertNodesBitBtn})
+    for (const QPushButton* b : {form->ConvertMatterBitBtn, form->ConvertDosingBitBtn, form->ConvertNodesBitBtn,
+                                 form->ConvertGasFlowBitBtn})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(form->ConvertSedDataBitBtn->isEnabled());
+    for (const QPushButton* b : {form->ReloadBitBtn, form->ConvertSedDataBitBtn, form->ConvertXYcalloutsBitBtn,
+                                 form->ConvertNodeCalloutsBitBtn, form->ConvertGasEqNodesBitBtn})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_EQ(mainWindow.viewNetworkEnabled, std::optional<bool>(true));
     EXPECT_EQ(mainWindow.parametersEnabled, std::optional<bool>(true));
     EXPECT_EQ(mainWindow.progress, "");
@@ -365,6 +371,64 @@ TEST_F(BuildInputForm, ConvertsNodeDataAndSedimentData) {
     const auto stored = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
     EXPECT_EQ(stored.NodeFileName.utf8(), dir.file("nodes.txt"));
     EXPECT_EQ(stored.nPipes, 11u);
+}
+
+TEST_F(BuildInputForm, ConvertsAirFlowsAndCalloutsAndReloadsEverything) {
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"flow/diurnal24.txt", "flows.txt"}, {"airflow/airflow24.txt", "air.txt"}, {"callouts/xy.txt", "xy.txt"},
+             {"callouts/nodes.txt", "labels.txt"}, {"callouts/gaseq.txt", "gas.txt"}})
+        base::writeFileAtomic(dir.file(to), base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + from));
+    createProject();
+    convert(dir.file("links.txt"));
+    form->FlowVarCheckBox->setChecked(true);
+    chooser.answers.push_back(dir.file("flows.txt"));
+    form->ConvertFlowBitBtn->click();
+    ASSERT_TRUE(form->ConvertGasFlowBitBtn->isEnabled());
+    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+
+    chooser.answers.push_back(dir.file("air.txt"));
+    form->ConvertGasFlowBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(text(form->FileTxtGasFlowNameLabel), dir.file("air.txt"));
+    // The information log holds lines: blue.
+    EXPECT_EQ(fontColour(form->InfoLogFlowBitBtn), QColor(Qt::blue));
+    EXPECT_EQ(fontColour(form->ConvertGasFlowBitBtn), windowText);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    const std::pair<QPushButton*, std::string> callouts[] = {{form->ConvertXYcalloutsBitBtn, "xy.txt"},
+                                                             {form->ConvertNodeCalloutsBitBtn, "labels.txt"},
+                                                             {form->ConvertGasEqNodesBitBtn, "gas.txt"}};
+    for (const auto& [button, file] : callouts) {
+        chooser.answers.push_back(dir.file(file));
+        button->click();
+        EXPECT_EQ(fontColour(button), windowText) << file;
+    }
+    EXPECT_EQ(sink.entries().size(), 2u); // the fixtures' bad x and bad colour
+    EXPECT_EQ(text(form->FileTxtXYcallouts), dir.file("xy.txt"));
+    EXPECT_EQ(text(form->FileTxtNodeCallouts), dir.file("labels.txt"));
+    EXPECT_EQ(text(form->FileTxtGasEqNodesLabel), dir.file("gas.txt"));
+
+    // "Reload all data files": no dialog, the same record files, the map shown anew.
+    sink.clear();
+    std::map<std::string, std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        before[e.path().filename().string()] = base::readWholeFile(e.path().string());
+    const int conversions = mainWindow.networkConversions;
+    ASSERT_TRUE(form->ReloadBitBtn->isEnabled());
+    form->ReloadBitBtn->click();
+    EXPECT_TRUE(chooser.answers.empty());
+    EXPECT_EQ(sink.entries().size(), 2u);
+    EXPECT_EQ(mainWindow.networkConversions, conversions + 1);
+    for (const auto& [name, bytes] : before) {
+        const std::string ext = std::filesystem::path(name).extension().string();
+        if (ext == ".pn1" || ext == ".pn2" || ext == ".pf1" || ext == ".pf2") continue;
+        EXPECT_TRUE(base::readWholeFile(dir.file(name)) == bytes) << name << " changed";
+    }
+    EXPECT_EQ(text(form->FileTxtGasFlowNameLabel), dir.file("air.txt"));
+    EXPECT_TRUE(form->FlowVarCheckBox->isChecked());
+    EXPECT_TRUE(form->ConvertGasFlowBitBtn->isEnabled());
+    EXPECT_TRUE(form->ReloadBitBtn->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // What the message box inside a running conversion found.

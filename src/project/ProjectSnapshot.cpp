@@ -1,0 +1,99 @@
+#include "project/ProjectSnapshot.h"
+
+#include <unistd.h>
+
+#include <set>
+#include <utility>
+
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "project/ProjectFiles.h"
+
+namespace corvane::project {
+
+namespace {
+
+std::string keptNameFor(const std::string& path, std::size_t n) {
+    return folderOfPath(path) + "/.cvkeep-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-" +
+           fileNameOfPath(path);
+}
+
+// Keeps the bytes of `path` under `kept`: a second link where the file
+// system allows one (writers replace files, so the link keeps the earlier
+// bytes), otherwise a copy.
+void keepFile(const std::string& path, const std::string& kept) {
+    if (::link(path.c_str(), kept.c_str()) == 0) return;
+    base::writeFileAtomic(kept, base::readWholeFile(path));
+}
+
+} // namespace
+
+ProjectSnapshot::ProjectSnapshot(std::string projectFile)
+    : m_model(std::make_unique<model::ModelData>(model::liveModel())),
+      m_project(std::make_unique<ProjectState>(liveProjectState())) {
+    std::set<std::string> seen;
+    try {
+        for (const std::string& name : projectFileNames(model::ProjectSetupRecord, projectFile)) {
+            const std::string path = base::resolveLinks(name);
+            if (!seen.insert(path).second) continue;
+            Watched w{path, {}};
+            if (base::fileExists(path)) {
+                w.kept = keptNameFor(path, m_files.size());
+                keepFile(path, w.kept);
+            }
+            m_files.push_back(std::move(w));
+        }
+    } catch (...) {
+        removeKept();
+        throw;
+    }
+}
+
+ProjectSnapshot::~ProjectSnapshot() {
+    if (!m_finished) restore();
+}
+
+void ProjectSnapshot::removeKept() {
+    for (const Watched& w : m_files)
+        if (!w.kept.empty()) ::unlink(w.kept.c_str());
+}
+
+std::vector<std::string> ProjectSnapshot::restore() {
+    std::vector<std::string> failed;
+    if (m_finished) return failed;
+    m_finished = true;
+    for (const Watched& w : m_files) {
+        if (w.kept.empty()) {
+            if (base::fileExists(w.path) && !base::deleteFile(w.path)) failed.push_back(w.path);
+            continue;
+        }
+        try {
+            base::renameFileSynced(w.kept, w.path);
+        } catch (const std::exception&) {
+            // The earlier bytes stay under the hidden name for the user.
+            failed.push_back(w.path + " (its earlier content is in " + w.kept + ")");
+            continue;
+        }
+        // A file left as it was is a link to the kept one: the rename leaves
+        // both names, and the hidden one goes here.
+        ::unlink(w.kept.c_str());
+    }
+    model::liveModel() = std::move(*m_model);
+    liveProjectState() = std::move(*m_project);
+    return failed;
+}
+
+void ProjectSnapshot::keep() {
+    if (m_finished) return;
+    m_finished = true;
+    removeKept();
+}
+
+std::vector<std::string> ProjectSnapshot::watchedFiles() const {
+    std::vector<std::string> out;
+    out.reserve(m_files.size());
+    for (const Watched& w : m_files) out.push_back(w.path);
+    return out;
+}
+
+} // namespace corvane::project
