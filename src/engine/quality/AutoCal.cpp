@@ -228,6 +228,7 @@ private:
     const AutoCalOptions& m_options;
 
     std::size_t m_item = 0;
+    std::size_t m_rows = 0; // the target rows: CalTargetCount, as far as CalTargets holds them
     CalSearch m_search;
     double m_meanError = 0;
     double m_bestValue = 0;
@@ -252,11 +253,10 @@ bool Calibration::choicesValid() {
                      ") is not one of the three methods. Hence no autocalibration is performed");
         return false;
     }
-    const std::size_t rows = std::min<std::size_t>(model::CalTargetCount, model::CalTargets.size());
-    model::CalTargets.resize(rows);
-    model::AutoCalTargetPipes.resize(rows, -1);
+    m_rows = std::min<std::size_t>(model::CalTargetCount, model::CalTargets.size());
+    if (model::AutoCalTargetPipes.size() < m_rows) model::AutoCalTargetPipes.resize(m_rows, -1);
     bool any = false;
-    for (std::size_t t = 0; t < rows; ++t) {
+    for (std::size_t t = 0; t < m_rows; ++t) {
         if (!included(t)) continue;
         if (!validPipe(model::AutoCalTargetPipes[t])) {
             model::CalTargets[t].TargetInclude = false;
@@ -272,7 +272,7 @@ bool Calibration::choicesValid() {
 
 double Calibration::runScore(int k) const {
     double sum = 0;
-    for (std::size_t t = 0; t < model::CalTargets.size(); ++t) {
+    for (std::size_t t = 0; t < m_rows; ++t) {
         if (!included(t)) continue;
         const double s = m_search.simulated[t][static_cast<std::size_t>(k)];
         sum += model::AutoCalFittingMethod == 2 ? (s - target(t)) * weight(t) : distance(s, target(t)) * weight(t);
@@ -284,7 +284,7 @@ void Calibration::computeErrors() {
     auto& E = m_search.errors;
     E.fill(0.0);
     m_meanError = 0;
-    for (std::size_t t = 0; t < model::CalTargets.size(); ++t) {
+    for (std::size_t t = 0; t < m_rows; ++t) {
         if (!included(t)) continue;
         const auto& sim = m_search.simulated[t];
         for (std::size_t k = 0; k < 3; ++k)
@@ -298,7 +298,7 @@ void Calibration::computeRunOnceErrors() {
     auto& E = m_search.errors;
     E.fill(0.0);
     m_meanError = 0;
-    for (std::size_t t = 0; t < model::CalTargets.size(); ++t) {
+    for (std::size_t t = 0; t < m_rows; ++t) {
         if (!included(t)) continue;
         const double s = m_search.simulated[t][0];
         E[1] += distance(s, target(t)) * weight(t);
@@ -361,7 +361,7 @@ AutoCalOutcome Calibration::run() {
         step = zeroStartStep(calibratedEntry(m_item));
     }
     m_bestValue = V;
-    m_search.simulated.assign(model::CalTargets.size(), {0.0, 0.0, 0.0});
+    m_search.simulated.assign(m_rows, {0.0, 0.0, 0.0});
     m_search.points = {V - step, V, V + step};
     m_search.evaluated = {false, false, false};
     m_search.errors.fill(0.0);
@@ -426,8 +426,8 @@ AutoCalOutcome Calibration::run() {
         model::RunNumber = static_cast<std::uint16_t>(n);
         ++n;
         // 7.
-        std::vector<TargetQuantities> shown(model::CalTargets.size());
-        for (std::size_t t = 0; t < model::CalTargets.size(); ++t) {
+        std::vector<TargetQuantities> shown(m_rows);
+        for (std::size_t t = 0; t < m_rows; ++t) {
             if (!included(t)) continue;
             const auto pipe = static_cast<std::uint32_t>(model::AutoCalTargetPipes[t]);
             shown[t] = simulatedTargetQuantities(pipe, static_cast<bool>(model::CalTargets[t].UpDwEndOfPipe));
@@ -445,7 +445,7 @@ AutoCalOutcome Calibration::run() {
         if (once) computeRunOnceErrors();
         publish();
         // 10.
-        for (std::size_t t = 0; t < model::CalTargets.size(); ++t)
+        for (std::size_t t = 0; t < m_rows; ++t)
             if (included(t)) showRow(t, shown[t]);
         m_view.refreshParameters();
         m_host.processPendingEvents();
