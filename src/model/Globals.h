@@ -91,6 +91,20 @@ struct ModelData {
     std::uint16_t FvarPlotPointCount = 0;
     std::vector<CalTarget> CalTargets;               // "_AutoCalibration.aca"
     std::uint16_t CalTargetCount = 0;
+    // The automatic calibration. The calibration dialog sets the choices and
+    // resolves the targets' pipes before it starts the calibration; the
+    // calibration writes the search state, which the dialog shows.
+    std::uint16_t CalTargetsIncluded = 0;            // included targets when the calibration started
+    std::vector<std::int32_t> AutoCalTargetPipes;    // per target row: its pipe's index, -1 none
+    std::vector<std::array<double, 3>> AutoCalSimulated; // per target row: the simulated value at each trial value
+    std::uint8_t AutoCalWhatToCal = 0;               // the parameter calibrated, 0..16
+    std::uint8_t AutoCalWhatToTarget = 0;            // the target quantity, 0..5 (index into cTarget)
+    std::uint8_t AutoCalFittingMethod = 0;           // 0, 1: power of the distance; 2: signed error on the mean
+    double AutoCalExponent = 2;                      // exponent of the error measure
+    bool AutoCalRunOnce = false;                     // one run at the current value instead of a search
+    std::array<double, 3> AutoCalPoints{};           // the three trial values, the middle one at index 1
+    std::array<double, 3> AutoCalErrors{};           // the error sums of the three trial values
+    double AutoCalMeanError = 0;                     // weighted signed error of the middle trial value
     std::vector<TracerType> Tracers;                 // the tracers of the tracer file
     std::vector<RestrictedType> RestrictionListMode1; // one per pipe with restriction mode 1
     std::vector<RestrictedType> RestrictionListMode2; // one per pipe with restriction mode 2
@@ -192,6 +206,17 @@ extern std::vector<PlotPointsFvar>& FvarPlotPoints;
 extern std::uint16_t& FvarPlotPointCount;
 extern std::vector<CalTarget>& CalTargets;
 extern std::uint16_t& CalTargetCount;
+extern std::uint16_t& CalTargetsIncluded;
+extern std::vector<std::int32_t>& AutoCalTargetPipes;
+extern std::vector<std::array<double, 3>>& AutoCalSimulated;
+extern std::uint8_t& AutoCalWhatToCal;
+extern std::uint8_t& AutoCalWhatToTarget;
+extern std::uint8_t& AutoCalFittingMethod;
+extern double& AutoCalExponent;
+extern bool& AutoCalRunOnce;
+extern std::array<double, 3>& AutoCalPoints;
+extern std::array<double, 3>& AutoCalErrors;
+extern double& AutoCalMeanError;
 extern std::vector<TracerType>& Tracers;
 extern std::vector<RestrictedType>& RestrictionListMode1;
 extern std::vector<RestrictedType>& RestrictionListMode2;

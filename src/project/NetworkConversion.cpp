@@ -81,13 +81,19 @@ void stageNetworkFiles(ConversionTransaction& files) {
 }
 
 // What a new network keeps of the model before it: the parameters' working
-// values and the run counters, the tracers and the calibration targets. The
-// arrays of the earlier network, its flows and its results are gone.
+// values and the run counters, the tracers, the calibration targets and the
+// calibration's choices. The arrays of the earlier network, its flows and
+// its results (the targets' pipes among them) are gone.
 void keepFromEarlierModel(const model::ModelData& before) {
     model::ModelData& m = model::liveModel();
     m.Tracers = before.Tracers;
     m.CalTargets = before.CalTargets;
     m.CalTargetCount = before.CalTargetCount;
+    m.AutoCalWhatToCal = before.AutoCalWhatToCal;
+    m.AutoCalWhatToTarget = before.AutoCalWhatToTarget;
+    m.AutoCalFittingMethod = before.AutoCalFittingMethod;
+    m.AutoCalExponent = before.AutoCalExponent;
+    m.AutoCalRunOnce = before.AutoCalRunOnce;
     m.RunCount = before.RunCount;
     m.ValueDrawn = before.ValueDrawn;
     m.FlowFactor = before.FlowFactor;

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "base/Numbers.h"
-#include "base/RecordingMessageSink.h"
 #include "cvtool/Command.h"
 #include "cvtool/RecordDump.h"
+#include "cvtool/TerminalEngineHost.h"
 #include "cvtool/TerminalUi.h"
 #include "engine/hydraulics/BackwaterProfile.h"
 #include "engine/quality/RunCommands.h"
@@ -23,34 +23,6 @@ namespace cvtool {
 namespace {
 
 using namespace corvane;
-
-// The main window as a terminal: the phase texts on stdout, messages on
-// stderr answered with the default button; progress is not shown.
-class TerminalEngineHost : public engine::EngineHost {
-public:
-    bool errorShown = false;
-
-    void setProgressVisible(bool) override {}
-    void setProgressPosition(int) override {}
-    int progressMaximum() const override { return 100; }
-    void setElapsedText(const std::string&) override {}
-    void processPendingEvents() override {}
-    base::MsgButton message(base::MsgKind kind, const std::string& text, unsigned buttons,
-                            base::MsgButton defaultButton) override {
-        if (kind == base::MsgKind::Error) errorShown = true;
-        std::cerr << "message: " << text << '\n';
-        return base::RecordingMessageSink::defaultAnswer(buttons, defaultButton);
-    }
-    void setMainProgressText(const std::string& text) override {
-        if (!text.empty() && text != m_lastPhase) std::cout << "phase: " << text << '\n';
-        m_lastPhase = text;
-    }
-    void setBusyCursor(bool) override {}
-    void flowVariationLoaded(bool) override {}
-
-private:
-    std::string m_lastPhase;
-};
 
 std::string absolute(const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); }
 

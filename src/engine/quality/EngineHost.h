@@ -38,6 +38,9 @@ public:
     // that need results are enabled. A window-less host does nothing.
     virtual void clearResultLayers() {}
     virtual void enableResultCommands() {}
+    // After the automatic calibration and the automatic dosing only the flow
+    // balance and the text output are enabled.
+    virtual void enableFlowBalanceAndTextOutput() {}
 
     // ProgressLabel: the phase of the run ("Calculating hydraulics", ...).
     void setPhaseText(const std::string& text) { setMainProgressText(text); }

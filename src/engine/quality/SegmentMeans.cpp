@@ -46,14 +46,16 @@ void WriteStartStateFile() {
     auto& r = model::ProjectSetupRecord;
     const std::size_t pipes = r.nPipes;
     const std::size_t steps = r.nSteps;
+    // The node names give a pipe's node; a list that is not the nodes' own
+    // would find no node and write the inflows away.
+    if (model::NodeNameList.size() != model::NodeFixed.size()) model::rebuildNodeNameList();
     for (std::size_t i = 0; i < pipes; ++i) {
         const int n = model::NodeNameList.indexOf(model::PipeLayout[i].UpNodeName.view());
-        for (std::size_t j = 0; j < steps; ++j) {
-            const double intake =
-                n >= 0 && static_cast<std::size_t>(n) < model::NodeVaried.size() ? model::NodeVaried[static_cast<std::size_t>(n)][j].QwIntake : 0.0;
-            setOwnInflow(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
-                         intake * model::WaterHydraulics[i][j].FlowDivider);
-        }
+        // A pipe whose node is not in the node table keeps its inflow.
+        if (n < 0 || static_cast<std::size_t>(n) >= model::NodeVaried.size()) continue;
+        for (std::size_t j = 0; j < steps; ++j)
+            setOwnInflow(i, j,
+                         model::NodeVaried[static_cast<std::size_t>(n)][j].QwIntake * model::WaterHydraulics[i][j].FlowDivider);
     }
     const std::string path = r.FlowRecordFile.utf8();
     project::withStartStateBytes([&](std::string_view bytes) { base::writeFileAtomic(path, bytes); });

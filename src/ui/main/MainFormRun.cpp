@@ -48,6 +48,9 @@ public:
                            m_form.Runbatchsimulations, m_form.QGISexport1, m_form.CorrosionScenarious})
             m_form.setCommandEnabled(a, true);
     }
+    void enableFlowBalanceAndTextOutput() override {
+        for (QAction* a : {m_form.Flowbalance, m_form.Writeoutputtotextfile1}) m_form.setCommandEnabled(a, true);
+    }
 
 private:
     TCV_MainForm& m_form;

@@ -1,0 +1,211 @@
+// The automatic calibration and the automatic dosing without their dialogs:
+// "autocal" fits the parameter chosen in the project's target file
+// ("_AutoCalibration.aca") to its included targets, "autodose" finds the
+// doses of the included rows of the project's dose-calibration file
+// ("_AutoDoseCal.adc"). Each prepares the project as its dialog does,
+// prints the runs as they are made and the result, and stops at a run limit.
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "base/Errors.h"
+#include "base/Numbers.h"
+#include "cvtool/Command.h"
+#include "cvtool/TerminalEngineHost.h"
+#include "cvtool/TerminalUi.h"
+#include "engine/quality/AutoCal.h"
+#include "engine/quality/AutoDose.h"
+#include "engine/quality/RunCommands.h"
+#include "model/Globals.h"
+#include "project/CalTargets.h"
+#include "project/DoseCalRows.h"
+#include "project/ProjectBuilder.h"
+#include "project/ProjectFiles.h"
+
+namespace cvtool {
+namespace {
+
+using namespace corvane;
+
+std::string absolute(const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); }
+
+int takeRunLimit(Args& args, int fallback) {
+    std::string text;
+    if (!takeOption(args, "--max-runs", text)) return fallback;
+    long long n = 0;
+    if (!base::parseInteger(text, n) || n < 1 || n > 1000000) throw UsageError("--max-runs takes a whole number of 1 or more");
+    return static_cast<int>(n);
+}
+
+// Opens the project and loads what the calibration dialogs load: the
+// network, the flows and the dosing plan. False when a loader failed.
+bool openAndLoad(const std::string& projectFile, engine::RunContext& run, TerminalEngineHost& host) {
+    TerminalBuilderUi ui;
+    if (project::openProjectFile(absolute(projectFile), ui) != project::CommandResult::Done) return false;
+    model::RunNumber = 0;
+    engine::InitialiseRun(run);
+    if (!model::NetworkLoaded) project::Loadconvertednetwork(host, host);
+    if (!model::RunAborted) project::Loadconvertedflow(host, host);
+    if (!model::RunAborted) project::LoadConvertedDosing(host);
+    return !model::RunAborted;
+}
+
+// ---- autocal ----------------------------------------------------------------------
+
+// The target grid as text cells, and the runs on stdout.
+class CalibrationTerminal : public engine::AutoCalView {
+public:
+    std::map<std::pair<int, int>, std::string> cells;
+
+    void setGridCell(int column, int row, const std::string& text) override { cells[{column, row}] = text; }
+    void setIterationText(const std::string& text) override {
+        std::cout << text << "\t" << key() << " " << base::formatShortest(engine::calibratedValue(model::AutoCalWhatToCal))
+                  << '\n';
+    }
+
+private:
+    static std::string key() { return std::string(engine::kCalibratedParameters[model::AutoCalWhatToCal].key); }
+};
+
+const char* outcomeName(engine::AutoCalOutcome o) {
+    switch (o) {
+    case engine::AutoCalOutcome::Stopped: return "stopped";
+    case engine::AutoCalOutcome::RunLimit: return "run limit";
+    case engine::AutoCalOutcome::NoPointToRun: return "no further value";
+    case engine::AutoCalOutcome::Aborted: return "aborted";
+    case engine::AutoCalOutcome::ValueDrawn: return "refused: drawn values";
+    case engine::AutoCalOutcome::Refused: return "refused";
+    }
+    return "-";
+}
+
+constexpr const char* kAutoCalUsage = "autocal PROJECT.cvp [--max-runs N] [--once]";
+
+int runAutoCal(const Args& argsIn) {
+    Args args = argsIn;
+    const int maxRuns = takeRunLimit(args, engine::kDefaultCalibrationRunLimit);
+    const bool once = takeFlag(args, "--once");
+    if (args.size() != 1) throw UsageError(std::string("usage: cvtool ") + kAutoCalUsage);
+    engine::RunContext run;
+    TerminalEngineHost host;
+    if (!openAndLoad(args[0], run, host)) return 1;
+
+    const std::string targetFile = model::ProjectSetupRecord.AutoCalFile.utf8();
+    try {
+        model::CalTargets = project::readCalTargetFile(targetFile);
+    } catch (const base::FileError& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+    if (model::CalTargets.size() > 0xFFFF) model::CalTargets.resize(0xFFFF);
+    model::CalTargetCount = static_cast<std::uint16_t>(model::CalTargets.size());
+    // The dialog's choices are those stored with the first target.
+    const model::CalTarget& first = model::CalTargets.front();
+    model::AutoCalWhatToCal = first.WhatToCal;
+    model::AutoCalWhatToTarget = first.WhatToTarget;
+    model::AutoCalFittingMethod = first.FittingMethod;
+    model::AutoCalExponent = first.CalExponent;
+    model::AutoCalRunOnce = once;
+    if (!engine::ResolveCalTargets(host)) return 1;
+
+    CalibrationTerminal view;
+    engine::AutoCalOptions options;
+    options.maxRuns = maxRuns;
+    host.RunStartTime = base::now();
+    const engine::AutoCalOutcome outcome = engine::AutoCal(run, host, view, options);
+
+    // As the dialog's save after the calibration: the simulated values shown
+    // reach the targets and the target file.
+    const char sep = base::decimalSeparator();
+    for (std::size_t t = 0; t < model::CalTargets.size(); ++t)
+        for (std::size_t i = 0; i < engine::kCalGridColumns.size(); ++i) {
+            const auto cell = view.cells.find({engine::kCalGridColumns[i], static_cast<int>(t) + 1});
+            double v = 0;
+            if (cell != view.cells.end() && base::parseNumber(cell->second, sep, v)) model::CalTargets[t].cActual[i] = v;
+        }
+    try {
+        project::writeCalTargetFile(targetFile, model::CalTargets);
+    } catch (const base::FileError& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+
+    const auto item = model::AutoCalWhatToCal;
+    std::cout << "outcome\t" << outcomeName(outcome) << '\n'
+              << "parameter\t" << (item < engine::kCalibratedParameterCount ? engine::kCalibratedParameters[item].key : "-")
+              << '\t'
+              << (item < engine::kCalibratedParameterCount ? base::formatShortest(engine::calibratedValue(item)) : "-")
+              << '\n';
+    std::cout << "points";
+    for (const double p : model::AutoCalPoints) std::cout << '\t' << base::formatShortest(p);
+    std::cout << "\nerrors";
+    for (const double e : model::AutoCalErrors) std::cout << '\t' << base::formatShortest(e);
+    std::cout << "\nmean error\t" << base::formatShortest(model::AutoCalMeanError) << '\n';
+    const bool ended = outcome == engine::AutoCalOutcome::Stopped || outcome == engine::AutoCalOutcome::RunLimit ||
+                       outcome == engine::AutoCalOutcome::NoPointToRun;
+    return ended ? 0 : 1;
+}
+
+// ---- autodose ----------------------------------------------------------------------
+
+const char* outcomeName(engine::AutoDoseOutcome o) {
+    switch (o) {
+    case engine::AutoDoseOutcome::Settled: return "settled";
+    case engine::AutoDoseOutcome::Aborted: return "aborted";
+    case engine::AutoDoseOutcome::RunLimit: return "run limit";
+    case engine::AutoDoseOutcome::NoRows: return "no rows";
+    }
+    return "-";
+}
+
+constexpr const char* kAutoDoseUsage = "autodose PROJECT.cvp [--max-runs N]";
+
+int runAutoDose(const Args& argsIn) {
+    Args args = argsIn;
+    const int maxRuns = takeRunLimit(args, engine::kDefaultDosingRunLimit);
+    if (args.size() != 1) throw UsageError(std::string("usage: cvtool ") + kAutoDoseUsage);
+    engine::RunContext run;
+    TerminalEngineHost host;
+    if (!openAndLoad(args[0], run, host)) return 1;
+    try {
+        project::DoseCalRows = project::readDoseCalFile(model::ProjectSetupRecord.DoseCalFile.utf8());
+    } catch (const base::FileError& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+    if (!engine::PrepareDoseCalRows(host)) return 1;
+
+    engine::AutoDoseView view;
+    engine::AutoDoseOptions options;
+    options.maxRuns = maxRuns;
+    host.RunStartTime = base::now();
+    const engine::AutoDoseOutcome outcome = engine::AutoDose(run, host, view, options);
+
+    std::cout << "outcome\t" << outcomeName(outcome) << '\n'
+              << "row\tinjection\ttarget\tdose\tsulfide\tchemical\tdirection\tstep\n";
+    for (std::size_t r = 0; r < project::DoseCalRows.size(); ++r) {
+        const project::DoseCalRow& row = project::DoseCalRows[r];
+        if (!row.DoseInclude) continue;
+        std::cout << r << '\t' << row.InjectionPipeName.utf8() << '\t' << row.TargetPipeName.utf8() << '\t'
+                  << base::formatShortest(row.InjectAmount) << '\t' << base::formatShortest(row.SulfideActual) << '\t'
+                  << base::formatShortest(row.ChemActual) << '\t' << base::formatShortest(row.DoseDirection) << '\t'
+                  << base::formatShortest(row.StepFactor) << '\n';
+    }
+    return outcome == engine::AutoDoseOutcome::Settled ? 0 : 1;
+}
+
+const CommandRegistration kAutoCal(
+    {"autocal", kAutoCalUsage,
+     "the automatic calibration of the parameter chosen in the project's target file against its included targets "
+     "(--once: \"Run model once\"), at most N runs (default 200); prints every run, then the value kept, the trial "
+     "values and their errors; stores the simulated values in the target file; exit 0 when it ended by itself",
+     runAutoCal});
+const CommandRegistration kAutoDose(
+    {"autodose", kAutoDoseUsage,
+     "the automatic dosing of the included rows of the project's dose-calibration file, at most N runs (default "
+     "200); prints the rows' doses and target values; exit 0 when every row met its limits",
+     runAutoDose});
+
+} // namespace
+} // namespace cvtool
