@@ -44,11 +44,21 @@ bool upstreamAir(std::uint32_t pipe, std::uint32_t step) {
 
 // An engine host that keeps the results of the run as they were at each
 // pending-message point, until the driver hides its progress bar at the end.
+// It can also play the user who presses Abort once the process pass has
+// computed a number of pipes.
 class SnapshotHost : public engine::RecordingEngineHost {
 public:
+    int abortAfterPipes = -1;
+
+    void setMainProgressText(const std::string& text) override {
+        RecordingEngineHost::setMainProgressText(text);
+        if (text == "Calculating processes") m_processing = true;
+    }
     void processPendingEvents() override {
         RecordingEngineHost::processPendingEvents();
         if (m_ended) return;
+        // The first point of the process pass comes before its first pipe.
+        if (m_processing && m_pipePoints++ == abortAfterPipes) model::RunAborted = true;
         plot = model::VarParCstartPlot;
         corrosionMax = model::StepCorrosionMax;
         corrosionMean = model::StepCorrosionMean;
@@ -62,7 +72,9 @@ public:
     model::PipeStepArray<float> corrosionMax, corrosionMean;
 
 private:
+    bool m_processing = false;
     bool m_ended = false;
+    int m_pipePoints = 0;
 };
 
 class ReversedAirRun : public corvane::testing::FactoryModel {
@@ -77,7 +89,9 @@ protected:
         runTool({"convert", "flow", m_project, dir.file("flow.txt"), "--variation"});
         runTool({"convert", "matter", m_project, dir.file("matter.txt")});
         loadUpstreamAirFlows();
+    }
 
+    void runOnce() {
         corvane::testing::RecordingBuilderUi ui;
         ASSERT_EQ(project::openProjectFile(m_project, ui), project::CommandResult::Done);
         model::RunCount = 1;
@@ -131,6 +145,7 @@ protected:
 };
 
 TEST_F(ReversedAirRun, RecomputesTheInletAirOfTheStepsWhoseAirFlowsUpstream) {
+    ASSERT_NO_FATAL_FAILURE(runOnce());
     EXPECT_TRUE(host.messages().empty());
     EXPECT_TRUE(run.flags.BackwardGasPass);
     ASSERT_EQ(host.plot.size(), kPipes);
@@ -181,6 +196,7 @@ TEST_F(ReversedAirRun, TheNodesAtBothEndsMixTheRecomputedAir) {
     // B2 (pipe 1) runs from node M2 to M3; in its steps with upstream air,
     // M3 ends up with the air B2 carries back from it, and M2 mixes what B2
     // brings with what B1 delivers and what M2 draws in.
+    ASSERT_NO_FATAL_FAILURE(runOnce());
     const std::int32_t m2 = model::PipeLayout[1].UpNodeIDno;
     const std::int32_t m3 = model::PipeLayout[1].DwNodeIDno;
     ASSERT_GE(m2, 0);
@@ -201,6 +217,19 @@ TEST_F(ReversedAirRun, TheNodesAtBothEndsMixTheRecomputedAir) {
             EXPECT_GE(atM2.*g.node, lowest * (1 - 1e-12));
             EXPECT_LE(atM2.*g.node, highest * (1 + 1e-12));
         }
+    }
+}
+
+TEST_F(ReversedAirRun, RunsAlsoAfterAProcessPassThatWasAborted) {
+    // Abort pressed after B2: B3 is not computed, the backward pass still runs.
+    host.abortAfterPipes = 2;
+    ASSERT_NO_FATAL_FAILURE(runOnce());
+    EXPECT_TRUE(model::RunAborted);
+    for (std::uint32_t j = 0; j < kSteps; ++j) EXPECT_EQ(host.plot[2][j].SO, 0) << j; // B3 never computed
+    for (std::uint32_t j = 6; j <= 11; ++j) {
+        SCOPED_TRACE("step " + std::to_string(j));
+        EXPECT_GT(host.plot[1][j].XHw, 0); // B2 computed
+        EXPECT_NE(gases(model::VarParCstartPlot[1][j]), gases(host.plot[1][j]));
     }
 }
 
