@@ -57,33 +57,42 @@ void StoreInletState(const RunContext& run, std::uint32_t pipe, std::uint32_t st
     e.time = ProjectSetupRecord.CurrentTime;
 }
 
+namespace {
+
+// The profile point itself: the state and the hydraulics at the point, when
+// profiles are kept for the step.
+void storePointValues(const RunContext& run, std::uint32_t pipe, std::uint32_t step, std::size_t point) {
+    if (!profileOutputOn(step)) return;
+    GasWaterVar& p = pointOf(pipe, point);
+    for (const fields::PointField& f : fields::kPointFields) p.*f.point = single(run.state.*f.state);
+
+    const model::WaterHydraulicsType& w = model::WaterHydraulics[pipe][step];
+    const std::size_t segments = std::min<std::size_t>(model::BWsegmentCount, model::BWsegments.size());
+    if (w.HasBW && segments > 0) {
+        const model::BWhydraulicType& s = model::BWsegments[std::min(point, segments - 1)];
+        p.y = single(s.y);
+        p.dm = single(s.dm + s.PipeInvert);
+        p.Vw = single(s.Vw);
+        p.Ag = single(s.Ag);
+        p.tau = single(std::max(s.tau, 0.0));
+    } else {
+        const model::PipeLayoutType& l = model::PipeLayout[pipe];
+        const double slope = l.Length > 0 ? (l.DwZ - l.UpZ) / l.Length : 0.0;
+        const double z = l.UpZ + slope * (static_cast<double>(point) * model::PipeFlowPar[pipe][step].dx);
+        p.y = single(w.y_n + z);
+        p.dm = single(w.Br > 0 ? w.Aw / w.Br + z : z);
+        p.Vw = single(w.Vw);
+        p.Ag = single(model::GasHydraulics[pipe][step].Ag);
+        const float tau = model::WallShear[pipe][step];
+        p.tau = tau < 0 ? 0.0f : tau;
+    }
+}
+
+} // namespace
+
 void StoreProfilePoint(const RunContext& run, std::uint32_t pipe, std::uint32_t step, std::size_t point) {
     const double corrosion = run.state.SurfaceCorrosion;
-    if (profileOutputOn(step)) {
-        GasWaterVar& p = pointOf(pipe, point);
-        for (const fields::PointField& f : fields::kPointFields) p.*f.point = single(run.state.*f.state);
-
-        const model::WaterHydraulicsType& w = model::WaterHydraulics[pipe][step];
-        const std::size_t segments = std::min<std::size_t>(model::BWsegmentCount, model::BWsegments.size());
-        if (w.HasBW && segments > 0) {
-            const model::BWhydraulicType& s = model::BWsegments[std::min(point, segments - 1)];
-            p.y = single(s.y);
-            p.dm = single(s.dm + s.PipeInvert);
-            p.Vw = single(s.Vw);
-            p.Ag = single(s.Ag);
-            p.tau = single(std::max(s.tau, 0.0));
-        } else {
-            const model::PipeLayoutType& l = model::PipeLayout[pipe];
-            const double slope = l.Length > 0 ? (l.DwZ - l.UpZ) / l.Length : 0.0;
-            const double z = l.UpZ + slope * (static_cast<double>(point) * model::PipeFlowPar[pipe][step].dx);
-            p.y = single(w.y_n + z);
-            p.dm = single(w.Br > 0 ? w.Aw / w.Br + z : z);
-            p.Vw = single(w.Vw);
-            p.Ag = single(model::GasHydraulics[pipe][step].Ag);
-            const float tau = model::WallShear[pipe][step];
-            p.tau = tau < 0 ? 0.0f : tau;
-        }
-    }
+    storePointValues(run, pipe, step, point);
     if (ProjectSetupRecord.FlowVariation && step >= ParSetRecord.IniHours && ParSetRecord.DiurnalSimShow == 1) {
         GasWaterVar& p = pointOf(pipe, point);
         p.CorrSum = single(p.CorrSum + corrosion);
@@ -92,6 +101,10 @@ void StoreProfilePoint(const RunContext& run, std::uint32_t pipe, std::uint32_t 
     if (corrosion > largest) largest = single(corrosion);
     float& sum = model::StepCorrosionMean[pipe][step];
     sum = single(sum + corrosion);
+}
+
+void storeProfilePointUncounted(const RunContext& run, std::uint32_t pipe, std::uint32_t step, std::size_t point) {
+    storePointValues(run, pipe, step, point);
 }
 
 void ClearProfilePoint(std::uint32_t pipe, std::size_t point) {

@@ -43,6 +43,12 @@ void StoreInletState(const RunContext& run, std::uint32_t pipe, std::uint32_t st
 // (the run's result arrays, allocated by AllocateRunResults).
 void StoreProfilePoint(const RunContext& run, std::uint32_t pipe, std::uint32_t step, std::size_t point);
 
+// The profile point alone, as StoreProfilePoint stores it, for a pipe step
+// whose corrosion the step's maximum and sum (and the points' CorrSum)
+// already count: the backward gas pass replays such a step and must not
+// count its corrosion a second time.
+void storeProfilePointUncounted(const RunContext& run, std::uint32_t pipe, std::uint32_t step, std::size_t point);
+
 // Zeroes the 41 state values of profile point `point` of the pipe (not its
 // hydraulics and CorrSum); nothing with flow variation, or for a point the
 // profile does not hold.

@@ -23,6 +23,7 @@
 // or per pipe and reused, never allocated per cell or sub-step.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/hydraulics/HydraulicsWork.h"
@@ -186,6 +187,31 @@ struct VesselWork {
     long passes = 0;
 };
 
+// One point of the pipe step that the backward gas pass recomputes: what the
+// sewer air exchanges with there, as the forward replay of the water left it.
+struct HnegType {
+    double KLa_O2 = 0, KLa_CH4 = 0, KLa_H2S = 0; // transfer coefficients of the segment, 1/d
+    double SO2w = 0, SCH4w = 0, SH2Sw = 0, SMMw = 0, STracerw = 0; // the water, g/m3
+    double HnH2CO3 = 0, HnNH3 = 0; // dissolved carbon dioxide and free ammonia, mol/L
+    double vg = 0;        // air velocity of the segment, m/s
+    double AconcVolg = 0; // wall area of the air space per air volume, 1/m
+    double VolwVolg = 0;  // water volume per air volume
+    double dtGas = 0;     // air time step of the segment, days
+    double dt = 0;        // water time step of the segment, days
+};
+
+// The backward gas pass (BackwardGasPass.h). CalcOrderReversed is built at
+// the start of every pass that runs; BackwardGasCells holds the points of the
+// pipe step being recomputed: it is sized for each pipe step to the points
+// the pipe's length holds (growing only when a longer pipe comes) and keeps
+// its storage from step to step and run to run. cellCount is the number of
+// points the last forward replay filled.
+struct BackwardGasWork {
+    std::vector<std::uint32_t> CalcOrderReversed;
+    std::vector<HnegType> BackwardGasCells;
+    std::size_t cellCount = 0;
+};
+
 struct RunContext {
     StateVector state;             // the working state (also Kw and the pH)
     TemperatureValues temperature; // TemperatureConstants
@@ -197,6 +223,7 @@ struct RunContext {
     ProcessRates rates;            // the process rates of the kinetics step
     KineticsWork kinetics;         // the kinetics step's own values
     VesselWork vessel;             // the mixed vessels' inflow
+    BackwardGasWork backwardGas;   // the backward gas pass
     HydraulicsWork hydraulics;     // the working state of the hydraulics
 };
 

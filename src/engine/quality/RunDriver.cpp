@@ -16,6 +16,7 @@
 #include "engine/hydraulics/NodeAirBalance.h"
 #include "engine/hydraulics/Restrictions.h"
 #include "engine/numerics/Numerics.h"
+#include "engine/quality/BackwardGasPass.h"
 #include "engine/quality/DropsAndJunctions.h"
 #include "engine/quality/InletGas.h"
 #include "engine/quality/InletMixing.h"
@@ -151,25 +152,6 @@ private:
         return false;
     }
 
-    void setBiofilmFactors(std::uint32_t p, std::uint32_t j) {
-        const auto& pipe = model::PipeLayout[p];
-        auto& seg = m_run.segment;
-        const bool restricted = model::WaterHydraulics[p][j].RestrictionAffected;
-        if (isKind(pipe, 'G') && !restricted) {
-            seg.SulfideFormationFactor = SulfideFactorGravity(p, j, 0);
-            seg.MethaneFormationFactor = MethaneFactorGravity(p, j, 0);
-        } else if (isKind(pipe, 'G')) {
-            seg.SulfideFormationFactor = SulfideFactorRestricted(p);
-            seg.MethaneFormationFactor = MethaneFactorRestricted();
-        } else if (isKind(pipe, 'P')) {
-            seg.SulfideFormationFactor = SulfideFactorForceMain(p, j);
-            seg.MethaneFormationFactor = MethaneFactorForceMain(p, j);
-        } else if (isKind(pipe, 'C')) {
-            seg.SulfideFormationFactor = SulfideFactorChamber(p);
-            seg.MethaneFormationFactor = MethaneFactorChamber();
-        }
-    }
-
     void integrateReach(std::uint32_t p, std::uint32_t j) {
         const auto& pipe = model::PipeLayout[p];
         const bool restricted = model::WaterHydraulics[p][j].RestrictionAffected;
@@ -227,7 +209,7 @@ private:
                 model::VarParCstartPlot[p][j].time = r.CurrentTime;
             } else {
                 // 6. Setting up the reach.
-                setBiofilmFactors(p, j);
+                SetFormationFactors(run, p, j);
                 const std::int32_t up = pipe.UpNodeIDno;
                 if (up >= 0 && static_cast<std::size_t>(up) < model::NodeFixed.size() &&
                     model::NodeFixed[static_cast<std::size_t>(up)].Vtot > 0) {
@@ -441,6 +423,10 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
         }
         host.processPendingEvents();
     }
+
+    // ---- Stage 6: the backward gas pass, also after a process pass that
+    // ended early (its termination message shown, or aborted)
+    if (run.flags.BackwardGasPass) BackwardGasPass(run, host);
 
     if (single) host.setProgressVisible(false);
     model::RestrictionListMode2.clear();

@@ -76,6 +76,9 @@ double reachLength(double length, double dxDefault, double storedDefaultDx) {
 }
 
 std::size_t profileCellCount(double length, double dx) {
+    // No reach (dx not above 0, or not a number) gives the three cells of an
+    // empty pipe without dividing by it.
+    if (!(dx > 0)) return 3;
     const double cells = std::trunc(length / dx + 3);
     // A count beyond what a vector can hold is left to fail in the sizing.
     constexpr double kLargest = 9.0e15;

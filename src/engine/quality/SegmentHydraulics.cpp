@@ -281,4 +281,23 @@ double SulfideFactorChamber(std::uint32_t pipe) {
 
 double MethaneFactorChamber() { return model::CH4correctionChamber; }
 
+void SetFormationFactors(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
+    const model::PipeLayoutType& p = model::PipeLayout[pipe];
+    SegmentValues& g = run.segment;
+    const bool restricted = model::WaterHydraulics[pipe][step].RestrictionAffected;
+    if (isKind(p, 'G') && !restricted) {
+        g.SulfideFormationFactor = SulfideFactorGravity(pipe, step, 0);
+        g.MethaneFormationFactor = MethaneFactorGravity(pipe, step, 0);
+    } else if (isKind(p, 'G')) {
+        g.SulfideFormationFactor = SulfideFactorRestricted(pipe);
+        g.MethaneFormationFactor = MethaneFactorRestricted();
+    } else if (isKind(p, 'P')) {
+        g.SulfideFormationFactor = SulfideFactorForceMain(pipe, step);
+        g.MethaneFormationFactor = MethaneFactorForceMain(pipe, step);
+    } else if (isKind(p, 'C')) {
+        g.SulfideFormationFactor = SulfideFactorChamber(pipe);
+        g.MethaneFormationFactor = MethaneFactorChamber();
+    }
+}
+
 } // namespace corvane::engine

@@ -69,4 +69,10 @@ double MethaneFactorForceMain(std::uint32_t pipe, std::uint32_t step);
 double SulfideFactorChamber(std::uint32_t pipe);
 double MethaneFactorChamber();
 
+// The two formation factors of a pipe step by the pipe's kind: a gravity
+// pipe those of its reach at the inlet (segment 0), or the restricted ones in
+// a flow-restricted step; a force main, a chamber their own. Any other kind
+// keeps the factors of the pipe before.
+void SetFormationFactors(RunContext& run, std::uint32_t pipe, std::uint32_t step);
+
 } // namespace corvane::engine
