@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/hydraulics/IterationBounds.h"
 #include "engine/numerics/Numerics.h"
 #include "engine/quality/KineticsPhases.h"
 #include "engine/quality/ProtectedRates.h"
@@ -128,6 +129,7 @@ void ProcessStep(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
         n = kMaxSubSteps;
         g.SegDt = entryDt / n;
         g.SegDtGas = entryDtGas / n;
+        addRunWarning(iterationBoundWarning(pipe, step, "process sub-step count", static_cast<std::size_t>(kMaxSubSteps)));
     }
 
     const long count = static_cast<long>(n);

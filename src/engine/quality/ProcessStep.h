@@ -9,12 +9,13 @@
 namespace corvane::engine {
 
 // The largest number of sub-steps of one call. The two rules that set the
-// count give far fewer for any real segment; the bound keeps a degenerate
-// segment (a time step of years against a maximum step of a second, or a
-// reaeration limit against a saturation of nearly nothing) from running
-// without end. At the bound the sub-steps are the segment's steps divided by
-// it.
-inline constexpr double kMaxSubSteps = 1.0e7;
+// count give far fewer for any real segment (a hundred thousand sub-steps of
+// the factory's longest step of a minute are more than two months); the bound
+// keeps a degenerate segment (a time step of years against a maximum step of
+// a second, or a reaeration limit against a saturation of nearly nothing)
+// from running for hours. At the bound the sub-steps are the segment's steps
+// divided by it, and the run gets a warning naming the pipe and step.
+inline constexpr double kMaxSubSteps = 1.0e5;
 
 // Integrates run.state over the segment that the caller has prepared
 // (SegmentHydraulics, TransferCoefficients, the two formation factors, the
