@@ -166,6 +166,10 @@ bool reachEnds(RunContext& run, std::uint32_t pipe, std::uint32_t step, double p
         break;
     }
     if (c.ReachTravelTime > ParSetRecord.BreakOutAfterResTime) ends = true;
+    // A backwater profile of a nearly still pipe can hold years of water in
+    // each segment while its travel clock advances by the plain reach step.
+    // A step held to the break-out time ends the reach.
+    if (c.ReachProcessTime >= ParSetRecord.BreakOutAfterResTime) ends = true;
     if (ProjectSetupRecord.FlowVariation &&
         c.ReachTravelTime > ProjectSetupRecord.TimeStepSec - f.dt * kSecondsPerDay) {
         ends = true;

@@ -86,6 +86,10 @@ struct SegmentValues {
 struct RunClocks {
     double ReachDistance = 0;   // distance from the pipe inlet, m
     double ReachTravelTime = 0; // travel time since the pipe inlet, s
+    // Water time the process steps have simulated since the pipe inlet, s. It
+    // equals ReachTravelTime except in a backwater profile, whose segments
+    // keep their own times; the break-out time bounds both.
+    double ReachProcessTime = 0;
 };
 
 // Switches of the current run.

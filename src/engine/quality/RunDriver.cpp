@@ -173,6 +173,7 @@ private:
         if (water.IsFlowingFull) ClearOutletSeries();
         run.clocks.ReachDistance = 0;
         run.clocks.ReachTravelTime = 0;
+        run.clocks.ReachProcessTime = 0;
         run.state.SurfaceCorrosion = 0;
         std::size_t count = 0;
         double parcelClock = r.CurrentTime;
@@ -229,6 +230,7 @@ private:
                         run.segment.MethaneFormationFactor = MethaneFactorGravity(p, j, static_cast<std::uint32_t>(count));
                     }
                     integrateReach(p, j);
+                    run.clocks.ReachProcessTime += run.segment.SegDt * 86400.0;
                     if (count == 0) firstPassOutputs(p, j);
                     ++count;
                     StoreProfilePoint(run, p, j, count);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
+#include "engine/hydraulics/IterationBounds.h"
 #include "engine/numerics/Numerics.h"
 #include "model/Globals.h"
 #include "model/ParameterDraws.h"
@@ -186,6 +188,19 @@ void SegmentHydraulics(RunContext& run, std::uint32_t pipe, std::uint32_t step, 
     }
 
     g.WallAreaPerVolume = std::min(g.WallAreaPerVolume, kMaxWallAreaPerVolume);
+
+    // A reach step of water or air that barely moves would last years (its
+    // time is the step length over a velocity near zero) and take that many
+    // process sub-steps. Neither is simulated longer than the longest
+    // residence time of the settings, after which the reach breaks off.
+    const double longestDays = model::ParSetRecord.BreakOutAfterResTime / kSecondsPerDay;
+    if (longestDays > 0 && (g.SegDt > longestDays || g.SegDtGas > longestDays)) {
+        g.SegDt = std::min(g.SegDt, longestDays);
+        g.SegDtGas = std::min(g.SegDtGas, longestDays);
+        addRunWarning("A reach step of the pipe " + pipeNameForMessage(pipe) + " in time step " +
+                      std::to_string(step + 1) +
+                      " lasts longer than the longest residence time simulated; it is simulated for that time.");
+    }
 }
 
 void TransferCoefficients(RunContext& run) {

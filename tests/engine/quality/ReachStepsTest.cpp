@@ -251,6 +251,7 @@ struct EndCase {
     bool restricted;
     double distance, travelTime;
     bool ends;
+    double processTime = 0; // the water time the process steps simulated
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
@@ -266,6 +267,7 @@ TEST_P(ReachEnd, FollowsThePipeKind) {
     model::ParSetRecord.BreakOutAfterResTime = 1000;
     run.clocks.ReachDistance = c.distance;
     run.clocks.ReachTravelTime = c.travelTime;
+    run.clocks.ReachProcessTime = c.processTime;
     EXPECT_EQ(engine::reachEnds(run, 0, 0, 0), c.ends);
 }
 
@@ -279,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"pressureMainAtResidence", "P", false, 0, 19.9995, true},
                       EndCase{"treatmentShort", "T", false, 9, 5, false},
                       EndCase{"treatmentAtLength", "T", false, 10, 5, true},
-                      EndCase{"breakOut", "G", false, 1, 1000.5, true}),
+                      EndCase{"breakOut", "G", false, 1, 1000.5, true},
+                      EndCase{"breakOutOnBackwaterTime", "G", false, 1, 5, true, 1000}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ReachPreparation, AReachThatCannotAdvanceEndsAtOnce) {

@@ -1,4 +1,5 @@
 #include "engine/quality/SegmentHydraulics.h"
+#include "engine/hydraulics/IterationBounds.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -122,6 +123,30 @@ TEST_F(Segment, ABackwaterSegmentGivesItsOwnValues) {
     EXPECT_EQ(g.KLaO2, 0.0);
     EXPECT_EQ(g.SegDtGas, 0.0);
     EXPECT_THROW(engine::SegmentHydraulics(run, 0, 0, 3), std::out_of_range);
+}
+
+TEST_F(Segment, AStepOfNearlyStillWaterOrAirLastsAtMostTheBreakOutTime) {
+    model::ParSetRecord.BreakOutAfterResTime = 604800;
+    model::runWarnings().clear();
+    // Two years of water, and air that would stay ten years.
+    profile({segmentOf(0.2, 1.0, 0.05, 0.5, 730.0, 4.0, 0.3), segmentOf(0.2, 1.0, 0.05, 0.5, 6.0, 4.0, 0.3)});
+    model::GasHydraulics[0][0].Qg = 0.05 * 2.0 / (3650.0 * kDay);
+    engine::SegmentHydraulics(run, 0, 0, 0);
+    EXPECT_EQ(run.segment.SegDt, 7.0);
+    EXPECT_EQ(run.segment.SegDtGas, 7.0);
+    ASSERT_EQ(model::runWarnings().count, 1u);
+    EXPECT_EQ(model::runWarnings().lines[0],
+              "A reach step of the pipe " + engine::pipeNameForMessage(0) +
+                  " in time step 1 lasts longer than the longest residence time simulated; it is simulated for "
+                  "that time.");
+    // Six days of water stay as they are; the air is still held to seven.
+    engine::SegmentHydraulics(run, 0, 0, 1);
+    EXPECT_EQ(run.segment.SegDt, 6.0);
+    EXPECT_EQ(run.segment.SegDtGas, 7.0);
+    // A break-out time of 0 ends the reach after its first step, but leaves the step whole.
+    model::ParSetRecord.BreakOutAfterResTime = 0;
+    engine::SegmentHydraulics(run, 0, 0, 0);
+    EXPECT_EQ(run.segment.SegDt, 730.0);
 }
 
 TEST_F(Segment, ARestrictedStepTakesTheMeansOfItsSegmentsUnlessItRunsFull) {
