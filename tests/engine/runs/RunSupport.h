@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "base/RecordFile.h"
 #include "model/ParSetRecord.h"
+#include "model/RunRecords.h"
 #include "model/ProjectSetupRecord.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
@@ -171,6 +173,26 @@ public:
         auto parSet = base::readSingleRecord<model::ParSetRecordT>(par);
         edit(parSet);
         base::writeSingleRecord(par, parSet);
+    }
+
+    // Air flows read back from the ventilation model, as a converted air-flow
+    // file gives them: `flow` (m3/s, positive downstream) loaded for pipe
+    // `pipeName` in step `step`, written into the project's air-flow file.
+    void loadAirFlow(const std::string& pipeName, std::size_t step, double flow) {
+        const auto record = base::readSingleRecord<model::ProjectSetupRecordT>(project());
+        const Table pipes = Table::parse(runCvtool({"dump", "net", record.NetworkRecordFile.utf8()}).out);
+        std::size_t pipe = pipes.size();
+        for (std::size_t r = 0; r < pipes.size(); ++r)
+            if (pipes.text(r, "PipeName") == pipeName) pipe = r;
+        if (pipe == pipes.size()) throw std::runtime_error("no pipe " + pipeName);
+        const std::string file = record.GasFlowRecordFile.utf8();
+        auto loaded = base::readRecordFile<model::PipeLoadedParType>(file);
+        const std::size_t slots = std::size_t{record.nSteps} + 1;
+        if (loaded.size() != pipes.size() * slots || step >= slots) throw std::runtime_error(file + ": no such entry");
+        auto& e = loaded[pipe * slots + step];
+        e.BKQg = flow;
+        e.BKQgLoaded = true;
+        base::writeRecordFile(file, std::span<const model::PipeLoadedParType>(loaded));
     }
 
     // "cvtool run" writing the dumps `kinds` as KIND.tsv in the folder.
