@@ -1,25 +1,27 @@
-// A whole run ("Run once") of a generated 10,000-pipe network: the branching
-// network of GeneratedProject.h (gravity pipes with a force main every fifty
-// and a division at every tenth node), a diurnal flow at every node and a
-// wastewater of 600 g COD/m3 with sulfate, converted into a project and run by
-// the run command as the main window runs it. Each benchmark runs the project
-// fresh (the hydraulics computed and the cache written) or again with the
-// cache (the hydraulics read back), for 24 and for 96 steps.
+// A whole run ("Run once") of a generated 10,000-pipe network: a tree of
+// gravity sewers with 50 pumping stations (a wet-well chamber and a rising
+// main each), a diurnal flow at every node and a wastewater of 600 g COD/m3
+// with 40 g/m3 of sulfate, converted into a project and run by the run
+// command as the main window runs it. Each benchmark runs the project fresh
+// (the hydraulics computed and the cache written) or again with the cache
+// (the hydraulics read back), for 24 hourly and for 96 quarter-hourly steps
+// of one day.
 //
-// Besides the time, each benchmark reports the peak resident memory of the
-// process ("peak MB") and the bytes of the model arrays that the run holds
-// ("arrays MB"): the per-pipe-and-step arrays, the per-node arrays, the
-// profiles and the per-pipe records. The project is generated and converted
-// in a child process, so the peak belongs to loading and running alone. The
-// targets: a full 24-step run under 30 s on one core, with a peak within
-// 1.2 x the arrays.
+// Every run is made in a process of its own, as `cvtool run` makes it. Beside
+// the time of the run command each benchmark reports the CPU time of that
+// process ("cpu s"), its peak resident memory ("peak MB") and the bytes of
+// the model arrays the run holds ("arrays MB": the per-pipe-and-step and
+// per-node blocks, the profiles and the per-pipe records). The targets: a
+// full 24-step run under 30 s on one core, with a peak within 1.2 x the
+// arrays. bench/README.md has the figures.
 //
 // CORVANE_BENCH_KEEP=DIR keeps the generated projects in DIR (one folder per
-// step count) for profiling a run of `cvtool run` on them.
+// step count) for profiling `cvtool run` on them.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -229,11 +231,6 @@ bool projectReady(int steps) {
     return ready[steps] = child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double peakResidentMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kB on Linux
-}
 
 template <class Array>
 double blockBytes(const Array& a) {
@@ -277,6 +274,51 @@ bool runOnce(const std::string& projectFile, bool fresh) {
     return engine::RunIt(run, host, options) && !model::RunAborted && host.messages().empty();
 }
 
+// What a run in its own process reports back.
+struct RunReport {
+    bool ok = false;
+    double seconds = 0;     // wall time of the run command
+    double cpuSeconds = 0;  // user and system time of the process
+    double peakBytes = 0;   // peak resident memory of the process
+    double arrayBytes = 0;  // the model arrays after the run
+    double pipes = 0, steps = 0;
+};
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+// Runs the project in a child process, as `cvtool run` would run it alone:
+// the peak memory is that of this run only.
+RunReport runInChild(const std::string& projectFile, bool fresh) {
+    RunReport report;
+    int channel[2];
+    if (::pipe(channel) != 0) return report;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        RunReport r;
+        const auto start = std::chrono::steady_clock::now();
+        r.ok = runOnce(projectFile, fresh);
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        r.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        r.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0; // kB on Linux
+        r.arrayBytes = modelArrayBytes();
+        r.pipes = model::ProjectSetupRecord.nPipes;
+        r.steps = model::ProjectSetupRecord.nSteps;
+        const bool written = ::write(channel[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    if (child > 0) {
+        if (::read(channel[0], &report, sizeof report) != static_cast<ssize_t>(sizeof report)) report.ok = false;
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    ::close(channel[0]);
+    return report;
+}
+
 void BM_FullRun(benchmark::State& state) {
     const int steps = static_cast<int>(state.range(0));
     const bool fresh = state.range(1) != 0;
@@ -285,28 +327,32 @@ void BM_FullRun(benchmark::State& state) {
         return;
     }
     const std::string projectFile = (projectFolder(steps) / "bench.cvp").string();
-    if (!fresh && !runOnce(projectFile, true)) { // the cache to read
+    if (!fresh && !runInChild(projectFile, true).ok) { // the cache to read
         state.SkipWithError("the run failed");
         return;
     }
+    RunReport last;
     for (auto _ : state) {
-        if (!runOnce(projectFile, fresh)) {
+        last = runInChild(projectFile, fresh);
+        if (!last.ok) {
             state.SkipWithError("the run failed");
             break;
         }
+        state.SetIterationTime(last.seconds);
     }
-    const double arrays = modelArrayBytes() / (1024.0 * 1024.0);
-    state.counters["pipes"] = static_cast<double>(model::ProjectSetupRecord.nPipes);
-    state.counters["steps"] = static_cast<double>(model::ProjectSetupRecord.nSteps);
-    state.counters["arrays MB"] = arrays;
-    state.counters["peak MB"] = peakResidentMegabytes();
-    state.counters["peak/arrays"] = peakResidentMegabytes() / arrays;
+    const double megabyte = 1024.0 * 1024.0;
+    state.counters["pipes"] = last.pipes;
+    state.counters["steps"] = last.steps;
+    state.counters["cpu s"] = last.cpuSeconds;
+    state.counters["arrays MB"] = last.arrayBytes / megabyte;
+    state.counters["peak MB"] = last.peakBytes / megabyte;
+    state.counters["peak/arrays"] = last.arrayBytes > 0 ? last.peakBytes / last.arrayBytes : 0;
 }
 
 } // namespace
 
-// Arguments: steps, fresh (1) or with the cache (0). The 24-step runs come
-// first, so that each peak is that of its own step count.
+// Arguments: steps, fresh (1) or with the cache (0). Each run is timed in
+// its own process (the time of the run command, not of the process start).
 BENCHMARK(BM_FullRun)
     ->ArgNames({"steps", "fresh"})
     ->Args({24, 1})
@@ -314,4 +360,5 @@ BENCHMARK(BM_FullRun)
     ->Args({96, 1})
     ->Args({96, 0})
     ->Unit(benchmark::kSecond)
+    ->UseManualTime()
     ->Iterations(1);
