@@ -30,8 +30,42 @@ public:
 // The flags that count as failures.
 inline constexpr int kFailureFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
-inline void clearArithmeticFlags() noexcept { std::feclearexcept(FE_ALL_EXCEPT); }
-inline bool arithmeticFailed() noexcept { return std::fetestexcept(kFailureFlags) != 0; }
+// The raised flags (FE_ALL_EXCEPT bits), and setting them to exactly `flags`.
+// On x86-64 the double arithmetic raises its flags in the SSE control
+// register and the x87 unit keeps flags of its own; both are read and
+// written here directly. The library's functions save and reload the whole
+// x87 environment on every clear, which costs more than the rates the flags
+// guard. Elsewhere the library's functions serve.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+inline int raisedFlags() noexcept {
+    unsigned sse = 0;
+    unsigned short x87 = 0;
+    asm volatile("stmxcsr %0" : "=m"(sse)::"memory");
+    asm volatile("fnstsw %0" : "=am"(x87)::"memory");
+    return static_cast<int>((sse | x87) & FE_ALL_EXCEPT);
+}
+inline void setRaisedFlags(int flags) noexcept {
+    unsigned sse = 0;
+    asm volatile("fnclex" ::: "memory");
+    asm volatile("stmxcsr %0" : "=m"(sse)::"memory");
+    sse = (sse & ~static_cast<unsigned>(FE_ALL_EXCEPT)) | (static_cast<unsigned>(flags) & FE_ALL_EXCEPT);
+    asm volatile("ldmxcsr %0" ::"m"(sse) : "memory");
+}
+// Makes `v` computed here, before any flag is read after it.
+inline void keepComputed(double& v) noexcept { asm volatile("" : "+x"(v)); }
+#else
+inline int raisedFlags() noexcept { return std::fetestexcept(FE_ALL_EXCEPT); }
+inline void setRaisedFlags(int flags) noexcept {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (flags != 0) std::feraiseexcept(flags);
+}
+inline void keepComputed(double&) noexcept {}
+#endif
+
+inline void clearArithmeticFlags() noexcept { setRaisedFlags(0); }
+inline bool arithmeticFailed() noexcept { return (raisedFlags() & kFailureFlags) != 0; }
+// Clears the failure flags and keeps the others.
+inline void clearFailureFlags() noexcept { setRaisedFlags(raisedFlags() & ~kFailureFlags); }
 
 // Throws ArithmeticFailure naming `where` when a failure flag is raised or
 // `value` is not finite. Returns `value`.
@@ -45,12 +79,12 @@ void checkArithmetic(const char* where);
 // unprotected check.
 template <class F>
 double protectedValue(F&& f) {
-    std::fexcept_t saved;
-    std::fegetexceptflag(&saved, FE_ALL_EXCEPT);
-    std::feclearexcept(FE_ALL_EXCEPT);
-    const double v = f();
+    const int saved = raisedFlags();
+    if (saved != 0) setRaisedFlags(0);
+    double v = f();
+    keepComputed(v);
     const bool failed = arithmeticFailed() || !std::isfinite(v);
-    std::fesetexceptflag(&saved, FE_ALL_EXCEPT);
+    setRaisedFlags(saved);
     return failed ? 0.0 : v;
 }
 

@@ -65,8 +65,9 @@ bool listsPipe(const model::RestrictedType& entry, std::uint32_t pipe) {
 }
 
 // A stream without air of its own carries air down with its water: its
-// share of the air leaving its downstream node.
-void assignAir(std::uint32_t u, std::uint32_t step) {
+// share of the air leaving its downstream node. The step is marked, so that
+// the inlet gas composition takes back this flow, and only this one.
+void assignAir(RunContext& run, std::uint32_t u, std::uint32_t step) {
     model::GasHydraulicsType& air = model::GasHydraulics[u][step];
     if (air.Qg != 0) return;
     const std::int32_t down = model::PipeLayout[u].DwNodeIDno;
@@ -79,6 +80,7 @@ void assignAir(std::uint32_t u, std::uint32_t step) {
     outlet.Qg = air.Qg;
     outlet.TimeG = outlet.TimeW;
     model::PipeResults[u].QgMod = true;
+    run.assignedAir.mark(u, step, model::PipeLayout.size(), model::ProjectSetupRecord.nSteps);
 }
 
 // The drop height of stream u falling into pipe p (the rules in their order,
@@ -178,12 +180,12 @@ void DropsAndJunctions(RunContext& run, std::uint32_t pipe, std::uint32_t step) 
         const model::WaterHydraulicsType& wu = model::WaterHydraulics[u][step];
         if (model::PipeFlowPar[u][step].DropIncluded) {
             // Released already in this step (into another pipe below the node).
-            assignAir(u, step);
+            assignAir(run, u, step);
             continue;
         }
         if (!(wu.Qw > 0)) continue;
         const double h = dropHeight(run, pipe, step, u, falling[k] == forceMains[k], restricted);
-        assignAir(u, step);
+        assignAir(run, u, step);
         const double qgU = model::GasHydraulics[u][step].Qg;
         const double qgP = model::GasHydraulics[pipe][step].Qg;
         double w = 0;

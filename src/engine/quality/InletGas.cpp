@@ -58,10 +58,13 @@ void loadIntoState(RunContext& run, const Gases& g) {
 }
 
 // Takes a drop-assigned air flow of upstream pipe `u` back out of the node's
-// balance: its flow joins `taken` and its Qg of the step becomes 0.
-void takeBackAssignedFlow(std::uint32_t u, std::uint32_t step, double q, double& taken, bool consume) {
+// balance: its flow joins `taken` and its Qg of the step becomes 0. Only a
+// flow assigned in this step is taken back; in another step the pipe's flow
+// is its own air.
+void takeBackAssignedFlow(const RunContext& run, std::uint32_t u, std::uint32_t step, double q, double& taken,
+                          bool consume) {
     model::PipeResultsType& r = model::PipeResults[u];
-    if (!r.QgMod) return;
+    if (!r.QgMod || !run.assignedAir.marked(u, step)) return;
     taken += q;
     model::GasHydraulics[u][step].Qg = 0;
     if (consume) r.QgMod = false;
@@ -125,7 +128,7 @@ void InletGasComposition(RunContext& run, std::uint32_t pipe, std::uint32_t step
         if (!variation) {
             if (q > 0) addScaled(sum, outlet[step], q);
             if (q < 0 && qOwn < 0) addScaled(sum, atmosphere, std::fabs(q));
-            takeBackAssignedFlow(u, step, q, taken, true);
+            takeBackAssignedFlow(run, u, step, q, taken, true);
             continue;
         }
         const double firstArrival = outlet[0].TimeG;
@@ -133,10 +136,10 @@ void InletGasComposition(RunContext& run, std::uint32_t pipe, std::uint32_t step
             if (q == 0) continue;
             if (q > 0) addScaled(sum, outlet[0], q);
             if (q < 0 && qOwn < 0) addScaled(sum, atmosphere, std::fabs(q));
-            takeBackAssignedFlow(u, step, q, taken, false);
+            takeBackAssignedFlow(run, u, step, q, taken, false);
         } else if (t > firstArrival && q > 0) {
             addArrivedAir(outlet, t, q, sum);
-            takeBackAssignedFlow(u, step, q, taken, false);
+            takeBackAssignedFlow(run, u, step, q, taken, false);
         }
     }
 

@@ -44,7 +44,7 @@ template <class... F>
 void evaluateProtected(ProtectedRate<F>... rates) {
     ((rates.target = rates.expression()), ...);
     if (!arithmeticFailed() && (std::isfinite(rates.target) && ...)) return;
-    std::feclearexcept(kFailureFlags);
+    clearFailureFlags();
     ((rates.target = protectedValue(rates.expression)), ...);
 }
 

@@ -97,6 +97,7 @@ void AllocateRunResults(RunContext& run) {
         r.QgMod = false;
     }
     run.flags.BackwardGasPass = false;
+    run.assignedAir.reset(pipes, steps);
 }
 
 void CalcReachSteps(RunContext& run, const ReachStepServices& services) {

@@ -216,6 +216,32 @@ struct BackwardGasWork {
     std::size_t cellCount = 0;
 };
 
+// The air flows that the gas release at drops and junctions assigned to
+// falling streams without air of their own, marked per pipe and step. The
+// inlet gas composition takes an assigned flow back out of its node's
+// balance only in a step where it was assigned: the pipe's QgMod flag does
+// not tell the steps apart, and in a flow-variation run it stays set, so a
+// stream's own air in another step would be taken back too and leave the
+// node short of the air that came in. Marked by DropsAndJunctions, read by
+// InletGasComposition; cleared and sized (nPipes x nSteps) by
+// AllocateRunResults, or at the first mark of a run that did not size it.
+struct AssignedAirWork {
+    std::vector<unsigned char> marks; // [pipe * steps + step]
+    std::size_t steps = 0;
+
+    void reset(std::size_t pipeCount, std::size_t stepCount) {
+        marks.assign(pipeCount * stepCount, 0);
+        steps = stepCount;
+    }
+    void mark(std::size_t pipe, std::size_t step, std::size_t pipeCount, std::size_t stepCount) {
+        if (steps != stepCount || marks.size() != pipeCount * stepCount) reset(pipeCount, stepCount);
+        if (pipe < pipeCount && step < stepCount) marks[pipe * steps + step] = 1;
+    }
+    bool marked(std::size_t pipe, std::size_t step) const {
+        return step < steps && pipe * steps + step < marks.size() && marks[pipe * steps + step] != 0;
+    }
+};
+
 struct RunContext {
     StateVector state;             // the working state (also Kw and the pH)
     TemperatureValues temperature; // TemperatureConstants
@@ -228,6 +254,7 @@ struct RunContext {
     KineticsWork kinetics;         // the kinetics step's own values
     VesselWork vessel;             // the mixed vessels' inflow
     BackwardGasWork backwardGas;   // the backward gas pass
+    AssignedAirWork assignedAir;   // the air flows assigned to falling streams
     HydraulicsWork hydraulics;     // the working state of the hydraulics
 };
 

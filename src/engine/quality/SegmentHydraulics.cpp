@@ -52,10 +52,22 @@ constexpr FilmRatios kAmmonia{0.6696428571428572, 0.9702127659574468};
 constexpr double kOxygenDiffusivityWater = 2.24e-5;
 constexpr double kOxygenDiffusivityAir = 0.235;
 
+// The two ratios raised to 0.75.
+struct FilmPowers {
+    double water, air;
+};
+FilmPowers filmPowers(FilmRatios r) { return {Power(r.water, 0.75), Power(r.air, 0.75)}; }
+// Those of the five gases, taken once: every reach step needs them.
+const FilmPowers kMethanePowers = filmPowers(kMethane);
+const FilmPowers kHydrogenSulfidePowers = filmPowers(kHydrogenSulfide);
+const FilmPowers kMethylMercaptanPowers = filmPowers(kMethylMercaptan);
+const FilmPowers kCarbonDioxidePowers = filmPowers(kCarbonDioxide);
+const FilmPowers kAmmoniaPowers = filmPowers(kAmmonia);
+
 // 1/KLa = 1/(KLaO2 rl^0.75) + 1/(10 KLaO2 rg^0.75 H): liquid film and gas
 // film in series, the gas-side coefficient of oxygen taken as 10 KLaO2.
-double twoFilm(double klaO2, FilmRatios r, double henry) {
-    return 1.0 / (1.0 / (klaO2 * Power(r.water, 0.75)) + 1.0 / (10.0 * klaO2 * Power(r.air, 0.75) * henry));
+double twoFilm(double klaO2, FilmPowers r, double henry) {
+    return 1.0 / (1.0 / (klaO2 * r.water) + 1.0 / (10.0 * klaO2 * r.air * henry));
 }
 
 double shearFactor(double tau, double zeroShear, double constant) {
@@ -221,15 +233,15 @@ void TransferCoefficients(RunContext& run) {
 
 GasTransferCoefficients gasTransferFromOxygen(double klaO2, const TemperatureValues& t) {
     GasTransferCoefficients k;
-    k.CH4 = twoFilm(klaO2, kMethane, t.HenryCH4);
-    k.H2S = twoFilm(klaO2, kHydrogenSulfide, t.HenryH2S);
-    k.MM = twoFilm(klaO2, kMethylMercaptan, t.HenryMM);
-    k.CO2 = twoFilm(klaO2, kCarbonDioxide, t.HenryCO2);
-    k.NH3 = twoFilm(klaO2, kAmmonia, t.HenryNH3);
+    k.CH4 = twoFilm(klaO2, kMethanePowers, t.HenryCH4);
+    k.H2S = twoFilm(klaO2, kHydrogenSulfidePowers, t.HenryH2S);
+    k.MM = twoFilm(klaO2, kMethylMercaptanPowers, t.HenryMM);
+    k.CO2 = twoFilm(klaO2, kCarbonDioxidePowers, t.HenryCO2);
+    k.NH3 = twoFilm(klaO2, kAmmoniaPowers, t.HenryNH3);
     if (t.HenryTracer > 0) {
         const FilmRatios tracer{model::ParSetRecord.TracerDiffWater / kOxygenDiffusivityWater,
                                 model::ParSetRecord.TracerDiffGas / kOxygenDiffusivityAir};
-        k.Tracer = twoFilm(klaO2, tracer, t.HenryTracer);
+        k.Tracer = twoFilm(klaO2, filmPowers(tracer), t.HenryTracer);
     }
     return k;
 }

@@ -1,5 +1,6 @@
 #include "engine/quality/SolvePH.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/numerics/Numerics.h"
@@ -90,6 +91,183 @@ double speciateAndBalance(StateVector& s, const Constants& k) {
             s.MolH2PO4 + s.MolAmi + 2 * s.MolSO4 + s.MolHSO4 + s.MolNO3);
 }
 
+// Two lanes of doubles: each operation is the scalar operation in each lane
+// (the processor's paired division, IEEE-exact per lane).
+using Pair = double __attribute__((vector_size(16)));
+
+// The charged species of the balance at one H.
+struct Charges {
+    double co3, hco3, ac, s2, hs, po4, hpo4, h2po4, nh4, ami, so4, hso4, no3;
+};
+
+// The two sides of the balance: the positive charges and the negative ones.
+struct Sides {
+    double positive, negative;
+};
+
+// The charge balance of the search: the same arithmetic as
+// speciateAndBalance, without storing the species. The totals are formed once
+// (they do not change while the search runs), products of two constants are
+// taken once, and the divisions of the acid-base systems run in pairs. Every
+// operation is the one speciateAndBalance performs, so the balance at an H is
+// exactly its balance there; the species are stored once, at the end.
+class ChargeBalance {
+public:
+    ChargeBalance(const StateVector& s, const Constants& k)
+        : m_k(k), m_cations(s.Scat), m_anions(s.San), m_magnesium(s.SMg / kMagnesiumPerMol) {
+        m_totals1 = Pair{s.HnCO2tot, s.SH2Sdisw / kSulfurPerMol};
+        m_first1 = Pair{k.carbonic1, k.sulfide1};
+        m_product1 = Pair{k.carbonic1 * k.carbonic2, k.sulfide1 * k.sulfide2};
+        m_phosphate12 = k.phosphate1 * k.phosphate2;
+        m_phosphate123 = m_phosphate12 * k.phosphate3;
+        m_totals2 = Pair{s.HnPO4tot, s.SA / kAcetateCODPerMol};
+        m_totals3 = Pair{s.HnNH3tot, s.HnAmitot};
+        m_constants3 = Pair{k.ammonium1, k.amino1};
+        m_totals4 = Pair{s.SSO4 / kSulfurPerMol, s.SNO3 / kNitrogenPerMol};
+        m_constants4 = Pair{k.hydrogenSulfate1, k.nitric1};
+        const double totals[] = {m_totals1[0], m_totals1[1], m_totals2[0], m_totals2[1], m_totals3[0],
+                                 m_totals3[1], m_totals4[0], m_totals4[1], m_magnesium};
+        m_monotone = std::isfinite(m_cations) && std::isfinite(m_anions);
+        for (const double t : totals) m_monotone = m_monotone && t >= 0 && std::isfinite(t);
+        for (const double c : {k.carbonic1, k.carbonic2, k.acetic1, k.sulfide1, k.sulfide2, k.phosphate1, k.phosphate2,
+                               k.phosphate3, k.ammonium1, k.amino1, k.hydrogenSulfate1, k.nitric1})
+            m_monotone = m_monotone && c >= 0 && std::isfinite(c);
+    }
+
+    // The balance at H = h with OH = oh, as speciateAndBalance computes it.
+    double operator()(double h, double oh) const {
+        const Charges c = charges(h);
+        return (m_cations + c.nh4 + h + 2 * m_magnesium) - m_anions -
+               (oh + 2 * c.co3 + c.hco3 + c.ac + 2 * c.s2 + c.hs + 3 * c.po4 + 2 * c.hpo4 + c.h2po4 + c.ami +
+                2 * c.so4 + c.hso4 + c.no3);
+    }
+
+    // Its two sides, each a sum of non-negative terms (when monotone()).
+    Sides sides(double h, double oh) const {
+        const Charges c = charges(h);
+        const double positive = std::max(m_cations, 0.0) + std::max(-m_anions, 0.0) + c.nh4 + h + 2 * m_magnesium;
+        const double negative = std::max(m_anions, 0.0) + std::max(-m_cations, 0.0) + oh + 2 * c.co3 + c.hco3 + c.ac +
+                                2 * c.s2 + c.hs + 3 * c.po4 + 2 * c.hpo4 + c.h2po4 + c.ami + 2 * c.so4 + c.hso4 +
+                                c.no3;
+        return {positive, negative};
+    }
+
+    // Every total and constant is finite and not negative: then every
+    // positive charge grows with H and every negative one falls.
+    bool monotone() const { return m_monotone; }
+
+private:
+    Charges charges(double h) const {
+        const Constants& k = m_k;
+        const Pair hh = {h, h};
+        // Carbonic acid and hydrogen sulfide: x = c / (H^2 + K1 H + K1 K2).
+        const Pair x1 = m_totals1 / (hh * hh + m_first1 * hh + m_product1);
+        // Phosphoric acid: x = c / (H^3 + K1 H^2 + K1 K2 H + K1 K2 K3); acetic acid: x = c / (H + K1).
+        const Pair d2 = {h * h * h + k.phosphate1 * h * h + m_phosphate12 * h + m_phosphate123, h + k.acetic1};
+        const Pair x2 = m_totals2 / d2;
+        // Ammonium and amino groups; hydrogen sulfate and nitric acid.
+        const Pair x3 = m_totals3 / (hh + m_constants3);
+        const Pair x4 = m_totals4 / (hh + m_constants4);
+        Charges c;
+        c.co3 = x1[0] * k.carbonic1 * k.carbonic2;
+        c.hco3 = x1[0] * k.carbonic1 * h;
+        c.s2 = x1[1] * k.sulfide1 * k.sulfide2;
+        c.hs = x1[1] * k.sulfide1 * h;
+        c.h2po4 = x2[0] * k.phosphate1 * h * h;
+        c.hpo4 = x2[0] * k.phosphate1 * k.phosphate2 * h;
+        c.po4 = x2[0] * k.phosphate1 * k.phosphate2 * k.phosphate3;
+        c.ac = x2[1] * k.acetic1;
+        c.nh4 = x3[0] * h;
+        c.ami = x3[1] * k.amino1;
+        c.hso4 = x4[0] * h;
+        c.so4 = x4[0] * k.hydrogenSulfate1;
+        c.no3 = x4[1] * k.nitric1;
+        return c;
+    }
+
+    const Constants& m_k;
+    double m_cations, m_anions, m_magnesium;
+    Pair m_totals1, m_first1, m_product1;
+    double m_phosphate12, m_phosphate123;
+    Pair m_totals2, m_totals3, m_constants3, m_totals4, m_constants4;
+    bool m_monotone = false;
+};
+
+// Where the balance of the search has a sign known without computing it.
+//
+// The positive charges P(H) grow with H and the negative ones N(H) fall, so
+// the exact balance P - N grows with H. The balance as computed differs from
+// the exact one by at most a few dozen roundings of P + N (every species is a
+// handful of products and one quotient, and the sums add up to 20 terms);
+// kNoise bounds that by a factor of some hundreds. Where N(H) (1 - kNoise) >
+// P(H) (1 + kNoise), the computed balance is below 0 at H and at every lower
+// H (where N is larger and P smaller); where P (1 - kNoise) > N (1 + kNoise),
+// it is above 0 there and at every higher H. A bracket [below, above] tight
+// around the root, each end certified so (with the roundings of the sides
+// themselves counted once more), gives the search the sign of every pass
+// outside it without the pass: the very sign the balance would have given,
+// so the search visits the same H and ends at the same one.
+//
+// Within [kLowest, kHighest] no species overflows and no division fails, so a
+// pass left out raises no failure flag either.
+constexpr double kNoise = 1e-12;
+constexpr double kLowest = 1e-100;
+constexpr double kHighest = 1e100;
+
+struct KnownSigns {
+    bool valid = false;
+    double below = 0, above = 0; // the balance is < 0 at H <= below and > 0 at H >= above
+    int signAt(double h) const {
+        if (!valid || !(h >= kLowest && h <= kHighest)) return 0;
+        if (h <= below) return -1;
+        if (h >= above) return 1;
+        return 0;
+    }
+};
+
+bool certainlyNegative(const Sides& s) {
+    return s.negative * (1 - kNoise) * (1 - kNoise) > s.positive * (1 + kNoise) * (1 + kNoise);
+}
+bool certainlyPositive(const Sides& s) {
+    return s.positive * (1 - kNoise) * (1 - kNoise) > s.negative * (1 + kNoise) * (1 + kNoise);
+}
+
+// Finds the root near `h0` by the secant rule and certifies a bracket around
+// it. Leaves the failure flags as they were.
+KnownSigns findKnownSigns(const ChargeBalance& balance, double kw, double h0) {
+    KnownSigns known;
+    if (!balance.monotone() || !(kw > 0) || !std::isfinite(kw) || !(h0 >= kLowest && h0 <= kHighest)) return known;
+    const int flags = raisedFlags();
+    auto at = [&](double h) { return balance(h, kw / h); };
+    double hPrevious = h0, fPrevious = at(h0);
+    double h = h0 * (fPrevious > 0 ? 1 - 1e-3 : 1 + 1e-3), f = at(h);
+    bool found = std::isfinite(fPrevious) && std::isfinite(f);
+    for (int i = 0; found && i < 60 && f != 0 && f != fPrevious; ++i) {
+        // A step of at most a factor 4 either way.
+        const double next = std::clamp(h - f * (h - hPrevious) / (f - fPrevious), h / 4, h * 4);
+        const bool close = std::fabs(next - h) < 1e-12 * h;
+        hPrevious = h;
+        fPrevious = f;
+        h = next;
+        if (close) break;
+        if (!(h >= kLowest && h <= kHighest)) found = false;
+        else f = at(h);
+        found = found && std::isfinite(f);
+    }
+    if (found) {
+        for (const double width : {1e-10, 1e-8, 1e-6}) {
+            const double below = h * (1 - width), above = h * (1 + width);
+            if (below >= kLowest && above <= kHighest && certainlyNegative(balance.sides(below, kw / below)) &&
+                certainlyPositive(balance.sides(above, kw / above))) {
+                known = {true, below, above};
+                break;
+            }
+        }
+    }
+    setRaisedFlags(flags);
+    return known;
+}
+
 } // namespace
 
 void SolvePH(RunContext& run) {
@@ -100,24 +278,43 @@ void SolvePH(RunContext& run) {
     }
     const Constants k = readConstants();
 
+    const ChargeBalance balanceAt(s, k);
     s.MolH = Power(10.0, -s.pH);
     s.MolOH = s.Kw / s.MolH;
+    const KnownSigns known = findKnownSigns(balanceAt, s.Kw, s.MolH);
+    // The species of the last H the search visited.
+    auto speciateLast = [&] {
+        s.MolOH = s.Kw / s.MolH;
+        speciateAndBalance(s, k);
+    };
     double step = 0.0;
     bool first = true;
     for (int pass = 0;; ++pass) {
-        if (pass == kMaxPHPasses) throw ArithmeticFailure("SolvePH: the charge balance has no solution");
+        if (pass == kMaxPHPasses) {
+            speciateLast();
+            throw ArithmeticFailure("SolvePH: the charge balance has no solution");
+        }
         s.MolH = s.MolH * (1.0 + step); // the first pass evaluates the start unchanged
-        s.MolOH = s.Kw / s.MolH;
-        const double balance = speciateAndBalance(s, k);
-        if (!std::isfinite(balance)) throw ArithmeticFailure("SolvePH: the charge balance is not a number");
+        // A pass with a known sign needs neither OH nor the balance.
+        const int sign = known.signAt(s.MolH);
+        if (sign == 0) s.MolOH = s.Kw / s.MolH;
+        const double balance = sign != 0 ? sign : balanceAt(s.MolH, s.MolOH);
+        if (!std::isfinite(balance)) {
+            speciateLast();
+            throw ArithmeticFailure("SolvePH: the charge balance is not a number");
+        }
         if (first) {
             step = balance > 0 ? -0.2 : 0.2;
             first = false;
         }
-        if (step > 0 && balance > 0) step = -step / 2;
-        if (step < 0 && balance < 0) step = -step / 2;
+        // A step towards the side of the balance's sign is halved and
+        // reversed (written as one selection: the signs alternate without a
+        // pattern, which a branch would keep guessing wrong).
+        const bool reverse = (step > 0 && balance > 0) || (step < 0 && balance < 0);
+        step = reverse ? -step / 2 : step;
         if (std::fabs(step) < 1e-6) break;
     }
+    speciateLast();
     s.pH = -std::log10(s.MolH);
 }
 

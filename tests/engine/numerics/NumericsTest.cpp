@@ -68,6 +68,36 @@ TEST(ProtectedValue, KeepsAFailureRaisedBeforeIt) {
     clearArithmeticFlags();
 }
 
+TEST(Flags, AgreeWithTheLibraryOnBothUnits) {
+    clearArithmeticFlags();
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+    EXPECT_EQ(raisedFlags(), 0);
+    volatile double zero = 0.0;
+    volatile double inf = 1.0 / zero; // SSE arithmetic
+    (void)inf;
+    EXPECT_NE(raisedFlags() & FE_DIVBYZERO, 0);
+    EXPECT_NE(std::fetestexcept(FE_DIVBYZERO), 0);
+    clearArithmeticFlags();
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+    volatile long double wideZero = 0.0L;
+    volatile long double wide = 1.0L / wideZero; // the x87 unit on x86-64
+    (void)wide;
+    EXPECT_TRUE(arithmeticFailed());
+    EXPECT_THROW(checkArithmetic("a failure of the x87 unit"), ArithmeticFailure);
+    clearArithmeticFlags();
+    EXPECT_FALSE(arithmeticFailed());
+    EXPECT_EQ(protectedValue([&] { return static_cast<double>(1.0L / wideZero); }), 0.0);
+    EXPECT_FALSE(arithmeticFailed());
+    // Setting restores exactly the flags given, the inexact one included.
+    setRaisedFlags(FE_INEXACT | FE_UNDERFLOW);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_INEXACT | FE_UNDERFLOW);
+    EXPECT_FALSE(arithmeticFailed());
+    setRaisedFlags(FE_OVERFLOW | FE_INEXACT);
+    clearFailureFlags();
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_INEXACT);
+    clearArithmeticFlags();
+}
+
 TEST(Checks, UnderflowIsNoFailure) {
     clearArithmeticFlags();
     volatile double tiny = 1e-308;

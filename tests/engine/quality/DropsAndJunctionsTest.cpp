@@ -158,6 +158,7 @@ TEST_F(Drops, AStreamWithoutAirCarriesItsShareOfTheNodesAir) {
     EXPECT_DOUBLE_EQ(outlet().Qg, 0.04);
     EXPECT_EQ(outlet().TimeG, 123.0);
     EXPECT_TRUE(model::PipeResults[0].QgMod);
+    EXPECT_TRUE(run.assignedAir.marked(0, 0)) << "the step whose air was assigned";
     EXPECT_TRUE(released());
 }
 

@@ -123,7 +123,8 @@ TEST_F(InletAir, ADropAssignedAirFlowIsTakenBackOnceInASteadyRun) {
     junction(1);
     airOut(0, 0, 0, 0.02, 0.20, 0);
     model::GasHydraulics[0][0].Qg = 0.02;
-    model::PipeResults[0].QgMod = true;
+    model::PipeResults[0].QgMod = true; // as the gas release at the drop assigns it
+    run.assignedAir.mark(0, 0, 4, 1);
     model::GasHydraulics[3][0].Qg = 0.02;
     balance(0, 0, 0.02, 0.02, 0.01);
     intakeAir(3, 0, 100000, 0);
@@ -140,6 +141,34 @@ TEST_F(InletAir, ADropAssignedAirFlowIsTakenBackOnceInASteadyRun) {
     engine::InletGasComposition(run, 3, 0);
     EXPECT_EQ(model::GasHydraulics[0][0].Qg, 0);
     EXPECT_TRUE(model::PipeResults[0].QgMod);
+}
+
+TEST_F(InletAir, OnlyTheStepWhoseAirWasAssignedGivesItBack) {
+    // Flow variation: pipe 0 carries air of its own in step 0 and got air
+    // assigned by a drop in step 1 only (its flag stays set for the run).
+    junction(2);
+    model::ProjectSetupRecord.FlowVariation = true;
+    airOut(0, 0, 0, 0.02, 0.20, 0);
+    airOut(0, 1, 3600, 0.02, 0.20, 0);
+    model::GasHydraulics[0][0].Qg = 0.02;
+    model::GasHydraulics[0][1].Qg = 0.02;
+    model::GasHydraulics[3][0].Qg = 0.02;
+    model::GasHydraulics[3][1].Qg = 0.02;
+    model::PipeResults[0].QgMod = true;
+    run.assignedAir.mark(0, 1, 4, 2);
+    // Step 0: the node takes in the air of pipe 0 and passes it all on.
+    balance(0, 0, 0.02, 0.02, 0);
+    intakeAir(3, 0, 100000, 0);
+    engine::InletGasComposition(run, 3, 0);
+    EXPECT_DOUBLE_EQ(run.state.pO2g, 0.20) << "the node passes on the air that came in";
+    EXPECT_EQ(model::GasHydraulics[0][0].Qg, 0.02) << "pipe 0's own air stays";
+    // Step 1: the assigned flow is taken back out of the balance.
+    model::ProjectSetupRecord.CurrentTime = 3600;
+    balance(0, 1, 0.02, 0.02, 0.01);
+    intakeAir(3, 1, 100000, 0);
+    engine::InletGasComposition(run, 3, 1);
+    EXPECT_DOUBLE_EQ(run.state.pO2g, (0.20 * 0.02 + 0.1 * (0.01 - 0.02)) / 0.02);
+    EXPECT_EQ(model::GasHydraulics[0][1].Qg, 0);
 }
 
 TEST_F(InletAir, WithFlowVariationTheUpstreamAirIsReadByItsArrivalTimes) {

@@ -1,6 +1,8 @@
 #include "engine/quality/SolvePH.h"
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -262,6 +264,162 @@ TEST_F(PHSolver, AllocatesNothing) {
         SolvePH(run);
     }
     EXPECT_EQ(corvane::testing::allocationCount(), before);
+}
+
+// ---- The search as written out step by step: every pass speciates, stores
+// the species and takes the balance. The solver must visit the same hydrogen
+// ion concentrations and end with exactly the same state, bit for bit. ------
+
+void literalSpeciate(StateVector& s) {
+    const auto& k = model::ParSetRecord.DissociationConsts;
+    const double h = s.MolH;
+    const double c1 = k[0][0], c2 = k[1][0], a1 = k[0][1], s1 = k[0][2], s2 = k[1][2], p1 = k[0][3],
+                 p2 = k[1][3], p3 = k[2][3], n1 = k[0][4], m1 = k[0][5], h1 = k[0][6], t1 = k[0][7];
+    double x = s.HnCO2tot / (h * h + c1 * h + c1 * c2);
+    s.MolH2CO3 = x * h * h;
+    s.MolHCO3 = x * c1 * h;
+    s.MolCO3 = x * c1 * c2;
+    s.MolActot = s.SA / 63500.0;
+    x = s.MolActot / (h + a1);
+    s.MolHAc = x * h;
+    s.MolAc = x * a1;
+    s.MolStot = s.SH2Sdisw / 32000.0;
+    x = s.MolStot / (h * h + s1 * h + s1 * s2);
+    s.MolH2S = x * h * h;
+    s.MolHS = x * s1 * h;
+    s.MolS = x * s1 * s2;
+    x = s.HnPO4tot / (h * h * h + p1 * h * h + p1 * p2 * h + p1 * p2 * p3);
+    s.MolH3PO4 = x * h * h * h;
+    s.MolH2PO4 = x * p1 * h * h;
+    s.MolHPO4 = x * p1 * p2 * h;
+    s.MolPO4 = x * p1 * p2 * p3;
+    x = s.HnNH3tot / (h + n1);
+    s.MolNH4 = x * h;
+    s.MolNH3 = x * n1;
+    x = s.HnAmitot / (h + m1);
+    s.MolHAmi = x * h;
+    s.MolAmi = x * m1;
+    s.MolSO4tot = s.SSO4 / 32000.0;
+    x = s.MolSO4tot / (h + h1);
+    s.MolHSO4 = x * h;
+    s.MolSO4 = x * h1;
+    s.MolNO3tot = s.SNO3 / 14000.0;
+    x = s.MolNO3tot / (h + t1);
+    s.MolHNO3 = x * h;
+    s.MolNO3 = x * t1;
+    s.MolMg = s.SMg / 24305.0;
+}
+
+double literalBalance(const StateVector& s) {
+    return (s.Scat + s.MolNH4 + s.MolH + 2 * s.MolMg) - s.San -
+           (s.MolOH + 2 * s.MolCO3 + s.MolHCO3 + s.MolAc + 2 * s.MolS + s.MolHS + 3 * s.MolPO4 + 2 * s.MolHPO4 +
+            s.MolH2PO4 + s.MolAmi + 2 * s.MolSO4 + s.MolHSO4 + s.MolNO3);
+}
+
+// Returns the number of passes.
+int literalSearch(StateVector& s) {
+    s.MolH = engine::Power(10.0, -s.pH);
+    s.MolOH = s.Kw / s.MolH;
+    double step = 0;
+    bool first = true;
+    int passes = 0;
+    for (;;) {
+        ++passes;
+        s.MolH = s.MolH * (1 + step);
+        s.MolOH = s.Kw / s.MolH;
+        literalSpeciate(s);
+        const double cb = literalBalance(s);
+        if (first) {
+            step = cb > 0 ? -0.2 : 0.2;
+            first = false;
+        }
+        if (step > 0 && cb > 0) step = -step / 2;
+        if (step < 0 && cb < 0) step = -step / 2;
+        if (std::fabs(step) < 1e-6) break;
+    }
+    s.pH = -std::log10(s.MolH);
+    return passes;
+}
+
+#define EXPECT_SAME_FIELD(field) EXPECT_EQ(std::memcmp(&a.field, &b.field, sizeof(double)), 0) << #field << " " << a.field << " " << b.field
+void expectSameSpeciation(const StateVector& a, const StateVector& b) {
+    EXPECT_SAME_FIELD(pH);
+    EXPECT_SAME_FIELD(MolH);
+    EXPECT_SAME_FIELD(MolOH);
+    EXPECT_SAME_FIELD(MolH2CO3);
+    EXPECT_SAME_FIELD(MolHCO3);
+    EXPECT_SAME_FIELD(MolCO3);
+    EXPECT_SAME_FIELD(MolActot);
+    EXPECT_SAME_FIELD(MolHAc);
+    EXPECT_SAME_FIELD(MolAc);
+    EXPECT_SAME_FIELD(MolStot);
+    EXPECT_SAME_FIELD(MolH2S);
+    EXPECT_SAME_FIELD(MolHS);
+    EXPECT_SAME_FIELD(MolS);
+    EXPECT_SAME_FIELD(MolH3PO4);
+    EXPECT_SAME_FIELD(MolH2PO4);
+    EXPECT_SAME_FIELD(MolHPO4);
+    EXPECT_SAME_FIELD(MolPO4);
+    EXPECT_SAME_FIELD(MolNH4);
+    EXPECT_SAME_FIELD(MolNH3);
+    EXPECT_SAME_FIELD(MolHAmi);
+    EXPECT_SAME_FIELD(MolAmi);
+    EXPECT_SAME_FIELD(MolSO4tot);
+    EXPECT_SAME_FIELD(MolHSO4);
+    EXPECT_SAME_FIELD(MolSO4);
+    EXPECT_SAME_FIELD(MolNO3tot);
+    EXPECT_SAME_FIELD(MolHNO3);
+    EXPECT_SAME_FIELD(MolNO3);
+    EXPECT_SAME_FIELD(MolMg);
+}
+#undef EXPECT_SAME_FIELD
+
+TEST_F(PHSolver, VisitsTheSameConcentrationsAsTheSearchWrittenOut) {
+    // Random waters: every total from 0 (a quarter of them) over six decades,
+    // balancing ions of either sign, starts near the solution (as after a
+    // reach step) and far from it, and now and then a start exactly at the
+    // previous result. Also a second call on the same water, as a chamber
+    // makes between passes.
+    std::mt19937 rng(20240612u);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto amount = [&](double top) { return unit(rng) < 0.25 ? 0.0 : top * std::pow(10.0, -6.0 * unit(rng)); };
+    int compared = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        Water w;
+        w.carbonate = amount(1e-2);
+        w.acetate = amount(5e-3);
+        w.sulfide = amount(1e-3);
+        w.phosphate = amount(1e-3);
+        w.ammonia = amount(5e-3);
+        w.amino = amount(5e-3);
+        w.sulfate = amount(3e-3);
+        w.nitrate = amount(2e-3);
+        w.magnesium = amount(1e-3);
+        w.cations = (unit(rng) - 0.3) * 2e-2;
+        w.anions = (unit(rng) - 0.3) * 2e-2;
+        load(w);
+        const double start = unit(rng) < 0.5 ? 2 + 11 * unit(rng) : referencePH(w) + 0.02 * (unit(rng) - 0.5);
+        for (int call = 0; call < 2; ++call) {
+            const double callStart = call == 0 ? start : run.state.pH;
+            StateVector expected = run.state;
+            expected.pH = callStart;
+            int passes = 0;
+            try {
+                passes = literalSearch(expected);
+            } catch (...) {
+                continue;
+            }
+            if (passes > 2000 || !std::isfinite(expected.pH)) continue; // waters without a usable root
+            run.state.pH = callStart;
+            engine::clearArithmeticFlags();
+            SolvePH(run);
+            expectSameSpeciation(run.state, expected);
+            EXPECT_FALSE(engine::arithmeticFailed()) << trial;
+            ++compared;
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_GT(compared, 7000);
 }
 
 // ---- Round trip: the source speciation sets Scat and San so that the balance

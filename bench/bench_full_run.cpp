@@ -1,0 +1,364 @@
+// A whole run ("Run once") of a generated 10,000-pipe network: a tree of
+// gravity sewers with 50 pumping stations (a wet-well chamber and a rising
+// main each), a diurnal flow at every node and a wastewater of 600 g COD/m3
+// with 40 g/m3 of sulfate, converted into a project and run by the run
+// command as the main window runs it. Each benchmark runs the project fresh
+// (the hydraulics computed and the cache written) or again with the cache
+// (the hydraulics read back), for 24 hourly and for 96 quarter-hourly steps
+// of one day.
+//
+// Every run is made in a process of its own, as `cvtool run` makes it. Beside
+// the time of the run command each benchmark reports the CPU time of that
+// process ("cpu s"), its peak resident memory ("peak MB") and the bytes of
+// the model arrays the run holds ("arrays MB": the per-pipe-and-step and
+// per-node blocks, the profiles and the per-pipe records). The targets: a
+// full 24-step run under 30 s on one core, with a peak within 1.2 x the
+// arrays. bench/README.md has the figures.
+//
+// CORVANE_BENCH_KEEP=DIR keeps the generated projects in DIR (one folder per
+// step count) for profiling `cvtool run` on them.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "GeneratedProject.h"
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "engine/quality/RecordingEngineHost.h"
+#include "engine/quality/RunCommands.h"
+#include "model/Globals.h"
+#include "project/NetworkConversion.h"
+#include "project/ProjectBuilder.h"
+#include "project/conversions/FlowConversion.h"
+#include "project/conversions/MatterConversion.h"
+
+namespace {
+
+using namespace corvane;
+using benchsupport::QuietBuilderUi;
+
+constexpr int kPipes = 10000;
+
+// A tree of sewers grown from the outfall: every node gets one to three
+// pipes ending at it until the network holds `pipes` pipes, 20 to 80 m long
+// at slopes of 0.3 to 1.5 %, circular, 0.25 m upstream growing to 1.6 m at
+// the outfall with the number of pipes above, crowns matched at the manholes
+// with drops of up to 2 cm. One pipe in two hundred is a pumping station
+// instead: a wet-well chamber (2 x 3 m, 1.5 m of water) and a rising main
+// 2 m uphill (50 stations in 10,000 pipes). Node N0 is the outfall.
+std::string generatedSewerLinkFile(int pipes) {
+    std::mt19937 rng(20240611u);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    struct Pipe {
+        int up, dw;
+        double length, slope;
+        enum class Kind { Gravity, Chamber, RisingMain } kind;
+        double size = 0, upZ = 0, dwZ = 0;
+    };
+    struct Node {
+        double x, y;
+    };
+    std::vector<Pipe> list;
+    std::vector<Node> nodes{{0, 0}};
+    std::vector<int> open{0};
+    std::vector<int> startingAt{-1}; // the pipe leaving each node
+    std::size_t next = 0;
+    const auto addNode = [&](int from, double length) {
+        const double angle = 6.283185307179586 * unit(rng);
+        nodes.push_back({nodes[static_cast<std::size_t>(from)].x + length * std::cos(angle),
+                         nodes[static_cast<std::size_t>(from)].y + length * std::sin(angle)});
+        startingAt.push_back(-1);
+        return static_cast<int>(nodes.size() - 1);
+    };
+    while (static_cast<int>(list.size()) < pipes && next < open.size()) {
+        const int node = open[next++];
+        const double pick = unit(rng);
+        const int count = list.empty() ? 1 : (pick < 0.45 ? 1 : (pick < 0.9 ? 2 : 3));
+        for (int c = 0; c < count && static_cast<int>(list.size()) < pipes; ++c) {
+            const double length = 20 + 60 * unit(rng);
+            const bool station = list.size() % 200 == 57 && static_cast<int>(list.size()) + 2 <= pipes;
+            if (station) {
+                const int wetWell = addNode(node, length);
+                list.push_back({wetWell, node, length, -2.0 / length, Pipe::Kind::RisingMain});
+                startingAt[static_cast<std::size_t>(wetWell)] = static_cast<int>(list.size() - 1);
+                const int inlet = addNode(wetWell, 5);
+                list.push_back({inlet, wetWell, 5, 0.002, Pipe::Kind::Chamber});
+                startingAt[static_cast<std::size_t>(inlet)] = static_cast<int>(list.size() - 1);
+                open.push_back(inlet);
+            } else {
+                const int up = addNode(node, length);
+                list.push_back({up, node, length, 0.003 + 0.012 * unit(rng), Pipe::Kind::Gravity});
+                startingAt[static_cast<std::size_t>(up)] = static_cast<int>(list.size() - 1);
+                open.push_back(up);
+            }
+        }
+    }
+    // Pipes above each pipe (children come after their parent), for the size.
+    std::vector<std::vector<std::size_t>> endingAt(nodes.size());
+    for (std::size_t i = 0; i < list.size(); ++i) endingAt[static_cast<std::size_t>(list[i].dw)].push_back(i);
+    std::vector<double> above(list.size(), 1);
+    for (std::size_t i = list.size(); i-- > 0;)
+        for (const std::size_t u : endingAt[static_cast<std::size_t>(list[i].up)]) above[i] += above[u];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Pipe& p = list[i];
+        p.size = p.kind == Pipe::Kind::Chamber ? 3.0
+                 : p.kind == Pipe::Kind::RisingMain
+                     ? std::min(0.6, 0.1 * std::round(1.5 * std::pow(above[i], 0.2)))
+                     : std::min(1.6, 0.05 * std::round(5.0 * std::pow(above[i], 0.22)));
+        const int joins = startingAt[static_cast<std::size_t>(p.dw)];
+        p.dwZ = 10.0;
+        if (joins >= 0) {
+            const Pipe& q = list[static_cast<std::size_t>(joins)];
+            p.dwZ = q.upZ + (q.size - p.size) + (p.kind == Pipe::Kind::Gravity ? 0.02 * unit(rng) : 0.0);
+        }
+        p.upZ = p.dwZ + p.slope * p.length;
+    }
+
+    std::string text =
+        "Asset ID\tUs_node_id\tDs_node_id\tLink type\tMaterial\tShape\tDiameter\tWidth\tHeight\tRoughness\tGradient\t"
+        "Length\tUs_invert\tDs_invert\tUs_node_x\tUs_node_y\tDs_node_x\tDs_node_y\tChamber_water_depth\r\n"
+        "Units:\t\t\t\t\t\tm\tm\tm\tSand-mm\t%\tm\tm\tm\tm\tm\tm\tm\tm\r\n";
+    const char* materials[] = {"CONC", "PVC", "VCP", "CONC"};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Pipe& p = list[i];
+        const Node& u = nodes[static_cast<std::size_t>(p.up)];
+        const Node& d = nodes[static_cast<std::size_t>(p.dw)];
+        const std::string size = benchsupport::number(p.size);
+        std::string row = "P" + std::to_string(i) + "\tN" + std::to_string(p.up) + "\tN" + std::to_string(p.dw);
+        switch (p.kind) {
+        case Pipe::Kind::Gravity:
+            row += std::string("\tConduit\t") + materials[i % 4] + "\tCircular\t" + size + "\t" + size + "\t" + size;
+            break;
+        case Pipe::Kind::Chamber: row += "\tPump station\tCONC\tRectangular\t\t2\t3"; break;
+        case Pipe::Kind::RisingMain: row += "\tRising main\tPVC\tCircular\t" + size + "\t" + size + "\t" + size; break;
+        }
+        row += "\t1.5\t" + benchsupport::number(100 * p.slope) + "\t" + benchsupport::number(p.length) + "\t" +
+               benchsupport::number(p.upZ) + "\t" + benchsupport::number(p.dwZ) + "\t" + benchsupport::number(u.x) +
+               "\t" + benchsupport::number(u.y) + "\t" + benchsupport::number(d.x) + "\t" +
+               benchsupport::number(d.y) + (p.kind == Pipe::Kind::Chamber ? "\t1.5" : "\t") + "\r\n";
+        text += row;
+    }
+    return text;
+}
+
+std::string stepHeader(int steps) {
+    std::string h;
+    for (int k = 0; k < steps; ++k) h += "\t" + benchsupport::number(24.0 * k / steps);
+    return h;
+}
+
+// A diurnal pattern at every node of the converted network, in L/s: low at
+// night, two peaks by day.
+std::string generatedFlowFile(int steps) {
+    std::string text = "Node\tAverage" + stepHeader(steps) + "\tKind\r\nUnits\tL/s\r\n";
+    for (std::size_t n = 0; n < model::NodeFixed.size(); ++n) {
+        const double base = 0.02 + static_cast<double>(n % 7) * 0.007;
+        text += std::string(model::NodeFixed[n].Name.view()) + "\t" + benchsupport::number(base);
+        for (int k = 0; k < steps; ++k) {
+            const double hour = 24.0 * k / steps;
+            const double pattern = 1.0 + 0.6 * std::sin((hour - 9) * 3.141592653589793 / 12);
+            text += "\t" + benchsupport::number(base * pattern);
+        }
+        text += "\tResidential\r\n";
+    }
+    return text;
+}
+
+// A septic-prone wastewater at every node: total COD split into its
+// components, sulfate as a load, the pH.
+std::string generatedMatterFile(int steps) {
+    std::string text = "Node\tComponent\tUnit\tAverage" + stepHeader(steps) + "\r\n";
+    const auto line = [&](const std::string& node, const char* keyword, const char* unit, const std::string& value) {
+        text += node + "\t" + keyword + "\t" + unit + "\t" + value;
+        for (int k = 0; k < steps; ++k) text += "\t" + value;
+        text += "\r\n";
+    };
+    for (const model::NodeFixedType& node : model::NodeFixed) {
+        const std::string name(node.Name.view());
+        line(name, "cod", "g/m3", "600");
+        line(name, "so4", "g/m3", "40");
+        line(name, "ph", "-", "7.4");
+    }
+    return text;
+}
+
+std::filesystem::path projectFolder(int steps) {
+    if (const char* keep = std::getenv("CORVANE_BENCH_KEEP"))
+        return std::filesystem::path(keep) / ("full-run-" + std::to_string(steps));
+    return std::filesystem::temp_directory_path() / ("corvane-bench-full-run-" + std::to_string(steps));
+}
+
+// Writes the link, flow and matter files and converts them into
+// "bench.cvp"; true when every conversion succeeded.
+bool buildProject(const std::filesystem::path& folder, int steps) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    base::setDecimalSeparator('.');
+    QuietBuilderUi ui;
+    ui.chosenFile = (folder / "links.txt").string();
+    base::writeFileAtomic(ui.chosenFile, generatedSewerLinkFile(kPipes));
+    if (project::createProjectFile((folder / "bench.cvp").string(), ui) != project::CommandResult::Done) return false;
+    if (project::ConvertLinkFile(ui, false) != project::ConversionResult::Converted) return false;
+    ui.chosenFile = (folder / "flows.txt").string();
+    base::writeFileAtomic(ui.chosenFile, generatedFlowFile(steps));
+    if (project::ConvertFlowFile(ui, false, true) != project::ConversionResult::Converted) return false;
+    ui.chosenFile = (folder / "matter.txt").string();
+    base::writeFileAtomic(ui.chosenFile, generatedMatterFile(steps));
+    return project::ConvertMatterFile(ui, false, true) == project::ConversionResult::Converted;
+}
+
+// The project of a step count, built once in a child process.
+bool projectReady(int steps) {
+    static std::map<int, bool> ready;
+    const auto it = ready.find(steps);
+    if (it != ready.end()) return it->second;
+    const std::filesystem::path folder = projectFolder(steps);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(buildProject(folder, steps) ? 0 : 1);
+    int status = 1;
+    if (child > 0) ::waitpid(child, &status, 0);
+    return ready[steps] = child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+
+template <class Array>
+double blockBytes(const Array& a) {
+    return static_cast<double>(a.all().size_bytes());
+}
+
+template <class Vector>
+double vectorBytes(const Vector& v) {
+    return static_cast<double>(v.size() * sizeof(typename Vector::value_type));
+}
+
+// The model arrays a run holds, in bytes: the per-pipe-and-step and per-node
+// blocks, the profiles, and the per-pipe and per-node records.
+double modelArrayBytes() {
+    double bytes = blockBytes(model::WaterHydraulics) + blockBytes(model::GasHydraulics) +
+                   blockBytes(model::VarParCstart) + blockBytes(model::VarParEnd) +
+                   blockBytes(model::VarParCstartPlot) + blockBytes(model::PipeFlowPar) +
+                   blockBytes(model::PipeLoadedPar) + blockBytes(model::NodeVaried) + blockBytes(model::runInflow) +
+                   blockBytes(model::WallShear) + blockBytes(model::StepCorrosionMax) +
+                   blockBytes(model::StepCorrosionMean) + blockBytes(model::StepVwMean) +
+                   blockBytes(model::StepVgMean) + blockBytes(model::StepDepthMean) +
+                   blockBytes(model::backwardGasSteps);
+    for (const auto& row : model::GasWater) bytes += vectorBytes(row);
+    bytes += vectorBytes(model::PipeLayout) + vectorBytes(model::PipeResults) + vectorBytes(model::PipeVar) +
+             vectorBytes(model::NodeFixed) + vectorBytes(model::CalcOrder) + vectorBytes(model::PipeCheckCodes);
+    return bytes;
+}
+
+// One run command on the project; `fresh` forces the hydraulics to be
+// computed (the cache stamp cleared, as "Force recalculation" does).
+bool runOnce(const std::string& projectFile, bool fresh) {
+    QuietBuilderUi ui;
+    if (project::openProjectFile(projectFile, ui) != project::CommandResult::Done) return false;
+    if (fresh) project::ForceRecalc();
+    model::RunCount = 1;
+    engine::RunContext run;
+    engine::RecordingEngineHost host;
+    host.RunStartTime = base::now();
+    engine::RunCommandOptions options;
+    options.seed = 1;
+    return engine::RunIt(run, host, options) && !model::RunAborted && host.messages().empty();
+}
+
+// What a run in its own process reports back.
+struct RunReport {
+    bool ok = false;
+    double seconds = 0;     // wall time of the run command
+    double cpuSeconds = 0;  // user and system time of the process
+    double peakBytes = 0;   // peak resident memory of the process
+    double arrayBytes = 0;  // the model arrays after the run
+    double pipes = 0, steps = 0;
+};
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+// Runs the project in a child process, as `cvtool run` would run it alone:
+// the peak memory is that of this run only.
+RunReport runInChild(const std::string& projectFile, bool fresh) {
+    RunReport report;
+    int channel[2];
+    if (::pipe(channel) != 0) return report;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        RunReport r;
+        const auto start = std::chrono::steady_clock::now();
+        r.ok = runOnce(projectFile, fresh);
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        r.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        r.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0; // kB on Linux
+        r.arrayBytes = modelArrayBytes();
+        r.pipes = model::ProjectSetupRecord.nPipes;
+        r.steps = model::ProjectSetupRecord.nSteps;
+        const bool written = ::write(channel[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    if (child > 0) {
+        if (::read(channel[0], &report, sizeof report) != static_cast<ssize_t>(sizeof report)) report.ok = false;
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    ::close(channel[0]);
+    return report;
+}
+
+void BM_FullRun(benchmark::State& state) {
+    const int steps = static_cast<int>(state.range(0));
+    const bool fresh = state.range(1) != 0;
+    if (!projectReady(steps)) {
+        state.SkipWithError("the generated project could not be converted");
+        return;
+    }
+    const std::string projectFile = (projectFolder(steps) / "bench.cvp").string();
+    if (!fresh && !runInChild(projectFile, true).ok) { // the cache to read
+        state.SkipWithError("the run failed");
+        return;
+    }
+    RunReport last;
+    for (auto _ : state) {
+        last = runInChild(projectFile, fresh);
+        if (!last.ok) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        state.SetIterationTime(last.seconds);
+    }
+    const double megabyte = 1024.0 * 1024.0;
+    state.counters["pipes"] = last.pipes;
+    state.counters["steps"] = last.steps;
+    state.counters["cpu s"] = last.cpuSeconds;
+    state.counters["arrays MB"] = last.arrayBytes / megabyte;
+    state.counters["peak MB"] = last.peakBytes / megabyte;
+    state.counters["peak/arrays"] = last.arrayBytes > 0 ? last.peakBytes / last.arrayBytes : 0;
+}
+
+} // namespace
+
+// Arguments: steps, fresh (1) or with the cache (0). Each run is timed in
+// its own process (the time of the run command, not of the process start).
+BENCHMARK(BM_FullRun)
+    ->ArgNames({"steps", "fresh"})
+    ->Args({24, 1})
+    ->Args({24, 0})
+    ->Args({96, 1})
+    ->Args({96, 0})
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);

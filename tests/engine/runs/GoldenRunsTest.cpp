@@ -1,0 +1,190 @@
+// The regression suite: small projects under tests/fixtures/runs/, each
+// exercising one feature of the engine, run through cvtool and compared with
+// the reviewed outputs frozen in their golden/ folders (see
+// tests/fixtures/runs/README.md for the cases, the tolerances and how to
+// regenerate the golden files).
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RunSupport.h"
+
+namespace {
+
+using namespace corvane::testing;
+namespace fs = std::filesystem;
+
+// The dumps frozen for every case, and the tolerance each is compared with.
+struct DumpKind {
+    const char* kind;
+    double relative; // allowed |a - b| / max(|a|, |b|)
+    double absolute; // and below this the values count as equal anyway
+};
+
+// The hydraulics are computed by closed forms and bounded iterations on the
+// inputs alone: 1e-9. The process state is the end of long chains of sub-steps,
+// pH searches and thresholds: 1e-6, with 1e-12 for values that are nearly 0.
+constexpr DumpKind kDumps[] = {
+    {"water", 1e-9, 1e-12}, {"gas", 1e-9, 1e-12}, {"end", 1e-6, 1e-12}, {"plot", 1e-6, 1e-12}, {"nodes", 1e-6, 1e-12},
+};
+
+std::string runsFolder() { return fixturePath("runs"); }
+
+std::vector<std::string> caseNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(runsFolder()))
+        if (entry.is_directory() && fs::exists(entry.path() / "case.txt")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool updating() {
+    const char* v = std::getenv("CORVANE_UPDATE_GOLDENS");
+    return v != nullptr && std::string(v) == "1";
+}
+
+// Builds the case's project as its case.txt says: one step per line,
+// "network FILE", "flow FILE [variation]", "matter FILE", "dosing FILE",
+// "restrictions FILE", "nodes FILE", "sediment FILE" (conversions of the
+// case's files), "airflows FILE" (PIPE<TAB>STEP<TAB>Qg lines: air flows in
+// m3/s loaded as the ventilation model's) and "parameters FILE" (KEY<TAB>VALUE
+// lines set in the parameter file); "#" starts a comment.
+void buildCase(ProjectRun& p, const std::string& name, const std::map<std::string, std::string>& extra = {}) {
+    const std::string folder = runsFolder() + "/" + name;
+    std::map<std::string, std::string> parameters;
+    for (const std::string& line : splitLines(readText(folder + "/case.txt"))) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto words = splitCells(line, ' ');
+        const std::string file = folder + "/" + words.at(1);
+        if (words[0] == "airflows") {
+            for (const std::string& row : splitLines(readText(file))) {
+                if (row.empty() || row[0] == '#') continue;
+                const auto cells = splitCells(row);
+                p.loadAirFlow(cells.at(0), std::stoul(cells.at(1)), std::stod(cells.at(2)));
+            }
+        } else if (words[0] == "parameters") {
+            for (const std::string& row : splitLines(readText(file))) {
+                if (row.empty() || row[0] == '#') continue;
+                const auto cells = splitCells(row);
+                parameters[cells.at(0)] = cells.at(1);
+            }
+        } else {
+            p.convert(words[0], file, words.size() > 2 && words[2] == "variation");
+        }
+    }
+    for (const auto& [key, value] : extra) parameters[key] = value;
+    if (!parameters.empty()) p.setParameters(parameters);
+}
+
+bool parseNumber(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size();
+}
+
+bool close(double a, double b, const DumpKind& k) {
+    if (a == b) return true;
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    const double d = std::fabs(a - b);
+    return d <= k.absolute || d <= k.relative * std::max(std::fabs(a), std::fabs(b));
+}
+
+bool sameCell(const std::string& a, const std::string& b, const DumpKind& k) {
+    if (a == b) return true;
+    const auto as = splitCells(a, ','), bs = splitCells(b, ',');
+    if (as.size() != bs.size()) return false;
+    for (std::size_t i = 0; i < as.size(); ++i) {
+        double x = 0, y = 0;
+        if (!parseNumber(as[i], x) || !parseNumber(bs[i], y) || !close(x, y, k)) return false;
+    }
+    return true;
+}
+
+// The differences of a dump from its golden file, at most `limit` of them.
+std::vector<std::string> differences(const Table& golden, const Table& actual, const DumpKind& k,
+                                     std::size_t limit = 10) {
+    std::vector<std::string> out;
+    if (golden.header() != actual.header()) return {"the columns differ"};
+    if (golden.size() != actual.size())
+        return {"rows: " + std::to_string(actual.size()) + " instead of " + std::to_string(golden.size())};
+    for (std::size_t r = 0; r < golden.size() && out.size() < limit; ++r)
+        for (std::size_t c = 0; c < golden.header().size() && out.size() < limit; ++c)
+            if (!sameCell(golden.row(r).at(c), actual.row(r).at(c), k))
+                out.push_back(golden.header()[c] + " of " + golden.row(r).at(1) + " step " + golden.row(r).at(2) + ": " +
+                              actual.row(r).at(c) + " instead of " + golden.row(r).at(c));
+    return out;
+}
+
+std::string goldenFile(const std::string& name, const std::string& kind) {
+    return runsFolder() + "/" + name + "/golden/" + kind + ".tsv";
+}
+
+std::vector<std::string> dumpKinds() {
+    std::vector<std::string> kinds;
+    for (const DumpKind& k : kDumps) kinds.emplace_back(k.kind);
+    return kinds;
+}
+
+class GoldenRuns : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenRuns, MatchTheReviewedOutputs) {
+    const std::string name = GetParam();
+    ProjectRun p;
+    buildCase(p, name);
+    const ToolRun r = p.run(dumpKinds());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    for (const DumpKind& k : kDumps) {
+        if (updating()) {
+            fs::create_directories(fs::path(goldenFile(name, k.kind)).parent_path());
+            writeText(goldenFile(name, k.kind), readText(p.dumpFile(k.kind)));
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(goldenFile(name, k.kind))) << goldenFile(name, k.kind);
+        for (const std::string& d : differences(Table::read(goldenFile(name, k.kind)), p.dump(k.kind), k))
+            ADD_FAILURE() << name << " " << k.kind << ": " << d;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenRuns, ::testing::ValuesIn(caseNames()),
+                         [](const auto& p) { return p.param; });
+
+// The suite notices a change of the model: a rate constant changed by 1 %
+// makes the process state differ from the golden files, while the hydraulics,
+// which do not read it, stay within their tolerance.
+TEST(GoldenRunsSuite, FailsOnAChangedRateConstant) {
+    if (updating()) GTEST_SKIP() << "the golden files are being written";
+    for (const auto& [name, key, value] :
+         {std::tuple<const char*, const char*, const char*>{"flow_variation_24", "khf", "4.04"},
+          {"dosing", "myH2Sw", "0.505"}}) {
+        ProjectRun p;
+        buildCase(p, name, {{key, value}});
+        const ToolRun r = p.run(dumpKinds());
+        ASSERT_EQ(r.code, 0) << r.err;
+        for (const DumpKind& k : kDumps) {
+            const auto d = differences(Table::read(goldenFile(name, k.kind)), p.dump(k.kind), k);
+            const bool hydraulics = std::string(k.kind) == "water" || std::string(k.kind) == "gas";
+            if (hydraulics) {
+                EXPECT_TRUE(d.empty()) << name << " " << k.kind << ": " << d.front();
+            }
+            if (std::string(k.kind) == "end") {
+                EXPECT_FALSE(d.empty()) << name << " with " << key << " = " << value;
+            }
+        }
+    }
+}
+
+// Every case has its golden files, and no golden file lacks its case.
+TEST(GoldenRunsSuite, EveryCaseHasItsGoldenFiles) {
+    ASSERT_GE(caseNames().size(), 12u);
+    for (const std::string& name : caseNames())
+        for (const DumpKind& k : kDumps) EXPECT_TRUE(fs::exists(goldenFile(name, k.kind))) << name << " " << k.kind;
+}
+
+} // namespace

@@ -1,0 +1,349 @@
+// Whole runs of small projects through cvtool, checked against what must hold
+// of any run: flows add up at every pipe, a second run reads the hydraulics
+// cache and gives the same results, a tracer without any process is carried
+// and mixed without loss, sulfide builds up where the water turns anaerobic,
+// and a failure in the process pass ends the pass at its pipe.
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RunSupport.h"
+
+namespace {
+
+using namespace corvane::testing;
+
+// The network of a converted project: per pipe its nodes, from the pipes dump.
+struct Network {
+    std::vector<std::string> names;
+    std::vector<long> up, down;
+
+    static Network of(const ProjectRun& p) {
+        const ToolRun r = runCvtool({"dump", "net", p.file("p_divider.net")});
+        const Table t = Table::parse(r.out);
+        Network n;
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            n.names.push_back(t.text(k, "PipeName"));
+            n.up.push_back(std::stol(t.text(k, "UpNodeIDno")));
+            n.down.push_back(std::stol(t.text(k, "DwNodeIDno")));
+        }
+        return n;
+    }
+    std::size_t size() const { return names.size(); }
+    // The pipes that end at the upstream node of `pipe`.
+    std::vector<std::size_t> upstreamOf(std::size_t pipe) const {
+        std::vector<std::size_t> out;
+        for (std::size_t u = 0; u < size(); ++u)
+            if (down[u] == up[pipe]) out.push_back(u);
+        return out;
+    }
+    // The pipes from whose downstream node no pipe leaves.
+    std::vector<std::size_t> outlets() const {
+        std::vector<std::size_t> out;
+        for (std::size_t p = 0; p < size(); ++p) {
+            bool leaves = false;
+            for (std::size_t q = 0; q < size(); ++q) leaves = leaves || up[q] == down[p];
+            if (!leaves) out.push_back(p);
+        }
+        return out;
+    }
+};
+
+double relative(double a, double b) { return std::fabs(a - b) / std::max({std::fabs(a), std::fabs(b), 1e-300}); }
+
+// A project of the network with a division (links/divider.txt): ten pipes,
+// a division at N5 into a pumping station with its rising main and a branch.
+void convertDividerNetwork(ProjectRun& p) { p.convert("network", fixturePath("links/divider.txt")); }
+
+// ---- Steady run: the flows -------------------------------------------------------
+
+class SteadyFlows : public ::testing::TestWithParam<double> {};
+
+TEST_P(SteadyFlows, AddUpAtEveryPipeAndAtTheOutlets) {
+    const double factor = GetParam();
+    ProjectRun p;
+    convertDividerNetwork(p);
+    p.convert("flow", fixturePath("flow/average.txt"));
+    p.setParameters({{"ModifyQ", std::to_string(factor)}});
+    const ToolRun r = p.run({"water", "start", "end"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Table water = p.dump("water"), start = p.dump("start"), end = p.dump("end");
+    const Network net = Network::of(p);
+    ASSERT_EQ(net.size(), 10u);
+
+    // At every pipe: the own inflow times the flow factor plus each upstream
+    // pipe's outflow times the pipe's divider.
+    std::vector<double> own(net.size()), expected(net.size(), -1);
+    int dividing = 0;
+    for (std::size_t pipe = 0; pipe < net.size(); ++pipe) {
+        const long i = static_cast<long>(pipe);
+        own[pipe] = factor * start.at(i, 0, "Qw");
+        const double divider = water.at(i, 0, "FlowDivider");
+        dividing += divider < 1;
+        double q = own[pipe];
+        for (const std::size_t u : net.upstreamOf(pipe)) q += end.at(static_cast<long>(u), 0, "Qw") * divider;
+        const double qw = water.at(i, 0, "Qw");
+        EXPECT_LE(relative(qw, q), 1e-9) << net.names[pipe] << ": " << qw << " against " << q;
+        EXPECT_EQ(end.at(i, 0, "Qw"), qw) << net.names[pipe] << " passes on what it takes";
+    }
+    EXPECT_EQ(dividing, 2) << "the two pipes leaving N5 share its water";
+
+    // At the outlets: every own inflow upstream times the dividers on its
+    // way, summed over the network from its heads (the pipes come in an
+    // order in which every pipe follows the pipes that feed it).
+    for (int round = 0; round < 10; ++round)
+        for (std::size_t pipe = 0; pipe < net.size(); ++pipe) {
+            double q = own[pipe];
+            bool known = true;
+            for (const std::size_t u : net.upstreamOf(pipe)) {
+                known = known && expected[u] >= 0;
+                q += expected[u] * water.at(static_cast<long>(pipe), 0, "FlowDivider");
+            }
+            if (known) expected[pipe] = q;
+        }
+    double entering = 0, leaving = 0;
+    for (std::size_t pipe = 0; pipe < net.size(); ++pipe) entering += own[pipe];
+    for (const std::size_t o : net.outlets()) {
+        EXPECT_LE(relative(water.at(static_cast<long>(o), 0, "Qw"), expected[o]), 1e-9) << net.names[o];
+        leaving += water.at(static_cast<long>(o), 0, "Qw");
+    }
+    EXPECT_EQ(net.outlets().size(), 2u);
+    EXPECT_LE(relative(leaving, entering), 1e-9) << "a division loses no water";
+    EXPECT_LE(relative(entering, factor * (2.5 + 1.5 + 3 + 0.5 + 0.75) / 1000), 1e-12)
+        << "the flow file's own inflows (N5 negative, N6 invalid, N8 zero and N99 unknown are left out)";
+}
+
+INSTANTIATE_TEST_SUITE_P(FlowFactors, SteadyFlows, ::testing::Values(1.0, 1.7),
+                         [](const auto& p) { return p.param == 1.0 ? std::string("Unscaled") : std::string("Scaled"); });
+
+// ---- The hydraulics cache ------------------------------------------------------------
+
+// The divider network with 24 hourly steps of a diurnal flow, a flow factor
+// of 1.3, a weir on P2 and a restriction with backwater (mode 1) on P4.
+void convertCacheProject(ProjectRun& p) {
+    convertDividerNetwork(p);
+    p.convert("flow", fixturePath("flow/diurnal24.txt"), true);
+    p.convert("restrictions", fixturePath("runs/checks/restrictions24.txt"));
+    p.setParameters({{"ModifyQ", "1.3"}});
+}
+
+const std::vector<std::string> kComputed{"Calculating hydraulics", "Calculating backwater", "Calculating gas flows",
+                                         "Preparing calculations", "Calculating processes"};
+
+TEST(HydraulicsCache, ASecondRunReadsItAndGivesTheSameResults) {
+    ProjectRun p;
+    convertCacheProject(p);
+    const ToolRun fresh = p.run({"water", "gas", "end", "nodes"});
+    ASSERT_EQ(fresh.code, 0) << fresh.err;
+    for (const auto& phase : kComputed) EXPECT_TRUE(contains(phases(fresh), phase)) << phase;
+    const std::map<std::string, std::string> first{{"water", readText(p.dumpFile("water"))},
+                                                   {"gas", readText(p.dumpFile("gas"))},
+                                                   {"end", readText(p.dumpFile("end"))},
+                                                   {"nodes", readText(p.dumpFile("nodes"))}};
+
+    // The fixture exercises what the cache must bring back: the weir raises
+    // P2's outlet, the restriction holds water back in a pipe above it.
+    const Table water = Table::parse(first.at("water"));
+    int affected = 0, capped = 0;
+    for (std::size_t r = 0; r < water.size(); ++r) {
+        affected += water.flag(r, "RestrictionAffected");
+        if (water.text(r, "name") == "P4" && water.number(r, "step") < 24)
+            capped += relative(water.number(r, "Qw"), 0.006) < 1e-9;
+    }
+    EXPECT_GT(affected, 0);
+    EXPECT_GT(capped, 0) << "P4 passes no more than 6 l/s while it releases what it held back";
+    const long p2 = water.indexOf("P2");
+    EXPECT_GT(water.at(p2, 0, "h0_Dw"), 9.60 + 0.1) << "the weir of 0.1 m over P2's outlet invert";
+
+    const ToolRun cached = p.run({"water", "gas", "end", "nodes"});
+    ASSERT_EQ(cached.code, 0) << cached.err;
+    EXPECT_FALSE(contains(phases(cached), "Calculating backwater"));
+    EXPECT_FALSE(contains(phases(cached), "Calculating gas flows"));
+    EXPECT_TRUE(contains(phases(cached), "Calculating processes"));
+    for (const auto& [kind, text] : first) EXPECT_TRUE(readText(p.dumpFile(kind)) == text) << kind << " differs";
+}
+
+// A parameter that the hydraulics read, changed between two runs.
+struct HydraulicsParameter {
+    const char* key;
+    const char* value;
+    // Whether the fixture's hydraulics change with it (the roughness above
+    // the water acts only on pipes without backwater, and every gravity pipe
+    // of this fixture has backwater).
+    bool changesResults;
+};
+
+class HydraulicsCacheParameter : public ::testing::TestWithParam<HydraulicsParameter> {};
+
+TEST_P(HydraulicsCacheParameter, ChangedMakesTheNextRunRecompute) {
+    ProjectRun p;
+    convertCacheProject(p);
+    ASSERT_EQ(p.run({"water", "gas"}).code, 0);
+    const std::string before = readText(p.dumpFile("water")) + readText(p.dumpFile("gas"));
+    ASSERT_FALSE(contains(phases(p.run()), "Calculating backwater")) << "the cache is used while nothing changes";
+    p.setParameters({{GetParam().key, GetParam().value}});
+    const ToolRun changed = p.run({"water", "gas"});
+    ASSERT_EQ(changed.code, 0) << changed.err;
+    EXPECT_TRUE(contains(phases(changed), "Calculating backwater"));
+    EXPECT_TRUE(contains(phases(changed), "Calculating gas flows"));
+    if (GetParam().changesResults) {
+        EXPECT_FALSE(readText(p.dumpFile("water")) + readText(p.dumpFile("gas")) == before)
+            << "the new hydraulics are not the cached ones";
+    }
+    EXPECT_FALSE(contains(phases(p.run()), "Calculating backwater")) << "and are cached in their turn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Parameters, HydraulicsCacheParameter,
+                         ::testing::Values(HydraulicsParameter{"kFric", "0.004", false},
+                                           HydraulicsParameter{"T", "12", true},
+                                           HydraulicsParameter{"CDrag", "0.01", true},
+                                           HydraulicsParameter{"ModifyQ", "0.9", true}),
+                         [](const auto& p) { return std::string(p.param.key); });
+
+// ---- A tracer without any process ----------------------------------------------------
+
+// Every rate constant of the process model 0, and a tracer that stays in the
+// water: no Henry constant (no exchange with the air) and no decay.
+void stopEveryProcess(ProjectRun& p) {
+    std::map<std::string, std::string> rates;
+    for (const char* key :
+         {"myHO2", "myHNO3", "myHNO2I", "myHNO2II", "myH2Sw", "qmO2", "qmNO3", "qmNO2I", "qmNO2II", "qmMin", "khf",
+          "khm", "khs", "k12O2", "k12NO3", "k12NO2I", "k12NO2II", "kSFwFerm", "kXSfwFerm", "qMM", "oMM", "myMACH4w",
+          "myMHCH4w", "bXSulf", "bXferm", "kH2SoxH2O2", "kFeSoxH2O2", "kCODoxH2O2", "kMMoxH2O2", "kH2SoxOCl",
+          "kFeSoxOCl", "kCODoxOCl", "kMMoxOCl", "kFeSoxO2"})
+        rates[key] = "0";
+    p.setParameters(rates);
+    p.editParameterFile([](corvane::model::ParSetRecordT& s) {
+        s.TracerHenrysConst = 0;
+        s.TracerFirstW = 0;
+        s.TracerFirstG = 0;
+    });
+}
+
+TEST(TracerConservation, ASteadyRunMixesItByFlowAtEveryPipe) {
+    ProjectRun p;
+    convertDividerNetwork(p);
+    p.convert("flow", fixturePath("flow/average.txt"));
+    p.convert("matter", fixturePath("runs/checks/tracer_matter.txt"));
+    stopEveryProcess(p);
+    const ToolRun r = p.run({"water", "start", "end", "plot"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Table water = p.dump("water"), start = p.dump("start"), end = p.dump("end"), plot = p.dump("plot");
+    const Network net = Network::of(p);
+    int withTracer = 0, mixed = 0;
+    for (std::size_t pipe = 0; pipe < net.size(); ++pipe) {
+        const long i = static_cast<long>(pipe);
+        const double qw = water.at(i, 0, "Qw");
+        if (!(qw > 0)) continue;
+        const double divider = water.at(i, 0, "FlowDivider");
+        double load = start.at(i, 0, "Qw") * start.at(i, 0, "STracer");
+        const auto upstream = net.upstreamOf(pipe);
+        for (const std::size_t u : upstream)
+            load += end.at(static_cast<long>(u), 0, "Qw") * divider * end.at(static_cast<long>(u), 0, "STracer");
+        const double inlet = plot.at(i, 0, "STracer");
+        EXPECT_LE(relative(inlet, load / qw), 1e-9) << net.names[pipe] << ": " << inlet << " against " << load / qw;
+        EXPECT_LE(relative(end.at(i, 0, "STracer"), inlet), 1e-9) << net.names[pipe] << " keeps its tracer";
+        withTracer += inlet > 0;
+        mixed += upstream.size() > 1 || (upstream.size() == 1 && start.at(i, 0, "Qw") > 0);
+    }
+    EXPECT_GE(withTracer, 8);
+    EXPECT_GE(mixed, 2) << "the fixture mixes waters of different tracer at junctions";
+}
+
+TEST(TracerConservation, TwentyFourStepsCarryTheMassFromTheInletsToTheOutlets) {
+    ProjectRun p;
+    convertDividerNetwork(p);
+    p.convert("flow", fixturePath("runs/checks/constant24_flow.txt"), true);
+    p.convert("matter", fixturePath("runs/checks/tracer24_matter.txt"));
+    stopEveryProcess(p);
+    const ToolRun r = p.run({"start", "end"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Table start = p.dump("start"), end = p.dump("end");
+    const Network net = Network::of(p);
+    // Entering: the own inflow of every pipe with its tracer (the same in
+    // every step).
+    std::vector<double> entering(24, 0.0);
+    for (std::size_t pipe = 0; pipe < net.size(); ++pipe)
+        for (long j = 0; j < 24; ++j)
+            entering[static_cast<std::size_t>(j)] +=
+                start.at(static_cast<long>(pipe), j, "Qw") * start.at(static_cast<long>(pipe), j, "STracer");
+    EXPECT_NEAR(entering[0], (2.5 * 10 + 3 * 4 + 0.75 * 7) / 1000, 1e-15);
+    // Leaving: each outlet's outflow with its tracer, once the network is
+    // filled (the mixing takes the first outlet entry before the first water
+    // arrives, so the first hours are no test).
+    const auto outlets = net.outlets();
+    ASSERT_EQ(outlets.size(), 2u);
+    for (long j = 6; j < 24; ++j) {
+        double leaving = 0;
+        for (const std::size_t o : outlets)
+            leaving += end.at(static_cast<long>(o), j, "Qw") * end.at(static_cast<long>(o), j, "STracer");
+        EXPECT_LE(relative(leaving, entering[static_cast<std::size_t>(j)]), 1e-4) << "step " << j;
+    }
+}
+
+// ---- Sulfide --------------------------------------------------------------------------
+
+TEST(SulfideBuildUp, InAnAnaerobicGravityMainButNotInAShortAeratedPipe) {
+    ProjectRun p;
+    p.convert("network", fixturePath("runs/checks/mains.txt"));
+    p.convert("flow", fixturePath("runs/checks/mains_flow.txt"));
+    p.convert("matter", fixturePath("runs/checks/mains_matter.txt"));
+    const ToolRun r = p.run({"end"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Table end = p.dump("end");
+    // Five 400 m pipes of a main with 900 g COD/m3 and no oxygen, some two
+    // hours of flow: dissolved sulfide grows along it, the air above carries
+    // hydrogen sulfide, and the concrete corrodes.
+    double previous = 0;
+    for (const char* name : {"M1", "M2", "M3", "M4", "M5"}) {
+        const long i = end.indexOf(name);
+        const double sulfide = end.at(i, 0, "SH2Sdisw");
+        EXPECT_GT(sulfide, previous) << name;
+        previous = sulfide;
+        EXPECT_GT(end.at(i, 0, "pH2Sg"), 0) << name;
+        EXPECT_GT(end.at(i, 0, "SurfaceCorrosion"), 0) << name;
+    }
+    const long last = end.indexOf("M5");
+    EXPECT_GT(end.at(last, 0, "SH2Sdisw"), 0.5) << "g S/m3 at the end of the main";
+    EXPECT_GT(end.at(last, 0, "pH2Sg"), 1e-6) << "more than 1 ppm in the air";
+    EXPECT_LT(end.at(last, 0, "SO"), 0.2) << "the water stays nearly free of oxygen";
+    // A 20 m pipe at 5 % with water of 8 g O2/m3 and little COD: none of it.
+    const long aerated = end.indexOf("S1");
+    EXPECT_EQ(end.at(aerated, 0, "SH2Sdisw"), 0);
+    EXPECT_EQ(end.at(aerated, 0, "pH2Sg"), 0);
+    EXPECT_EQ(end.at(aerated, 0, "SurfaceCorrosion"), 0);
+    EXPECT_GT(end.at(aerated, 0, "SO"), 6);
+}
+
+// ---- A failure in the process pass --------------------------------------------------
+
+TEST(ProcessFault, EndsThePassAtItsPipeAndTheRunGoesOn) {
+    ProjectRun p;
+    p.convert("network", fixturePath("runs/checks/mains.txt"));
+    p.convert("flow", fixturePath("runs/checks/mains_flow.txt"));
+    p.convert("matter", fixturePath("runs/checks/mains_matter.txt"));
+    // So much base dosed into M3 that no hydrogen-ion concentration balances
+    // the charges: its pH cannot be solved.
+    p.convert("dosing", fixturePath("runs/checks/fault_dosing.txt"));
+    const ToolRun r = p.run({"end", "water"});
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("message: The program terminated at pipe M3\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(contains(phases(r), "Calculating processes"));
+    // The run went on to its end: the results are there, those of the pipes
+    // before M3 in the calculation order complete, M3 and the pipes after it
+    // without results of this run.
+    const Table end = p.dump("end"), water = p.dump("water");
+    EXPECT_EQ(water.size(), 6u * 2);
+    for (const char* name : {"M1", "M2"}) EXPECT_GT(end.at(end.indexOf(name), 0, "pH"), 6) << name;
+    for (const char* name : {"M3", "M4", "M5", "S1"}) {
+        EXPECT_EQ(end.at(end.indexOf(name), 0, "pH"), 0) << name;
+        EXPECT_EQ(end.at(end.indexOf(name), 0, "SF"), 0) << name;
+    }
+    EXPECT_GT(water.at(water.indexOf("M5"), 0, "Qw"), 0) << "the hydraulics of every pipe stand";
+}
+
+} // namespace
