@@ -204,14 +204,20 @@ void SegmentHydraulics(RunContext& run, std::uint32_t pipe, std::uint32_t step, 
     // A reach step of water or air that barely moves would last years (its
     // time is the step length over a velocity near zero) and take that many
     // process sub-steps. Neither is simulated longer than the longest
-    // residence time of the settings, after which the reach breaks off.
+    // residence time of the settings, after which the reach breaks off. Only
+    // the reach steps of the kinetics step are held: a chamber and a held-back
+    // pipe set their own steps. Air that stands still in a pipe is common and
+    // held without a word; water that stands still is worth a warning.
+    const bool reachStep = (isKind(p, 'G') && !w.RestrictionAffected) || isKind(p, 'P');
     const double longestDays = model::ParSetRecord.BreakOutAfterResTime / kSecondsPerDay;
-    if (longestDays > 0 && (g.SegDt > longestDays || g.SegDtGas > longestDays)) {
-        g.SegDt = std::min(g.SegDt, longestDays);
+    if (reachStep && longestDays > 0) {
         g.SegDtGas = std::min(g.SegDtGas, longestDays);
-        addRunWarning("A reach step of the pipe " + pipeNameForMessage(pipe) + " in time step " +
-                      std::to_string(step + 1) +
-                      " lasts longer than the longest residence time simulated; it is simulated for that time.");
+        if (g.SegDt > longestDays) {
+            g.SegDt = longestDays;
+            addRunWarning("A reach step of the pipe " + pipeNameForMessage(pipe) + " in time step " +
+                          std::to_string(step + 1) +
+                          " lasts longer than the longest residence time simulated; it is simulated for that time.");
+        }
     }
 }
 

@@ -139,10 +139,18 @@ TEST_F(Segment, AStepOfNearlyStillWaterOrAirLastsAtMostTheBreakOutTime) {
               "A reach step of the pipe " + engine::pipeNameForMessage(0) +
                   " in time step 1 lasts longer than the longest residence time simulated; it is simulated for "
                   "that time.");
-    // Six days of water stay as they are; the air is still held to seven.
+    // Six days of water stay as they are; the air is still held to seven,
+    // without another warning: air standing still is common.
     engine::SegmentHydraulics(run, 0, 0, 1);
     EXPECT_EQ(run.segment.SegDt, 6.0);
     EXPECT_EQ(run.segment.SegDtGas, 7.0);
+    EXPECT_EQ(model::runWarnings().count, 1u);
+    // A chamber sets its own steps: nothing is held and nothing is said.
+    model::PipeLayout[0].PipeType.assign("C");
+    engine::SegmentHydraulics(run, 0, 0, 0);
+    EXPECT_EQ(run.segment.SegDt, 730.0);
+    EXPECT_EQ(model::runWarnings().count, 1u);
+    model::PipeLayout[0].PipeType.assign("G");
     // A break-out time of 0 ends the reach after its first step, but leaves the step whole.
     model::ParSetRecord.BreakOutAfterResTime = 0;
     engine::SegmentHydraulics(run, 0, 0, 0);
