@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,58 @@ TEST_F(Phases, SwitchesTurnOffOnlyAboveTheirLimits) {
     EXPECT_EQ(run.rates.rFermSFw, 0);
     EXPECT_GT(run.rates.rFermSFf, 0);
     EXPECT_GT(run.rates.rDecayFerm, 0);
+}
+
+// A Monod or inhibition term that fails (here 0/0: a saturation constant of 0
+// and none of the substance) makes exactly the protected rates that take it
+// 0; the other rates keep their values and no failure is left pending.
+TEST_F(Phases, AFailingTermZeroesExactlyTheRatesThatTakeIt) {
+    using engine::ProcessRates;
+    using Rate = double ProcessRates::*;
+    struct Case {
+        const char* name;
+        double* constant; // set to 0
+        double engine::StateVector::*substance; // set to 0
+        std::vector<Rate> zero, positive;
+    };
+    const Case cases[] = {
+        {"oxygen", &model::KO, &engine::StateVector::SO,
+         {&ProcessRates::rHydF, &ProcessRates::rHydM, &ProcessRates::rHydS, &ProcessRates::rGrowO2w,
+          &ProcessRates::rGrowNO3w, &ProcessRates::rGrowNO2w, &ProcessRates::rMaintO2, &ProcessRates::rMaintNO3,
+          &ProcessRates::rMaintNO2, &ProcessRates::rGrowNO3f, &ProcessRates::rGrowNO2f},
+         {&ProcessRates::rhXSf, &ProcessRates::rhXSm, &ProcessRates::rhXSs, &ProcessRates::rFermSFf,
+          &ProcessRates::rFermSFw, &ProcessRates::rSoxChemNO, &ProcessRates::rSoxFilmNO, &ProcessRates::rDecayFerm}},
+        {"nitrate", &model::KNO3, &engine::StateVector::SNO3,
+         {&ProcessRates::rGrowNO3w, &ProcessRates::rGrowNO2w, &ProcessRates::rMaintNO3, &ProcessRates::rMaintNO2,
+          &ProcessRates::rGrowNO2f},
+         {&ProcessRates::rHydF, &ProcessRates::rGrowO2w, &ProcessRates::rMaintO2, &ProcessRates::rGrowO2f,
+          &ProcessRates::rSoxBioO2, &ProcessRates::rSoxBioNO}},
+        {"substrate", &model::KSw, &engine::StateVector::SF,
+         {&ProcessRates::rGrowO2w, &ProcessRates::rGrowNO3w, &ProcessRates::rGrowNO2w},
+         {&ProcessRates::rMaintO2, &ProcessRates::rMaintNO3, &ProcessRates::rHydF, &ProcessRates::rSoxFilmO2}},
+    };
+    const engine::StateVector water = run.state;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double saved = *c.constant;
+        auto& s = run.state;
+        s = water;
+        s.SO = 0.5;
+        s.SNO3 = 0.3;
+        s.SNO2 = 0.2;
+        s.SH2Sdisw = 1.0;
+        s.SMM = 0.1;
+        s.*c.substance = 0;
+        if (c.substance == &engine::StateVector::SF) s.SA = 0;
+        *c.constant = 0;
+        run.rates = ProcessRates{};
+        engine::biochemicalRates(run);
+        *c.constant = saved;
+        EXPECT_FALSE(engine::arithmeticFailed());
+        for (Rate rate : c.zero) EXPECT_EQ(run.rates.*rate, 0.0);
+        for (Rate rate : c.positive) EXPECT_GT(run.rates.*rate, 0.0);
+        engine::clearArithmeticFlags();
+    }
 }
 
 TEST_F(Phases, WithoutSubstrateNoSulfideFormsAndItsSplitIsZero) {
