@@ -317,6 +317,31 @@ TEST_F(Phases, CarbonDioxideFollowsTheTurnover) {
     EXPECT_DOUBLE_EQ(run.rates.rEmCO2, 0.1 * before / dt);
 }
 
+// The sewer-air balance's wall uptake is that of the uptake order it runs
+// with, whatever the transfer rates took before it with another order.
+TEST_F(Phases, TheWallUptakeTakesTheCurrentUptakeOrder) {
+    auto& s = run.state;
+    run.segment.SegQg = 0.03;
+    run.segment.SegAg = 0.0982;
+    s.pH2Sg = 20e-6;
+    s.SH2Sdisw = 2;
+    startWithoutRates();
+    run.kinetics.wallTransfer = 0.01;
+    run.kinetics.wallTransferFailed = false;
+    const double order = model::nConcH2Suptake;
+    engine::transferRates(run); // with the factory order
+    engine::RunContext fresh = run;
+    fresh.kinetics = engine::KineticsWork{};
+    fresh.kinetics.wallTransfer = run.kinetics.wallTransfer;
+    model::nConcH2Suptake = 1.0;
+    engine::sewerAirBalance(run);
+    engine::sewerAirBalance(fresh);
+    model::nConcH2Suptake = order;
+    ASSERT_GT(run.rates.rWallH2S, 0);
+    EXPECT_EQ(run.rates.rWallH2S, fresh.rates.rWallH2S);
+    EXPECT_EQ(run.state.pH2Sg, fresh.state.pH2Sg);
+}
+
 TEST_F(Phases, TheSewerAirTakesWhatTheWaterGives) {
     auto& s = run.state;
     auto& g = run.segment;
