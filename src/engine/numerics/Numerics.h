@@ -118,6 +118,18 @@ private:
     mutable bool m_haveLn = false;
 };
 
+// The natural logarithm of ten, rounded to the nearest double: the value of
+// std::log(10.0).
+inline constexpr double kLnTen = 2.302585092994045684017991454684364208;
+
+// Power(10, y), bit for bit and with the same flags, without taking the
+// logarithm of ten each time.
+inline double powerOfTen(double y) {
+    const bool whole = std::trunc(y) == y && std::fabs(y) <= kLargestProductExponent;
+    if (y == 0.0 || whole) return Power(10.0, y);
+    return std::exp(y * kLnTen);
+}
+
 // Square root and natural logarithm; a negative argument (or 0 for the
 // logarithm) raises the failure flags as the library functions do.
 inline double checkedSqrt(double x) { return std::sqrt(x); }

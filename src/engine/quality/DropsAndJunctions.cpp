@@ -295,9 +295,8 @@ void DropGasRelease(RunContext& run, std::uint32_t pipe, std::uint32_t step, std
     // 7. The drop's time step and the stream's sulfide and ammonia ratios.
     const double tau = PipeFlowPar[pipe][step].dt / kStepsPerReachStep;
     SpeciationValues& sp = run.speciation;
-    const PowersOf tenTo(10.0);
-    sp.HSToH2SRatio = tenTo(streamPH - tc.pKaH2S);
-    sp.NH3ToNH4Ratio = tenTo(streamPH + std::log10(ParSetRecord.DissociationConsts[0][kAmmonia]));
+    sp.HSToH2SRatio = powerOfTen(streamPH - tc.pKaH2S);
+    sp.NH3ToNH4Ratio = powerOfTen(streamPH + std::log10(ParSetRecord.DissociationConsts[0][kAmmonia]));
     const double tracerSaturation = ParSetRecord.TracerMolarWeight * kWaterMolesPerM3;
 
     // 8. The fall. It advances only with a time step.

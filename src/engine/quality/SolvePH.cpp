@@ -279,7 +279,7 @@ void SolvePH(RunContext& run) {
     const Constants k = readConstants();
 
     const ChargeBalance balanceAt(s, k);
-    s.MolH = Power(10.0, -s.pH);
+    s.MolH = powerOfTen(-s.pH);
     s.MolOH = s.Kw / s.MolH;
     const KnownSigns known = findKnownSigns(balanceAt, s.Kw, s.MolH);
     // The species of the last H the search visited.

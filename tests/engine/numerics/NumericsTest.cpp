@@ -76,6 +76,26 @@ TEST(PowersOf, AgreeWithPowerOnEveryPath) {
     clearArithmeticFlags();
 }
 
+TEST(PowerOfTen, AgreesWithPower) {
+    volatile double ten = 10.0;
+    EXPECT_EQ(kLnTen, std::log(ten)); // the constant is the library's logarithm
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double y : {0.0, -0.0, 1.0, 3.0, -2.0, 7.4, -7.4, -6.9999, 0.3, 1e-17, -320.5, 310.2, 1e16 + 2.0, nan}) {
+        clearArithmeticFlags();
+        const double expected = Power(10.0, y);
+        const int expectedFlags = raisedFlags() & kFailureFlags;
+        clearArithmeticFlags();
+        const double v = powerOfTen(y);
+        SCOPED_TRACE(testing::Message() << "y=" << y);
+        EXPECT_EQ(raisedFlags() & kFailureFlags, expectedFlags);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(v));
+        else
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(expected));
+    }
+    clearArithmeticFlags();
+}
+
 TEST(ProtectedValue, AFailureGivesZeroAndLeavesNoFlag) {
     clearArithmeticFlags();
     volatile double zero = 0.0;
