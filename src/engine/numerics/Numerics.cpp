@@ -41,7 +41,7 @@ double repeatedProduct(double x, std::int64_t n) {
 double Power(double x, double y) {
     if (y == 0.0) return 1.0;
     if (x == 0.0 && y > 0.0) return 0.0;
-    if (std::trunc(y) == y && std::fabs(y) <= 9.0e15) return repeatedProduct(x, static_cast<std::int64_t>(y));
+    if (std::trunc(y) == y && std::fabs(y) <= kLargestProductExponent) return repeatedProduct(x, static_cast<std::int64_t>(y));
     if (x < 0.0) {
         std::feraiseexcept(FE_INVALID);
         return std::numeric_limits<double>::quiet_NaN();

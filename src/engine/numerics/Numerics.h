@@ -91,6 +91,45 @@ double protectedValue(F&& f) {
 // The engine's power function (the rule above). A failing case raises the
 // invalid or overflow flag and returns NaN or infinity; it does not throw.
 double Power(double x, double y);
+// The largest whole exponent Power takes as a repeated product.
+inline constexpr double kLargestProductExponent = 9.0e15;
+
+// Powers of one base: p(y) is Power(x, y), bit for bit and with the same
+// flags, for every y; the logarithm that fractional exponents need is taken
+// once, at the first of them, rather than once per power. A base that is not
+// positive takes Power's own path every time (its logarithm may fail, and a
+// failure is raised by each power that meets it).
+class PowersOf {
+public:
+    explicit PowersOf(double x) noexcept : m_x(x) {}
+    double operator()(double y) const {
+        const bool whole = std::trunc(y) == y && std::fabs(y) <= kLargestProductExponent;
+        if (y == 0.0 || (m_x == 0.0 && y > 0.0) || whole || !(m_x > 0.0)) return Power(m_x, y);
+        if (!m_haveLn) {
+            m_ln = std::log(m_x);
+            m_haveLn = true;
+        }
+        return std::exp(y * m_ln);
+    }
+
+private:
+    double m_x;
+    mutable double m_ln = 0;
+    mutable bool m_haveLn = false;
+};
+
+// The natural logarithm of ten, rounded to the nearest double: the value of
+// std::log(10.0).
+inline constexpr double kLnTen = 2.302585092994045684017991454684364208;
+
+// Power(10, y), bit for bit and with the same flags, without taking the
+// logarithm of ten each time.
+inline double powerOfTen(double y) {
+    const bool whole = std::trunc(y) == y && std::fabs(y) <= kLargestProductExponent;
+    if (y == 0.0 || whole) return Power(10.0, y);
+    return std::exp(y * kLnTen);
+}
+
 // Square root and natural logarithm; a negative argument (or 0 for the
 // logarithm) raises the failure flags as the library functions do.
 inline double checkedSqrt(double x) { return std::sqrt(x); }

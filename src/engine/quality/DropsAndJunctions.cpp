@@ -295,8 +295,8 @@ void DropGasRelease(RunContext& run, std::uint32_t pipe, std::uint32_t step, std
     // 7. The drop's time step and the stream's sulfide and ammonia ratios.
     const double tau = PipeFlowPar[pipe][step].dt / kStepsPerReachStep;
     SpeciationValues& sp = run.speciation;
-    sp.HSToH2SRatio = Power(10.0, streamPH - tc.pKaH2S);
-    sp.NH3ToNH4Ratio = Power(10.0, streamPH + std::log10(ParSetRecord.DissociationConsts[0][kAmmonia]));
+    sp.HSToH2SRatio = powerOfTen(streamPH - tc.pKaH2S);
+    sp.NH3ToNH4Ratio = powerOfTen(streamPH + std::log10(ParSetRecord.DissociationConsts[0][kAmmonia]));
     const double tracerSaturation = ParSetRecord.TracerMolarWeight * kWaterMolesPerM3;
 
     // 8. The fall. It advances only with a time step.

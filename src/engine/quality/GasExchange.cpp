@@ -54,6 +54,18 @@ double corrosionRate(const RunContext& run, double uptake, double efficiencyRate
 
 void stagnantAir(RunContext& run);
 
+// Power(base, nConcH2Suptake), the power of the wall uptake, taken again only
+// when the base or the exponent differs from the last one kept.
+double uptakePower(KineticsWork& k, double base) {
+    if (k.uptakeKept && base == k.uptakeBase && model::nConcH2Suptake == k.uptakeExponent) return k.uptakePower;
+    const double v = Power(base, model::nConcH2Suptake);
+    k.uptakeKept = std::isfinite(v);
+    k.uptakeBase = base;
+    k.uptakeExponent = model::nConcH2Suptake;
+    k.uptakePower = v;
+    return v;
+}
+
 } // namespace
 
 void transferRates(RunContext& run) {
@@ -112,7 +124,7 @@ void transferRates(RunContext& run) {
                       }),
         protectedRate(r.rWallH2S, [&] {
             // A failing wall factor fails this evaluation, which is protected.
-            return (wallFailed ? std::nan("") : wallFactor) * Power(s.pH2Sg * 1e6, nConcH2Suptake) *
+            return (wallFailed ? std::nan("") : wallFactor) * uptakePower(run.kinetics, s.pH2Sg * 1e6) *
                    g.SegGasWallPerArea * t.TempFactorSoxbio;
         }));
 

@@ -57,133 +57,111 @@ void biochemicalRates(RunContext& run) {
     const bool fermWaterOn = !(s.SO > KOFermwOff || nox > KNOFermwOff);
     requireNoPendingFailure("process rates");
 
-    // Parts of protected rates only: evaluated within each.
-    auto ss = [&] { return s.SF + s.SA; };
+    // The Monod and inhibition terms, yields and activities that several
+    // protected rates share, each taken once. Their failures are those of
+    // the rates: a term that fails here is not finite, the rates take it
+    // only into products and sums, which stay not finite, and the group,
+    // finding the flag raised, evaluates its rates one by one, where exactly
+    // the rates that take the term become 0.
+    const double ss = s.SF + s.SA;
+    const double oxygen = s.SO / (KO + s.SO);
+    const double noOxygen = KO / (KO + s.SO);
+    const double nitrate = s.SNO3 / (KNO3 + s.SNO3);
+    const double noNitrate = KNO3 / (KNO3 + s.SNO3);
+    const double nitrite = s.SNO2 / (KNO2 + s.SNO2);
+    const double substrateWater = ss / (KSw + ss);
+    const double substrateFilm = ss / (KSf + ss);
+    const double filmYieldO2 = YHfO2 / (1 - YHfO2);
+    const double filmYieldNO = YHfNO / (1 - YHfNO);
+    // The heterotrophs of the water and the biofilm's wall, with the
+    // temperature and pH factors of their processes.
+    const double waterActivity = s.XHw * thetaHw * fH;
+    const double filmActivity = av * thetaFf * fH;
+    // Hydrolysis under oxygen, under nitrate and nitrite, and without either.
+    const double hydrolysisShare = oxygen + etaAnoxHyd * noOxygen * (nox / (KNO + nox)) +
+                                   etaAnaHyd * noOxygen * (KNO / (KNO + nox));
     // Bulk biomass plus the biofilm biomass per water volume.
-    auto biomass = [&] { return s.XHw + epsF * XHf * av; };
-    auto hydrolysis = [&](double rh) {
-        return rh * s.SO / (KO + s.SO) + etaAnoxHyd * rh * KO / (KO + s.SO) * nox / (KNO + nox) +
-               etaAnaHyd * rh * KO / (KO + s.SO) * KNO / (KNO + nox);
-    };
-    auto filmFermentation = [&] {
-        return KOFermf / (s.SO + KOFermf) * KNOFermf / (KNOFermf + nox) * KH2O2fermf / (s.SH2O2 + KH2O2fermf) *
-               KOClfermf / (s.SOCl + KOClfermf);
-    };
-    auto waterFermentation = [&] {
-        return KOFermw / (s.SO + KOFermw) * KNOFermw / (KNOFermw + nox) * KH2O2fermw / (s.SH2O2 + KH2O2fermw) *
-               KOClfermw / (s.SOCl + KOClfermw);
-    };
+    const double hydrolysers = (s.XHw + epsF * XHf * av) * thetaHw * fH;
+    // The inhibitions of fermentation, taken only while it runs.
+    const double filmFermentation =
+        fermFilmOn ? KOFermf / (s.SO + KOFermf) * (KNOFermf / (KNOFermf + nox)) *
+                         (KH2O2fermf / (s.SH2O2 + KH2O2fermf)) * (KOClfermf / (s.SOCl + KOClfermf)) * filmActivity
+                   : 0.0;
+    const double waterFermentation =
+        fermWaterOn ? KOFermw / (s.SO + KOFermw) * (KNOFermw / (KNOFermw + nox)) *
+                          (KH2O2fermw / (s.SH2O2 + KH2O2fermw)) * (KOClfermw / (s.SOCl + KOClfermw)) * s.XHferm *
+                          thetaHw * fH
+                    : 0.0;
+    // The bases of the sulfide oxidation's powers.
+    const PowersOf sulfide(s.SH2Sdisw);
+    const PowersOf oxygenPowers(s.SO);
+    const PowersOf noxPowers(nox);
 
     evaluateProtected(
         // Hydrolysis potentials and hydrolysis.
-        protectedRate(r.rhXSf,
-                      [&] { return khf * (s.XSf / s.XHw) / (KXf + s.XSf / s.XHw) * biomass() * thetaHw * fH; }),
-        protectedRate(r.rhXSm,
-                      [&] { return khm * (s.XSm / s.XHw) / (KXm + s.XSm / s.XHw) * biomass() * thetaHw * fH; }),
-        protectedRate(r.rhXSs,
-                      [&] { return khs * (s.XSs / s.XHw) / (KXs + s.XSs / s.XHw) * biomass() * thetaHw * fH; }),
-        protectedRate(r.rHydF, [&] { return hydrolysis(r.rhXSf); }),
-        protectedRate(r.rHydM, [&] { return hydrolysis(r.rhXSm); }),
-        protectedRate(r.rHydS, [&] { return hydrolysis(r.rhXSs); }),
+        protectedRate(r.rhXSf, [&] { return khf * (s.XSf / s.XHw / (KXf + s.XSf / s.XHw)) * hydrolysers; }),
+        protectedRate(r.rhXSm, [&] { return khm * (s.XSm / s.XHw / (KXm + s.XSm / s.XHw)) * hydrolysers; }),
+        protectedRate(r.rhXSs, [&] { return khs * (s.XSs / s.XHw / (KXs + s.XSs / s.XHw)) * hydrolysers; }),
+        protectedRate(r.rHydF, [&] { return r.rhXSf * hydrolysisShare; }),
+        protectedRate(r.rHydM, [&] { return r.rhXSm * hydrolysisShare; }),
+        protectedRate(r.rHydS, [&] { return r.rhXSs * hydrolysisShare; }),
         // Heterotrophic growth in the water.
-        protectedRate(r.rGrowO2w,
-                      [&] { return myHO2 * ss() / (KSw + ss()) * s.SO / (KO + s.SO) * s.XHw * thetaHw * fH; }),
-        protectedRate(r.rGrowNO3w,
-                      [&] {
-                          return myHNO3 * ss() / (KSw + ss()) * KO / (KO + s.SO) * s.SNO3 / (KNO3 + s.SNO3) * s.XHw *
-                                 thetaHw * fH;
-                      }),
+        protectedRate(r.rGrowO2w, [&] { return myHO2 * substrateWater * oxygen * waterActivity; }),
+        protectedRate(r.rGrowNO3w, [&] { return myHNO3 * substrateWater * noOxygen * nitrate * waterActivity; }),
         protectedRate(r.rGrowNO2w,
                       [&] {
-                          return (myHNO2I * s.SNO3 / (KNO3 + s.SNO3) + myHNO2II * KNO3 / (KNO3 + s.SNO3)) * ss() /
-                                 (KSw + ss()) * KO / (KO + s.SO) * s.SNO2 / (KNO2 + s.SNO2) * s.XHw * thetaHw * fH;
+                          return (myHNO2I * nitrate + myHNO2II * noNitrate) * substrateWater * noOxygen * nitrite *
+                                 waterActivity;
                       }),
         // Maintenance.
-        protectedRate(r.rMaintO2, [&] { return qmO2 * s.SO / (KO + s.SO) * s.XHw * thetaHw * fH; }),
-        protectedRate(r.rMaintNO3,
-                      [&] {
-                          return qmNO3 * s.SNO3 / (KNO3 + s.SNO3) * KO / (KO + s.SO) * s.XHw * thetaHw * fH;
-                      }),
+        protectedRate(r.rMaintO2, [&] { return qmO2 * oxygen * waterActivity; }),
+        protectedRate(r.rMaintNO3, [&] { return qmNO3 * nitrate * noOxygen * waterActivity; }),
         protectedRate(r.rMaintNO2,
-                      [&] {
-                          return (qmNO2I * s.SNO3 / (KNO3 + s.SNO3) + qmNO2II * KNO3 / (KNO3 + s.SNO3)) * KO /
-                                 (KO + s.SO) * s.SNO2 / (KNO2 + s.SNO2) * s.XHw * thetaHw * fH;
-                      }),
+                      [&] { return (qmNO2I * nitrate + qmNO2II * noNitrate) * noOxygen * nitrite * waterActivity; }),
         // Growth in the biofilm, half order in the capped electron acceptor
         // (the nitrate factor is 1.17, the nitrite factor 1.71).
         protectedRate(r.rGrowO2f,
-                      [&] {
-                          return k12O2 * std::sqrt(std::min(s.SO, 20.0)) * YHfO2 / (1 - YHfO2) * av * ss() /
-                                 (KSf + ss()) * thetaFf * fH;
-                      }),
+                      [&] { return k12O2 * std::sqrt(std::min(s.SO, 20.0)) * filmYieldO2 * substrateFilm * filmActivity; }),
         protectedRate(r.rGrowNO3f,
                       [&] {
-                          return k12NO3 * std::sqrt(std::min(s.SNO3, 25.0)) * 1.17 * YHfNO / (1 - YHfNO) * av * ss() /
-                                 (KSf + ss()) * KO / (KO + s.SO) * thetaFf * fH;
+                          return k12NO3 * std::sqrt(std::min(s.SNO3, 25.0)) * 1.17 * filmYieldNO * substrateFilm *
+                                 noOxygen * filmActivity;
                       }),
         protectedRate(r.rGrowNO2f,
                       [&] {
-                          return (k12NO2I * s.SNO3 / (KNO3 + s.SNO3) + k12NO2II * KNO3 / (KNO3 + s.SNO3)) *
-                                 std::sqrt(std::min(s.SNO2, 25.0)) * 1.71 * YHfNO / (1 - YHfNO) * av * ss() /
-                                 (KSf + ss()) * KO / (KO + s.SO) * thetaFf * fH;
+                          return (k12NO2I * nitrate + k12NO2II * noNitrate) * std::sqrt(std::min(s.SNO2, 25.0)) * 1.71 *
+                                 filmYieldNO * substrateFilm * noOxygen * filmActivity;
                       }),
         // Fermentation; 0.001 and 24 turn the biofilm constants' mg and hours
         // into g and days.
         protectedRate(r.rFermSFf,
-                      [&] {
-                          return fermFilmOn ? kSFfFerm * 0.001 * std::sqrt(s.SF) * filmFermentation() * 24 * av *
-                                                  thetaFf * fH
-                                            : 0.0;
-                      }),
+                      [&] { return fermFilmOn ? kSFfFerm * 0.001 * std::sqrt(s.SF) * filmFermentation * 24 : 0.0; }),
         protectedRate(r.rFermXSff,
-                      [&] {
-                          return fermFilmOn ? kXSffFerm * 0.001 * std::sqrt(s.XSf) * filmFermentation() * 24 * av *
-                                                  thetaFf * fH
-                                            : 0.0;
-                      }),
+                      [&] { return fermFilmOn ? kXSffFerm * 0.001 * std::sqrt(s.XSf) * filmFermentation * 24 : 0.0; }),
         protectedRate(r.rFermSFw,
-                      [&] {
-                          return fermWaterOn ? kSFwFerm * s.SF / (KFermW + s.SF) * waterFermentation() * s.XHferm *
-                                                   thetaHw * fH
-                                             : 0.0;
-                      }),
+                      [&] { return fermWaterOn ? kSFwFerm * (s.SF / (KFermW + s.SF)) * waterFermentation : 0.0; }),
         protectedRate(r.rFermXSfw,
-                      [&] {
-                          return fermWaterOn ? kXSfwFerm * s.XSf / (KFermW + s.XSf) * waterFermentation() *
-                                                   s.XHferm * thetaHw * fH
-                                             : 0.0;
-                      }),
+                      [&] { return fermWaterOn ? kXSfwFerm * (s.XSf / (KFermW + s.XSf)) * waterFermentation : 0.0; }),
         protectedRate(r.rDecayFerm, [&] { return bXferm * s.XHferm * thetaHw; }),
         protectedRate(r.rDecaySulf, [&] { return bXSulf * s.XHsulf * thetaHw; }),
         // Sulfide oxidation, power laws in sulfide and in the oxidant.
         protectedRate(r.rSoxChemO2,
                       [&] {
-                          return run.speciation.kSchemO2 * Power(s.SH2Sdisw, mwcO2) * Power(s.SO, nwcO2) *
-                                 t.TempFactorSoxchem;
+                          return run.speciation.kSchemO2 * sulfide(mwcO2) * oxygenPowers(nwcO2) * t.TempFactorSoxchem;
                       }),
         protectedRate(r.rSoxBioO2,
-                      [&] {
-                          return kSbioWO2 * Power(s.SH2Sdisw, mwbO2) * Power(s.SO, nwbO2) * t.TempFactorSoxbio *
-                                 fSoxb;
-                      }),
+                      [&] { return kSbioWO2 * sulfide(mwbO2) * oxygenPowers(nwbO2) * t.TempFactorSoxbio * fSoxb; }),
         protectedRate(r.rSoxFilmO2,
                       [&] {
-                          return KS_IIfoxbO2 * Power(s.SH2Sdisw, mfbO2) * Power(s.SO, nfbO2) * av *
-                                 t.TempFactorSoxbio * fSoxb;
+                          return KS_IIfoxbO2 * sulfide(mfbO2) * oxygenPowers(nfbO2) * av * t.TempFactorSoxbio * fSoxb;
                       }),
         protectedRate(r.rSoxChemNO,
-                      [&] {
-                          return run.speciation.kSchemNO * Power(s.SH2Sdisw, mwcNO) * Power(nox, nwcNO) *
-                                 t.TempFactorSoxchem;
-                      }),
+                      [&] { return run.speciation.kSchemNO * sulfide(mwcNO) * noxPowers(nwcNO) * t.TempFactorSoxchem; }),
         protectedRate(r.rSoxBioNO,
-                      [&] {
-                          return kSbioWNO * Power(s.SH2Sdisw, mwbNO) * Power(nox, nwbNO) * t.TempFactorSoxbio * fSoxb;
-                      }),
+                      [&] { return kSbioWNO * sulfide(mwbNO) * noxPowers(nwbNO) * t.TempFactorSoxbio * fSoxb; }),
         protectedRate(r.rSoxFilmNO,
                       [&] {
-                          return KS_IIfoxbNO * Power(s.SH2Sdisw, mfbNO) * Power(nox, nfbNO) * av *
-                                 t.TempFactorSoxbio * fSoxb;
+                          return KS_IIfoxbNO * sulfide(mfbNO) * noxPowers(nfbNO) * av * t.TempFactorSoxbio * fSoxb;
                       }),
         protectedRate(r.rDecayMA, [&] { return bXMA * s.XMA * t.TempFactorMw; }),
         protectedRate(r.rDecayMH, [&] { return bXMH * s.XMH * t.TempFactorMw; }));

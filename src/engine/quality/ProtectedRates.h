@@ -39,13 +39,23 @@ ProtectedRate<F> protectedRate(double& target, F expression) {
     return {target, expression};
 }
 
-// Evaluates the group's rates, in order; see the header comment.
+// The group's rates one by one, after a failure in the group.
 template <class... F>
-void evaluateProtected(ProtectedRate<F>... rates) {
-    ((rates.target = rates.expression()), ...);
-    if (!arithmeticFailed() && (std::isfinite(rates.target) && ...)) return;
+[[gnu::noinline, gnu::cold]] void evaluateEachProtected(ProtectedRate<F>... rates) {
     clearFailureFlags();
     ((rates.target = protectedValue(rates.expression)), ...);
+}
+
+// Evaluates the group's rates, in order; see the header comment. It is
+// always expanded where it is called: a group passed to a function of its own
+// would copy every rate's captured references on each call, which costs more
+// than many of the rates.
+template <class... F>
+[[gnu::always_inline]] inline void evaluateProtected(ProtectedRate<F>... rates) {
+    ((rates.target = rates.expression()), ...);
+    if (!arithmeticFailed() && (std::isfinite(rates.target) && ...)) [[likely]]
+        return;
+    evaluateEachProtected(rates...);
 }
 
 } // namespace corvane::engine

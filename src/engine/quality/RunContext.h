@@ -174,6 +174,14 @@ struct KineticsWork {
     // unprotected, and is 0 where it is protected).
     double wallTransfer = 0;
     bool wallTransferFailed = false;
+    // The last power of the air's hydrogen sulfide (in ppm) that the wall
+    // uptake took: uptakePower = Power(uptakeBase, uptakeExponent), kept only
+    // when it is finite (no failure). Set by transferRates and by every pass
+    // of the sewer-air balance; the balance's first pass starts from the air
+    // the transfer rates saw and takes the power again only for another base
+    // or exponent.
+    double uptakeBase = 0, uptakeExponent = 0, uptakePower = 0;
+    bool uptakeKept = false;
 };
 
 // The completely mixed vessels: chambers, wet wells and restricted pipes.

@@ -217,11 +217,11 @@ constexpr double kHighest = 1e100;
 struct KnownSigns {
     bool valid = false;
     double below = 0, above = 0; // the balance is < 0 at H <= below and > 0 at H >= above
+    // -1, 1, or 0 where the sign is not known; computed without branches (a
+    // search's passes fall on either side without a pattern).
     int signAt(double h) const {
-        if (!valid || !(h >= kLowest && h <= kHighest)) return 0;
-        if (h <= below) return -1;
-        if (h >= above) return 1;
-        return 0;
+        const bool inRange = (h >= kLowest) & (h <= kHighest);
+        return static_cast<int>(valid & inRange & (h >= above)) - static_cast<int>(valid & inRange & (h <= below));
     }
 };
 
@@ -240,7 +240,7 @@ KnownSigns findKnownSigns(const ChargeBalance& balance, double kw, double h0) {
     const int flags = raisedFlags();
     auto at = [&](double h) { return balance(h, kw / h); };
     double hPrevious = h0, fPrevious = at(h0);
-    double h = h0 * (fPrevious > 0 ? 1 - 1e-3 : 1 + 1e-3), f = at(h);
+    double h = h0 * (fPrevious > 0 ? 1 - 1e-6 : 1 + 1e-6), f = at(h);
     bool found = std::isfinite(fPrevious) && std::isfinite(f);
     for (int i = 0; found && i < 60 && f != 0 && f != fPrevious; ++i) {
         // A step of at most a factor 4 either way.
@@ -279,7 +279,7 @@ void SolvePH(RunContext& run) {
     const Constants k = readConstants();
 
     const ChargeBalance balanceAt(s, k);
-    s.MolH = Power(10.0, -s.pH);
+    s.MolH = powerOfTen(-s.pH);
     s.MolOH = s.Kw / s.MolH;
     const KnownSigns known = findKnownSigns(balanceAt, s.Kw, s.MolH);
     // The species of the last H the search visited.
@@ -287,21 +287,29 @@ void SolvePH(RunContext& run) {
         s.MolOH = s.Kw / s.MolH;
         speciateAndBalance(s, k);
     };
+    // The search runs on a local H, stored back where a balance or the end
+    // needs it.
+    double h = s.MolH;
     double step = 0.0;
     bool first = true;
     for (int pass = 0;; ++pass) {
         if (pass == kMaxPHPasses) {
+            s.MolH = h;
             speciateLast();
             throw ArithmeticFailure("SolvePH: the charge balance has no solution");
         }
-        s.MolH = s.MolH * (1.0 + step); // the first pass evaluates the start unchanged
+        h = h * (1.0 + step); // the first pass evaluates the start unchanged
         // A pass with a known sign needs neither OH nor the balance.
-        const int sign = known.signAt(s.MolH);
-        if (sign == 0) s.MolOH = s.Kw / s.MolH;
-        const double balance = sign != 0 ? sign : balanceAt(s.MolH, s.MolOH);
-        if (!std::isfinite(balance)) {
-            speciateLast();
-            throw ArithmeticFailure("SolvePH: the charge balance is not a number");
+        const int sign = known.signAt(h);
+        double balance = sign;
+        if (sign == 0) {
+            s.MolH = h;
+            s.MolOH = s.Kw / h;
+            balance = balanceAt(h, s.MolOH);
+            if (!std::isfinite(balance)) {
+                speciateLast();
+                throw ArithmeticFailure("SolvePH: the charge balance is not a number");
+            }
         }
         if (first) {
             step = balance > 0 ? -0.2 : 0.2;
@@ -309,11 +317,13 @@ void SolvePH(RunContext& run) {
         }
         // A step towards the side of the balance's sign is halved and
         // reversed (written as one selection: the signs alternate without a
-        // pattern, which a branch would keep guessing wrong).
-        const bool reverse = (step > 0 && balance > 0) || (step < 0 && balance < 0);
-        step = reverse ? -step / 2 : step;
+        // pattern, which a branch would keep guessing wrong). Halving and
+        // multiplying by 0.5 are the same exact operation.
+        const bool reverse = ((step > 0) & (balance > 0)) | ((step < 0) & (balance < 0));
+        step *= reverse ? -0.5 : 1.0;
         if (std::fabs(step) < 1e-6) break;
     }
+    s.MolH = h;
     speciateLast();
     s.pH = -std::log10(s.MolH);
 }

@@ -68,11 +68,11 @@ void SpeciationFractions(RunContext& run) {
     const double pH = run.state.pH;
     const double pKa = run.temperature.pKaH2S;
 
-    s.HSToH2SRatio = Power(10.0, pH - pKa);
-    const double r = Power(10.0, -pKa) / Power(10.0, -pH);
+    s.HSToH2SRatio = powerOfTen(pH - pKa);
+    const double r = powerOfTen(-pKa) / powerOfTen(-pH);
     s.kSchemO2 = (model::kH2SchemO2 + model::kHSchemO2 * r) / (1.0 + r);
     s.kSchemNO = (model::kH2SchemNO + model::kHSchemNO * r) / (1.0 + r);
-    const double offOptimum = Power(10.0, std::fabs(model::pHoptimum - pH));
+    const double offOptimum = powerOfTen(std::fabs(model::pHoptimum - pH));
     s.pHFactorSoxb = model::OmegaSoxb / (model::OmegaSoxb + offOptimum - 1.0);
     s.pHFactorH = model::OmegaH / (model::OmegaH + offOptimum - 1.0);
 }

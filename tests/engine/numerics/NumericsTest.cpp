@@ -1,6 +1,9 @@
 #include "engine/numerics/Numerics.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,52 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Power, AFractionalExponentIsExpOfYLnX) {
     for (double x : {0.1, 2.0, 37.5})
         for (double y : {0.5, 0.6667, 1.3, -0.9}) EXPECT_EQ(Power(x, y), std::exp(y * std::log(x)));
+}
+
+// The powers of one base agree with Power bit for bit and flag for flag,
+// whatever exponents come first (the first fractional one takes the
+// logarithm that later ones reuse).
+TEST(PowersOf, AgreeWithPowerOnEveryPath) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double exponents[] = {0.5, 1.0, 0.1, 0.0, -0.5, 2.0, -1.0, 1.0 / 3.0, 0.7, 1e16 + 2.0, -inf, inf, nan};
+    for (double x : {0.0, -0.0, 1e-300, 0.0437, 1.0, 2.0, 37.5, 1e300, -8.0, inf, -inf, nan}) {
+        const PowersOf powers(x);
+        for (double y : exponents) {
+            clearArithmeticFlags();
+            const double expected = Power(x, y);
+            const int expectedFlags = raisedFlags() & kFailureFlags;
+            clearArithmeticFlags();
+            const double v = powers(y);
+            SCOPED_TRACE(testing::Message() << "x=" << x << " y=" << y);
+            EXPECT_EQ(raisedFlags() & kFailureFlags, expectedFlags);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(v));
+            else
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(expected));
+        }
+    }
+    clearArithmeticFlags();
+}
+
+TEST(PowerOfTen, AgreesWithPower) {
+    volatile double ten = 10.0;
+    EXPECT_EQ(kLnTen, std::log(ten)); // the constant is the library's logarithm
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double y : {0.0, -0.0, 1.0, 3.0, -2.0, 7.4, -7.4, -6.9999, 0.3, 1e-17, -320.5, 310.2, 1e16 + 2.0, nan}) {
+        clearArithmeticFlags();
+        const double expected = Power(10.0, y);
+        const int expectedFlags = raisedFlags() & kFailureFlags;
+        clearArithmeticFlags();
+        const double v = powerOfTen(y);
+        SCOPED_TRACE(testing::Message() << "y=" << y);
+        EXPECT_EQ(raisedFlags() & kFailureFlags, expectedFlags);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(v));
+        else
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(expected));
+    }
+    clearArithmeticFlags();
 }
 
 TEST(ProtectedValue, AFailureGivesZeroAndLeavesNoFlag) {

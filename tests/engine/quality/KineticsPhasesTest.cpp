@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,58 @@ TEST_F(Phases, SwitchesTurnOffOnlyAboveTheirLimits) {
     EXPECT_EQ(run.rates.rFermSFw, 0);
     EXPECT_GT(run.rates.rFermSFf, 0);
     EXPECT_GT(run.rates.rDecayFerm, 0);
+}
+
+// A Monod or inhibition term that fails (here 0/0: a saturation constant of 0
+// and none of the substance) makes exactly the protected rates that take it
+// 0; the other rates keep their values and no failure is left pending.
+TEST_F(Phases, AFailingTermZeroesExactlyTheRatesThatTakeIt) {
+    using engine::ProcessRates;
+    using Rate = double ProcessRates::*;
+    struct Case {
+        const char* name;
+        double* constant; // set to 0
+        double engine::StateVector::*substance; // set to 0
+        std::vector<Rate> zero, positive;
+    };
+    const Case cases[] = {
+        {"oxygen", &model::KO, &engine::StateVector::SO,
+         {&ProcessRates::rHydF, &ProcessRates::rHydM, &ProcessRates::rHydS, &ProcessRates::rGrowO2w,
+          &ProcessRates::rGrowNO3w, &ProcessRates::rGrowNO2w, &ProcessRates::rMaintO2, &ProcessRates::rMaintNO3,
+          &ProcessRates::rMaintNO2, &ProcessRates::rGrowNO3f, &ProcessRates::rGrowNO2f},
+         {&ProcessRates::rhXSf, &ProcessRates::rhXSm, &ProcessRates::rhXSs, &ProcessRates::rFermSFf,
+          &ProcessRates::rFermSFw, &ProcessRates::rSoxChemNO, &ProcessRates::rSoxFilmNO, &ProcessRates::rDecayFerm}},
+        {"nitrate", &model::KNO3, &engine::StateVector::SNO3,
+         {&ProcessRates::rGrowNO3w, &ProcessRates::rGrowNO2w, &ProcessRates::rMaintNO3, &ProcessRates::rMaintNO2,
+          &ProcessRates::rGrowNO2f},
+         {&ProcessRates::rHydF, &ProcessRates::rGrowO2w, &ProcessRates::rMaintO2, &ProcessRates::rGrowO2f,
+          &ProcessRates::rSoxBioO2, &ProcessRates::rSoxBioNO}},
+        {"substrate", &model::KSw, &engine::StateVector::SF,
+         {&ProcessRates::rGrowO2w, &ProcessRates::rGrowNO3w, &ProcessRates::rGrowNO2w},
+         {&ProcessRates::rMaintO2, &ProcessRates::rMaintNO3, &ProcessRates::rHydF, &ProcessRates::rSoxFilmO2}},
+    };
+    const engine::StateVector water = run.state;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double saved = *c.constant;
+        auto& s = run.state;
+        s = water;
+        s.SO = 0.5;
+        s.SNO3 = 0.3;
+        s.SNO2 = 0.2;
+        s.SH2Sdisw = 1.0;
+        s.SMM = 0.1;
+        s.*c.substance = 0;
+        if (c.substance == &engine::StateVector::SF) s.SA = 0;
+        *c.constant = 0;
+        run.rates = ProcessRates{};
+        engine::biochemicalRates(run);
+        *c.constant = saved;
+        EXPECT_FALSE(engine::arithmeticFailed());
+        for (Rate rate : c.zero) EXPECT_EQ(run.rates.*rate, 0.0);
+        for (Rate rate : c.positive) EXPECT_GT(run.rates.*rate, 0.0);
+        engine::clearArithmeticFlags();
+    }
 }
 
 TEST_F(Phases, WithoutSubstrateNoSulfideFormsAndItsSplitIsZero) {
@@ -262,6 +315,31 @@ TEST_F(Phases, CarbonDioxideFollowsTheTurnover) {
     engine::waterBalances(run);
     EXPECT_NEAR(s.HnCO2tot, 0.9 * before, 1e-18);
     EXPECT_DOUBLE_EQ(run.rates.rEmCO2, 0.1 * before / dt);
+}
+
+// The sewer-air balance's wall uptake is that of the uptake order it runs
+// with, whatever the transfer rates took before it with another order.
+TEST_F(Phases, TheWallUptakeTakesTheCurrentUptakeOrder) {
+    auto& s = run.state;
+    run.segment.SegQg = 0.03;
+    run.segment.SegAg = 0.0982;
+    s.pH2Sg = 20e-6;
+    s.SH2Sdisw = 2;
+    startWithoutRates();
+    run.kinetics.wallTransfer = 0.01;
+    run.kinetics.wallTransferFailed = false;
+    const double order = model::nConcH2Suptake;
+    engine::transferRates(run); // with the factory order
+    engine::RunContext fresh = run;
+    fresh.kinetics = engine::KineticsWork{};
+    fresh.kinetics.wallTransfer = run.kinetics.wallTransfer;
+    model::nConcH2Suptake = 1.0;
+    engine::sewerAirBalance(run);
+    engine::sewerAirBalance(fresh);
+    model::nConcH2Suptake = order;
+    ASSERT_GT(run.rates.rWallH2S, 0);
+    EXPECT_EQ(run.rates.rWallH2S, fresh.rates.rWallH2S);
+    EXPECT_EQ(run.state.pH2Sg, fresh.state.pH2Sg);
 }
 
 TEST_F(Phases, TheSewerAirTakesWhatTheWaterGives) {
