@@ -18,13 +18,14 @@ namespace {
 
 using namespace corvane;
 
-void BM_SolvePH(benchmark::State& state) {
+// The factory parameters with the pH solved, and raw wastewater at its
+// solution.
+void solvedRawWastewater(engine::RunContext& run) {
     model::ParSetRecord = model::ParSetRecordT{};
     model::RunNumber = 0;
     model::setFactoryParameterSet();
     model::ApplyParameterSet();
     model::ParSetRecord.DopH = true;
-    engine::RunContext run;
     engine::TemperatureConstants(run);
     engine::StateVector& s = run.state;
     s.Kw = 1e-14;
@@ -40,6 +41,12 @@ void BM_SolvePH(benchmark::State& state) {
     s.San = 0.008;
     s.pH = 7.2;
     engine::SolvePH(run);
+}
+
+void BM_SolvePH(benchmark::State& state) {
+    engine::RunContext run;
+    solvedRawWastewater(run);
+    engine::StateVector& s = run.state;
     const double solution = s.pH;
     for (auto _ : state) {
         s.pH = solution + 0.01;
@@ -54,27 +61,9 @@ void BM_SolvePH(benchmark::State& state) {
 // calls of a run do (one start over and over lets the processor learn its
 // path by heart).
 void BM_SolvePHVariedStarts(benchmark::State& state) {
-    model::ParSetRecord = model::ParSetRecordT{};
-    model::RunNumber = 0;
-    model::setFactoryParameterSet();
-    model::ApplyParameterSet();
-    model::ParSetRecord.DopH = true;
     engine::RunContext run;
-    engine::TemperatureConstants(run);
+    solvedRawWastewater(run);
     engine::StateVector& s = run.state;
-    s.Kw = 1e-14;
-    s.HnCO2tot = 0.003;
-    s.SA = 12;
-    s.SH2Sdisw = 2;
-    s.HnPO4tot = 0.00015;
-    s.HnNH3tot = 0.0025;
-    s.HnAmitot = 0.0028;
-    s.SSO4 = 30;
-    s.SMg = 10;
-    s.Scat = 0.01;
-    s.San = 0.008;
-    s.pH = 7.2;
-    engine::SolvePH(run);
     const double solution = s.pH;
     std::vector<double> starts(1024);
     std::uint64_t x = 88172645463325252u; // xorshift64

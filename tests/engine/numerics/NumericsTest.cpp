@@ -50,6 +50,22 @@ TEST(Power, AFractionalExponentIsExpOfYLnX) {
         for (double y : {0.5, 0.6667, 1.3, -0.9}) EXPECT_EQ(Power(x, y), std::exp(y * std::log(x)));
 }
 
+// `compute` gives Power(x, y) bit for bit and raises the same failure flags.
+template <class F>
+void expectLikePower(double x, double y, F compute) {
+    clearArithmeticFlags();
+    const double expected = Power(x, y);
+    const int expectedFlags = raisedFlags() & kFailureFlags;
+    clearArithmeticFlags();
+    const double v = compute();
+    SCOPED_TRACE(testing::Message() << "x=" << x << " y=" << y);
+    EXPECT_EQ(raisedFlags() & kFailureFlags, expectedFlags);
+    if (std::isnan(expected))
+        EXPECT_TRUE(std::isnan(v));
+    else
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(expected));
+}
+
 // The powers of one base agree with Power bit for bit and flag for flag,
 // whatever exponents come first (the first fractional one takes the
 // logarithm that later ones reuse).
@@ -59,19 +75,7 @@ TEST(PowersOf, AgreeWithPowerOnEveryPath) {
     const double exponents[] = {0.5, 1.0, 0.1, 0.0, -0.5, 2.0, -1.0, 1.0 / 3.0, 0.7, 1e16 + 2.0, -inf, inf, nan};
     for (double x : {0.0, -0.0, 1e-300, 0.0437, 1.0, 2.0, 37.5, 1e300, -8.0, inf, -inf, nan}) {
         const PowersOf powers(x);
-        for (double y : exponents) {
-            clearArithmeticFlags();
-            const double expected = Power(x, y);
-            const int expectedFlags = raisedFlags() & kFailureFlags;
-            clearArithmeticFlags();
-            const double v = powers(y);
-            SCOPED_TRACE(testing::Message() << "x=" << x << " y=" << y);
-            EXPECT_EQ(raisedFlags() & kFailureFlags, expectedFlags);
-            if (std::isnan(expected))
-                EXPECT_TRUE(std::isnan(v));
-            else
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(expected));
-        }
+        for (double y : exponents) expectLikePower(x, y, [&] { return powers(y); });
     }
     clearArithmeticFlags();
 }
@@ -80,19 +84,8 @@ TEST(PowerOfTen, AgreesWithPower) {
     volatile double ten = 10.0;
     EXPECT_EQ(kLnTen, std::log(ten)); // the constant is the library's logarithm
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (double y : {0.0, -0.0, 1.0, 3.0, -2.0, 7.4, -7.4, -6.9999, 0.3, 1e-17, -320.5, 310.2, 1e16 + 2.0, nan}) {
-        clearArithmeticFlags();
-        const double expected = Power(10.0, y);
-        const int expectedFlags = raisedFlags() & kFailureFlags;
-        clearArithmeticFlags();
-        const double v = powerOfTen(y);
-        SCOPED_TRACE(testing::Message() << "y=" << y);
-        EXPECT_EQ(raisedFlags() & kFailureFlags, expectedFlags);
-        if (std::isnan(expected))
-            EXPECT_TRUE(std::isnan(v));
-        else
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(expected));
-    }
+    for (double y : {0.0, -0.0, 1.0, 3.0, -2.0, 7.4, -7.4, -6.9999, 0.3, 1e-17, -320.5, 310.2, 1e16 + 2.0, nan})
+        expectLikePower(10.0, y, [&] { return powerOfTen(y); });
     clearArithmeticFlags();
 }
 
