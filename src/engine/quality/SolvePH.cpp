@@ -245,7 +245,7 @@ KnownSigns findKnownSigns(const ChargeBalance& balance, double kw, double h0) {
     for (int i = 0; found && i < 60 && f != 0 && f != fPrevious; ++i) {
         // A step of at most a factor 4 either way.
         const double next = std::clamp(h - f * (h - hPrevious) / (f - fPrevious), h / 4, h * 4);
-        const bool close = std::fabs(next - h) < 1e-12 * h;
+        const bool close = std::fabs(next - h) < 1e-9 * h;
         hPrevious = h;
         fPrevious = f;
         h = next;
@@ -255,7 +255,12 @@ KnownSigns findKnownSigns(const ChargeBalance& balance, double kw, double h0) {
         found = found && std::isfinite(f);
     }
     if (found) {
-        for (const double width : {1e-10, 1e-8, 1e-6}) {
+        // Any certified bracket gives the search the same path; a tighter one
+        // only spares it a pass or two near the root. In buffered wastewater
+        // the balance changes less than its own rounding over a relative
+        // 1e-8 of H, so a bracket that tight is hardly ever certified and
+        // trying it would cost more than the passes it spares.
+        for (const double width : {1e-6, 1e-4}) {
             const double below = h * (1 - width), above = h * (1 + width);
             if (below >= kLowest && above <= kHighest && certainlyNegative(balance.sides(below, kw / below)) &&
                 certainlyPositive(balance.sides(above, kw / above))) {
