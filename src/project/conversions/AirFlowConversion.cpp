@@ -176,22 +176,9 @@ bool ReadGasFlowFile(base::MessageSink& sink) {
 ConversionResult ConvertGasFlowFile(BuilderUi& ui, bool reload, bool flowVariationChecked) {
     if (conversionRunning()) return ConversionResult::NotStarted;
     auto& r = ProjectSetupRecord;
-    if (flowVariationChecked != static_cast<bool>(r.FlowVariation)) {
-        ui.flowVariationLoaded(r.FlowVariation);
-        if (ui.message(base::MsgKind::Warning, std::string(kFlowVariationNotReloadedMessage),
-                       base::kMbAbort | base::kMbIgnore) == base::kMbAbort)
-            return ConversionResult::NotStarted;
-    }
-    switch (ensureNetworkLoaded(ui, true)) {
-    case Needed::Loaded: break;
-    case Needed::Missing: ui.inform(std::string(kNetworkBeforeAirFlowMessage)); return ConversionResult::NotStarted;
-    case Needed::Failed: return ConversionResult::Failed;
-    }
-    switch (ensureFlowLoaded(ui)) {
-    case Needed::Loaded: break;
-    case Needed::Missing: ui.inform(std::string(kFlowBeforeAirFlowMessage)); return ConversionResult::NotStarted;
-    case Needed::Failed: return ConversionResult::Failed;
-    }
+    const NeededInputs needs{true, kNetworkBeforeAirFlowMessage, kFlowBeforeAirFlowMessage};
+    if (const auto ended = loadNetworkAndFlow(ui, flowVariationChecked, needs))
+        return *ended;
     const std::string projectFile = currentProjectFile();
     const auto chosen = chooseInputFile(ui, reload, r.AirFlowFileName.utf8(), "Gas flow data (*.txt)|*.txt",
                                         "Convert a gas flow file of text format to Corvane format (*.txt)|*.txt",

@@ -10,6 +10,7 @@
 #include "project/ConversionTransaction.h"
 #include "project/InputText.h"
 #include "project/ProjectFiles.h"
+#include "project/conversions/MatterConversion.h"
 
 namespace corvane::project {
 
@@ -52,6 +53,29 @@ Needed ensureFlowLoaded(BuilderUi& ui) {
     if (!fileNamed(model::ProjectSetupRecord.FlowRecordFile)) return Needed::Missing;
     if (!Loadconvertedflow(ui, ui)) return Needed::Failed;
     return model::FlowLoaded ? Needed::Loaded : Needed::Failed;
+}
+
+std::optional<ConversionResult> loadNetworkAndFlow(BuilderUi& ui, bool flowVariationChecked,
+                                                   const NeededInputs& needs, bool* flowWasLoaded) {
+    const auto& r = model::ProjectSetupRecord;
+    if (flowVariationChecked != static_cast<bool>(r.FlowVariation)) {
+        ui.flowVariationLoaded(r.FlowVariation);
+        if (ui.message(base::MsgKind::Warning, std::string(kFlowVariationNotReloadedMessage),
+                       base::kMbAbort | base::kMbIgnore) == base::kMbAbort)
+            return ConversionResult::NotStarted;
+    }
+    switch (ensureNetworkLoaded(ui, needs.withDosing)) {
+    case Needed::Loaded: break;
+    case Needed::Missing: ui.inform(std::string(needs.networkMissing)); return ConversionResult::NotStarted;
+    case Needed::Failed: return ConversionResult::Failed;
+    }
+    if (flowWasLoaded) *flowWasLoaded = model::FlowLoaded;
+    switch (ensureFlowLoaded(ui)) {
+    case Needed::Loaded: break;
+    case Needed::Missing: ui.inform(std::string(needs.flowMissing)); return ConversionResult::NotStarted;
+    case Needed::Failed: return ConversionResult::Failed;
+    }
+    return std::nullopt;
 }
 
 bool nodeRecordsFitNetwork(bool withStates) {

@@ -51,6 +51,21 @@ Needed ensureNetworkLoaded(BuilderUi& ui, bool withDosing);
 // Loads the converted flow when none is loaded and its ".flw" file exists.
 Needed ensureFlowLoaded(BuilderUi& ui);
 
+// The opening of a conversion that needs the converted network and flow:
+// when the flow-variation box differs from the project's setting it is set
+// back and the user may abort; then the network (with `withDosing` the
+// dosing plan too) and the flow are loaded when they are not in memory, a
+// missing one answered with the command's own message. `flowWasLoaded`, when
+// given, learns whether the flow was in memory before. Nothing when the
+// conversion goes on, otherwise how the command ends.
+struct NeededInputs {
+    bool withDosing = false;
+    std::string_view networkMissing; // the message when no network is converted
+    std::string_view flowMissing;    // the message when no flow is converted
+};
+std::optional<ConversionResult> loadNetworkAndFlow(BuilderUi& ui, bool flowVariationChecked,
+                                                   const NeededInputs& needs, bool* flowWasLoaded = nullptr);
+
 // Whether the node records in memory belong to the loaded network: NodeFixed
 // holds nNodes records, NodeVaried nNodes rows of nSteps states (when
 // `withStates`), and every pipe's end nodes carry the names the pipe gives

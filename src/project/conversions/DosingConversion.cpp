@@ -255,22 +255,9 @@ bool WriteDefaultDosingFile(base::MessageSink& sink) {
 ConversionResult ConvertDosingFile(BuilderUi& ui, bool reload, bool flowVariationChecked) {
     if (conversionRunning()) return ConversionResult::NotStarted;
     auto& r = ProjectSetupRecord;
-    if (flowVariationChecked != static_cast<bool>(r.FlowVariation)) {
-        ui.flowVariationLoaded(r.FlowVariation);
-        if (ui.message(base::MsgKind::Warning, std::string(kFlowVariationNotReloadedMessage),
-                       base::kMbAbort | base::kMbIgnore) == base::kMbAbort)
-            return ConversionResult::NotStarted;
-    }
-    switch (ensureNetworkLoaded(ui, false)) {
-    case Needed::Loaded: break;
-    case Needed::Missing: ui.inform(std::string(kNetworkBeforeDosingMessage)); return ConversionResult::NotStarted;
-    case Needed::Failed: return ConversionResult::Failed;
-    }
-    switch (ensureFlowLoaded(ui)) {
-    case Needed::Loaded: break;
-    case Needed::Missing: ui.inform(std::string(kFlowBeforeDosingMessage)); return ConversionResult::NotStarted;
-    case Needed::Failed: return ConversionResult::Failed;
-    }
+    const NeededInputs needs{false, kNetworkBeforeDosingMessage, kFlowBeforeDosingMessage};
+    if (const auto ended = loadNetworkAndFlow(ui, flowVariationChecked, needs))
+        return *ended;
     const auto chosen = chooseInputFile(ui, reload, r.DosingFileName.utf8(), "Chemical dosing data (*.txt)|*.txt",
                                         "Convert a dosing file of text format to Corvane format (*.txt)|*.txt");
     if (!chosen) return ConversionResult::NotStarted;

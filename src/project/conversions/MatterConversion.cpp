@@ -186,22 +186,9 @@ bool ReadMatterFile(base::MessageSink& sink) {
 ConversionResult ConvertMatterFile(BuilderUi& ui, bool reload, bool flowVariationChecked) {
     if (conversionRunning()) return ConversionResult::NotStarted;
     auto& r = ProjectSetupRecord;
-    if (flowVariationChecked != static_cast<bool>(r.FlowVariation)) {
-        ui.flowVariationLoaded(r.FlowVariation);
-        if (ui.message(base::MsgKind::Warning, std::string(kFlowVariationNotReloadedMessage),
-                       base::kMbAbort | base::kMbIgnore) == base::kMbAbort)
-            return ConversionResult::NotStarted;
-    }
-    switch (ensureNetworkLoaded(ui, true)) {
-    case Needed::Loaded: break;
-    case Needed::Missing: ui.inform(std::string(kNetworkBeforeMatterMessage)); return ConversionResult::NotStarted;
-    case Needed::Failed: return ConversionResult::Failed;
-    }
-    switch (ensureFlowLoaded(ui)) {
-    case Needed::Loaded: break;
-    case Needed::Missing: ui.inform(std::string(kFlowBeforeMatterMessage)); return ConversionResult::NotStarted;
-    case Needed::Failed: return ConversionResult::Failed;
-    }
+    const NeededInputs needs{true, kNetworkBeforeMatterMessage, kFlowBeforeMatterMessage};
+    if (const auto ended = loadNetworkAndFlow(ui, flowVariationChecked, needs))
+        return *ended;
     const auto chosen =
         chooseInputFile(ui, reload, r.MatterFileName.utf8(), "Convert matter concentration textfile (*.txt)|*.txt",
                         "Convert a matter concentration file of text format to Corvane format");

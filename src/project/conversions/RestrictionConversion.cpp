@@ -291,25 +291,10 @@ bool ReadRestrictionFile(base::MessageSink& sink) {
 ConversionResult ConvertRestrictionFile(BuilderUi& ui, bool reload, bool flowVariationChecked) {
     if (conversionRunning()) return ConversionResult::NotStarted;
     auto& r = ProjectSetupRecord;
-    if (flowVariationChecked != static_cast<bool>(r.FlowVariation)) {
-        ui.flowVariationLoaded(r.FlowVariation);
-        if (ui.message(base::MsgKind::Warning, std::string(kFlowVariationNotReloadedMessage),
-                       base::kMbAbort | base::kMbIgnore) == base::kMbAbort)
-            return ConversionResult::NotStarted;
-    }
-    switch (ensureNetworkLoaded(ui, false)) {
-    case Needed::Loaded: break;
-    case Needed::Missing:
-        ui.inform(std::string(kNetworkBeforeRestrictionMessage));
-        return ConversionResult::NotStarted;
-    case Needed::Failed: return ConversionResult::Failed;
-    }
-    const bool flowWasLoaded = model::FlowLoaded;
-    switch (ensureFlowLoaded(ui)) {
-    case Needed::Loaded: break;
-    case Needed::Missing: ui.inform(std::string(kFlowBeforeRestrictionMessage)); return ConversionResult::NotStarted;
-    case Needed::Failed: return ConversionResult::Failed;
-    }
+    bool flowWasLoaded = false;
+    const NeededInputs needs{false, kNetworkBeforeRestrictionMessage, kFlowBeforeRestrictionMessage};
+    if (const auto ended = loadNetworkAndFlow(ui, flowVariationChecked, needs, &flowWasLoaded))
+        return *ended;
     if (!flowWasLoaded && !LoadConvertedDosing(ui)) return ConversionResult::Failed;
     const auto chosen =
         chooseInputFile(ui, reload, r.RestrictionFileName.utf8(), "Convert a flow restriction file (*.txt)|*.txt",
