@@ -16,40 +16,17 @@
 #include "model/ProjectSetupRecord.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
+#include "support/TsvRows.h"
 
 using namespace corvane;
 using corvane::testing::runCvtool;
 using corvane::testing::TempDir;
 using corvane::testing::ToolRun;
+using corvane::testing::tsvRows;
 
 namespace {
 
 std::string fixture(const std::string& relative) { return std::string(CORVANE_FIXTURES) + "/" + relative; }
-
-std::vector<std::string> split(const std::string& line) {
-    std::vector<std::string> cells;
-    std::string cell;
-    std::istringstream in(line);
-    while (std::getline(in, cell, '\t')) cells.push_back(cell);
-    if (!line.empty() && line.back() == '\t') cells.emplace_back();
-    return cells;
-}
-
-// A dump as rows of named cells.
-std::vector<std::map<std::string, std::string>> table(const std::string& tsv) {
-    std::istringstream in(tsv);
-    std::string line;
-    std::getline(in, line);
-    const std::vector<std::string> columns = split(line);
-    std::vector<std::map<std::string, std::string>> rows;
-    while (std::getline(in, line)) {
-        const auto cells = split(line);
-        std::map<std::string, std::string> row;
-        for (std::size_t k = 0; k < columns.size() && k < cells.size(); ++k) row[columns[k]] = cells[k];
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
 
 class DosingRestrictionCommands : public ::testing::Test {
 protected:
@@ -63,7 +40,7 @@ protected:
         run({"new", dir.file("p.cvp")});
         run({"convert", "network", dir.file("p.cvp"), dir.file("links.txt")});
         run({"convert", "flow", dir.file("p.cvp"), dir.file("flow3.txt"), "--variation"});
-        for (const auto& row : table(run({"dump", "net", dir.file("p_links.net")}).out)) {
+        for (const auto& row : tsvRows(run({"dump", "net", dir.file("p_links.net")}).out)) {
             pipeIndex[row.at("PipeName")] = row.at("index");
             pipeName[row.at("index")] = row.at("PipeName");
         }
@@ -76,7 +53,7 @@ protected:
     // The start states of the converted flow file by pipe name and slot.
     std::map<std::pair<std::string, std::string>, std::map<std::string, std::string>> startStates() {
         std::map<std::pair<std::string, std::string>, std::map<std::string, std::string>> states;
-        for (auto& row : table(run({"dump", "flw", dir.file("p_flow3.flw")}).out))
+        for (auto& row : tsvRows(run({"dump", "flw", dir.file("p_flow3.flw")}).out))
             states[{pipeName.at(row.at("i")), row.at("j")}] = row;
         return states;
     }
@@ -92,7 +69,7 @@ TEST_F(DosingRestrictionCommands, TheDosingPlanDumpsItsPointsAndClearDosingRemov
     const ToolRun found = run({"dump", "dos", plan});
     EXPECT_EQ(run({"dump", "dos", plan, "--steps", "3"}).out, found.out);
     std::map<std::pair<std::string, std::string>, std::map<std::string, std::string>> rows;
-    for (auto& row : table(found.out)) rows[{pipeName.at(row.at("n")), row.at("series")}] = row;
+    for (auto& row : tsvRows(found.out)) rows[{pipeName.at(row.at("n")), row.at("series")}] = row;
     EXPECT_EQ(rows.size(), 4u * 10);
     const auto& fe3 = rows.at({"P1", "Fe3"});
     EXPECT_EQ(fe3.at("FlowProp"), "true");
@@ -135,7 +112,7 @@ TEST_F(DosingRestrictionCommands, RestrictionsReachTheConvertedFilesAndClearDivi
     EXPECT_EQ(states.count({"P2", "3"}), 0u);
     EXPECT_EQ(states.count({"P5", "2"}), 0u);
     std::map<std::string, std::map<std::string, std::string>> net;
-    for (auto& row : table(run({"dump", "net", dir.file("p_links.net")}).out)) net[row.at("PipeName")] = row;
+    for (auto& row : tsvRows(run({"dump", "net", dir.file("p_links.net")}).out)) net[row.at("PipeName")] = row;
     EXPECT_EQ(net.at("P5").at("FlowRestrictionMode"), "1");
     EXPECT_EQ(net.at("P8").at("FlowRestrictionMode"), "2");
     EXPECT_EQ(net.at("P2").at("FlowQdivider"), "0.5");
@@ -152,7 +129,7 @@ TEST_F(DosingRestrictionCommands, RestrictionsReachTheConvertedFilesAndClearDivi
             EXPECT_NEAR(sum, 1.0, 1e-12) << node << " slot " << slot;
         }
     net.clear();
-    for (auto& row : table(run({"dump", "net", dir.file("p_links.net")}).out)) net[row.at("PipeName")] = row;
+    for (auto& row : tsvRows(run({"dump", "net", dir.file("p_links.net")}).out)) net[row.at("PipeName")] = row;
     for (const auto& [node, names] : groups) {
         double sum = 0;
         for (const std::string& name : names) sum += std::stod(net.at(name).at("FlowQdivider"));

@@ -21,11 +21,13 @@
 #include "model/ProjectSetupRecord.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
+#include "support/TsvRows.h"
 
 using namespace corvane;
 using corvane::testing::runCvtool;
 using corvane::testing::TempDir;
 using corvane::testing::ToolRun;
+using corvane::testing::tsvRows;
 
 namespace {
 
@@ -72,31 +74,6 @@ void expectSameRecordFiles(const std::map<std::string, std::string>& expected,
         if (!expected.count(name)) ADD_FAILURE() << name << " is new";
 }
 
-std::vector<std::string> split(const std::string& line) {
-    std::vector<std::string> cells;
-    std::string cell;
-    std::istringstream in(line);
-    while (std::getline(in, cell, '\t')) cells.push_back(cell);
-    if (!line.empty() && line.back() == '\t') cells.emplace_back();
-    return cells;
-}
-
-// A dump as rows of named cells.
-std::vector<std::map<std::string, std::string>> rowsOf(const std::string& tsv) {
-    std::istringstream in(tsv);
-    std::string line;
-    std::getline(in, line);
-    const std::vector<std::string> columns = split(line);
-    std::vector<std::map<std::string, std::string>> rows;
-    while (std::getline(in, line)) {
-        const auto cells = split(line);
-        std::map<std::string, std::string> row;
-        for (std::size_t k = 0; k < columns.size() && k < cells.size(); ++k) row[columns[k]] = cells[k];
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
 class ReloadCommands : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,7 +113,7 @@ protected:
     std::vector<std::map<std::string, std::string>> dump(const std::vector<std::string>& args) {
         std::vector<std::string> all{"dump"};
         all.insert(all.end(), args.begin(), args.end());
-        return rowsOf(run(all).out);
+        return tsvRows(run(all).out);
     }
     TempDir dir;
     std::string project;
