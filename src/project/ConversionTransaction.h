@@ -25,6 +25,8 @@
 // aside as they are (the live model starts with them empty) and put back on
 // failure; the arrays it leaves alone stay in place, neither copied nor put
 // back, and the command must not change them.
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -71,6 +73,16 @@ private:
     unsigned m_bits = 0;
 };
 constexpr StepArrays operator|(StepArray a, StepArray b) { return StepArrays(a) | StepArrays(b); }
+
+// The first n records of an array (at most all of them), as a conversion
+// stages them.
+template <class T>
+std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
+    return std::span<const T>(v.data(), std::min(n, v.size()));
+}
+
+// Thrown when a conversion ends without writing, after it has told the user why.
+struct ConversionStopped {};
 
 class ConversionTransaction {
 public:

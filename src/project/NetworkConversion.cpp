@@ -34,19 +34,11 @@ namespace {
 using model::ParSetRecord;
 using model::ProjectSetupRecord;
 
-template <class T>
-std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
-    return std::span<const T>(v.data(), std::min(n, v.size()));
-}
-
 struct UiBeeper : Beeper {
     explicit UiBeeper(BuilderUi& ui) : m_ui(ui) {}
     void beep() override { m_ui.beep(); }
     BuilderUi& m_ui;
 };
-
-// Thrown when the conversion ends without writing, after it has told the user why.
-struct ConversionStopped {};
 
 // Reads, checks and completes the link data (LoadNetworkFile).
 void LoadNetworkFile(BuilderUi& ui, ProgressDisplay& progress) {

@@ -45,9 +45,6 @@ constexpr AirFlowUnit kAirFlowUnits[] = {
     {"in s-1", 0.025399999832360003, AirFlowKind::Velocity, "in/s"},
 };
 
-// Thrown when the conversion ends without writing, after it has told the user why.
-struct ConversionStopped {};
-
 // With flow variation, the step times of the header: each group of three
 // cells after the first four starts with its time. False after the message
 // of a time that is no number; one message when the intervals differ from
@@ -79,11 +76,6 @@ constexpr StepArrays kUntouchedByAirFlow = StepArray::VarParCstart | StepArray::
                                            StepArray::VarParCstartPlot | StepArray::PipeFlowPar |
                                            StepArray::WaterHydraulics | StepArray::GasHydraulics |
                                            StepArray::NodeVaried | StepArray::WallShear | StepArray::GasWater;
-
-template <class T>
-std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
-    return std::span<const T>(v.data(), std::min(n, v.size()));
-}
 
 } // namespace
 

@@ -281,11 +281,6 @@ bool readKind(CalloutKind kind, base::MessageSink& sink) {
     return false;
 }
 
-template <class T>
-std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
-    return std::span<const T>(v.data(), std::min(n, v.size()));
-}
-
 void stageCalloutFile(ConversionTransaction& tx, CalloutKind kind, const std::string& path) {
     const auto& r = ProjectSetupRecord;
     switch (kind) {

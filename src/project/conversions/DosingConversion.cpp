@@ -25,20 +25,12 @@ namespace {
 using model::DosingType;
 using model::ProjectSetupRecord;
 
-// Thrown when the conversion ends without writing, after it has told the user why.
-struct ConversionStopped {};
-
 // The dosing commands change no per-step array.
 constexpr StepArrays kUntouchedByDosing = StepArray::VarParCstart | StepArray::VarParEnd |
                                           StepArray::VarParCstartPlot | StepArray::PipeLoadedPar |
                                           StepArray::PipeFlowPar | StepArray::WaterHydraulics |
                                           StepArray::GasHydraulics | StepArray::NodeVaried | StepArray::WallShear |
                                           StepArray::GasWater;
-
-template <class T>
-std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
-    return std::span<const T>(v.data(), std::min(n, v.size()));
-}
 
 // A value cell of the dosing file: the cell as it stands (not trimmed), a
 // strict number with "." as the point; empty, non-numeric and non-finite

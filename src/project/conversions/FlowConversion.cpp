@@ -35,14 +35,6 @@ constexpr FlowUnit kFlowUnits[] = {
     {"cfm", 0.000471947443, "CFM"},
 };
 
-// Thrown when the conversion ends without writing, after it has told the user why.
-struct ConversionStopped {};
-
-template <class T>
-std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
-    return std::span<const T>(v.data(), std::min(n, v.size()));
-}
-
 // 1 when a header cell other than the first names a kind column, else 0.
 std::size_t kindColumnCount(const std::vector<std::string>& lowerCells) {
     for (std::size_t k = 1; k < lowerCells.size(); ++k)

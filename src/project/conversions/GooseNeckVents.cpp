@@ -21,11 +21,6 @@ namespace {
 
 using model::ProjectSetupRecord;
 
-template <class T>
-std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
-    return std::span<const T>(v.data(), std::min(n, v.size()));
-}
-
 // Rows of a start, end or plot state array: the pipe count, the steps it holds
 // (nSteps + 1 when it holds none yet).
 template <class T>

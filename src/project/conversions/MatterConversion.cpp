@@ -26,14 +26,6 @@ namespace {
 
 using model::ProjectSetupRecord;
 
-// Thrown when the conversion ends without writing, after it has told the user why.
-struct ConversionStopped {};
-
-template <class T>
-std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
-    return std::span<const T>(v.data(), std::min(n, v.size()));
-}
-
 // The header: the checks of its first four cells, and with flow variation the
 // step times, compared with the project's step length. False when a time
 // cannot be read.

@@ -29,9 +29,6 @@ namespace {
 
 using model::ProjectSetupRecord;
 
-// Thrown when the conversion ends without writing, after it has told the user why.
-struct ConversionStopped {};
-
 constexpr UnitWord kLengthUnits[] = {
     {"m", 1.0},          {"meter", 1.0},          {"metre", 1.0},          //
     {"cm", 0.01},        {"centimeter", 0.01},    {"centimetre", 0.01},    //

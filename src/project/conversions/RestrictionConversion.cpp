@@ -30,9 +30,6 @@ namespace {
 using model::ProjectSetupRecord;
 using model::VarParCstartType;
 
-// Thrown when the conversion ends without writing, after it has told the user why.
-struct ConversionStopped {};
-
 // The restriction commands change the start states and no other per-step array.
 constexpr StepArrays kUntouchedByRestrictions = StepArray::VarParEnd | StepArray::VarParCstartPlot |
                                                 StepArray::PipeLoadedPar | StepArray::PipeFlowPar |
@@ -46,11 +43,6 @@ constexpr std::string_view kInfoMark = "flow restriction file";
 constexpr std::string_view kOperationMark = "invalid operation index";
 constexpr std::string_view kFlowUnitMark = "invalid flow unit";
 constexpr std::string_view kElevationUnitMark = "invalid elevation unit";
-
-template <class T>
-std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
-    return std::span<const T>(v.data(), std::min(n, v.size()));
-}
 
 bool holdsAny(std::string_view line, std::initializer_list<std::string_view> marks) {
     return std::any_of(marks.begin(), marks.end(), [&](std::string_view m) { return line.find(m) != line.npos; });

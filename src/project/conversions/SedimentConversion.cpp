@@ -23,14 +23,6 @@ namespace {
 
 using model::ProjectSetupRecord;
 
-// Thrown when the conversion ends without writing, after it has told the user why.
-struct ConversionStopped {};
-
-template <class T>
-std::span<const T> firstRecords(const std::vector<T>& v, std::size_t n) {
-    return std::span<const T>(v.data(), std::min(n, v.size()));
-}
-
 std::string number(double v) { return base::formatGeneral(v, base::decimalSeparator()); }
 
 // The level of analytic cut j of a section of height h.
