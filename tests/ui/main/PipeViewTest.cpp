@@ -22,6 +22,7 @@
 #include "TestApp.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "MainFormFixture.h"
 #include "base/RecordingMessageSink.h"
 #include "map/MapState.h"
 #include "map/PickState.h"
@@ -29,8 +30,6 @@
 #include "model/Globals.h"
 #include "model/ProjectSetupRecord.h"
 #include "project/forms/BuildInputForm.h"
-#include "support/ScriptedChooser.h"
-#include "support/TempDir.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/Chart.h"
 
@@ -38,35 +37,13 @@ using namespace corvane;
 
 namespace {
 
-using corvane::testing::ScriptedChooser;
 
-class PipeView : public ::testing::Test {
+class PipeView : public corvane::testing::MainFormWithBuilder {
 protected:
-    corvane::testing::TempDir dir;
-    base::RecordingMessageSink sink;
-    ScriptedChooser chooser;
-    std::unique_ptr<ui::TCV_MainForm> form;
-    std::unique_ptr<ui::TCV_BuildInputForm> builder;
-
     void SetUp() override {
-        corvane::testing::qtApp();
-        base::setDecimalSeparator('.');
-        model::liveModel() = model::ModelData{};
-        form = std::make_unique<ui::TCV_MainForm>(dir.path(), &sink);
-        builder = std::make_unique<ui::TCV_BuildInputForm>(&form->builderLink(), form.get());
-        ui::CV_BuildInputForm = builder.get();
-        builder->setMessageSink(&sink);
-        builder->setFileChooser(&chooser);
+        MainFormWithBuilder::SetUp();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void TearDown() override {
-        ui::CV_BuildInputForm = nullptr;
-        builder.reset();
-        form.reset();
-        model::liveModel() = model::ModelData{};
-        map::PipeNameIndexList.clear();
-        map::resetPickState();
     }
 
     // The fixture `links` converted into a new project.

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestApp.h"
+#include "MainFormFixture.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/RecordingMessageSink.h"
@@ -20,43 +20,15 @@
 #include "map/PipeNameIndex.h"
 #include "model/Globals.h"
 #include "project/forms/BuildInputForm.h"
-#include "support/ScriptedChooser.h"
-#include "support/TempDir.h"
 #include "ui/main/MainForm.h"
 
 using namespace corvane;
 
 namespace {
 
-using corvane::testing::ScriptedChooser;
 
-class RunOnce : public ::testing::Test {
+class RunOnce : public corvane::testing::MainFormWithBuilder {
 protected:
-    corvane::testing::TempDir dir;
-    base::RecordingMessageSink sink;
-    ScriptedChooser chooser;
-    std::unique_ptr<ui::TCV_MainForm> form;
-    std::unique_ptr<ui::TCV_BuildInputForm> builder;
-
-    void SetUp() override {
-        corvane::testing::qtApp();
-        base::setDecimalSeparator('.');
-        model::liveModel() = model::ModelData{};
-        form = std::make_unique<ui::TCV_MainForm>(dir.path(), &sink);
-        builder = std::make_unique<ui::TCV_BuildInputForm>(&form->builderLink(), form.get());
-        ui::CV_BuildInputForm = builder.get();
-        builder->setMessageSink(&sink);
-        builder->setFileChooser(&chooser);
-    }
-    void TearDown() override {
-        ui::CV_BuildInputForm = nullptr;
-        builder.reset();
-        form.reset();
-        model::liveModel() = model::ModelData{};
-        map::PipeNameIndexList.clear();
-        map::resetPickState();
-    }
-
     // The fixture network with its average flows, converted into a new project.
     void convertedProject() {
         chooser.answers.push_back(dir.file("Town"));
