@@ -26,6 +26,7 @@ PipeStepArray<WaterHydraulicsType>& WaterHydraulics = g_model.WaterHydraulics;
 PipeStepArray<GasHydraulicsType>& GasHydraulics = g_model.GasHydraulics;
 PipeStepArray<VarParCstartType>& VarParCstart = g_model.VarParCstart;
 PipeStepArray<double>& runInflow = g_model.runInflow;
+PipeStepArray<VarParCstartType>& runSource = g_model.runSource;
 PipeStepArray<VarParEndType>& VarParEnd = g_model.VarParEnd;
 PipeStepArray<VarParCstartPlotType>& VarParCstartPlot = g_model.VarParCstartPlot;
 std::vector<VarParEndType>& OutletSeries = g_model.OutletSeries;

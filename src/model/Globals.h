@@ -65,6 +65,13 @@ struct ModelData {
     // own inflow during a run stores the unscaled value in VarParCstart and
     // the scaled one here (engine::setOwnInflow).
     PipeStepArray<double> runInflow;                 // [P][T+1]
+    // The water and air entering every pipe in every step of the current run:
+    // a copy of VarParCstart whose composition the run preparation has drawn,
+    // multiplied by the run's CODFactor and pHFactor and speciated
+    // (PrepareSourceWater). The run reads its source water here; VarParCstart
+    // keeps the converted composition, so that ".flw", whoever writes it,
+    // holds what the conversions gave and each run draws and scales afresh.
+    PipeStepArray<VarParCstartType> runSource;       // [P][T+1]
     PipeStepArray<VarParEndType> VarParEnd;          // [P][T+1]
     PipeStepArray<VarParCstartPlotType> VarParCstartPlot; // [P][T+1]
     std::vector<VarParEndType> OutletSeries;         // [T+1]
@@ -183,6 +190,7 @@ extern PipeStepArray<WaterHydraulicsType>& WaterHydraulics;
 extern PipeStepArray<GasHydraulicsType>& GasHydraulics;
 extern PipeStepArray<VarParCstartType>& VarParCstart;
 extern PipeStepArray<double>& runInflow;
+extern PipeStepArray<VarParCstartType>& runSource;
 extern PipeStepArray<VarParEndType>& VarParEnd;
 extern PipeStepArray<VarParCstartPlotType>& VarParCstartPlot;
 extern std::vector<VarParEndType>& OutletSeries;

@@ -78,7 +78,7 @@ void loadInletState(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
     StateVector& s = run.state;
     const model::VarParCstartPlotType& inlet = model::VarParCstartPlot[pipe][step];
     for (const fields::InletField& f : fields::kInletFields) s.*f.state = inlet.*f.inlet;
-    const model::VarParCstartType& given = model::VarParCstart[pipe][step];
+    const model::VarParCstartType& given = model::runSource[pipe][step];
     for (const fields::Gas& g : fields::kGases) s.*g.state = given.*g.inflowPpm * 1e-6;
     s.SurfaceCorrosion = 0;
 }

@@ -46,7 +46,7 @@ void BackwardGasPass(RunContext& run, EngineHost& host);
 //     p's backwater profile when it has backwater in j.
 //  2. The working state: the water, the acid-base totals, Scat, San and the
 //     pH of p's stored inlet state (VarParCstartPlot), the air of its given
-//     inflow (VarParCstart, ppm); the pH solved and the speciation taken.
+//     inflow (runSource, ppm); the pH solved and the speciation taken.
 //  3. The forward replay: the segment of point 0, the formation factors of
 //     p's kind, then reach by reach the kinetics step (a gravity pipe not
 //     affected by a restriction, or a force main), the pH and speciation,

@@ -39,7 +39,7 @@ Gases nodeGases(const model::NodeVariedType& node) {
 
 // The gases of an inflow record (ppm) as fractions.
 Gases inflowGases(std::uint32_t pipe, std::uint32_t step) {
-    const model::VarParCstartType& e = model::VarParCstart[pipe][step];
+    const model::VarParCstartType& e = model::runSource[pipe][step];
     Gases g{};
     for (std::size_t k = 0; k < kGasCount; ++k) g[k] = e.*kGases[k].inflowPpm * kPpm;
     return g;

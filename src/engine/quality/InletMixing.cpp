@@ -74,7 +74,7 @@ void addUpstream(std::uint32_t pipe, std::uint32_t u, double t, Loads& loads, do
 
 void InletMixing(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
     StateVector& s = run.state;
-    const model::VarParCstartType& own = model::VarParCstart[pipe][step];
+    const model::VarParCstartType& own = model::runSource[pipe][step];
     const double ownFlow = model::runInflow[pipe][step];
     const double t = ProjectSetupRecord.CurrentTime;
 

@@ -13,7 +13,7 @@ namespace corvane::engine {
 // San, and SH2Sw from SH2Sdisw and the last HSToH2SRatio.
 //
 // The loads: the own inflow of the run (runInflow, the flow factor applied)
-// times the concentrations of VarParCstart, plus, for every upstream pipe
+// times the concentrations of the run's source water (runSource), plus, for every upstream pipe
 // that carries water in some step, its outlet series read at StepTime
 // (ProjectSetupRecord.CurrentTime) times its flow and this pipe's flow
 // divider. Without flow variation, or before the first water of the upstream

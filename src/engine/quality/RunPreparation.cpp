@@ -215,7 +215,10 @@ model::ParameterEntry centredSourceEntry(const model::ParameterEntry& stored, do
 void PrepareSourceWater(RunContext& run) {
     model::CODFactor = model::DrawParameterValue(ParSetRecord.Entries[kModifyCODEntry]);
     model::pHFactor = model::DrawParameterValue(ParSetRecord.Entries[kModifyPHEntry]);
-    auto& cstart = model::VarParCstart;
+    // The draws and factors go into the run's own copy: VarParCstart keeps
+    // the converted composition that ".flw" holds.
+    model::runSource = model::VarParCstart;
+    auto& cstart = model::runSource;
     const std::size_t steps = std::min(stepCount() + 1, cstart.columns());
     for (std::size_t i = 0; i < cstart.size(); ++i) {
         const PipeVarType* matter = i < model::PipeVar.size() ? &model::PipeVar[i] : nullptr;
@@ -244,7 +247,7 @@ void PrepareSourceWater(RunContext& run) {
 }
 
 void CalcSourceSpeciation(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
-    VarParCstartType& e = model::VarParCstart.at(pipe, step);
+    VarParCstartType& e = model::runSource.at(pipe, step);
     StateVector& s = run.state;
     const auto& k = ParSetRecord.DissociationConsts;
     const auto K1 = [&k](int system) { return k[0][static_cast<std::size_t>(system)]; };

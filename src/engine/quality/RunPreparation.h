@@ -67,8 +67,9 @@ std::size_t profileCellCount(double length, double dx);
 // (cells kept); every cell's CorrSum := 0.
 void DiscretisePipes();
 
-// The inflow composition of every pipe and step 0 to nSteps: CODFactor and
-// pHFactor drawn (entries ModifyCOD, ModifypH); each of the 42 components
+// The inflow composition of every pipe and step 0 to nSteps, in runSource (a
+// copy of VarParCstart; VarParCstart is not changed): CODFactor and pHFactor
+// drawn (entries ModifyCOD, ModifypH); each of the 42 components
 // drawn from its default entry (163 to 204), centred on the value the matter
 // file gave when the pipe's flag (or CODtotLoaded, for the COD fractions) says
 // it was given, and multiplied by CODFactor (COD fractions) or pHFactor (pH);
@@ -84,7 +85,7 @@ void PrepareSourceWater(RunContext& run);
 // 10.0). The distribution stays.
 model::ParameterEntry centredSourceEntry(const model::ParameterEntry& stored, double given, bool pH);
 
-// Speciates the inflow entry (pipe, step) of VarParCstart at its pH with the
+// Speciates the inflow entry (pipe, step) of runSource at its pH with the
 // dissociation constants of the parameter set and sets its Scat and San so
 // that the charge balance of SolvePH is zero at that pH. Leaves the working
 // pH and the species of the entry in run.state. Needs run.state.Kw.

@@ -101,7 +101,7 @@ protected:
         in.pH2Sg = 5e-6;
         in.pCO2g = 1.5e-3;
         in.time = j * 3600.0;
-        auto& given = model::VarParCstart[p][j];
+        auto& given = model::runSource[p][j];
         given.pO2g = kGivenO2;
         given.pH2Sg = kGivenH2S;
         given.pCO2g = kGivenCO2;
@@ -239,7 +239,7 @@ TEST_F(BackwardPipe, AnOverflowingCarbonDioxideRateExchangesNoCarbonDioxide) {
     // carbon dioxide overflow: that rate is 0, the oxygen moves as ever.
     for (std::uint32_t j = 0; j < 2; ++j) model::PipeFlowPar[0][j].KLa_O2 = 50;
     run.temperature.HenryCO2 = 1e-300;
-    model::VarParCstart[0][0].pCO2g = 1e16; // ppm: 1e10 as a fraction
+    model::runSource[0][0].pCO2g = 1e16; // ppm: 1e10 as a fraction
     pass();
     EXPECT_TRUE(host.messages().empty());
     EXPECT_EQ(inlet().pCO2g, 1e10);

@@ -40,9 +40,9 @@ protected:
         n.QgIntake = intake;
     }
     static void intakeAir(std::uint32_t pipe, std::uint32_t step, double o2ppm, double tracerPpm) {
-        model::VarParCstart[pipe][step].pO2g = o2ppm;
-        model::VarParCstart[pipe][step].pTracerg = tracerPpm;
-        model::VarParCstart[pipe][step].pCO2g = 800;
+        model::runSource[pipe][step].pO2g = o2ppm;
+        model::runSource[pipe][step].pTracerg = tracerPpm;
+        model::runSource[pipe][step].pCO2g = 800;
     }
     static double atmosphere(int entry) { return model::ParSetRecord.Entries[static_cast<std::size_t>(entry)].Mean * 1e-6; }
 };
@@ -259,8 +259,8 @@ TEST_F(NodeCollectors, TheDownstreamNodeMixesTheAirFlowingIntoIt) {
     model::GasHydraulics[2][0].Qg = 0.03;
     model::VarParEnd[2][0].pO2g = 0.14;
     model::NodeVaried[1][0].QgIntake = 0.01;
-    model::VarParCstart[1][0].pO2g = 200000; // the reference pipe's intake air
-    model::VarParCstart[0][0].pO2g = 100000;
+    model::runSource[1][0].pO2g = 200000; // the reference pipe's intake air
+    model::runSource[0][0].pO2g = 100000;
     engine::CollectNodeGasesDw(run, 0, 0);
     // Pipe 1, leaving the node with its air flowing back, is the last
     // reference met (after the end pipe): the intake has its inflow air.

@@ -37,8 +37,8 @@ protected:
     }
     static void ownInflow(std::uint32_t pipe, std::size_t step, double qw, double tracer) {
         model::runInflow[pipe][step] = qw;
-        model::VarParCstart[pipe][step].STracer = tracer;
-        model::VarParCstart[pipe][step].SF = 2 * tracer;
+        model::runSource[pipe][step].STracer = tracer;
+        model::runSource[pipe][step].SF = 2 * tracer;
     }
 };
 
@@ -49,7 +49,7 @@ TEST_F(Mixing, ASteadyJunctionGivesTheFlowWeightedMeanOfWhatEnters) {
     outlet(2, 0, 100, 0.003, 11.0);
     ownInflow(3, 0, 0.002, 0.25);
     // The converted inflow is not the run's: it must not be read.
-    model::VarParCstart[3][0].Qw = 100;
+    model::runSource[3][0].Qw = 100;
     engine::InletMixing(run, 3, 0);
 
     const double load = 0.25 * 0.002 + 4.0 * 0.010 + 1.5 * 0.025 + 11.0 * 0.003;
@@ -200,9 +200,9 @@ TEST_F(Mixing, WithoutWaterTheSourceDefaultsAreTakenAndNothingIsDosed) {
 TEST_F(Mixing, NegativeConcentrationsAreClampedButNotTheChargeTerms) {
     junction(1);
     ownInflow(3, 0, 0.01, -2);
-    model::VarParCstart[3][0].HnNH3tot = -0.001;
-    model::VarParCstart[3][0].Scat = -0.02;
-    model::VarParCstart[3][0].San = -0.03;
+    model::runSource[3][0].HnNH3tot = -0.001;
+    model::runSource[3][0].Scat = -0.02;
+    model::runSource[3][0].San = -0.03;
     engine::InletMixing(run, 3, 0);
     EXPECT_EQ(run.state.STracer, 0);
     EXPECT_EQ(run.state.SF, 0);
@@ -232,11 +232,11 @@ TEST_F(Mixing, DosingAMassFlowGivesTheSameWaterAsItsConcentration) {
 TEST_F(Mixing, OnlyAPipeWhoseKindTextIsExactlyTreatmentPassesTreatedWater) {
     junction(1);
     ownInflow(3, 0, 0.01, 4);
-    model::VarParCstart[3][0].SO = 0.1;
-    model::VarParCstart[3][0].HnCO2tot = 0.004;
-    model::VarParCstart[3][0].Scat = 0.02;
+    model::runSource[3][0].SO = 0.1;
+    model::runSource[3][0].HnCO2tot = 0.004;
+    model::runSource[3][0].Scat = 0.02;
     run.speciation.HSToH2SRatio = 1;
-    model::VarParCstart[3][0].SH2Sdisw = 2;
+    model::runSource[3][0].SH2Sdisw = 2;
 
     model::PipeLayout[3].PipeTypeLong = "treatment plant";
     engine::InletMixing(run, 3, 0);
@@ -281,7 +281,7 @@ TEST_F(TracerThroughNetwork, EveryPipeCarriesTheFlowWeightedMeanOfWhatEnteredAbo
     const double flow[] = {0.012, 0.031, 0.047, 0.047};
     for (std::uint32_t p = 0; p < 4; ++p) {
         model::runInflow[p][0] = own[p];
-        model::VarParCstart[p][0].STracer = tracer[p];
+        model::runSource[p][0].STracer = tracer[p];
         model::WaterHydraulics[p][0].Qw = flow[p];
         model::WaterHydraulics[p][0].FlowDivider = 1;
         model::WaterHydraulics[p][0].ResidenceTimeW = 100.0 * (p + 1);

@@ -1,9 +1,11 @@
 #include "engine/quality/RunPreparation.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -366,7 +368,7 @@ TEST_F(SourceWater, DefaultsGivenValuesAndFactors) {
     EXPECT_EQ(model::CODFactor, 2.0);
     EXPECT_EQ(model::pHFactor, 1.1);
     for (std::size_t j = 0; j <= 2; ++j) { // the spare entry too
-        const auto& none = model::VarParCstart[0][j];
+        const auto& none = model::runSource[0][j];
         EXPECT_EQ(none.SF, entry(163).Mean * 2);
         EXPECT_EQ(none.XHw, entry(177).Mean * 2);
         EXPECT_EQ(none.SO, entry(168).Mean);
@@ -375,7 +377,7 @@ TEST_F(SourceWater, DefaultsGivenValuesAndFactors) {
         EXPECT_EQ(none.HnCO2tot, entry(200).Mean);
         EXPECT_DOUBLE_EQ(none.pH, entry(204).Mean * 1.1);
 
-        const auto& given = model::VarParCstart[1][j];
+        const auto& given = model::runSource[1][j];
         EXPECT_EQ(given.SF, 100);
         EXPECT_EQ(given.SH2Sdisw, 4);
         EXPECT_DOUBLE_EQ(given.pH, 7.7);
@@ -383,23 +385,23 @@ TEST_F(SourceWater, DefaultsGivenValuesAndFactors) {
         // The molecular share of the sulfide at the pKa of 20 degC.
         EXPECT_NEAR(given.SH2Sw, 4 / (1 + std::pow(10.0, 7.7 - 7.05)), 1e-12);
 
-        const auto& total = model::VarParCstart[2][j];
+        const auto& total = model::runSource[2][j];
         EXPECT_EQ(total.SF, 80);
         EXPECT_EQ(total.XSf, 200);
         EXPECT_EQ(total.SA, 0); // a COD fraction the total did not give
         EXPECT_EQ(total.SO, entry(168).Mean);
     }
     // Averages of what was not given come from step 0; given ones stay.
-    EXPECT_EQ(model::PipeVar[0].SF_Av, model::VarParCstart[0][0].SF);
-    EXPECT_EQ(model::PipeVar[0].Xs0_Av, model::VarParCstart[0][0].XS0);
-    EXPECT_EQ(model::PipeVar[0].pTracerg_Av, model::VarParCstart[0][0].pTracerg);
+    EXPECT_EQ(model::PipeVar[0].SF_Av, model::runSource[0][0].SF);
+    EXPECT_EQ(model::PipeVar[0].Xs0_Av, model::runSource[0][0].XS0);
+    EXPECT_EQ(model::PipeVar[0].pTracerg_Av, model::runSource[0][0].pTracerg);
     EXPECT_EQ(model::PipeVar[1].SF_Av, 123);
     EXPECT_EQ(model::PipeVar[1].pH_Av, 6.5);
-    EXPECT_EQ(model::PipeVar[1].SA_Av, model::VarParCstart[1][0].SA);
+    EXPECT_EQ(model::PipeVar[1].SA_Av, model::runSource[1][0].SA);
     EXPECT_EQ(model::PipeVar[2].XSf_Av, 0); // given by the total COD
     EXPECT_EQ(model::PipeVar[2].SO_Av, entry(168).Mean);
     // The working state holds the pH and species of the last entry.
-    EXPECT_EQ(run.state.pH, model::VarParCstart[2][2].pH);
+    EXPECT_EQ(run.state.pH, model::runSource[2][2].pH);
     EXPECT_GT(run.state.MolHCO3, 0);
 }
 
@@ -412,7 +414,7 @@ TEST_F(SourceWater, EveryInflowIsBalancedAtItsOwnPH) {
     engine::PrepareSourceWater(run);
     for (std::size_t i = 0; i < 3; ++i) {
         for (std::size_t j = 0; j <= 2; ++j) {
-            const auto& e = model::VarParCstart[i][j];
+            const auto& e = model::runSource[i][j];
             engine::StateVector& s = run.state;
             s.SA = e.SA;
             s.SH2Sdisw = e.SH2Sdisw;

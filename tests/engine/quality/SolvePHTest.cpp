@@ -439,8 +439,8 @@ TEST_P(SourceRoundTrip, TheSolverReturnsTheSourcePH) {
     const double sourcePH = GetParam().pH;
     model::ProjectSetupRecord.nPipes = 1;
     model::ProjectSetupRecord.nSteps = 1;
-    model::VarParCstart.assign(1, 2);
-    model::VarParCstartType& e = model::VarParCstart[0][1];
+    model::runSource.assign(1, 2);
+    model::VarParCstartType& e = model::runSource[0][1];
     e.HnCO2tot = w.carbonate;
     e.SA = w.acetate * 63500;
     e.SH2Sdisw = w.sulfide * 32000;
