@@ -210,8 +210,10 @@ double buildShapeFromFile(model::PipeShapeType& entry, const ShapeFileProfile& p
     return integrateShape(entry);
 }
 
-bool isCustomShapePipe(const model::PipeLayoutType& pipe) {
-    return pipe.PipeType == std::string_view("G") && sectionKindOf(pipe.PipeShape.view()) == SectionKind::Custom;
+std::size_t firstPipeWithoutSection(std::span<const model::PipeLayoutType> pipes, std::size_t shapeCount) {
+    for (std::size_t i = 0; i < pipes.size(); ++i)
+        if (engine::needsCustomSection(pipes[i]) && pipes[i].ShapeNo >= shapeCount) return i;
+    return pipes.size();
 }
 
 bool readPipeShapesFile(ShapeReadTarget& target) {
@@ -234,7 +236,7 @@ bool readPipeShapesFile(ShapeReadTarget& target) {
     std::map<ShareKey, std::uint32_t> entryOf;
     for (std::size_t p = 0; p < target.pipes.size(); ++p) {
         model::PipeLayoutType& pipe = target.pipes[p];
-        if (!isCustomShapePipe(pipe)) continue;
+        if (!engine::needsCustomSection(pipe)) continue;
         const std::string shape = pipe.PipeShape.str();
         const auto found = firstBlock.find(base::asciiLower(shape));
         if (found == firstBlock.end()) {
@@ -286,7 +288,7 @@ void readPerShapeFiles(ShapeReadTarget& target) {
 
     for (std::size_t p = 0; p < target.pipes.size(); ++p) {
         model::PipeLayoutType& pipe = target.pipes[p];
-        if (!isCustomShapePipe(pipe)) continue;
+        if (!engine::needsCustomSection(pipe)) continue;
         const std::string shape = pipe.PipeShape.str();
         // The stored name holds at most 255 characters; the file sought is the one so named.
         base::ShortStr<255> stored;

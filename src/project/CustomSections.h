@@ -93,9 +93,11 @@ double BuildPipeShape(model::PipeShapeType& entry, const ShapeBlock& block, cons
 // already stored in `entry`.
 double buildShapeFromFile(model::PipeShapeType& entry, const ShapeFileProfile& profile);
 
-// A pipe that names a custom section: a gravity pipe whose lower-cased shape is
-// not empty and none of "circ", "rect", "trapez".
-bool isCustomShapePipe(const model::PipeLayoutType& pipe);
+// The first of `pipes` that needs a custom section (engine::needsCustomSection)
+// but names none of the `shapeCount` tables; pipes.size() when there is none.
+// The network conversion refuses a network with such a pipe, and the network
+// loader a pipe file with one, so that what converts also loads and runs.
+std::size_t firstPipeWithoutSection(std::span<const model::PipeLayoutType> pipes, std::size_t shapeCount);
 
 // What the readers work on. `folder` is the folder of the link file (UTF-8; a
 // trailing separator may be given); `checkCodes` has one row per pipe.

@@ -52,6 +52,19 @@ void LoadNetworkFile(BuilderUi& ui, ProgressDisplay& progress) {
     ui.setMainProgressText("");
 }
 
+// A pipe that needs a custom section but was left without a table would make
+// every loader refuse the converted network: the conversion stops on it.
+void refusePipeWithoutSection(BuilderUi& ui) {
+    const std::size_t pipes = std::min<std::size_t>(ProjectSetupRecord.nPipes, model::PipeLayout.size());
+    const std::span<const model::PipeLayoutType> layout(model::PipeLayout.data(), pipes);
+    const std::size_t unnamed = firstPipeWithoutSection(layout, model::PipeShapes.size());
+    if (unnamed == pipes) return;
+    const model::PipeLayoutType& p = layout[unnamed];
+    ui.error("The link " + p.PipeName.utf8() + " of the shape " + p.PipeShape.utf8() +
+             " has no cross-section table. The network was not converted and the project is as it was.");
+    throw ConversionStopped{};
+}
+
 // Every record file, log and calibration file of the converted network, with
 // its name stored in the project record; the commit writes the project file.
 void stageNetworkFiles(ConversionTransaction& files) {
@@ -167,6 +180,7 @@ ConversionResult ConvertLinkFile(BuilderUi& ui, bool reload) {
 
         progress.step("Processing: Running initial hydraulics");
         ReadPipeShapes();
+        refusePipeWithoutSection(ui);
         CalcFullFlowCapacity();
         CalcDropsAndAngles();
         FillDefaultPipeMaterials();

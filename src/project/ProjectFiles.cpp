@@ -12,6 +12,7 @@
 #include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
+#include "project/CustomSections.h"
 #include "project/FullFlowCapacity.h"
 #include "project/StartupRestore.h"
 
@@ -270,12 +271,13 @@ struct NetworkFiles {
 // The cross-section table a pipe refers to must hold its entry.
 void checkShapeReferences(const std::string& path, const std::vector<model::PipeLayoutType>& pipes,
                           std::size_t shapeCount, std::size_t sedShapeCount) {
+    const std::size_t unnamed = firstPipeWithoutSection(pipes, shapeCount);
+    if (unnamed < pipes.size())
+        throw base::FileError(path, "record " + std::to_string(unnamed) + ": ShapeNo " +
+                                        std::to_string(pipes[unnamed].ShapeNo) + " names no cross-section of the " +
+                                        std::to_string(shapeCount) + " the project holds");
     for (std::size_t i = 0; i < pipes.size(); ++i) {
         const auto& p = pipes[i];
-        if (sectionKindOf(p.PipeShape.view()) == SectionKind::Custom && p.ShapeNo >= shapeCount)
-            throw base::FileError(path, "record " + std::to_string(i) + ": ShapeNo " + std::to_string(p.ShapeNo) +
-                                            " names no cross-section of the " + std::to_string(shapeCount) +
-                                            " the project holds");
         if (p.SedimentDepth > 0 && sedShapeCount > 0 && p.SedShapeNo >= sedShapeCount)
             throw base::FileError(path, "record " + std::to_string(i) + ": SedShapeNo " +
                                             std::to_string(p.SedShapeNo) + " names no sediment cross-section of the " +

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "engine/hydraulics/Sections.h"
 #include "model/FixedLists.h"
 #include "model/Globals.h"
 #include "project/CustomSections.h"
@@ -348,7 +349,7 @@ TEST(ShapeFile, SharingMatchesTheLinearSearchOnRandomNetworks) {
         for (int i = 0; i < n; ++i) {
             const PipeLayoutType& p = before[static_cast<std::size_t>(i)];
             SCOPED_TRACE(p.PipeShape.str());
-            if (!isCustomShapePipe(p)) {
+            if (!corvane::engine::needsCustomSection(p)) {
                 EXPECT_EQ(net.pipes[static_cast<std::size_t>(i)].PipeShape.str(), p.PipeShape.str());
                 continue;
             }
@@ -408,6 +409,35 @@ TEST(ShapeGlobals, ReadPipeShapesUsesTheLinkFileFolderAndSetsTheCount) {
     networkProblems().clear();
     ProjectSetupRecord.NetworkFileName.assign("");
     ProjectSetupRecord.nShapes = 0;
+}
+
+} // namespace
+
+namespace {
+
+// Which links need a table, and which of them lack one.
+TEST(ShapeRule, OnlyGravityPipesOfAnOtherShapeNeedATable) {
+    struct Case {
+        const char* type;
+        const char* shape;
+        std::uint32_t shapeNo;
+        bool needs;
+        bool lacks; // with one table in the project
+    };
+    const Case cases[] = {
+        {"G", "circ", 7, false, false},   {"G", "", 7, false, false},       {"G", "RECT", 7, false, false},
+        {"G", "Trapez", 7, false, false}, {"G", "egg", 0, true, false},     {"G", "egg", 1, true, true},
+        {"C", "Box", 0, false, false},    {"P", "Trapezoidal", 3, false, false}, {"C", "circ", 5, false, false},
+    };
+    for (const Case& c : cases) {
+        PipeLayoutType p{};
+        p.PipeType = std::string_view(c.type);
+        p.PipeShape = std::string_view(c.shape);
+        p.ShapeNo = c.shapeNo;
+        EXPECT_EQ(corvane::engine::needsCustomSection(p), c.needs) << c.type << " " << c.shape;
+        const std::vector<PipeLayoutType> pipes{PipeLayoutType{}, p};
+        EXPECT_EQ(firstPipeWithoutSection(pipes, 1), c.lacks ? 1u : 2u) << c.type << " " << c.shape;
+    }
 }
 
 } // namespace

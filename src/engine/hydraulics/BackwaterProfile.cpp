@@ -606,10 +606,10 @@ double criticalDepth(std::uint32_t pipe, std::uint32_t step) {
     const bool sediment = p.SedimentDepth > 0 && p.SedShapeNo < model::PipeSedShapes.size() &&
                           usableTable(model::PipeSedShapes[p.SedShapeNo]);
     if (p.SedimentDepth > 0 && !sediment) warnSectionFallback(pipe, SectionFallback::MissingSedimentTable);
-    const bool customTable = kind == SectionKind::Custom && p.PipeType == std::string_view("G") &&
+    const bool customTable = needsCustomSection(p) &&
                              p.ShapeNo < model::PipeShapes.size() && usableTable(model::PipeShapes[p.ShapeNo]);
     const bool circle = kind == SectionKind::Circular || (kind == SectionKind::Custom && !customTable);
-    if (kind == SectionKind::Custom && !customTable && p.PipeType == std::string_view("G"))
+    if (needsCustomSection(p) && !customTable)
         warnSectionFallback(pipe, SectionFallback::MissingCustomTable);
 
     const auto boundReached = [&] {

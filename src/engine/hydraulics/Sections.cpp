@@ -15,6 +15,10 @@ SectionKind sectionKindOf(std::string_view pipeShape) {
     return SectionKind::Custom;
 }
 
+bool needsCustomSection(const model::PipeLayoutType& pipe) {
+    return pipe.PipeType == std::string_view("G") && sectionKindOf(pipe.PipeShape.view()) == SectionKind::Custom;
+}
+
 // ---- Cut tables --------------------------------------------------------------------
 
 bool usableTable(const model::PipeShapeType& shape) {
@@ -86,8 +90,6 @@ PipeSection tableOf(const model::PipeLayoutType& pipe, const CutTable& table, do
     return s;
 }
 
-bool isGravityPipe(const model::PipeLayoutType& pipe) { return pipe.PipeType == std::string_view("G"); }
-
 } // namespace
 
 ResolvedSection resolveSection(const model::PipeLayoutType& pipe,
@@ -131,11 +133,12 @@ ResolvedSection resolveSection(const model::PipeLayoutType& pipe,
     case SectionKind::Custom:
         // The network conversion builds custom tables for gravity pipes only;
         // another kind with a shape name of its own is taken as its circle.
-        if (isGravityPipe(pipe) && pipe.ShapeNo < customTables.size() && usableTable(customTables[pipe.ShapeNo])) {
+        if (needsCustomSection(pipe) && pipe.ShapeNo < customTables.size() &&
+            usableTable(customTables[pipe.ShapeNo])) {
             r.section = tableOf(pipe, cutTable(customTables[pipe.ShapeNo]), pipe.Height, false);
         } else {
             r.section = circleOf(pipe);
-            if (isGravityPipe(pipe) && r.fallback == SectionFallback::None)
+            if (needsCustomSection(pipe) && r.fallback == SectionFallback::None)
                 r.fallback = SectionFallback::MissingCustomTable;
         }
         break;
@@ -229,13 +232,14 @@ FullSection fullSection(const model::PipeLayoutType& pipe, const std::vector<mod
         break;
     }
     case SectionKind::Custom:
-        if (isGravityPipe(pipe) && pipe.ShapeNo < customTables.size() && usableTable(customTables[pipe.ShapeNo])) {
+        if (needsCustomSection(pipe) && pipe.ShapeNo < customTables.size() &&
+            usableTable(customTables[pipe.ShapeNo])) {
             const CutTable t = cutTable(customTables[pipe.ShapeNo]);
             f.area = t.aw(t.top);
             f.perimeter = t.pw(t.top);
         } else {
             circle();
-            f.fromTable = !isGravityPipe(pipe);
+            f.fromTable = !needsCustomSection(pipe);
         }
         break;
     }

@@ -41,6 +41,13 @@ enum class SectionKind { Circular, Rectangular, Trapezoidal, Custom };
 // custom section table.
 SectionKind sectionKindOf(std::string_view pipeShape);
 
+// Whether a pipe takes its section from a custom table: a gravity pipe ("G")
+// whose shape names no built-in section. This one rule decides where the
+// network conversion builds a table, which pipes the loaders require to name
+// one, and which pipes the hydraulics read from one; every other pipe whose
+// shape names no built-in section (a chamber, a force main) is its circle.
+bool needsCustomSection(const model::PipeLayoutType& pipe);
+
 // ---- Cut tables --------------------------------------------------------------------
 
 // A table of cuts 0 … top, each with its level above the invert (Hw), surface

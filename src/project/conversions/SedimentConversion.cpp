@@ -89,7 +89,7 @@ SedimentSection sedimentSectionOf(const model::PipeLayoutType& pipe,
     }
     // Only gravity pipes have custom tables; the hydraulics take any other
     // pipe, and a gravity pipe without a usable table, as its circle.
-    const bool table = pipe.PipeType == std::string_view("G") && pipe.ShapeNo < customTables.size() &&
+    const bool table = engine::needsCustomSection(pipe) && pipe.ShapeNo < customTables.size() &&
                        engine::usableTable(customTables[pipe.ShapeNo]);
     return table ? SedimentSection::CustomTable : SedimentSection::Circular;
 }
