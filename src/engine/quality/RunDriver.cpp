@@ -311,7 +311,7 @@ void computeHydraulicsStage(RunContext& run, EngineHost& host) {
     const bool single = model::RunCount == 1;
     HydraulicsWork& hyd = run.hydraulics;
     hyd.CalculatingHydraulics = true;
-    WriteStartStateFile();
+    DeriveOwnInflows();
     CalculateHydraulics(hyd);
     host.setProgressPosition(0);
     if (single) host.setPhaseText("Calculating backwater");
@@ -334,6 +334,10 @@ void computeHydraulicsStage(RunContext& run, EngineHost& host) {
         project::storeName(r.GasHydFile, project::hydraulicsCacheFileName(project, project::kGasHydraulicsSuffix));
     }
     completeHydraulicsStage();
+    // Only now, with the stage complete, do the project's files change: the
+    // start states, the cache, and the project file (with the new stamp and
+    // the run's flow factor) last.
+    WriteStartStateFile();
     writeHydraulicsCache();
     r.HydraulicsStamp = r.FlowFileAge;
     project::writeProjectFile();

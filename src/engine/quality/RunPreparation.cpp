@@ -8,7 +8,6 @@
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/ParameterDraws.h"
-#include "project/ProjectFiles.h"
 
 namespace corvane::engine {
 
@@ -44,10 +43,12 @@ void PrepareRun() {
 
 void ApplyFlowFactor() {
     model::FlowFactor = model::DrawParameterValue(ParSetRecord.Entries[kModifyQEntry]);
+    // The record changes in memory only: a cleared stamp makes the run compute
+    // its hydraulics afresh, and that stage writes the project file once it
+    // has completed. A run that fails before leaves the file as it was.
     if (model::FlowFactor != ProjectSetupRecord.LastFlowFactor) {
         ProjectSetupRecord.HydraulicsStamp = 0;
         ProjectSetupRecord.LastFlowFactor = model::FlowFactor;
-        if (model::RunNumber == 1) project::writeProjectFile();
     }
     const auto& cstart = model::VarParCstart;
     model::runInflow.resize(cstart.size(), cstart.columns());

@@ -27,15 +27,16 @@ namespace corvane::engine {
 // has no pipes or RunAborted is set. Otherwise re-creates PipeFlowPar,
 // WaterHydraulics and GasHydraulics as zeroed [nPipes][nSteps + 1] arrays
 // (the hydraulics rely on every field they do not write being 0), then
-// ApplyFlowFactor and DiscretisePipes. Throws base::FileError when the
-// project file cannot be rewritten (see ApplyFlowFactor).
+// ApplyFlowFactor and DiscretisePipes.
 void PrepareRun();
 
 // FlowFactor := the draw of the entry ModifyQ. When it differs from the
 // project record's LastFlowFactor: HydraulicsStamp := 0 (the cached
-// hydraulics belong to other flows), LastFlowFactor := FlowFactor, and in
-// run 1 the project file is rewritten (throws base::FileError when it cannot
-// be). Then runInflow takes the shape of VarParCstart and every entry
+// hydraulics belong to other flows) and LastFlowFactor := FlowFactor, in
+// memory; no file is written here (the cleared stamp makes the run compute
+// its hydraulics, and that stage writes the project file once it has
+// completed, so that a run failing before it leaves the file as it was).
+// Then runInflow takes the shape of VarParCstart and every entry
 // runInflow[i][j] := VarParCstart[i][j].Qw x FlowFactor for the steps 0 to
 // nSteps - 1; the spare entry nSteps is no inflow step and is copied
 // unscaled. VarParCstart is not changed.

@@ -42,8 +42,8 @@ void AverageStepCorrosion(std::uint32_t pipe, std::uint32_t step, std::size_t po
     mean = static_cast<float>(mean / static_cast<double>(pointIndex + 1));
 }
 
-void WriteStartStateFile() {
-    auto& r = model::ProjectSetupRecord;
+void DeriveOwnInflows() {
+    const auto& r = model::ProjectSetupRecord;
     const std::size_t pipes = r.nPipes;
     const std::size_t steps = r.nSteps;
     // The node names give a pipe's node; a list that is not the nodes' own
@@ -57,6 +57,10 @@ void WriteStartStateFile() {
             setOwnInflow(i, j,
                          model::NodeVaried[static_cast<std::size_t>(n)][j].QwIntake * model::WaterHydraulics[i][j].FlowDivider);
     }
+}
+
+void WriteStartStateFile() {
+    auto& r = model::ProjectSetupRecord;
     const std::string path = r.FlowRecordFile.utf8();
     project::withStartStateBytes([&](std::string_view bytes) { base::writeFileAtomic(path, bytes); });
     base::DateTime age = 0;

@@ -18,9 +18,13 @@ void AverageStepCorrosion(std::uint32_t pipe, std::uint32_t step, std::size_t po
 
 // Derives every pipe's own inflow of every step from its upstream node's
 // intake and its divider (unscaled in VarParCstart, scaled by the flow factor
-// in runInflow), rewrites the converted flow file whole and records its age
-// in FlowFileAge (0 when it cannot be read). Throws base::FileError when the
-// file cannot be written.
+// in runInflow). Called as the hydraulics stage begins.
+void DeriveOwnInflows();
+
+// Rewrites the converted flow file whole from VarParCstart and records its age
+// in FlowFileAge (0 when it cannot be read). Called once the hydraulics stage
+// has completed, so that a run that fails before leaves the file as it was.
+// Throws base::FileError when the file cannot be written.
 void WriteStartStateFile();
 
 } // namespace corvane::engine

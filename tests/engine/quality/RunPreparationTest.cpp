@@ -228,7 +228,7 @@ TEST_F(Preparation, AnUnchangedFactorKeepsTheCacheAndWritesNothing) {
     EXPECT_EQ(model::runInflow[0][0], model::VarParCstart[0][0].Qw);
 }
 
-TEST_F(Preparation, AChangedFactorClearsTheStampAndRewritesTheProjectInRunOne) {
+TEST_F(Preparation, AChangedFactorClearsTheStampInMemoryAndWritesNoFile) {
     corvane::testing::TempDir dir;
     const std::string projectFile = dir.file("p.cvp");
     model::CurrentProjectRecord.ProjectFile.assignUtf8(projectFile);
@@ -240,13 +240,10 @@ TEST_F(Preparation, AChangedFactorClearsTheStampAndRewritesTheProjectInRunOne) {
     engine::ApplyFlowFactor();
     EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, 0);
     EXPECT_EQ(model::ProjectSetupRecord.LastFlowFactor, 1.0);
-    ASSERT_TRUE(std::filesystem::exists(projectFile));
-    const auto written = base::readSingleRecord<model::ProjectSetupRecordT>(projectFile);
-    EXPECT_EQ(written.LastFlowFactor, 1.0);
-    EXPECT_EQ(written.HydraulicsStamp, 0);
+    // The hydraulics stage writes the project file once it has completed.
+    EXPECT_FALSE(std::filesystem::exists(projectFile));
 
-    // Run 2 of a series with another factor: the stamp is cleared in memory only.
-    std::filesystem::remove(projectFile);
+    // Run 2 of a series with another factor.
     fixedFlowFactor(0.5);
     model::ProjectSetupRecord.HydraulicsStamp = 45001;
     model::RunNumber = 2;
@@ -255,14 +252,12 @@ TEST_F(Preparation, AChangedFactorClearsTheStampAndRewritesTheProjectInRunOne) {
     EXPECT_EQ(model::ProjectSetupRecord.LastFlowFactor, 0.5);
     EXPECT_FALSE(std::filesystem::exists(projectFile));
     EXPECT_DOUBLE_EQ(model::runInflow[0][0], model::VarParCstart[0][0].Qw * 0.5);
-}
 
-TEST_F(Preparation, AProjectFileThatCannotBeWrittenEndsTheRunWithTheNewFactorKept) {
-    project({10}, 1);
+    // Without an open project file nothing fails either.
+    model::CurrentProjectRecord.ProjectFile.assignUtf8("");
     fixedFlowFactor(2.0);
-    model::ProjectSetupRecord.LastFlowFactor = 1.0;
-    model::RunNumber = 1; // no project file is open
-    EXPECT_THROW(engine::ApplyFlowFactor(), base::FileError);
+    model::RunNumber = 1;
+    EXPECT_NO_THROW(engine::ApplyFlowFactor());
     EXPECT_EQ(model::ProjectSetupRecord.LastFlowFactor, 2.0);
 }
 

@@ -4,6 +4,7 @@
 // and mixed without loss, sulfide builds up where the water turns anaerobic,
 // and a failure in the process pass ends the pass at its pipe.
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -203,6 +204,49 @@ INSTANTIATE_TEST_SUITE_P(Parameters, HydraulicsCacheParameter,
                                            HydraulicsParameter{"CDrag", "0.01", true},
                                            HydraulicsParameter{"ModifyQ", "0.9", true}),
                          [](const auto& p) { return std::string(p.param.key); });
+
+// ---- A run that fails ----------------------------------------------------------------
+
+// Every file in the project's folder, by name, with its bytes.
+std::map<std::string, std::string> folderFiles(const ProjectRun& p) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(p.folder()))
+        if (e.is_regular_file()) files[e.path().filename().string()] = readText(e.path().string());
+    return files;
+}
+
+// A restriction with backwater, a new flow factor, and a reach length so
+// short that the backwater pass cannot divide the pipe into segments.
+TEST(FailingRun, LeavesTheProjectFilesAsTheyWereAndTheNextRunWritesThem) {
+    ProjectRun p;
+    p.convert("network", fixturePath("runs/restriction_mode1/links.txt"));
+    p.convert("flow", fixturePath("runs/restriction_mode1/flow.txt"), true);
+    p.convert("matter", fixturePath("runs/restriction_mode1/matter.txt"));
+    p.convert("restrictions", fixturePath("runs/restriction_mode1/restrictions.txt"));
+    p.setParameters({{"ModifyQ", "1.2"}, {"defaultdx", "1e-9"}});
+    const auto before = folderFiles(p);
+
+    const ToolRun failed = p.run();
+    ASSERT_NE(failed.code, 0) << "the backwater pass must fail";
+    const auto after = folderFiles(p);
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [name, bytes] : before) {
+        ASSERT_TRUE(after.count(name)) << name << " is gone";
+        EXPECT_TRUE(after.at(name) == bytes) << name << " was rewritten by the failing run";
+    }
+
+    // A run that completes its hydraulics puts its files in place: the flow
+    // factor and the cache stamp reach the project file, and the next run
+    // reads the cache.
+    p.setParameters({{"defaultdx", "1"}});
+    const ToolRun done = p.run();
+    ASSERT_EQ(done.code, 0) << done.err;
+    const auto record = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(p.project());
+    EXPECT_EQ(record.LastFlowFactor, 1.2);
+    EXPECT_NE(record.HydraulicsStamp, 0);
+    EXPECT_EQ(record.HydraulicsStamp, record.FlowFileAge);
+    EXPECT_FALSE(contains(phases(p.run()), "Calculating backwater"));
+}
 
 // ---- A tracer without any process ----------------------------------------------------
 
