@@ -1,6 +1,5 @@
 #include "project/ProjectBuilder.h"
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -25,22 +24,20 @@ using model::CurrentProjectRecord;
 using model::ParSetRecord;
 using model::ProjectSetupRecord;
 
-// The project record at the start of a project file; a longer file is read
-// from its first record. Nothing when the file is shorter, unreadable or damaged.
-std::unique_ptr<model::ProjectSetupRecordT> readProjectRecord(const std::string& path) {
-    std::string bytes;
+// The project record of a project file, or nothing when the file is not one
+// whole, sound record (readProjectFile); `problem` then names the file and
+// what is wrong with it.
+std::unique_ptr<model::ProjectSetupRecordT> readProjectRecord(const std::string& path, std::string& problem) {
     try {
-        bytes = base::readWholeFile(path);
-    } catch (const base::FileError&) {
+        return std::make_unique<model::ProjectSetupRecordT>(readProjectFile(path));
+    } catch (const base::FileError& e) {
+        problem = e.what();
         return nullptr;
     }
-    if (bytes.size() < sizeof(model::ProjectSetupRecordT)) return nullptr;
-    auto rec = std::make_unique<model::ProjectSetupRecordT>();
-    std::memcpy(static_cast<void*>(rec.get()), bytes.data(), sizeof(model::ProjectSetupRecordT));
-    base::RecordCheck check;
-    base::validateRecord(*rec, check);
-    if (!check.ok()) return nullptr;
-    return rec;
+}
+
+std::string setupFormatMessage(const std::string& problem) {
+    return std::string(kSetupFormatMessage) + "\n\n" + problem;
 }
 
 std::string absolutePath(const std::string& path) {
@@ -121,8 +118,9 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
         const base::MsgButton answer =
             ui.message(base::MsgKind::Warning, std::string(kOverwriteQuestion), base::kMbYes | base::kMbNo);
         if (answer != base::kMbYes) return CommandResult::Cancelled;
-        replaced = readProjectRecord(projectFile);
-        if (!replaced) ui.inform(std::string(kSetupFormatMessage));
+        std::string problem;
+        replaced = readProjectRecord(projectFile, problem);
+        if (!replaced) ui.inform(setupFormatMessage(problem));
     }
 
     std::vector<std::string> notDeleted;
@@ -171,9 +169,10 @@ CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
     }
     // Read before anything changes: a project that cannot be opened leaves the
     // open one, "General.dat" and the load flags as they were.
-    const auto record = readProjectRecord(projectFile);
+    std::string problem;
+    const auto record = readProjectRecord(projectFile, problem);
     if (!record) {
-        ui.inform(std::string(kSetupFormatMessage));
+        ui.inform(setupFormatMessage(problem));
         return CommandResult::Failed;
     }
     {

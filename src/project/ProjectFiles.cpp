@@ -64,6 +64,10 @@ void storeName(base::ShortStr<255>& field, const std::string& utf8Path) {
 
 std::string currentProjectFile() { return model::CurrentProjectRecord.ProjectFile.utf8(); }
 
+model::ProjectSetupRecordT readProjectFile(const std::string& path) {
+    return base::readSingleRecord<model::ProjectSetupRecordT>(path);
+}
+
 void writeProjectFile() {
     const std::string path = currentProjectFile();
     if (path.empty()) throw base::FileError(model::kGeneralFileName, "no project file is open");

@@ -77,6 +77,13 @@ void storeName(base::ShortStr<255>& field, const std::string& utf8Path);
 // The path of the open project file (UTF-8): the first string of
 // CurrentProjectRecord.
 std::string currentProjectFile();
+// Reads the project file `path`: exactly one ProjectSetupRecord, its fields
+// validated. A file of any other size is damaged, whatever its first bytes
+// hold, and is refused like an unreadable one: throws base::FileError naming
+// the file and the problem. Every reader of a project file goes through here,
+// so that none accepts what another refuses (and none later rewrites a file
+// it could not read whole).
+model::ProjectSetupRecordT readProjectFile(const std::string& path);
 // Writes ProjectSetupRecord whole to the open project file; throws
 // base::FileError when it cannot.
 void writeProjectFile();

@@ -14,6 +14,7 @@
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
+#include "project/ProjectFiles.h"
 
 namespace corvane::project {
 
@@ -120,13 +121,15 @@ void restoreProjectFile(const std::string& folder, StartupOutcome& out, base::Me
     }
     g_projectFile = resolvePath(folder, CurrentProjectRecord.ProjectFile.utf8());
 
-    std::size_t size = 0;
-    bool sound = readLeadingRecord(g_projectFile, ProjectSetupRecord, size);
-    if (sound) {
+    // Read as every reader of a project file reads it (one whole, sound
+    // record), so that start-up accepts exactly what the builder opens.
+    try {
+        ProjectSetupRecord = readProjectFile(g_projectFile);
         if (ProjectSetupRecord.BKRootDir.empty()) ProjectSetupRecord.BKRootDir = CurrentProjectRecord.BKRootDir;
-        sound = size == sizeof(model::ProjectSetupRecordT);
+        return;
+    } catch (const base::FileError&) {
+        ProjectSetupRecord = model::ProjectSetupRecordT{};
     }
-    if (sound) return;
 
     model::ResetProjectRecord(true);
     const std::string parName = changeFileExt(CurrentProjectRecord.ProjectFile.str(), ".par");

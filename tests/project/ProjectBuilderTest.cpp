@@ -222,17 +222,19 @@ TEST_F(ProjectBuilder, CreatingOverAnUnreadableFileReportsItAndGoesOn) {
     base::writeFileAtomic(dir.file("Old.cvp"), "short");
     ui.sink.script(base::kMbYes);
     EXPECT_EQ(project::createProjectFile(dir.file("Old.cvp"), ui), CommandResult::Done);
-    EXPECT_EQ(ui.messageTexts(), (std::vector<std::string>{std::string(project::kOverwriteQuestion),
-                                                           std::string(project::kSetupFormatMessage)}));
+    const auto texts = ui.messageTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], project::kOverwriteQuestion);
+    EXPECT_EQ(texts[1].rfind(project::kSetupFormatMessage, 0), 0u) << texts[1];
+    EXPECT_NE(texts[1].find(dir.file("Old.cvp")), std::string::npos) << texts[1];
     EXPECT_EQ(base::fileSize(dir.file("Old.cvp")), 11680);
 }
 
-TEST_F(ProjectBuilder, OpeningReadsTheFirstRecordOfTheFile) {
+TEST_F(ProjectBuilder, OpeningReadsTheRecordOfTheFile) {
     convertedProject("City");
     const std::string record = bytesOf(ProjectSetupRecord);
     // Another project in between.
     ASSERT_EQ(project::createProjectFile(dir.file("Other.cvp"), ui), CommandResult::Done);
-    base::writeFileAtomic(dir.file("City.cvp"), record + std::string(100, 'x')); // longer than one record
     model::NetworkLoaded = model::FlowLoaded = true;
 
     ASSERT_EQ(project::openProjectFile(dir.file("City"), ui), CommandResult::Done);
@@ -261,6 +263,8 @@ TEST_F(ProjectBuilder, AProjectThatCannotBeOpenedChangesNothing) {
     const Case cases[] = {
         {"shorter than a record", std::string(11679, '\0'), project::kSetupFormatMessage},
         {"a damaged record", damaged, project::kSetupFormatMessage},
+        // A sound record with a few bytes behind it is no project file either.
+        {"longer than a record", record + "xyz", project::kSetupFormatMessage},
         {"missing", "", project::kNoSuchProjectMessage},
     };
     for (const Case& c : cases) {
@@ -269,7 +273,14 @@ TEST_F(ProjectBuilder, AProjectThatCannotBeOpenedChangesNothing) {
         if (!c.bytes.empty()) base::writeFileAtomic(path, c.bytes);
         ui.sink.clear();
         EXPECT_NE(project::openProjectFile(path, ui), CommandResult::Done);
-        EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{std::string(c.message)});
+        const auto texts = ui.messageTexts();
+        ASSERT_EQ(texts.size(), 1u);
+        // The message, and for a file that exists the file and its problem.
+        EXPECT_EQ(texts[0].rfind(c.message, 0), 0u) << texts[0];
+        if (!c.bytes.empty()) {
+            EXPECT_NE(texts[0].find(path), std::string::npos) << texts[0];
+            EXPECT_EQ(base::readWholeFile(path), c.bytes) << "the file is left as it was";
+        }
         EXPECT_EQ(general(), generalBefore);
         EXPECT_EQ(project::currentProjectFile(), dir.file("City.cvp"));
         EXPECT_EQ(bytesOf(ProjectSetupRecord), record);

@@ -10,12 +10,14 @@
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
+#include "project/ProjectFiles.h"
 
 namespace cvtool {
 namespace {
 
 namespace exchange = corvane::exchange;
 namespace model = corvane::model;
+namespace project = corvane::project;
 
 const char* const kUsage =
     "params export PARFILE INIFILE | params export --project PROJECT.cvp INIFILE | "
@@ -24,7 +26,7 @@ const char* const kUsage =
 // Loads the project record and returns the files of its exchange; the text
 // file's name is made absolute, since the project remembers it.
 exchange::ExchangeFiles openProject(const std::string& projectFile, std::string& iniFile) {
-    model::ProjectSetupRecord = corvane::base::readSingleRecord<model::ProjectSetupRecordT>(projectFile);
+    model::ProjectSetupRecord = project::readProjectFile(projectFile);
     iniFile = std::filesystem::absolute(iniFile).lexically_normal().string();
     return {model::ProjectSetupRecord.ParFileName.utf8(), projectFile};
 }

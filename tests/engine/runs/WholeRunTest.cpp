@@ -248,6 +248,29 @@ TEST(FailingRun, LeavesTheProjectFilesAsTheyWereAndTheNextRunWritesThem) {
     EXPECT_FALSE(contains(phases(p.run()), "Calculating backwater"));
 }
 
+// A project file a few bytes longer than its record is damaged: the run, the
+// parameter exchange and the dump all refuse it, name it, and leave it as it
+// is.
+TEST(DamagedProjectFile, IsRefusedByEveryReaderAndLeftAsItIs) {
+    ProjectRun p;
+    p.convert("network", fixturePath("runs/weir/links.txt"));
+    p.convert("flow", fixturePath("runs/weir/flow.txt"));
+    writeText(p.project(), readText(p.project()) + "xyz");
+    const std::string damaged = readText(p.project());
+    const std::vector<std::vector<std::string>> commands{
+        {"run", p.project(), "--seed", "1"},
+        {"params", "export", "--project", p.project(), p.file("parameters.txt")},
+        {"dump", "cvp", p.project()},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const ToolRun r = runCvtool(args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_NE((r.out + r.err).find(p.project()), std::string::npos) << r.out << r.err;
+        EXPECT_TRUE(readText(p.project()) == damaged) << "the project file was rewritten";
+    }
+}
+
 // ---- A tracer without any process ----------------------------------------------------
 
 // Every rate constant of the process model 0, and a tracer that stays in the
