@@ -613,7 +613,7 @@ std::vector<model::DosingType> parseDosingPlan(std::string_view text, std::size_
     const auto number = [&]() {
         if (next >= lines.size()) fail(next, "the dosing plan ends inside a block");
         double v = 0;
-        if (!base::parseNumber(trimmed(lines[next]), '.', v)) fail(next, "is no number");
+        if (!base::parseNumber(trimmed(lines[next]), '.', v) || !std::isfinite(v)) fail(next, "is no number");
         ++next;
         return v;
     };

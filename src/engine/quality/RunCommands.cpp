@@ -86,7 +86,7 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
             if (model::RunAborted) break;
         }
         model::RunNumber = static_cast<std::uint16_t>(j);
-        PrepareRun();
+        PrepareRun(host);
         if (model::ProjectSetupRecord.nPipes == 0 || model::RunAborted) break;
         CalculateNetwork(run, host);
         if (model::ProjectSetupRecord.FlowVariation) {
