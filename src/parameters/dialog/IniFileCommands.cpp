@@ -4,6 +4,7 @@
 
 #include "base/FileIO.h"
 #include "parameters/exchange/ParameterExchange.h"
+#include "project/CommitJournal.h"
 
 namespace corvane::parameters {
 
@@ -35,7 +36,12 @@ bool importParametersFromIniFile(const std::string& chosen, base::MessageSink& s
         return false;
     }
     try {
-        exchange::ImportParametersFromIni();
+        exchange::ExchangeFiles files = exchange::projectExchangeFiles();
+        if (files.projectFile)
+            files.writeTogether = [project = *files.projectFile](const auto& writes) {
+                project::writeFilesTogether(project, writes);
+            };
+        exchange::ImportParametersFromIni(files);
     } catch (const std::exception& e) {
         sink.error(e.what());
         return false;
