@@ -291,6 +291,14 @@ void writeFilesTogether(const std::string& projectFile,
     placeFiles(journalPathFor(projectFile), plan);
 }
 
+exchange::ExchangeFiles withJournal(exchange::ExchangeFiles files) {
+    if (files.projectFile)
+        files.writeTogether = [projectFile = *files.projectFile](const auto& writes) {
+            writeFilesTogether(projectFile, writes);
+        };
+    return files;
+}
+
 Recovery recoverCommit(const std::string& projectFile) {
     Recovery out;
     const std::string journalPath = journalPathFor(projectFile);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/MessageSink.h"
+#include "parameters/exchange/ParameterExchange.h"
 
 namespace corvane::project {
 
@@ -80,6 +81,10 @@ std::vector<std::string> placeFiles(const std::string& journalPath, const Commit
 // base::FileError naming the file that failed.
 void writeFilesTogether(const std::string& projectFile,
                         const std::vector<std::pair<std::string, std::string>>& files);
+
+// The files of a parameter exchange, the parameter file and the project file
+// then written together under the project's journal (when a project file is named).
+exchange::ExchangeFiles withJournal(exchange::ExchangeFiles files);
 
 // What opening a project found of an earlier commit.
 struct Recovery {

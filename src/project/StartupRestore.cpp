@@ -172,13 +172,10 @@ ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const s
     if (!pathExistsHere(iniPath)) return ParameterFileState::Repaired;
     exchange::ExchangeFiles files;
     files.parameterFile = parPath;
-    if (!projectFile.empty()) {
-        files.projectFile = projectFile;
-        files.writeTogether = [&projectFile](const auto& writes) { writeFilesTogether(projectFile, writes); };
-    }
+    if (!projectFile.empty()) files.projectFile = projectFile;
     try {
         // All or nothing: a text file that cannot be imported leaves the factory set.
-        exchange::ImportParametersFromIni(files);
+        exchange::ImportParametersFromIni(withJournal(files));
         return ParameterFileState::RepairedWithImport;
     } catch (const std::exception& e) {
         sink.error(e.what());

@@ -33,9 +33,7 @@ exchange::ExchangeFiles openProject(const std::string& projectFile, std::string&
         throw std::runtime_error("the project " + projectFile + " was not opened");
     model::ProjectSetupRecord = corvane::base::readSingleRecord<model::ProjectSetupRecordT>(projectFile);
     iniFile = std::filesystem::absolute(iniFile).lexically_normal().string();
-    exchange::ExchangeFiles files{model::ProjectSetupRecord.ParFileName.utf8(), projectFile};
-    files.writeTogether = [projectFile](const auto& writes) { corvane::project::writeFilesTogether(projectFile, writes); };
-    return files;
+    return corvane::project::withJournal({model::ProjectSetupRecord.ParFileName.utf8(), projectFile});
 }
 
 int runExport(Args args) {

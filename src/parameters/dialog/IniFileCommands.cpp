@@ -36,12 +36,7 @@ bool importParametersFromIniFile(const std::string& chosen, base::MessageSink& s
         return false;
     }
     try {
-        exchange::ExchangeFiles files = exchange::projectExchangeFiles();
-        if (files.projectFile)
-            files.writeTogether = [project = *files.projectFile](const auto& writes) {
-                project::writeFilesTogether(project, writes);
-            };
-        exchange::ImportParametersFromIni(files);
+        exchange::ImportParametersFromIni(project::withJournal(exchange::projectExchangeFiles()));
     } catch (const std::exception& e) {
         sink.error(e.what());
         return false;
