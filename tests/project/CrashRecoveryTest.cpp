@@ -55,12 +55,6 @@ std::vector<std::string> commitLeftovers(const std::string& folder) {
     return out;
 }
 
-// Puts the folder back to exactly `files`.
-void resetFolder(const std::string& folder, const Files& files) {
-    for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove(e.path());
-    for (const auto& [name, bytes] : files) base::writeFileAtomic(folder + "/" + name, bytes);
-}
-
 // Runs `command` in a child process that is killed with SIGKILL just before
 // its `killAt`-th rename, sync or removal (counted from 0). True when the
 // child was killed; false when the command ended before that step.
@@ -200,14 +194,14 @@ TEST_P(Interrupted, AKillAtAnyStepLeavesTheProjectAsBeforeOrAsAfter) {
     // The command run whole gives the set after it.
     ASSERT_FALSE(killedAt([&] { runCommand(); }, 1 << 30));
     const Files after = projectFiles(folder);
-    resetFolder(folder, before);
+    buildertest::resetFolder(folder, before);
     ASSERT_NE(projectFiles(folder), after) << "the command changes nothing: the test shows nothing";
 
     int killAt = 0;
     int sawBefore = 0, sawAfter = 0;
     for (; killAt < 2000; ++killAt) {
         SCOPED_TRACE("killed at step " + std::to_string(killAt));
-        resetFolder(folder, before);
+        buildertest::resetFolder(folder, before);
         if (!killedAt([&] { runCommand(); }, killAt)) break;
         reopen();
         const Files now = projectFiles(folder);
