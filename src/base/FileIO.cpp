@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <utility>
 
 #include "base/Errors.h"
 #include "base/Paths.h"
@@ -16,7 +17,26 @@ namespace corvane::base {
 
 namespace {
 
-std::string errnoText(int err) { return std::strerror(err); }
+// A full disk is said in plain words: it is the one failure the user can mend at once.
+std::string errnoText(int err) {
+    if (err == ENOSPC) return std::string("the disk is full (") + std::strerror(err) + ")";
+    return std::strerror(err);
+}
+
+FileStepHook& stepHook() {
+    static FileStepHook hook;
+    return hook;
+}
+
+// Runs the test hook before a step; an error it asks for is set in errno.
+bool stepAllowed(FileStep step, const std::string& path) {
+    const FileStepHook& hook = stepHook();
+    if (!hook) return true;
+    const int err = hook(step, path);
+    if (err == 0) return true;
+    errno = err;
+    return false;
+}
 
 // The folder a file lies in, for creating files beside it and syncing it.
 std::string folderOf(const std::string& path) {
@@ -80,6 +100,7 @@ void checkReplaceable(const std::string& path) {
 namespace {
 
 void syncFolder(const std::string& dir) {
+    if (!stepAllowed(FileStep::Sync, dir)) return;
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return; // a folder that cannot be opened cannot be synced either; the rename stands
     ::fsync(fd);
@@ -107,7 +128,9 @@ std::string writeTemporaryBeside(const std::string& path, std::string_view bytes
     };
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = stepAllowed(FileStep::Write, path)
+                              ? ::write(fd, bytes.data() + done, bytes.size() - done)
+                              : -1;
         if (n < 0) {
             if (errno == EINTR) continue;
             fail("write failed");
@@ -115,7 +138,7 @@ std::string writeTemporaryBeside(const std::string& path, std::string_view bytes
         done += static_cast<std::size_t>(n);
     }
     if (::fchmod(fd, mode) != 0) fail("cannot set the file's permissions");
-    if (::fsync(fd) != 0) fail("flush failed");
+    if (!stepAllowed(FileStep::Sync, path) || ::fsync(fd) != 0) fail("flush failed");
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
@@ -125,7 +148,7 @@ std::string writeTemporaryBeside(const std::string& path, std::string_view bytes
 }
 
 void renameFileSynced(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0)
+    if (!stepAllowed(FileStep::Rename, to) || ::rename(from.c_str(), to.c_str()) != 0)
         throw FileError(to, "cannot replace the file: " + errnoText(errno));
     syncFolder(folderOf(to));
 }
@@ -180,7 +203,9 @@ std::int64_t fileSize(const std::string& path) {
 
 bool deleteFile(const std::string& path) {
     if (!fileExists(path)) return true;
-    return ::unlink(path.c_str()) == 0;
+    return stepAllowed(FileStep::Remove, path) && ::unlink(path.c_str()) == 0;
 }
+
+void setFileStepHook(FileStepHook hook) { stepHook() = std::move(hook); }
 
 } // namespace corvane::base

@@ -4,6 +4,7 @@
 // same folder, are flushed to disk and then renamed over the old file, so a
 // crash or a full disk never leaves a half-written file.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -60,5 +61,15 @@ std::int64_t fileSize(const std::string& path);
 
 // Deletes a file; true when it is gone afterwards.
 bool deleteFile(const std::string& path);
+
+// The steps by which the writers above change the disk.
+enum class FileStep { Write, Sync, Rename, Remove };
+
+// For tests: a hook called before each step with the file it concerns (the
+// folder for the sync of a folder). It returns 0 to let the step happen or an
+// errno value to make the step fail with that error (ENOSPC: a full disk).
+// The program sets none.
+using FileStepHook = std::function<int(FileStep, const std::string&)>;
+void setFileStepHook(FileStepHook hook);
 
 } // namespace corvane::base

@@ -3,13 +3,16 @@
 // With --project the parameter file is the one the project record names, and
 // the project file remembers the text file, as the program's menu commands do.
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "base/RecordFile.h"
 #include "cvtool/Command.h"
+#include "cvtool/TerminalUi.h"
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
+#include "project/CommitJournal.h"
 #include "project/ProjectFiles.h"
 
 namespace cvtool {
@@ -26,9 +29,13 @@ const char* const kUsage =
 // Loads the project record and returns the files of its exchange; the text
 // file's name is made absolute, since the project remembers it.
 exchange::ExchangeFiles openProject(const std::string& projectFile, std::string& iniFile) {
+    // A commit of the project cut short is finished or undone first.
+    TerminalBuilderUi ui;
+    if (!corvane::project::recoverProject(projectFile, ui))
+        throw std::runtime_error("the project " + projectFile + " was not opened");
     model::ProjectSetupRecord = project::readProjectFile(projectFile);
     iniFile = std::filesystem::absolute(iniFile).lexically_normal().string();
-    return {model::ProjectSetupRecord.ParFileName.utf8(), projectFile};
+    return corvane::project::withJournal({model::ProjectSetupRecord.ParFileName.utf8(), projectFile});
 }
 
 int runExport(Args args) {
