@@ -9,6 +9,7 @@
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "model/Globals.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::project {
@@ -159,6 +160,8 @@ std::vector<std::string> ConversionTransaction::commit() {
     }
     m_staged.clear();
     m_finished = true;
+    // The project on disk is now another one: no run computed its results.
+    model::clearLastRunResults();
     for (const Placed& p : placed)
         if (!p.backupPath.empty()) ::unlink(p.backupPath.c_str());
 
