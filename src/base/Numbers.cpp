@@ -172,6 +172,8 @@ std::string expandedF(double x, int precision, int decimals, char sep, Halves ha
 using U128 = unsigned __int128;
 
 constexpr int kMaxFastDigits = 17; // significant digits the fast path keeps (q < 10^18)
+// The longest text of the fast path: sign, 18 digits, separator, 17 decimals, exponent.
+constexpr std::size_t kFastTextSize = 64;
 
 struct Pow10Table {
     U128 value[39]{};
@@ -278,11 +280,12 @@ int wholeExponent(double ax) {
 }
 
 // G(p, e) on the fast path; false when the general path must write it.
-bool fastG(double x, int precision, int expDigits, char sep, Halves halves, std::string& text) {
+bool fastG(double x, int precision, int expDigits, char sep, Halves halves, char* buf, std::size_t& len) {
     if (precision < 1 || precision > kMaxFastDigits || expDigits > 8) return false;
     const double ax = std::fabs(x);
     if (ax == 0.0) {
-        text = "0";
+        buf[0] = '0';
+        len = 1;
         return true;
     }
     if (ax >= 1e22) return false;
@@ -306,7 +309,6 @@ bool fastG(double x, int precision, int expDigits, char sep, Halves halves, std:
         ++exp;
     }
     while (q % 10 == 0) q /= 10;
-    char buf[48];
     char* o = buf;
     if (x < 0) *o++ = '-';
     char digits[24];
@@ -332,12 +334,12 @@ bool fastG(double x, int precision, int expDigits, char sep, Halves halves, std:
             for (int k = exp + 1; k < n; ++k) *o++ = digits[k];
         }
     }
-    text.assign(buf, static_cast<std::size_t>(o - buf));
+    len = static_cast<std::size_t>(o - buf);
     return true;
 }
 
 // F(p, d) on the fast path; false when the general path must write it.
-bool fastF(double x, int precision, int decimals, char sep, Halves halves, std::string& text) {
+bool fastF(double x, int precision, int decimals, char sep, Halves halves, char* buf, std::size_t& len) {
     if (precision < 1 || precision > kMaxFastDigits || decimals < 0 || decimals >= precision) return false;
     const double ax = std::fabs(x);
     if (ax >= 1e17) return false;
@@ -351,7 +353,6 @@ bool fastF(double x, int precision, int decimals, char sep, Halves halves, std::
     char digits[24];
     const int n = static_cast<int>(writeDigits(digits, q, D + 1) - digits);
     if (n - D > precision) return false; // rounded up past the precision: the general form
-    char buf[48];
     char* o = buf;
     if (x < 0 && q != 0) *o++ = '-';
     for (int k = 0; k < n - D; ++k) *o++ = digits[k];
@@ -360,22 +361,42 @@ bool fastF(double x, int precision, int decimals, char sep, Halves halves, std::
         for (int k = n - D; k < n; ++k) *o++ = digits[k];
         for (int k = D; k < decimals; ++k) *o++ = '0';
     }
-    text.assign(buf, static_cast<std::size_t>(o - buf));
+    len = static_cast<std::size_t>(o - buf);
     return true;
 }
 
 } // namespace
 
 std::string formatG(double x, int precision, int expDigits, char sep, Halves halves) {
-    std::string text;
-    if (std::isfinite(x) && fastG(x, precision, expDigits, sep, halves, text)) return text;
+    char buf[kFastTextSize];
+    std::size_t len = 0;
+    if (std::isfinite(x) && fastG(x, precision, expDigits, sep, halves, buf, len)) return std::string(buf, len);
     return expandedG(x, precision, expDigits, sep, halves);
 }
 
 std::string formatF(double x, int precision, int decimals, char sep, Halves halves) {
-    std::string text;
-    if (std::isfinite(x) && fastF(x, precision, decimals, sep, halves, text)) return text;
+    char buf[kFastTextSize];
+    std::size_t len = 0;
+    if (std::isfinite(x) && fastF(x, precision, decimals, sep, halves, buf, len)) return std::string(buf, len);
     return expandedF(x, precision, decimals, sep, halves);
+}
+
+void appendF(std::string& out, double x, int precision, int decimals, char sep) {
+    char buf[kFastTextSize];
+    std::size_t len = 0;
+    if (std::isfinite(x) && fastF(x, precision, decimals, sep, Halves::AwayFromZero, buf, len))
+        out.append(buf, len);
+    else
+        out += expandedF(x, precision, decimals, sep, Halves::AwayFromZero);
+}
+
+void appendG(std::string& out, double x, int precision, int expDigits, char sep) {
+    char buf[kFastTextSize];
+    std::size_t len = 0;
+    if (std::isfinite(x) && fastG(x, precision, expDigits, sep, Halves::AwayFromZero, buf, len))
+        out.append(buf, len);
+    else
+        out += expandedG(x, precision, expDigits, sep, Halves::AwayFromZero);
 }
 
 std::string formatE(double x, int precision, int expDigits, char sep, Halves halves) {
