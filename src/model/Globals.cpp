@@ -107,6 +107,7 @@ std::optional<SortedNameList>& WallLossToFailureList = g_model.WallLossToFailure
 
 bool RunAborted = false;
 bool StopRun = false;
+RunResultsRecord LastRunResults;
 std::string ShownTextFile;
 bool OpenSetupOnMaterials = false;
 

@@ -282,6 +282,21 @@ extern bool& FlowLoaded;
 extern bool RunAborted;     // the current run or series is to stop
 extern bool StopRun;        // end a series of runs after the current run
 extern std::int32_t& RunCount;
+// What the last run that ended without abort computed: the project file and
+// its pipe, node and step counts at that run, and whether the run stored
+// pipe profiles (GasWater). Set by the run driver at the end of such a run,
+// cleared when a run starts and when a project is opened, created or
+// converted; engine::resultsAvailable() compares it with what is loaded.
+struct RunResultsRecord {
+    bool valid = false;
+    std::string projectFile;
+    std::uint32_t pipes = 0;
+    std::uint32_t nodes = 0;
+    std::uint32_t steps = 0;
+    bool profilesStored = false;
+};
+extern RunResultsRecord LastRunResults;
+inline void clearLastRunResults() { LastRunResults = RunResultsRecord{}; }
 extern std::uint16_t& RunNumber;
 extern bool& ValueDrawn;
 extern double& FlowFactor;

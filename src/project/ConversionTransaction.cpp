@@ -9,6 +9,7 @@
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "model/Globals.h"
 #include "project/CommitJournal.h"
 #include "project/ProjectFiles.h"
 
@@ -147,6 +148,8 @@ std::vector<std::string> ConversionTransaction::commit() {
     }
     m_staged.clear();
     m_finished = true;
+    // The project on disk is now another one: no run computed its results.
+    model::clearLastRunResults();
     m_model.reset();
     m_project.reset();
     return notDeleted;

@@ -190,6 +190,7 @@ CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
     }
 
     ProjectSetupRecord = *record;
+    model::clearLastRunResults();
     rememberProject(projectFile, ui);
     acceptParameterFile(folderOfPath(projectFile), projectFile, ui, true);
     model::NetworkLoaded = false;

@@ -11,6 +11,7 @@
 #include "base/Numbers.h"
 #include "cvtool/Command.h"
 #include "cvtool/RecordDump.h"
+#include "cvtool/RunCommand.h"
 #include "cvtool/TerminalEngineHost.h"
 #include "cvtool/TerminalUi.h"
 #include "engine/hydraulics/BackwaterProfile.h"
@@ -104,7 +105,9 @@ int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
     return ran && !model::RunAborted && !host.errorShown ? 0 : 1;
 }
 
-int runRun(const Args& argsIn) {
+} // namespace
+
+int runAndDump(const Args& argsIn) {
     Args args = argsIn;
     std::vector<std::pair<std::string, std::string>> dumps;
     for (std::size_t k = 0; k < args.size();) {
@@ -130,6 +133,10 @@ int runRun(const Args& argsIn) {
     }
     return code;
 }
+
+namespace {
+
+int runRun(const Args& args) { return runAndDump(args); }
 
 constexpr const char* kProfileUsage = "profile PROJECT.cvp PIPE STEP";
 
