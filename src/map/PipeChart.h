@@ -80,7 +80,7 @@ std::vector<ChartPoint> pipeProfile(std::size_t pipe, int variable, std::int32_t
 
 // The walls of a single pipe for the water depth: invert and top lines from
 // end to end, the sediment bed when the pipe has sediment, and the level range
-// they and the backwater profile last computed span.
+// they and the pipe's own stored backwater profile span.
 struct PipeWalls {
     std::vector<ChartPoint> bottom, top, bed;
     double yMin = 0;

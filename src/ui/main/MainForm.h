@@ -393,9 +393,6 @@ public:
     };
     ToolHooks& toolHooks() { return m_toolHooks; }
 
-    // Computes the backwater profile of a pipe at a step into BWsegments; the
-    // pipe view asks it for a steady pipe with backwater.
-    void setBackwaterProfiler(map::BackwaterProfiler profiler) { m_backwaterProfiler = std::move(profiler); }
 
     // Before a run: returns the selected row of PipeListBox (-1 when none)
     // and empties PipeListBox and PipeNameIndexList.
@@ -513,7 +510,6 @@ private:
     std::string m_refusedScaleText; // the off-gas scale last refused with a message
     bool m_choosingMapVariable = false;
     ToolHooks m_toolHooks;
-    map::BackwaterProfiler m_backwaterProfiler;
     QPointF m_popupPixel;        // where the map's pop-up menu was opened
     bool m_popupOnMap = false;   // the pop-up was opened on the map (not on xyPositionLabel)
     std::unique_ptr<FileChooser> m_defaultChooser;
