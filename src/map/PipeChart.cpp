@@ -181,6 +181,16 @@ bool profileMode() { return !flowVariation() || model::ParSetRecord.DiurnalSimSh
 
 std::int32_t profileStep() { return flowVariation() ? model::ParSetRecord.DiurnalSimShowTimeStep : 0; }
 
+std::optional<std::string> chartNotice(std::size_t pipe) {
+    if (!profileMode())
+        return std::string("Chart: no profile along the pipe; a flow variation keeps profiles only for a "
+                           "pre-defined time (settings)");
+    const bool stored = pipe < model::GasWater.size() && !model::GasWater[pipe].empty();
+    if (!(pipeDx(pipe) > 0) || !stored) return std::string("Chart: no profile along the pipe (no profile points)");
+    if (flowVariation()) return "Chart: profile at time step " + std::to_string(profileStep());
+    return std::nullopt;
+}
+
 double pipeDx(std::size_t pipe) {
     const double dx = entryOrZero(model::PipeFlowPar, pipe, 0).dx;
     return std::isfinite(dx) ? dx : 0.0;

@@ -46,6 +46,11 @@ bool profileMode();
 // The step whose profile GasWater holds: 0, or DiurnalSimShowTimeStep in a flow variation.
 std::int32_t profileStep();
 
+// What the data list says about the chart when it draws no profile of the
+// pipe along its length, or draws the profile of another step than step 0
+// (UTF-8); nothing for the profile of a steady run.
+std::optional<std::string> chartNotice(std::size_t pipe);
+
 // ---- Values ----------------------------------------------------------------------------
 
 // The value of `variable` at profile point `point` (index j into GasWater[pipe])

@@ -348,3 +348,20 @@ TEST_F(PipeChart, DisplayMode) {
 }
 
 } // namespace
+
+TEST_F(PipeChart, TheDataListIsToldWhenTheChartHasNoProfile) {
+    // A steady run draws the profile: nothing to say.
+    EXPECT_FALSE(map::chartNotice(0));
+    // A pipe without profile points draws none.
+    model::GasWater[0].clear();
+    ASSERT_TRUE(map::chartNotice(0));
+    EXPECT_NE(map::chartNotice(0)->find("no profile"), std::string::npos);
+    // A flow variation draws the profile of its pre-defined time, or none.
+    model::ProjectSetupRecord.FlowVariation = true;
+    model::ParSetRecord.DiurnalSimShow = 1;
+    model::ParSetRecord.DiurnalSimShowTimeStep = 7;
+    EXPECT_EQ(map::chartNotice(1), "Chart: profile at time step 7");
+    model::ParSetRecord.DiurnalSimShow = 0;
+    ASSERT_TRUE(map::chartNotice(1));
+    EXPECT_NE(map::chartNotice(1)->find("no profile"), std::string::npos);
+}

@@ -509,6 +509,7 @@ private:
     std::set<const QObject*> m_mapTriggers[4];
     std::string m_refusedScaleText; // the off-gas scale last refused with a message
     bool m_choosingMapVariable = false;
+    std::int32_t m_flowLabelStep = 0; // the step the flow labels were filled for
     ToolHooks m_toolHooks;
     QPointF m_popupPixel;        // where the map's pop-up menu was opened
     bool m_popupOnMap = false;   // the pop-up was opened on the map (not on xyPositionLabel)

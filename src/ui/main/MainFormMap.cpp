@@ -430,9 +430,16 @@ void TCV_MainForm::ShowGraphThings(const QObject* Sender) {
         for (const map::PipeLabel& l : map::pipeNameLabels()) PipeNameSeries->addPoint(l.x, l.y, toQ(l.text));
     PipeNameSeries->setPointerVisible(false);
     PipeNameSeries->setLabelsVisible(CheckBoxNet8->isChecked());
-    if (PipeFlowSeries->isEmpty() && CheckBoxNet6->isChecked())
-        for (const map::PipeLabel& l : map::pipeFlowLabels(par.PipeFlowSeriesMarksDecimals, sep))
+    // The flow labels show the step of "Show parameters at time", as the
+    // colouring does; a label layer of another step is filled anew.
+    const std::int32_t flowStep = map::mapTimeStep(TimeToShowSpinEdit->value(), par.IniHours,
+                                                   ProjectSetupRecord.FlowVariation, ProjectSetupRecord.nSteps);
+    if (flowStep != m_flowLabelStep) PipeFlowSeries->clear();
+    if (PipeFlowSeries->isEmpty() && CheckBoxNet6->isChecked()) {
+        for (const map::PipeLabel& l : map::pipeFlowLabels(par.PipeFlowSeriesMarksDecimals, sep, flowStep))
             PipeFlowSeries->addPoint(l.x, l.y, toQ(l.text));
+        m_flowLabelStep = flowStep;
+    }
     PipeFlowSeries->setPointerVisible(false);
     PipeFlowSeries->setLabelsVisible(CheckBoxNet6->isChecked());
 

@@ -132,6 +132,8 @@ void TCV_MainForm::PipeListBoxClick(const QObject* Sender) {
     const map::PipeMeans means = map::pipeMeans(p);
     const bool tracer = RadioButton33->isChecked() || RadioButton34->isChecked();
     std::vector<map::DataLine> lines = map::pipeDataLines(p, means, {UpDwCheckBox->isChecked(), tracer, sep});
+    // Where the chart beside the list shows no profile, the list says so.
+    if (const auto notice = map::chartNotice(p)) lines.push_back({*notice, *notice});
     if (map::FlowPathShown && map::FlowPathSummaryPending) {
         lines = map::flowPathSummaryLines(map::FlowPath, sep);
         map::FlowPathSummaryPending = false;
