@@ -41,6 +41,27 @@ bool FlowPathShown = false;
 bool FlowPathSummaryPending = false;
 std::int32_t FlowPathFromPipe = -1, FlowPathToPipe = -1;
 
+void forgetProjectPicks() {
+    PickedPipe = PickedArrowIndex = PickedForceArrowIndex = PickedChamberArrowIndex = PickedModPipePoint = 0;
+    SelectedNode = -1;
+    SelectedNodeName.clear();
+    SelectedNodePoint = -1;
+    MoveNodePicked = false;
+    TruncPickedPoint = 0;
+    TruncInsidePoint = -1;
+    InfoNodeName.clear();
+    BriskoNetOfPipe.clear();
+    BriskoNetPipes.clear();
+    BriskoNetsOnMap = BriskoNetsShown = false;
+    BriskoPickedNode = BriskoPickedPoint = 0;
+    SelectedPipe = 0;
+    DataListValues.clear();
+    FlowPath.clear();
+    FlowPathShown = false;
+    FlowPathSummaryPending = false;
+    FlowPathFromPipe = FlowPathToPipe = -1;
+}
+
 void resetPickState() {
     PickedPipe = PickedArrowIndex = PickedForceArrowIndex = PickedChamberArrowIndex = PickedModPipePoint = 0;
     SelectedNode = -1;

@@ -408,6 +408,7 @@ void TCV_BuildInputForm::projectChanged() {
     FormShow();
     if (!m_main) return;
     m_main->setProjectNameCaption(project::projectCaption());
+    m_main->setHydraulicsCaption(project::hydraulicsCaption());
     m_main->setParametersCommandEnabled(true);
     m_main->clearPipeList();
     m_main->projectOpened();

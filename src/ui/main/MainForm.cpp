@@ -455,6 +455,17 @@ void TCV_MainForm::setCommandEnabled(QAction* item, bool ruleAllows) {
     item->setEnabled(ruleAllows && m_builtCommands.count(item) > 0);
 }
 
+void TCV_MainForm::disableResultCommands() {
+    // The run command enables these.
+    for (QAction* a : {Extractpartofnetwork1, Exportmodifiednetwork1, Modifyupstreamflow1, ModifyUpstreamQuality,
+                       CorrosionScenarious})
+        a->setEnabled(false);
+    // The run and the calibration commands enable these; the flow-path search the two flow-path commands.
+    for (QAction* a : {QGISexport1, Writeoutputtotextfile1, FindlengthsOfCharacteristics, Flowbalance,
+                       Runbatchsimulations, Plotflowpathtofile1, Writeflowpathdatatotextfile1})
+        a->setEnabled(false);
+}
+
 void TCV_MainForm::FormCreate() {
     using model::ParSetRecord;
     using model::ProjectSetupRecord;
@@ -482,14 +493,7 @@ void TCV_MainForm::FormCreate() {
                                                 : QStringLiteral("Output variation along the length of pipe"));
     ActiveDeactive();
 
-    // The run command enables these.
-    for (QAction* a : {Extractpartofnetwork1, Exportmodifiednetwork1, Modifyupstreamflow1, ModifyUpstreamQuality,
-                       CorrosionScenarious})
-        a->setEnabled(false);
-    // The run and the calibration commands enable these; the flow-path search the two flow-path commands.
-    for (QAction* a : {QGISexport1, Writeoutputtotextfile1, FindlengthsOfCharacteristics, Flowbalance,
-                       Runbatchsimulations, Plotflowpathtofile1, Writeflowpathdatatotextfile1})
-        a->setEnabled(false);
+    disableResultCommands();
 
     setCommandEnabled(Wastewaterquality1, m_startup.projectExists);
     MinFlowPipeShowEdit->setText(QString::fromStdString(base::formatFixed(0.0001, 4, base::decimalSeparator())));

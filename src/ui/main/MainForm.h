@@ -272,6 +272,11 @@ public:
     void showOpenedProject();
     // The network was converted: the map shows the new network, fitted anew.
     void showConvertedNetwork();
+    // Empties every view of the pipes, nodes and results of the project or
+    // network left behind (the pipe list, the data list, the pipe chart, the
+    // pipe labels, the dosing overview, the progress texts), forgets the picks
+    // and disables the commands a run enabled.
+    void emptyProjectViews();
     // Rebuilds DosePipeListBox from DosingPoints; row i doses the pipe in entry
     // i of DoseListPipes. The run command calls it when it ends.
     void FillDosingOverview();
@@ -471,6 +476,9 @@ private:
     QWidget* buildBottomBar();
     // Enables a command only when its rule allows it and its command exists.
     void setCommandEnabled(QAction* item, bool ruleAllows);
+    // Disables the commands that need a run's results or a flow path; the run,
+    // the calibration and the flow-path search enable them.
+    void disableResultCommands();
     void showTextFile(const std::string& path);
     // The map's pages and series, and the map refresh's parts.
     void buildMapPages();

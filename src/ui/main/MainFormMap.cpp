@@ -24,6 +24,7 @@
 #include "map/MapColouring.h"
 #include "map/MapLayers.h"
 #include "map/MapState.h"
+#include "map/PickState.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/ParameterDraws.h"
@@ -654,7 +655,31 @@ void TCV_MainForm::clearMapLayers() {
     map::MapFitPending = true;
 }
 
+void TCV_MainForm::emptyProjectViews() {
+    emptyPipeList();
+    DataListBox->clear();
+    map::forgetProjectPicks();
+    map::ViewedPipe = 0;
+    DosePipeLabel->clear();
+    PipeNameLabel->setText(QStringLiteral("Pipe name: "));
+    UpStrNodeLabel->setText(QStringLiteral("UpStr node: "));
+    DwStrNodeLabel->setText(QStringLiteral("DwStr node: "));
+    NodePosSelectedLabel->setVisible(false);
+    xyPositionLabel->clear();
+    xyPositionLabel->setVisible(false);
+    ProgressLabel->clear();
+    TimePassedLabel->setText(QStringLiteral("Time passed: "));
+    Chart1->setTitle(QString());
+    DosePipeListBox->clear();
+    DoseListPipes.clear();
+    disableResultCommands();
+}
+
 void TCV_MainForm::showOpenedProject() {
+    emptyProjectViews();
+    // The results in memory are those of the project left behind (the new
+    // project's flows are loaded again before its first run).
+    project::emptyResultArrays();
     clearMapLayers();
     const auto& r = model::ProjectSetupRecord;
     const std::string net = r.NetworkRecordFile.utf8();
@@ -677,6 +702,8 @@ void TCV_MainForm::showOpenedProject() {
 }
 
 void TCV_MainForm::showConvertedNetwork() {
+    // The new network replaces the pipes every view showed.
+    emptyProjectViews();
     clearMapLayers();
     ShowGraphThings(nullptr);
 }
