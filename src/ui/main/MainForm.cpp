@@ -41,9 +41,11 @@
 #include "map/PipeChart.h"
 #include "map/PipeNameIndex.h"
 #include "project/forms/BuildInputForm.h"
+#include "project/forms/DialogFileChooser.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/RichTextForm.h"
-#include "ui/main/WindowPlacement.h"
+#include "ui/platform/PathLabel.h"
+#include "ui/platform/WindowPlacement.h"
 #include "ui/platform/Chart.h"
 #include "ui/platform/QtText.h"
 
@@ -107,25 +109,6 @@ QWidget* makePage(QTabWidget* tabs, const char* name, const QString& caption) {
     return page;
 }
 
-// The window's file dialogs.
-class DialogChooser : public FileChooser {
-public:
-    explicit DialogChooser(QWidget* parent) : m_parent(parent) {}
-    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest& r) override {
-        const QString name = QFileDialog::getOpenFileName(m_parent, toQ(r.title), toQ(r.fileName), filter(r));
-        if (name.isEmpty()) return std::nullopt;
-        return fromQ(name);
-    }
-    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest& r) override {
-        const QString name = QFileDialog::getSaveFileName(m_parent, toQ(r.title), toQ(r.fileName), filter(r));
-        if (name.isEmpty()) return std::nullopt;
-        return fromQ(name);
-    }
-
-private:
-    static QString filter(const project::FileDialogRequest& r) { return toQ(r.filter.substr(0, r.filter.find('|'))); }
-    QWidget* m_parent;
-};
 
 // The date of the program's file in the system's short date format; empty
 // when it cannot be read.
@@ -142,7 +125,7 @@ TCV_MainForm::TCV_MainForm(const std::string& workingFolder, base::MessageSink* 
     : QMainWindow(parent),
       m_workingFolder(workingFolder.empty() ? std::filesystem::current_path().string() : workingFolder),
       m_defaultSink(this), m_sink(sink ? sink : &m_defaultSink),
-      m_defaultChooser(std::make_unique<DialogChooser>(this)), m_chooser(m_defaultChooser.get()) {
+      m_defaultChooser(std::make_unique<DialogFileChooser>(this)), m_chooser(m_defaultChooser.get()) {
     setObjectName(QStringLiteral("CV_MainForm"));
     setWindowTitle(QStringLiteral("Corvane"));
 
@@ -257,8 +240,11 @@ void TCV_MainForm::buildMenu() {
 void TCV_MainForm::buildLeftPanel(QWidget* panel) {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    ProjectNameLabel = makeLabel(panel, "ProjectNameLabel", QStringLiteral("Project:"));
-    HydNameLabel = makeLabel(panel, "HydNameLabel", QStringLiteral("Hydraulic file:"));
+    // Names of any length: elided in the middle, never widening the window.
+    ProjectNameLabel = new PathLabel(QStringLiteral("Project:"), panel);
+    ProjectNameLabel->setObjectName(QStringLiteral("ProjectNameLabel"));
+    HydNameLabel = new PathLabel(QStringLiteral("Hydraulic file:"), panel);
+    HydNameLabel->setObjectName(QStringLiteral("HydNameLabel"));
     layout->addWidget(ProjectNameLabel);
     layout->addWidget(HydNameLabel);
 
