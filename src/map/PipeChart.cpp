@@ -183,8 +183,7 @@ std::int32_t profileStep() { return flowVariation() ? model::ParSetRecord.Diurna
 
 std::optional<std::string> chartNotice(std::size_t pipe) {
     if (!profileMode())
-        return std::string("Chart: no profile along the pipe; a flow variation keeps profiles only for a "
-                           "pre-defined time (settings)");
+        return std::string("Chart: no profile in a flow variation without a set profile time");
     const bool stored = pipe < model::GasWater.size() && !model::GasWater[pipe].empty();
     if (!(pipeDx(pipe) > 0) || !stored) return std::string("Chart: no profile along the pipe (no profile points)");
     if (flowVariation()) return "Chart: profile at time step " + std::to_string(profileStep());

@@ -435,6 +435,8 @@ void TCV_BuildInputForm::ProjectCreateBitBtnClick() {
     if (m_conversionRunning) return;
     if (project::ProjectCreate(*m_ui) != project::CommandResult::Done) return;
     projectChanged();
+    // A new project has no flow variation: the time controls of the one before go.
+    if (m_main) m_main->showTimeControls(false, 0);
 }
 
 void TCV_BuildInputForm::ProjectLoadBitBtnClick() {

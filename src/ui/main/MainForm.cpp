@@ -441,6 +441,11 @@ void TCV_MainForm::setCommandEnabled(QAction* item, bool ruleAllows) {
     item->setEnabled(ruleAllows && m_builtCommands.count(item) > 0);
 }
 
+void TCV_MainForm::showOutputGroupCaption(bool flowVariation) {
+    PipeOutputGroupLabel->setText(flowVariation ? QStringLiteral("Output variation at downstream node over time")
+                                                : QStringLiteral("Output variation along the length of pipe"));
+}
+
 void TCV_MainForm::disableResultCommands() {
     // The run command enables these.
     for (QAction* a : {Extractpartofnetwork1, Exportmodifiednetwork1, Modifyupstreamflow1, ModifyUpstreamQuality,
@@ -475,8 +480,7 @@ void TCV_MainForm::FormCreate() {
     model::FlowLoaded = false;
 
     const bool flowVariation = ProjectSetupRecord.FlowVariation;
-    PipeOutputGroupLabel->setText(flowVariation ? QStringLiteral("Output variation at downstream node over time")
-                                                : QStringLiteral("Output variation along the length of pipe"));
+    showOutputGroupCaption(flowVariation);
     ActiveDeactive();
 
     disableResultCommands();
@@ -628,6 +632,8 @@ public:
         map::PipeNameIndexList.clear();
     }
     void showTimeControls(bool visible, int maximum) override {
+        // The project's run mode changed with it.
+        m_form.showOutputGroupCaption(visible);
         m_form.Label17->setVisible(visible);
         m_form.TimeToShowSpinEdit->setVisible(visible);
         m_form.Label24->setVisible(visible);
@@ -637,6 +643,7 @@ public:
         m_form.TimeShowSpinEdit->setMaximum(maximum);
     }
     void showTimeToShowControl(bool visible, int maximum) override {
+        m_form.showOutputGroupCaption(visible);
         m_form.Label17->setVisible(visible);
         m_form.TimeToShowSpinEdit->setVisible(visible);
         if (visible) m_form.TimeToShowSpinEdit->setMaximum(maximum);

@@ -479,6 +479,8 @@ private:
     // Disables the commands that need a run's results or a flow path; the run,
     // the calibration and the flow-path search enable them.
     void disableResultCommands();
+    // The caption over the pipe view's result choices for the run mode.
+    void showOutputGroupCaption(bool flowVariation);
     void showTextFile(const std::string& path);
     // The map's pages and series, and the map refresh's parts.
     void buildMapPages();

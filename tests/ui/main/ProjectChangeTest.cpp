@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,15 +36,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
 
-    // Project A: the pipe-view fixture converted and run, its third pipe shown.
-    void runProjectA() {
+    // Project A: the pipe-view fixture converted and run, its third pipe shown;
+    // with `variation` its 24-step flows.
+    void runProjectA(bool variation = false) {
         chooser.answers.push_back(dir.file("Town"));
         builder->ProjectCreateBitBtn->click();
-        for (const char* f : {"links.txt", "flow.txt"})
+        const char* flow = variation ? "flow24.txt" : "flow.txt";
+        for (const char* f : {"links.txt", flow})
             base::writeFileAtomic(dir.file(f), base::readWholeFile(std::string(CORVANE_FIXTURES) + "/pipeview/" + f));
         chooser.answers.push_back(dir.file("links.txt"));
         builder->ConvertLinkBitBtn->click();
-        chooser.answers.push_back(dir.file("flow.txt"));
+        builder->FlowVarCheckBox->setChecked(variation);
+        chooser.answers.push_back(dir.file(flow));
         builder->ConvertFlowBitBtn->click();
         form->RunBitBtn->click();
         ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
@@ -63,9 +67,10 @@ protected:
 };
 
 TEST_F(ProjectChange, ANewProjectShowsNothingOfTheOneBefore) {
-    runProjectA();
+    runProjectA(true);
+    ASSERT_FALSE(form->TimeToShowSpinEdit->isHidden());
     ASSERT_GT(form->DataListBox->count(), 10);
-    ASSERT_GT(pointsOf(form->Chart1), 0);
+    ASSERT_FALSE(form->Chart1->title().isEmpty());
     ASSERT_GT(pointsOf(form->Chart2), 0);
     ASSERT_EQ(form->HydNameLabel->text(), QStringLiteral("Hydraulic file: Town_hydraulics"));
     ASSERT_FALSE(form->DosePipeLabel->text().isEmpty());
@@ -91,6 +96,9 @@ TEST_F(ProjectChange, ANewProjectShowsNothingOfTheOneBefore) {
     EXPECT_EQ(form->DwStrNodeLabel->text(), QStringLiteral("DwStr node: "));
     EXPECT_FALSE(form->xyPositionLabel->isVisible());
     EXPECT_EQ(form->ProgressLabel->text(), QString());
+    // B runs no flow variation.
+    EXPECT_TRUE(form->TimeToShowSpinEdit->isHidden());
+    EXPECT_EQ(form->PipeOutputGroupLabel->text(), QStringLiteral("Output variation along the length of pipe"));
     for (QAction* a : {form->Flowbalance, form->Writeoutputtotextfile1, form->Extractpartofnetwork1})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 

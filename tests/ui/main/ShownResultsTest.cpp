@@ -5,6 +5,7 @@
 // steady run and in a 24-step flow variation; the map's flow labels follow
 // "Show parameters at time".
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -214,6 +215,7 @@ TEST_F(ShownResults, EveryNumberOfTheDataListIsTheSteadyRunsOwn) {
 TEST_F(ShownResults, AFlowVariationShowsTheChosenStep) {
     convertAndRun("flow24.txt", true);
     ASSERT_EQ(model::ProjectSetupRecord.nSteps, 24u);
+    EXPECT_EQ(form->PipeOutputGroupLabel->text(), QStringLiteral("Output variation at downstream node over time"));
     form->CheckBoxNet6->setChecked(true);
     for (const int time : {0, 12}) {
         SCOPED_TRACE(time);
