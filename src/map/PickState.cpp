@@ -63,30 +63,14 @@ void forgetProjectPicks() {
 }
 
 void resetPickState() {
-    PickedPipe = PickedArrowIndex = PickedForceArrowIndex = PickedChamberArrowIndex = PickedModPipePoint = 0;
-    SelectedNode = -1;
-    SelectedNodeName.clear();
-    SelectedNodePoint = -1;
-    MoveNodePicked = false;
-    TruncPickedPoint = 0;
-    TruncInsidePoint = -1;
-    InfoNodeName.clear();
+    forgetProjectPicks();
     MapCursorX = MapCursorY = MapClickX = MapClickY = XYPositionX = XYPositionY = 0;
     for (bool* flag : {&DeletePipesMode, &EditPipeMode, &InsertSplitNodeMode, &ChangePipeNodeMode, &ConnectNodesMode,
                        &DeleteNodeMode, &MoveNodeMode, &CreateNodeMode, &TruncBoundaryMode, &TruncInsideMode,
-                       &SmoothMode, &StoOutputShown, &OffGasCircleMode, &BriskoNetsOnMap, &BriskoNetsShown})
+                       &SmoothMode, &StoOutputShown, &OffGasCircleMode})
         *flag = false;
-    BriskoNetOfPipe.clear();
-    BriskoNetPipes.clear();
-    BriskoPickedNode = BriskoPickedPoint = 0;
-    SelectedPipe = 0;
     ChartVariable = 17;
-    DataListValues.clear();
     ProfileNodeColour = rgb(189, 183, 107);
-    FlowPath.clear();
-    FlowPathShown = false;
-    FlowPathSummaryPending = false;
-    FlowPathFromPipe = FlowPathToPipe = -1;
 }
 
 } // namespace corvane::map

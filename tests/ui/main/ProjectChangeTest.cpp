@@ -39,16 +39,7 @@ protected:
     // Project A: the pipe-view fixture converted and run, its third pipe shown;
     // with `variation` its 24-step flows.
     void runProjectA(bool variation = false) {
-        chooser.answers.push_back(dir.file("Town"));
-        builder->ProjectCreateBitBtn->click();
-        const char* flow = variation ? "flow24.txt" : "flow.txt";
-        for (const char* f : {"links.txt", flow})
-            base::writeFileAtomic(dir.file(f), base::readWholeFile(std::string(CORVANE_FIXTURES) + "/pipeview/" + f));
-        chooser.answers.push_back(dir.file("links.txt"));
-        builder->ConvertLinkBitBtn->click();
-        builder->FlowVarCheckBox->setChecked(variation);
-        chooser.answers.push_back(dir.file(flow));
-        builder->ConvertFlowBitBtn->click();
+        convertPipeViewProject(variation ? "flow24.txt" : "flow.txt", variation);
         form->RunBitBtn->click();
         ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
         form->PipeListBox->setCurrentRow(2);

@@ -88,15 +88,7 @@ protected:
 
     // The fixture network and a flow file converted into a new project and run once.
     void convertAndRun(const char* flow, bool variation) {
-        chooser.answers.push_back(dir.file("Town"));
-        builder->ProjectCreateBitBtn->click();
-        for (const char* f : {"links.txt", flow})
-            base::writeFileAtomic(dir.file(f), base::readWholeFile(std::string(CORVANE_FIXTURES) + "/pipeview/" + f));
-        chooser.answers.push_back(dir.file("links.txt"));
-        builder->ConvertLinkBitBtn->click();
-        builder->FlowVarCheckBox->setChecked(variation);
-        chooser.answers.push_back(dir.file(flow));
-        builder->ConvertFlowBitBtn->click();
+        convertPipeViewProject(flow, variation);
         ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
         form->RunBitBtn->click();
         ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
