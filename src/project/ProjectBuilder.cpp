@@ -236,9 +236,13 @@ std::optional<std::string> closeBuilder(bool flowVariationChecked, base::Message
     } catch (const std::exception& e) {
         sink.error(e.what());
     }
-    return "Hydraulic file: " + baseNameWithoutExtension(r.WaterHydFile.utf8());
+    return hydraulicsCaption();
 }
 
 std::string projectCaption() { return "Project: " + baseNameWithoutExtension(currentProjectFile()); }
+
+std::string hydraulicsCaption() {
+    return "Hydraulic file: " + baseNameWithoutExtension(ProjectSetupRecord.WaterHydFile.utf8());
+}
 
 } // namespace corvane::project

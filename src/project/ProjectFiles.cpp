@@ -219,6 +219,22 @@ void emptyNetworkArrays() {
     model::VarParCstartPlot.clear();
 }
 
+void emptyResultArrays() {
+    model::WaterHydraulics.clear();
+    model::GasHydraulics.clear();
+    model::GasWater.clear();
+    model::WallShear.clear();
+    for (auto* a : {&model::StepCorrosionMax, &model::StepCorrosionMean, &model::StepVwMean, &model::StepVgMean,
+                    &model::StepDepthMean})
+        a->clear();
+    model::backwardGasSteps.clear();
+    model::NodeVaried.clear();
+    model::BWsegments.clear();
+    model::BWsegmentCount = 0;
+    model::RunWarnings.clear();
+    model::RunWarningsCount = 0;
+}
+
 // ---- Loaders ------------------------------------------------------------------
 
 namespace {
