@@ -111,7 +111,8 @@ PipeMeans pipeMeans(std::size_t pipe) {
     // The hydraulics give a pipe that flows full the depth kFullFlowDepth.
     const double section = isCircular(l) ? l.Di : l.Height;
     if (*m.D >= kFullFlowDepth / 2) m.D = section;
-    *m.D -= l.SedimentDepth;
+    // Above the sediment; a pipe without water (no stored depth) stands at 0.
+    m.D = std::max(0.0, *m.D - l.SedimentDepth);
     return m;
 }
 

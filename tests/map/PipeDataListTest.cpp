@@ -242,6 +242,10 @@ TEST_F(DataList, MeansAreThoseTheRunStoredForThePipeItself) {
     EXPECT_EQ(lineStarting(got, "Relative water depth: ")->text, "Relative water depth: 50 %");
     EXPECT_EQ(lineStarting(got, "Air residence time: ")->text, "Air residence time: 0.111 h");
 
+    // A pipe without water has no depth above its sediment.
+    model::StepVwMean[1][0] = model::StepDepthMean[1][0] = model::StepVgMean[1][0] = 0;
+    EXPECT_EQ(lineStarting(lines(1), "Mean water depth: ")->text, "Mean water depth: 0.000 m");
+
     // A pipe flowing full (a force main) stands at the depth of its section.
     model::StepDepthMean[0][0] = 1e6f;
     EXPECT_EQ(lineStarting(lines(0), "Mean water depth: ")->text, "Mean water depth: 0.300 m");

@@ -108,6 +108,14 @@ TEST_F(ProjectChange, ANewProjectShowsNothingOfTheOneBefore) {
     EXPECT_EQ(model::BWsegmentCount, 0u);
     EXPECT_TRUE(map::FlowPath.empty());
 
+    // Started all the same, the flow conversion says what is missing.
+    chooser.answers.push_back(dir.file("flow.txt"));
+    builder->ConvertFlowBitBtnClick();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_NE(sink.entries().front().text.find("network"), std::string::npos) << sink.entries().front().text;
+    EXPECT_EQ(model::ProjectSetupRecord.FlowRecordFile.utf8(), "");
+    sink.clear();
+
     // The commands find nothing of A: a pick shows no pipe, the copy copies
     // nothing, and the run asks for B's files.
     QApplication::clipboard()->setText(QStringLiteral("unchanged"));

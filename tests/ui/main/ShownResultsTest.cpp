@@ -87,9 +87,14 @@ protected:
     }
 
     // The fixture network and a flow file converted into a new project and run once.
-    void convertAndRun(const char* flow, bool variation) {
+    // `profileStep`: the flow variation keeps the profiles of that step.
+    void convertAndRun(const char* flow, bool variation, std::optional<std::uint16_t> profileStep = {}) {
         convertPipeViewProject(flow, variation);
         ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+        if (profileStep) {
+            model::ParSetRecord.DiurnalSimShow = 1;
+            model::ParSetRecord.DiurnalSimShowTimeStep = *profileStep;
+        }
         form->RunBitBtn->click();
         ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
         ASSERT_EQ(form->PipeListBox->count(), 5);
@@ -222,6 +227,23 @@ TEST_F(ShownResults, AFlowVariationShowsTheChosenStep) {
     }
     // The flows of the two steps differ, so the labels moved with the time.
     EXPECT_NE(expectedFlowLabels(0), expectedFlowLabels(12));
+}
+
+TEST_F(ShownResults, AFlowVariationWithAProfileTimeDrawsThatStepAlongThePipe) {
+    convertAndRun("flow24.txt", true, 12);
+    const Dump water(dir.file("water.tsv"));
+    for (int row = 0; row < form->PipeListBox->count(); ++row) {
+        form->PipeListBox->setCurrentRow(row);
+        const QStringList lines = dataLines();
+        const std::string pipe = lines.value(0).mid(11).toStdString();
+        SCOPED_TRACE(pipe);
+        EXPECT_EQ(lines.filter(QStringLiteral("Chart: ")), QStringList{QStringLiteral("Chart: profile at time step 12")});
+        // The water flow along the pipe is the flow of step 12.
+        const ui::LineSeries* profile = form->AllFlowQualitySeries;
+        ASSERT_GT(profile->count(), 1);
+        for (int k = 0; k < profile->count(); ++k)
+            EXPECT_NEAR(profile->y(k), water.number(pipe, 12, "Qw") * 1000, 1e-9);
+    }
 }
 
 } // namespace
