@@ -2,7 +2,8 @@
 # The computing libraries depend one way:
 #   base <- model <- {engine/numerics, parameters/exchange} <- engine/hydraulics
 #        <- project <- engine/quality <- parameters/settings, parameters/dialog;
-#   model <- map (the map's computing side)
+#   model <- map (the map's computing side);
+#   all of these <- editing (none of reports, automation, gis, ventilation)
 # (and the later computing folders above them). The Qt libraries (src/ui,
 # every forms/ folder) may include any computing library; no computing library
 # includes them. A folder of src/ that is not listed here fails the check, so
@@ -17,8 +18,9 @@ set(allowed_map "base;model;map")
 set(allowed_engine/quality "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality")
 set(allowed_parameters/settings "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;parameters/settings")
 set(allowed_parameters/dialog "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;parameters/settings;parameters/dialog")
+set(allowed_editing "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality;parameters/settings;parameters/dialog;map;editing")
 set(libraries base model engine/numerics parameters/exchange engine/hydraulics project engine/quality
-    parameters/settings parameters/dialog map)
+    parameters/settings parameters/dialog map editing)
 
 file(GLOB_RECURSE files "${ROOT}/src/*.h" "${ROOT}/src/*.cpp")
 set(bad "")

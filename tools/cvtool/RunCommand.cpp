@@ -10,6 +10,7 @@
 
 #include "base/Numbers.h"
 #include "cvtool/Command.h"
+#include "cvtool/OpenAndRun.h"
 #include "cvtool/RecordDump.h"
 #include "cvtool/TerminalEngineHost.h"
 #include "cvtool/TerminalUi.h"
@@ -82,8 +83,8 @@ constexpr const char* kRunUsage =
     "run PROJECT.cvp [--runs N] [--seed S] [--dump KIND FILE]... (KIND: water, gas, start, end, plot, nodes, "
     "profile, results)";
 
-// Opens the project and runs it; returns the exit code (0: the runs ended
-// without an error message and were not aborted).
+} // namespace
+
 int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
     std::string runs = "1", seed;
     takeOption(args, "--runs", runs);
@@ -103,6 +104,8 @@ int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
         std::cout << "warning: " << model::RunWarnings[k] << '\n';
     return ran && !model::RunAborted && !host.errorShown ? 0 : 1;
 }
+
+namespace {
 
 int runRun(const Args& argsIn) {
     Args args = argsIn;
