@@ -4,6 +4,7 @@
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "base/Paths.h"
 #include "base/RecordFile.h"
 #include "engine/hydraulics/HydraulicsCache.h"
 #include "model/Globals.h"
@@ -15,12 +16,7 @@
 
 namespace corvane::project {
 
-std::string withExtension(const std::string& path, const std::string& ext) {
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
-    return path.substr(0, dot) + ext;
-}
+using base::withExtension;
 
 CacheSaveResult saveHydraulicCalculation(const std::string& chosen,
                                          const std::function<void(const std::string&)>& beforeRename) {

@@ -24,10 +24,6 @@ inline constexpr const char* kLoadHydraulicsTitle = "Load a hydraulic calculatio
 inline constexpr const char* kNoProjectForHydraulicsMessage =
     "Open a project before loading a hydraulic calculation.";
 
-// `path` with the extension of its file name replaced by `ext` (".wHy"), or
-// `ext` appended when it has none.
-std::string withExtension(const std::string& path, const std::string& ext);
-
 enum class CacheSaveResult { Saved, SameAsProject };
 // Copies the project's ".wHy" and ".gHy" files, and the water file's
 // fingerprint, under `chosen` with the extensions ".wHy" and ".gHy"; nothing

@@ -5,6 +5,12 @@
 
 #include "MapTestSupport.h"
 #include "map/PathChart.h"
+#include "map/ProfileFile.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 #include "model/Globals.h"
 
 namespace corvane::map {
@@ -108,6 +114,81 @@ TEST_F(PathChartTest, TheDisplacementTitleNamesTheEndNodes) {
     model::PipeLayout[0].UpNodeName.assign("Top");
     model::PipeLayout[2].DwNodeName.assign("Outfall");
     EXPECT_EQ(pathDisplacementTitle(path), "From Top to Outfall");
+}
+
+// The fields of the data lines of a profile file (lines 3 on).
+std::vector<std::vector<double>> dataFields(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    std::string line;
+    for (int n = 0; std::getline(in, line); ++n) {
+        EXPECT_TRUE(!line.empty() && line.back() == '\r');
+        if (n < 2) continue;
+        std::vector<double> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(std::strtod(cell.c_str(), nullptr));
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+ProfileChart chartOf(const PathChart& c) {
+    ProfileChart p{"Path from: a to b", "Water depth in pipe [m]", c.values, {}, c.top};
+    for (const auto& b : c.bottom) p.bottom.push_back({b.x, b.y});
+    return p;
+}
+
+TEST_F(PathChartTest, TheProfileFileGivesEachPointTheWallsOfThePipeHoldingIt) {
+    // Two pipes without cells in a row after one with cells.
+    const std::vector<std::int32_t> twice{0, 1, 1, 2};
+    const PathChart c = flowPathChart(twice, 20, 0, false, 0);
+    const ProfileChart chart = chartOf(c);
+    const double defaultDx = 10;
+    const std::string text = profileFileText(chart, defaultDx, '.');
+    EXPECT_EQ(text.substr(0, text.find("\r\n", text.find("\r\n") + 2)), "Path from: a to b\r\nWater depth in pipe [m]");
+    const auto rows = dataFields(text);
+    ASSERT_EQ(rows.size(), c.values.size());
+    const double tol = defaultDx * 1e-6 * static_cast<double>(chart.bottom.size()) / 2;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 6u) << i;
+        const double x = c.values[i].x;
+        // A wall pair that holds x (an end shared by two pipes belongs to both).
+        bool held = false;
+        for (std::size_t w = 0; w + 1 < chart.bottom.size(); w += 2) {
+            const ChartPoint a = chart.bottom[w], b = chart.bottom[w + 1];
+            if (x < a.x - tol || x > b.x + tol) continue;
+            const double invert = a.y + (b.y - a.y) / (b.x - a.x) * (x - a.x);
+            const double top = chart.top[w].y + (chart.top[w + 1].y - chart.top[w].y) / (b.x - a.x) * (x - a.x);
+            if (std::abs(rows[i][3] - invert) < 0.006 && std::abs(rows[i][5] - top) < 0.006) held = true;
+        }
+        EXPECT_TRUE(held) << "x " << x << " invert " << rows[i][3];
+        EXPECT_NEAR(rows[i][0], x, 0.006);
+        EXPECT_EQ(rows[i][2], rows[i][0]);
+    }
+}
+
+TEST_F(PathChartTest, TheProfileFileWritesEveryPointAndTheWallsOnlyWhileThereAreAny) {
+    ProfileChart chart{"t", "v", {}, {}, {}};
+    for (int k = 0; k < 70000; ++k) chart.values.push_back({k * 0.5, 1.0 / 3});
+    EXPECT_EQ(dataFields(profileFileText(chart, 10, ',')).size(), 70000u);
+    EXPECT_NE(profileFileText(chart, 10, ',').find("\r\n1,00\t0,333333\r\n"), std::string::npos);
+    // Over time: horizontal walls, constant fields; a pair of equal x takes its first level.
+    chart.values.resize(3);
+    chart.bottom = {{0, 5}, {23, 5}};
+    chart.top = {{0, 5.5}, {23, 5.5}};
+    for (const auto& row : dataFields(profileFileText(chart, 10, '.'))) {
+        EXPECT_EQ(row[3], 5);
+        EXPECT_EQ(row[5], 5.5);
+    }
+    chart.bottom = {{0.5, 5}, {0.5, 6}};
+    chart.top = {{0.5, 7}, {0.5, 8}};
+    const auto rows = dataFields(profileFileText(chart, 10, '.'));
+    EXPECT_EQ(rows[0][3], 5);
+    EXPECT_EQ(rows[0][5], 7);
+    // Past the last pair: two fields.
+    EXPECT_EQ(rows[2].size(), 2u);
+    EXPECT_EQ(textFileName("/a/b"), "/a/b.txt");
+    EXPECT_EQ(textFileName("/a/b.dat"), "/a/b.dat");
 }
 
 } // namespace

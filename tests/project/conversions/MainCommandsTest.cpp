@@ -11,6 +11,7 @@
 #include "../BuilderTestSupport.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "base/Paths.h"
 #include "base/RecordingMessageSink.h"
 #include "engine/hydraulics/HydraulicsCache.h"
 #include "model/Globals.h"
@@ -158,6 +159,7 @@ TEST_F(HydraulicCalculation, LoadingNamesThePairStampsItAndRewritesTheProjectFil
 }
 
 TEST(WithExtension, ReplacesTheFileNamesExtensionOnly) {
+    using base::withExtension;
     EXPECT_EQ(withExtension("/a/run2", ".wHy"), "/a/run2.wHy");
     EXPECT_EQ(withExtension("/a/run2.txt", ".wHy"), "/a/run2.wHy");
     EXPECT_EQ(withExtension("/a.b/run2", ".gHy"), "/a.b/run2.gHy");
