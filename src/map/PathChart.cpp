@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "model/Globals.h"
+#include "model/SortedNameList.h"
 
 namespace corvane::map {
 
@@ -105,6 +106,63 @@ std::string pathDisplacementTitle(const std::vector<std::int32_t>& path) {
     if (path.empty()) return {};
     return "From " + model::PipeLayout[static_cast<std::size_t>(path.front())].UpNodeName.utf8() + " to " +
            model::PipeLayout[static_cast<std::size_t>(path.back())].DwNodeName.utf8();
+}
+
+namespace {
+
+std::string upNodeKey(std::int32_t pipe) {
+    return model::SortedNameList::foldCase(model::PipeLayout[static_cast<std::size_t>(pipe)].UpNodeName.view());
+}
+
+// The chemical a dosing point doses: of the series whose first value is above
+// 0, the last in this order; `name` unchanged when none is.
+void chemicalOf(const model::DosingType& d, std::string& name) {
+    const std::pair<const std::vector<double>*, const char*> series[] = {
+        {&d.Fe2, "Ferrous"}, {&d.Fe3, "Ferric"},     {&d.NO3, "Nitrate"}, {&d.O2, "Oxygen"},     {&d.H2O2, "H2O2"},
+        {&d.OCl, "Hypo"},    {&d.MgOH2, "Mg(OH)2"},  {&d.dBase, "Base"},  {&d.TracerW, "TracerW"}, {&d.TracerG, "TracerG"}};
+    for (const auto& [values, chemical] : series)
+        if (!values->empty() && values->front() > 0) name = chemical;
+}
+
+} // namespace
+
+std::vector<CalloutMark> pathCalloutMarks(const std::vector<std::int32_t>& path, bool nodeCalloutsShown,
+                                          bool dosingShown) {
+    for (const std::int32_t q : path)
+        if (q < 0 || static_cast<std::size_t>(q) >= model::PipeLayout.size()) return {};
+    double total = 0;
+    for (const std::int32_t q : path) total += model::PipeLayout[static_cast<std::size_t>(q)].Length;
+    const auto& r = model::ProjectSetupRecord;
+    const bool callouts = !r.NodeCalloutRecordFile.empty() && r.nNodeCallouts > 0 && nodeCalloutsShown;
+    const bool dosing = !model::DosingPoints.empty() && dosingShown;
+    if (path.empty() || (!callouts && !dosing)) return {};
+
+    std::vector<CalloutMark> marks{{0, {}}};
+    if (callouts) {
+        double station = 0;
+        for (const std::int32_t q : path) {
+            const std::string key = upNodeKey(q);
+            for (const model::NodeCalloutsType& c : model::NodeCallouts)
+                if (model::SortedNameList::foldCase(c.NodeName.view()) == key) marks.push_back({station, c.NodeText.utf8()});
+            station += model::PipeLayout[static_cast<std::size_t>(q)].Length;
+        }
+    }
+    marks.push_back({callouts ? total : 0, {}});
+    if (dosing) {
+        double station = 0;
+        std::string chemical;
+        for (const std::int32_t q : path) {
+            const std::string key = upNodeKey(q);
+            for (const model::DosingType& d : model::DosingPoints)
+                if (d.n < model::PipeLayout.size() && upNodeKey(static_cast<std::int32_t>(d.n)) == key) {
+                    chemicalOf(d, chemical);
+                    marks.push_back({station, chemical});
+                }
+            station += model::PipeLayout[static_cast<std::size_t>(q)].Length;
+        }
+    }
+    marks.push_back({dosing ? total : 0, {}});
+    return marks;
 }
 
 } // namespace corvane::map

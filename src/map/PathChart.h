@@ -57,4 +57,20 @@ PathChart flowPathChart(const std::vector<std::int32_t>& path, int variable, std
 // upstream node + " to " + the last pipe's downstream node.
 std::string pathDisplacementTitle(const std::vector<std::int32_t>& path);
 
+// The marks of node callouts and dosing points along a path (PipeProfileCalloutsSeries,
+// every point at value 0): the station of a path pipe's upstream end is the
+// sum of the lengths before it. An unlabelled point at 0, the node callouts
+// of the path pipes' upstream nodes (when the project has them and
+// `nodeCalloutsShown`), an unlabelled point at the path's length, the dosing
+// points at those nodes labelled with their chemical (when there are any and
+// `dosingShown`), and an unlabelled point at the length again; none at all
+// when neither kind was looked for along a path.
+struct CalloutMark {
+    double x = 0;
+    std::string label; // UTF-8; empty for the unlabelled points
+    friend bool operator==(const CalloutMark&, const CalloutMark&) = default;
+};
+std::vector<CalloutMark> pathCalloutMarks(const std::vector<std::int32_t>& path, bool nodeCalloutsShown,
+                                          bool dosingShown);
+
 } // namespace corvane::map

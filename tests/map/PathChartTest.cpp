@@ -116,6 +116,31 @@ TEST_F(PathChartTest, TheDisplacementTitleNamesTheEndNodes) {
     EXPECT_EQ(pathDisplacementTitle(path), "From Top to Outfall");
 }
 
+TEST_F(PathChartTest, CalloutsAndDosingPointsAreMarkedAtTheirPipesStation) {
+    for (std::size_t p = 0; p < 3; ++p) model::PipeLayout[p].UpNodeName.assign("N" + std::to_string(p));
+    auto& r = model::ProjectSetupRecord;
+    r.NodeCalloutRecordFile.assign("p_NodeCallouts.cal");
+    r.nNodeCallouts = 1;
+    model::NodeCallouts.assign(1, model::NodeCalloutsType{});
+    model::NodeCallouts[0].NodeName.assign("n2"); // the third pipe's upstream node, in another case
+    model::NodeCallouts[0].NodeText.assign("Pump");
+    model::DosingPoints.assign(3, model::DosingType{});
+    model::DosingPoints[0].n = 0; // ferrous and nitrate: the later wins
+    model::DosingPoints[0].Fe2 = {1};
+    model::DosingPoints[0].NO3 = {2};
+    model::DosingPoints[1].n = 1; // nothing dosed at first: the name before it
+    model::DosingPoints[1].Fe2 = {0, 5};
+    model::DosingPoints[2].n = 2; // only a gas tracer
+    model::DosingPoints[2].TracerG = {0.1};
+    EXPECT_EQ(pathCalloutMarks(path, true, true),
+              (std::vector<CalloutMark>{{0, ""}, {29, "Pump"}, {35, ""}, {0, "Nitrate"}, {20, "Nitrate"}, {29, "TracerG"},
+                                        {35, ""}}));
+    EXPECT_EQ(pathCalloutMarks(path, true, false), (std::vector<CalloutMark>{{0, ""}, {29, "Pump"}, {35, ""}, {0, ""}}));
+    EXPECT_TRUE(pathCalloutMarks(path, false, false).empty());
+    r.nNodeCallouts = 0;
+    EXPECT_TRUE(pathCalloutMarks(path, true, false).empty());
+}
+
 // The fields of the data lines of a profile file (lines 3 on).
 std::vector<std::vector<double>> dataFields(const std::string& text) {
     std::vector<std::vector<double>> rows;
