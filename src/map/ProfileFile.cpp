@@ -5,6 +5,7 @@
 #include "base/Cp1252.h"
 #include "base/Numbers.h"
 #include "base/Paths.h"
+#include "model/Globals.h"
 
 namespace corvane::map {
 
@@ -52,6 +53,14 @@ std::string profileFileText(const ProfileChart& chart, double defaultDx, char se
         }
         out += "\r\n";
     }
+    return out;
+}
+
+std::string pathNamesFileText(const std::vector<std::int32_t>& path) {
+    std::string out;
+    for (const std::int32_t q : path)
+        if (q >= 0 && static_cast<std::size_t>(q) < model::PipeLayout.size())
+            out += model::PipeLayout[static_cast<std::size_t>(q)].PipeName.str() + "\r\n";
     return out;
 }
 

@@ -5,6 +5,7 @@
 // drawn, "<TAB>x<TAB>invert<TAB>x<TAB>top" with the invert and top levels of
 // the wall pair that holds x, on the straight line between its two points.
 // Made from what the chart shows, not from the model arrays.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ struct ProfileChart {
 // point is written. A pair is passed while it ends before x - tolerance, as
 // many pairs as that takes; a pair of equal x gives its first point's level.
 std::string profileFileText(const ProfileChart& chart, double defaultDx, char sep);
+
+inline constexpr const char* kPathNamesFileFilter = "Save the flow path pipenames to a text file (*.txt)|*.TXT";
+inline constexpr const char* kPathNamesFileTitle = "Save the flow path pipenames to a text file";
+
+// The flow path's pipe-name file: each path pipe's name as stored
+// (Windows-1252), one a line, CR LF.
+std::string pathNamesFileText(const std::vector<std::int32_t>& path);
 
 // The file name of a chosen name: ".txt" appended when it has no extension.
 std::string textFileName(const std::string& chosen);

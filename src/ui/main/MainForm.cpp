@@ -167,6 +167,8 @@ TCV_MainForm::TCV_MainForm(const std::string& workingFolder, base::MessageSink* 
     FormCreate();
     connectMapControls();
     connectPipeView();
+    buildPathControls(PageATabSheet);
+    connectPathControls();
 }
 
 void TCV_MainForm::buildMenu() {
@@ -596,6 +598,9 @@ void TCV_MainForm::Buildinputfile1Click() {
     CV_BuildInputForm->show();
     CV_BuildInputForm->raise();
     CV_BuildInputForm->activateWindow();
+    PipeOutputGroupLabel->setText(model::ProjectSetupRecord.FlowVariation
+                                      ? QStringLiteral("Output variation at downstream node over time")
+                                      : QStringLiteral("Output variation along the length of pipe"));
 }
 
 void TCV_MainForm::setParameterDialog(std::function<void()> showModal) {

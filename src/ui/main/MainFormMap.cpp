@@ -649,6 +649,7 @@ void TCV_MainForm::clearMapLayers() {
 
 void TCV_MainForm::showOpenedProject() {
     clearMapLayers();
+    forgetFlowPath();
     const auto& r = model::ProjectSetupRecord;
     const std::string net = r.NetworkRecordFile.utf8();
     bool loaded = false;
