@@ -1,0 +1,179 @@
+// The flow path in the main window after a run of the fixture network (P1 to
+// P9 through a fork at N5): the choice of its ends, the search with its
+// summary and path chart, the picks on the path chart, the pipe-name file,
+// and the commands that act on files or close the window while a run goes on.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "MainFormFixture.h"
+#include "base/FileIO.h"
+#include "map/PickState.h"
+#include "map/PipeNameIndex.h"
+#include "model/Globals.h"
+#include "ui/main/MainForm.h"
+#include "ui/platform/Chart.h"
+#include "ui/platform/ChartSeries.h"
+
+using namespace corvane;
+
+namespace {
+
+class FlowPathView : public corvane::testing::MainFormWithBuilder {
+protected:
+    void SetUp() override {
+        MainFormWithBuilder::SetUp();
+        form->setFileChooser(&chooser);
+        convertedProject();
+        form->RunBitBtn->click();
+        ASSERT_GT(form->PipeListBox->count(), 0);
+        sink.clear();
+    }
+    void TearDown() override {
+        form->setFileChooser(nullptr);
+        MainFormWithBuilder::TearDown();
+    }
+    static std::int32_t pipeNamed(const char* name) {
+        for (std::size_t p = 0; p < model::PipeLayout.size(); ++p)
+            if (model::PipeLayout[p].PipeName.view() == name) return static_cast<std::int32_t>(p);
+        ADD_FAILURE() << "no pipe " << name;
+        return -1;
+    }
+    void select(const char* name) { form->PipeListBox->setCurrentRow(static_cast<int>(*map::focusRow(pipeNamed(name)))); }
+    void choose(const char* from, const char* to) {
+        select(from);
+        form->FromPipeBitBtn->click();
+        select(to);
+        form->ToPipeBitBtn->click();
+    }
+    std::vector<std::string> pathNames() const {
+        std::vector<std::string> names;
+        for (const auto p : map::FlowPath) names.push_back(model::PipeLayout[static_cast<std::size_t>(p)].PipeName.str());
+        return names;
+    }
+};
+
+TEST_F(FlowPathView, ASearchShowsTheSummaryOnceAndThePathChart) {
+    form->PageControlGraphs->setCurrentWidget(form->PhysicsTabSheet);
+    form->RadioButton20->setChecked(true);
+    form->ShowNodesProfileCheckBox->setChecked(true);
+    choose("P1", "P9");
+    EXPECT_EQ(form->FromPipeLabel->text(), QStringLiteral("From pipe P1"));
+    EXPECT_EQ(form->ToPIpeLabel->text(), QStringLiteral("To pipe P9"));
+    form->FromToPipeCalcSpeedButton->click();
+    for (const auto& e : sink.entries()) ADD_FAILURE() << e.text;
+    ASSERT_TRUE(map::FlowPathShown);
+    EXPECT_EQ(pathNames(), (std::vector<std::string>{"P1", "P2", "P4", "P5", "P7", "P8", "P9"}));
+    EXPECT_TRUE(form->Chart1->title().startsWith(QStringLiteral("Path from: N1 to N10 Total residence time: ")));
+    EXPECT_EQ(form->Chart2->title(), form->Chart1->title());
+    EXPECT_EQ(form->MarkPipesSeries->count(), 7);
+    ASSERT_EQ(form->DataListBox->count(), 6);
+    EXPECT_EQ(form->DataListBox->item(0)->text(), QStringLiteral("Start pipe: P1"));
+    EXPECT_TRUE(form->Plotflowpathtofile1->isEnabled());
+
+    // The path chart: a pair of wall points per path pipe labelled with its position, n + 1 node marks.
+    const int n = static_cast<int>(map::FlowPath.size());
+    ASSERT_EQ(form->PipeWallBottomSeries->count(), 2 * n);
+    for (int k = 0; k < 2 * n; ++k)
+        EXPECT_EQ(form->PipeWallBottomSeries->label(k), QString::number(k / 2)) << k;
+    EXPECT_EQ(form->NodesPosSeries->count(), n + 1);
+    EXPECT_GT(form->AllFlowQualitySeries->count(), n);
+
+    // Another refresh lists the selected pipe again; the chart stays the path's.
+    form->PipeListBoxClick(form->PipeListBox);
+    EXPECT_NE(form->DataListBox->item(0)->text(), QStringLiteral("Start pipe: P1"));
+    EXPECT_EQ(form->PipeWallBottomSeries->count(), 2 * n);
+
+    // A double-click on a wall point (either wall) selects that path pipe.
+    form->PipeWallBottomSeriesDblClick(form->PipeWallTopSeries, 5); // labelled 2
+    EXPECT_EQ(map::PickedPipe, pipeNamed("P4"));
+    EXPECT_EQ(form->PipeListBox->currentRow(), static_cast<int>(*map::focusRow(pipeNamed("P4"))));
+    // Outside the path's labels nothing happens.
+    form->PipeWallBottomSeriesDblClick(form->PipeWallBottomSeries, 99);
+    EXPECT_EQ(map::PickedPipe, pipeNamed("P4"));
+}
+
+TEST_F(FlowPathView, ThePipeNameFileHoldsTheNamesWithCRLF) {
+    choose("P1", "P9");
+    form->FromToPipeCalcSpeedButton->click();
+    chooser.answers.push_back(dir.file("names"));
+    form->Plotflowpathtofile1->trigger();
+    EXPECT_EQ(base::readWholeFile(dir.file("names.txt")), "P1\r\nP2\r\nP4\r\nP5\r\nP7\r\nP8\r\nP9\r\n");
+    chooser.answers.push_back(dir.file("names.dat"));
+    form->Plotflowpathtofile1->trigger();
+    EXPECT_TRUE(base::fileExists(dir.file("names.dat")));
+    EXPECT_FALSE(base::fileExists(dir.file("names.dat.txt")));
+}
+
+TEST_F(FlowPathView, AFailedSearchOrTheSamePipeTwiceLeavesNoPathToWrite) {
+    choose("P9", "P1");
+    form->FromToPipeCalcSpeedButton->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, "No flow path exists between these two pipes");
+    EXPECT_FALSE(map::FlowPathShown);
+    EXPECT_FALSE(map::FlowPath.empty()); // the walk tried
+    EXPECT_FALSE(form->Plotflowpathtofile1->isEnabled());
+
+    choose("P1", "P9");
+    form->FromToPipeCalcSpeedButton->click();
+    ASSERT_TRUE(form->Plotflowpathtofile1->isEnabled());
+    select("P5");
+    form->FromPipeBitBtn->click();
+    form->ToPipeBitBtn->click();
+    EXPECT_EQ(map::FlowPathFromPipe, -1);
+    EXPECT_EQ(map::FlowPathToPipe, -1);
+    EXPECT_FALSE(map::FlowPathShown);
+    EXPECT_EQ(form->MarkPipesSeries->count(), 0);
+    EXPECT_EQ(form->FromPipeLabel->text(), QStringLiteral("From pipe "));
+    EXPECT_EQ(form->ToPIpeLabel->text(), QStringLiteral("To pipe "));
+    EXPECT_EQ(form->Chart2->title(), QString());
+    EXPECT_FALSE(form->Plotflowpathtofile1->isEnabled());
+
+    // Opening a project forgets the path and the chosen pipes.
+    choose("P1", "P9");
+    form->FromToPipeCalcSpeedButton->click();
+    form->showOpenedProject();
+    EXPECT_TRUE(map::FlowPath.empty());
+    EXPECT_FALSE(map::FlowPathShown);
+    EXPECT_EQ(map::FlowPathFromPipe, -1);
+    EXPECT_FALSE(form->Plotflowpathtofile1->isEnabled());
+}
+
+TEST_F(FlowPathView, ClosingDuringARunStopsItAndClosesAfterIt) {
+    form->show();
+    bool lockedDuringRun = false;
+    QTimer::singleShot(0, form.get(), [this, &lockedDuringRun] {
+        lockedDuringRun = !form->Exit1->isEnabled() && !form->SavePoPnBitBtn->isEnabled() &&
+                          !form->Loadahydrauliccalculation1->isEnabled() && !form->RunBitBtn->isEnabled();
+        form->close();
+    });
+    form->RunBitBtn->click();
+    EXPECT_TRUE(lockedDuringRun);
+    EXPECT_TRUE(model::RunAborted);
+    EXPECT_TRUE(form->isVisible()); // not under the run
+    EXPECT_TRUE(form->Exit1->isEnabled());
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(FlowPathView, LoadingAHydraulicCalculationNamesItInTheLabel) {
+    chooser.answers.push_back(dir.file("run2.wHy"));
+    form->Saveahydrauliccalculation1->setEnabled(true);
+    form->Saveahydrauliccalculation1->trigger();
+    EXPECT_TRUE(base::fileExists(dir.file("run2.gHy")));
+    chooser.answers.push_back(dir.file("run2.wHy"));
+    form->Loadahydrauliccalculation1->trigger();
+    EXPECT_EQ(form->HydNameLabel->text(), QStringLiteral("Hydraulic file: run2"));
+    EXPECT_EQ(chooser.requests.back().title, "Load a hydraulic calculation (loads both *.wHy and *.gHy)");
+    EXPECT_TRUE(sink.entries().empty());
+}
+
+} // namespace
