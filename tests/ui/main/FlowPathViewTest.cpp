@@ -176,4 +176,104 @@ TEST_F(FlowPathView, LoadingAHydraulicCalculationNamesItInTheLabel) {
     EXPECT_TRUE(sink.entries().empty());
 }
 
+TEST_F(FlowPathView, TheIniItemsGoThroughTheirHookAndNoSelectedRowChoosesNothing) {
+    EXPECT_FALSE(form->ExportparamtersToINIfile->isEnabled()); // nothing to call yet
+    std::vector<std::string> exported, imported;
+    form->setIniFileCommands({"Save (*.ini)|*.ini", "Save title", "Load (*.ini)|*.ini", "Load title",
+                              [&](const std::string& f, base::MessageSink&) { exported.push_back(f); return true; },
+                              [&](const std::string& f, base::MessageSink&) { imported.push_back(f); return true; }});
+    ASSERT_TRUE(form->ExportparamtersToINIfile->isEnabled());
+    chooser.answers.push_back(dir.file("set1"));
+    form->ExportparamtersToINIfile->trigger();
+    EXPECT_EQ(chooser.requests.back().title, "Save title");
+    chooser.answers.push_back(std::nullopt); // cancelled
+    form->ImportparametersFromINIfile->trigger();
+    EXPECT_EQ(chooser.requests.back().title, "Load title");
+    EXPECT_EQ(exported, std::vector<std::string>{dir.file("set1")});
+    EXPECT_TRUE(imported.empty());
+
+    form->PipeListBox->setCurrentRow(-1);
+    form->FromPipeBitBtn->click();
+    form->ToPipeBitBtn->click();
+    EXPECT_EQ(map::FlowPathFromPipe, -1);
+    EXPECT_EQ(map::FlowPathToPipe, -1);
+    form->FromToPipeCalcSpeedButton->click();
+    EXPECT_TRUE(map::FlowPath.empty());
+    EXPECT_TRUE(sink.entries().empty());
+
+    // "Load or build a project file" labels the output by the project's flow variation.
+    form->PipeOutputGroupLabel->setText(QString());
+    form->Buildinputfile1->trigger();
+    EXPECT_EQ(form->PipeOutputGroupLabel->text(), QStringLiteral("Output variation along the length of pipe"));
+}
+
+TEST_F(FlowPathView, CalloutMarksFollowTheirSwitchesAndTheDosingListSelectsItsPipe) {
+    choose("P1", "P9");
+    form->FromToPipeCalcSpeedButton->click();
+    EXPECT_EQ(form->PipeProfileCalloutsSeries->count(), 0); // both switched off
+    model::DosingPoints.assign(1, model::DosingType{});
+    model::DosingPoints[0].n = static_cast<std::uint32_t>(pipeNamed("P4"));
+    model::DosingPoints[0].NO3 = {1};
+    form->DosingShown = true;
+    form->FromToPipeCalcSpeedButton->click();
+    ASSERT_EQ(form->PipeProfileCalloutsSeries->count(), 4);
+    EXPECT_EQ(form->PipeProfileCalloutsSeries->label(2), QStringLiteral("Nitrate"));
+
+    form->FillDosingOverview();
+    ASSERT_EQ(form->DosePipeListBox->count(), 1);
+    form->DosePipeListBox->setCurrentRow(0);
+    form->DosePipeListBoxClick(form->DosePipeListBox);
+    EXPECT_EQ(map::PickedPipe, pipeNamed("P4"));
+    EXPECT_EQ(form->PipeListBox->currentRow(), static_cast<int>(*map::focusRow(pipeNamed("P4"))));
+    model::DosingPoints.clear();
+}
+
+using FlowVariationView = corvane::testing::MainFormWithBuilder;
+
+TEST_F(FlowVariationView, OverTimeTheChartShowsTheStepsAndThePathsAirDisplacement) {
+    chooser.answers.push_back(dir.file("Town"));
+    builder->ProjectCreateBitBtn->click();
+    builder->FlowVarCheckBox->setChecked(true);
+    for (const char* f : {"links/links.txt", "flow/diurnal24.txt"})
+        base::writeFileAtomic(dir.file(std::string(f).substr(std::string(f).find('/') + 1)),
+                              base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + f));
+    chooser.answers.push_back(dir.file("links.txt"));
+    builder->ConvertLinkBitBtn->click();
+    chooser.answers.push_back(dir.file("diurnal24.txt"));
+    builder->ConvertFlowBitBtn->click();
+    ASSERT_TRUE(model::ProjectSetupRecord.FlowVariation);
+    model::ParSetRecord.DiurnalSimShow = 0;
+    model::ParSetRecord.IniHours = 0;
+    form->RunBitBtn->click();
+    ASSERT_GT(form->PipeListBox->count(), 0);
+
+    form->PageControlGraphs->setCurrentWidget(form->PhysicsTabSheet);
+    form->RadioButton17->setChecked(true);
+    form->PipeListBoxClick(form->PipeListBox);
+    EXPECT_EQ(form->AllFlowQualitySeries->count(), 24);
+    EXPECT_EQ(form->Chart1->bottomAxis().title(), QStringLiteral("Time [h]"));
+    EXPECT_TRUE(form->AllFlowQualitySeries->pointerVisible());
+
+    // The water depth over time: horizontal walls.
+    form->RadioButton20->setChecked(true);
+    form->PipeListBoxClick(form->PipeListBox);
+    ASSERT_EQ(form->PipeWallBottomSeries->count(), 2);
+    EXPECT_EQ(form->PipeWallBottomSeries->y(0), form->PipeWallBottomSeries->y(1));
+
+    // The air displacement summed over a path, titled by its end nodes.
+    form->PipeListBox->setCurrentRow(static_cast<int>(*map::focusRow(0)));
+    form->FromPipeBitBtn->click();
+    std::int32_t last = 0;
+    for (std::size_t p = 0; p < model::PipeLayout.size(); ++p)
+        if (model::PipeLayout[p].PipeName.view() == "P9") last = static_cast<std::int32_t>(p);
+    form->PipeListBox->setCurrentRow(static_cast<int>(*map::focusRow(last)));
+    form->ToPipeBitBtn->click();
+    form->FromToPipeCalcSpeedButton->click();
+    ASSERT_TRUE(map::FlowPathShown);
+    form->RadioButton56->setChecked(true);
+    form->PipeListBoxClick(form->PipeListBox);
+    EXPECT_EQ(form->AllFlowQualitySeries->count(), 24);
+    EXPECT_EQ(form->Chart1->title(), QStringLiteral("From N1 to N10"));
+}
+
 } // namespace
