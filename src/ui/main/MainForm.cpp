@@ -511,6 +511,7 @@ void TCV_MainForm::FormCreate() {
     model::RunNumber = 0;
     map::resetMapState();
     map::resetPickState();
+    editing::resetSearchState();
     map::PipeNameIndexList.clear();
 
     setWindowTitle(QStringLiteral("Corvane ") + versionText() + QStringLiteral("  [Compile date: ") + programFileDate() +

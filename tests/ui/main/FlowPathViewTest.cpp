@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,28 @@ TEST_F(FlowPathView, ASearchShowsTheSummaryOnceAndThePathChart) {
     // Outside the path's labels nothing happens.
     form->PipeWallBottomSeriesDblClick(form->PipeWallBottomSeries, 99);
     EXPECT_EQ(map::PickedPipe, pipeNamed("P4"));
+}
+
+TEST_F(FlowPathView, TheProfileFileHoldsTheChartsPointsWithTheirWalls) {
+    form->PageControlGraphs->setCurrentWidget(form->PhysicsTabSheet);
+    form->RadioButton20->setChecked(true);
+    choose("P1", "P9");
+    form->FromToPipeCalcSpeedButton->click();
+    chooser.answers.push_back(dir.file("profile"));
+    form->Plotpipeprofiletofile1->trigger();
+    const std::string text = base::readWholeFile(dir.file("profile.txt"));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(form->AllFlowQualitySeries->count()) + 2);
+    EXPECT_EQ(QString::fromStdString(lines[0]), form->Chart1->title());
+    EXPECT_EQ(lines[1], "Water depth in pipe [m]");
+    for (std::size_t i = 2; i < lines.size(); ++i)
+        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), '\t'), 5) << lines[i];
 }
 
 TEST_F(FlowPathView, ThePipeNameFileHoldsTheNamesWithCRLF) {
