@@ -2,7 +2,9 @@
 // program reads no command line; the working folder is the current folder.
 #include <QApplication>
 
+#include "editing/forms/SelectFlowPathForm.h"
 #include "engine/quality/RunCommands.h"
+#include "parameters/dialog/IniFileCommands.h"
 #include "parameters/settings/SetupMaterials.h"
 #include "project/ConversionHooks.h"
 #include "project/forms/BuildInputForm.h"
@@ -30,9 +32,10 @@ int main(int argc, char** argv) {
     CV_SetupForm = new TCV_SetupForm(CV_MainForm, CV_MainForm);
     CV_ParInputForm = new TCV_ParInputForm(CV_MainForm);
     CV_HelpOnDistributionsForm = new TCV_HelpOnDistributionsForm(CV_ParInputForm);
+    CV_SelectFlowPathForm = new TCV_SelectFlowPathForm(CV_MainForm->searchDisplay(), CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
-                                                      CV_ParInputForm, CV_HelpOnDistributionsForm})
+                                                      CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -42,6 +45,15 @@ int main(int argc, char** argv) {
     // The parameter dialog, shown modally by "Set model parameters"; its "Load
     // INI file" refits the unit labels as the settings dialog does.
     CV_MainForm->setParameterDialog([] { CV_ParInputForm->exec(); });
+    // The parameter text file's export and import of the Tools menu.
+    {
+        using namespace corvane::parameters;
+        CV_MainForm->setIniFileCommands({std::string(kIniSaveFilter), std::string(kIniSaveTitle),
+                                         std::string(kIniLoadFilter), std::string(kIniLoadTitle),
+                                         exportParametersToIniFile, importParametersFromIniFile});
+    }
+    // The fork dialog of the flow-path search.
+    CV_MainForm->setForkChooser(CV_SelectFlowPathForm);
     // The conversions start a run's flags and draws as the run command does.
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
@@ -61,5 +73,6 @@ int main(int argc, char** argv) {
     corvane::settings::setSetupDialogShower(nullptr);
     CV_ParInputForm = nullptr;
     CV_HelpOnDistributionsForm = nullptr;
+    CV_SelectFlowPathForm = nullptr;
     return code;
 }

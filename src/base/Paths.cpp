@@ -14,6 +14,17 @@ std::string fileNameOfPath(std::string_view path) {
     return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
 }
 
+bool hasExtension(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.find_last_of('.');
+    return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+}
+
+std::string withExtension(std::string_view path, std::string_view ext) {
+    if (!hasExtension(path)) return std::string(path) + std::string(ext);
+    return std::string(path.substr(0, path.find_last_of('.'))) + std::string(ext);
+}
+
 std::string joinPath(std::string_view folder, std::string_view name) {
     if (folder.empty()) return std::string(name);
     std::string out(folder);

@@ -17,5 +17,10 @@ std::string folderOfPath(std::string_view path);
 std::string fileNameOfPath(std::string_view path);
 // `folder`, the separator and `name`; just `name` when the folder is empty.
 std::string joinPath(std::string_view folder, std::string_view name);
+// Whether the file name of a path has an extension (a "." in it).
+bool hasExtension(std::string_view path);
+// `path` with the extension of its file name replaced by `ext` (".wHy"), or
+// `ext` appended when it has none.
+std::string withExtension(std::string_view path, std::string_view ext);
 
 } // namespace corvane::base

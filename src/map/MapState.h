@@ -28,9 +28,10 @@ extern std::uint8_t MapVariable;              // the chosen map variable, 0..29;
 extern Rgb HighlightColour;                   // colour of the highlight layer
 extern std::uint8_t HighlightBelow;           // 0: pipes at or above the threshold, 1: at or below
 extern std::int32_t ViewedPipe;               // the pipe the pipe view showed last
+extern Rgb MarkPipesColour;                   // colour of the marked-pipe and flow-path arrows
 
 // The start values: MapFitPending set, HighlightColour tomato (255, 99, 71),
-// everything else 0.
+// MarkPipesColour red (255, 0, 0), everything else 0.
 void resetMapState();
 
 } // namespace corvane::map

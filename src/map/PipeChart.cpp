@@ -354,4 +354,11 @@ std::string pipeChartTitle(std::size_t pipe, bool upstreamEnd) {
                        : l.PipeName.utf8() + ", at downstream node: " + l.DwNodeName.utf8();
 }
 
+std::optional<double> endStateValue(int variable, const model::VarParCstartPlotType& inlet) {
+    return stateValue(variable, inlet);
+}
+std::optional<double> endStateValue(int variable, const model::VarParEndType& outlet) {
+    return stateValue(variable, outlet);
+}
+
 } // namespace corvane::map

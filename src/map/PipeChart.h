@@ -112,4 +112,10 @@ AxisScale depthAxisScale(double yMin, double yMax);
 // node of the chosen end, else the pipe and ", average flow".
 std::string pipeChartTitle(std::size_t pipe, bool upstreamEnd);
 
+// The value of a quality variable in a pipe end's state record (the inlet's
+// VarParCstartPlot entry or the outlet's VarParEnd entry), as over time;
+// nothing for the variables that have no such value.
+std::optional<double> endStateValue(int variable, const model::VarParCstartPlotType& inlet);
+std::optional<double> endStateValue(int variable, const model::VarParEndType& outlet);
+
 } // namespace corvane::map

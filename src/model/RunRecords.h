@@ -823,7 +823,7 @@ static_assert(offsetof(PipeLoadedParType, m_gap36) == 36);
 static_assert(offsetof(PipeLoadedParType, GooseNeckQg) == 40);
 
 // One segment of the backwater profile last computed, 128 bytes. yd is the
-// segment's position coordinate; y water depth (m); Vw, Vg water and air
+// segment's water depth (m); y its water level (m above datum); Vw, Vg water and air
 // velocity (m/s); dt travel time; Aw, Ag areas (m2); PeriW, PeriC wetted and dry
 // perimeter (m); Br surface width (m); dm hydraulic mean depth (m); Fr Froude
 // number; tau wall shear (Pa); PipeTop, PipeInvert crown and invert levels (m).

@@ -276,19 +276,9 @@ std::vector<std::string> placeFiles(const std::string& journalPath, const Commit
 
 void writeFilesTogether(const std::string& projectFile,
                         const std::vector<std::pair<std::string, std::string>>& files) {
-    CommitPlan plan;
-    try {
-        for (const auto& [path, bytes] : files) {
-            const std::string target = base::resolveLinks(path);
-            plan.renames.push_back({base::writeTemporaryBeside(target, bytes), target,
-                                    base::fileExists(target) ? backupNameFor(target, plan.renames.size())
-                                                             : std::string()});
-        }
-    } catch (...) {
-        for (const JournalRename& r : plan.renames) base::deleteFile(r.temporary);
-        throw;
-    }
-    placeFiles(journalPathFor(projectFile), plan);
+    StagedFiles staged;
+    for (const auto& [path, bytes] : files) staged.stage(path, bytes);
+    staged.putInPlace(projectFile);
 }
 
 exchange::ExchangeFiles withJournal(exchange::ExchangeFiles files) {

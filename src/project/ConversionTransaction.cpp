@@ -1,6 +1,5 @@
 #include "project/ConversionTransaction.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -68,29 +67,14 @@ ConversionTransaction::~ConversionTransaction() {
     if (!m_finished) rollback();
 }
 
-void ConversionTransaction::stage(const std::string& path, std::string_view bytes) {
-    const std::string finalPath = base::resolveLinks(path);
-    std::string temp = base::writeTemporaryBeside(finalPath, bytes);
-    for (Staged& s : m_staged)
-        if (s.finalPath == finalPath) {
-            ::unlink(s.tempPath.c_str());
-            s.tempPath = std::move(temp);
-            return;
-        }
-    m_staged.push_back({finalPath, std::move(temp)});
-}
+void ConversionTransaction::stage(const std::string& path, std::string_view bytes) { m_files.stage(path, bytes); }
 
 void ConversionTransaction::retireFilesOf(const model::ProjectSetupRecordT& earlier) {
     m_retired = std::make_unique<model::ProjectSetupRecordT>(earlier);
 }
 
-void ConversionTransaction::discardTemporaries() {
-    for (const Staged& s : m_staged) ::unlink(s.tempPath.c_str());
-    m_staged.clear();
-}
-
 void ConversionTransaction::rollback() {
-    discardTemporaries();
+    m_files.discard();
     if (m_finished) return;
     model::ModelData& live = model::liveModel();
     // The arrays left alone go back with the restored model as they are.
@@ -101,34 +85,27 @@ void ConversionTransaction::rollback() {
 }
 
 std::vector<std::string> ConversionTransaction::commit() {
-    CommitPlan plan;
+    std::vector<std::string> deletions;
     try {
         stage(m_projectFile, base::recordBytes(std::span<const model::ProjectSetupRecordT>(&model::ProjectSetupRecord, 1)));
         // The project file goes last, whatever order the files were staged in:
         // it is the commit's point of no return.
-        const std::string projectFinal = base::resolveLinks(m_projectFile);
-        std::stable_partition(m_staged.begin(), m_staged.end(),
-                              [&](const Staged& s) { return s.finalPath != projectFinal; });
-        for (const Staged& s : m_staged) base::checkReplaceable(s.finalPath);
-        for (const Staged& s : m_staged)
-            plan.renames.push_back({s.tempPath, s.finalPath,
-                                    base::fileExists(s.finalPath) ? backupNameFor(s.finalPath, plan.renames.size())
-                                                                  : std::string()});
+        m_files.moveToEnd(m_projectFile);
 
         // The earlier state's files that the new record no longer names, by the
         // naming rule of the earlier record.
         std::set<std::string> named;
         for (const std::string& f : convertedFileNames(model::ProjectSetupRecord))
             named.insert(base::resolveLinks(f));
-        for (const JournalRename& r : plan.renames) named.insert(r.target);
+        for (const std::string& f : m_files.finalPaths()) named.insert(f);
         const model::ProjectSetupRecordT* earlier = m_retired.get();
         if (!earlier && m_model->CurrentProjectRecord.ProjectFile.utf8() == m_projectFile)
             earlier = &m_model->ProjectSetupRecord;
         if (earlier)
             for (const std::string& f : ownConvertedFileNames(*earlier, m_projectFile))
                 if (!named.count(base::resolveLinks(f)) &&
-                    std::find(plan.deletions.begin(), plan.deletions.end(), f) == plan.deletions.end())
-                    plan.deletions.push_back(f);
+                    std::find(deletions.begin(), deletions.end(), f) == deletions.end())
+                    deletions.push_back(f);
     } catch (const base::FileError&) {
         rollback();
         throw;
@@ -139,14 +116,12 @@ std::vector<std::string> ConversionTransaction::commit() {
 
     std::vector<std::string> notDeleted;
     try {
-        notDeleted = placeFiles(journalPathFor(m_projectFile), plan, {beforeRename, removeFile});
+        m_files.beforeRename = beforeRename;
+        notDeleted = m_files.putInPlace(m_projectFile, deletions, removeFile);
     } catch (...) {
-        // placeFiles has removed the temporaries.
-        m_staged.clear();
         rollback();
         throw;
     }
-    m_staged.clear();
     m_finished = true;
     // The project on disk is now another one: no run computed its results.
     model::clearLastRunResults();

@@ -38,6 +38,7 @@
 #include "base/RecordFile.h"
 #include "model/Globals.h"
 #include "project/ProjectState.h"
+#include "project/StagedFiles.h"
 
 namespace corvane::project {
 
@@ -144,16 +145,10 @@ public:
     std::function<bool(const std::string&)> removeFile;
 
 private:
-    struct Staged {
-        std::string finalPath;
-        std::string tempPath;
-    };
-    void discardTemporaries();
-
     std::string m_projectFile;
     std::unique_ptr<model::ModelData> m_model;
     std::unique_ptr<ProjectState> m_project;
-    std::vector<Staged> m_staged;
+    StagedFiles m_files;
     std::unique_ptr<model::ProjectSetupRecordT> m_retired;
     StepArrays m_untouched;
     bool m_finished = false;

@@ -2,7 +2,8 @@
 # The computing libraries depend one way:
 #   base <- model <- {engine/numerics, parameters/exchange} <- engine/hydraulics
 #        <- project <- engine/quality <- parameters/settings, parameters/dialog;
-#   model <- map (the map's computing side)
+#   model <- map (the map's computing side);
+#   all of these <- editing (none of reports, automation, gis, ventilation)
 # (and the later computing folders above them). The Qt libraries (src/ui,
 # every forms/ folder) may include any computing library; no computing library
 # includes them. A folder of src/ that is not listed here fails the check, so
@@ -20,8 +21,9 @@ set(allowed_parameters/dialog "base;model;engine/numerics;parameters/exchange;en
 # The reports stand above the engine, the map and the parameter libraries,
 # beside editing, automation, gis and ventilation (none of which they use).
 set(allowed_reports "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality;map;parameters/settings;parameters/dialog;reports")
+set(allowed_editing "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality;parameters/settings;parameters/dialog;map;editing")
 set(libraries base model engine/numerics parameters/exchange engine/hydraulics project engine/quality
-    parameters/settings parameters/dialog map reports)
+    parameters/settings parameters/dialog map reports editing)
 
 file(GLOB_RECURSE files "${ROOT}/src/*.h" "${ROOT}/src/*.cpp")
 set(bad "")

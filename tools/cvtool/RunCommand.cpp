@@ -11,6 +11,7 @@
 
 #include "base/Numbers.h"
 #include "cvtool/Command.h"
+#include "cvtool/OpenAndRun.h"
 #include "cvtool/RecordDump.h"
 #include "cvtool/RunCommand.h"
 #include "cvtool/TerminalEngineHost.h"
@@ -101,8 +102,8 @@ constexpr const char* kRunUsage =
     "run PROJECT.cvp [--runs N] [--seed S] [--dump KIND FILE]... (KIND: water, gas, start, end, plot, nodes, "
     "profile, results, means)";
 
-// Opens the project and runs it; returns the exit code (0: the runs ended
-// without an error message and were not aborted).
+} // namespace
+
 int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
     std::string runs = "1", seed;
     takeOption(args, "--runs", runs);
@@ -122,8 +123,6 @@ int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
         std::cerr << "warning: " << model::RunWarnings[k] << '\n';
     return ran && !model::RunAborted && !host.errorShown ? 0 : 1;
 }
-
-} // namespace
 
 int runAndDump(const Args& argsIn) {
     Args args = argsIn;

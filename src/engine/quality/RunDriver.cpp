@@ -328,9 +328,11 @@ void computeHydraulicsStage(RunContext& run, EngineHost& host) {
     if (single) host.setPhaseText("Calculating gas flows");
     host.processPendingEvents();
     computeAirFlows(hyd);
-    // The cache lies beside the project file remembered in "General.dat".
-    if (!base::fileExists(r.GasHydFile.utf8()) || !base::fileExists(r.WaterHydFile.utf8())) {
-        const std::string project = model::CurrentProjectRecord.ProjectFile.utf8();
+    // A cache computed afresh goes under the project's own names beside the
+    // project file remembered in "General.dat", never over a pair the user
+    // saved and loaded (the record may name one that this run could not use).
+    const std::string project = model::CurrentProjectRecord.ProjectFile.utf8();
+    if (!project.empty() || !base::fileExists(r.GasHydFile.utf8()) || !base::fileExists(r.WaterHydFile.utf8())) {
         project::storeName(r.WaterHydFile, project::hydraulicsCacheFileName(project, project::kWaterHydraulicsSuffix));
         project::storeName(r.GasHydFile, project::hydraulicsCacheFileName(project, project::kGasHydraulicsSuffix));
     }

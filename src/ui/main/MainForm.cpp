@@ -150,6 +150,8 @@ TCV_MainForm::TCV_MainForm(const std::string& workingFolder, base::MessageSink* 
     FormCreate();
     connectMapControls();
     connectPipeView();
+    buildPathControls(PageATabSheet);
+    connectPathControls();
 }
 
 void TCV_MainForm::buildMenu() {
@@ -503,6 +505,7 @@ void TCV_MainForm::FormCreate() {
     model::RunNumber = 0;
     map::resetMapState();
     map::resetPickState();
+    editing::resetSearchState();
     map::PipeNameIndexList.clear();
 
     setWindowTitle(QStringLiteral("Corvane ") + versionText() + QStringLiteral("  [Compile date: ") + programFileDate() +
@@ -590,6 +593,9 @@ void TCV_MainForm::Buildinputfile1Click() {
     CV_BuildInputForm->show();
     CV_BuildInputForm->raise();
     CV_BuildInputForm->activateWindow();
+    PipeOutputGroupLabel->setText(model::ProjectSetupRecord.FlowVariation
+                                      ? QStringLiteral("Output variation at downstream node over time")
+                                      : QStringLiteral("Output variation along the length of pipe"));
 }
 
 void TCV_MainForm::setParameterDialog(std::function<void()> showModal) {

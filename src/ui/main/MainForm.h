@@ -15,14 +15,17 @@
 #include <vector>
 
 #include "base/MessageSink.h"
+#include "editing/UpstreamAndPath.h"
 #include "engine/quality/EngineHost.h"
 #include "engine/quality/RunContext.h"
+#include "map/PipeChart.h"
 #include "map/PipeDataList.h"
 #include "project/StartupRestore.h"
 #include "ui/platform/QtMessageSink.h"
 
 class QAction;
 class QButtonGroup;
+class QCloseEvent;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -209,6 +212,14 @@ public:
     QCheckBox* IncludeFMCheckBox = nullptr;
     QLabel* Label17 = nullptr;
     QSpinBox* TimeToShowSpinEdit = nullptr;
+    // Page A: the flow path
+    QPushButton* FromPipeBitBtn = nullptr;            // "From pipe"
+    QLabel* FromPipeLabel = nullptr;
+    QPushButton* ToPipeBitBtn = nullptr;              // "To pipe"
+    QLabel* ToPIpeLabel = nullptr;
+    QPushButton* FromToPipeCalcSpeedButton = nullptr; // finds and shows the path
+    QCheckBox* ShowNodesProfileCheckBox = nullptr;    // "Show nodes for profile"
+    QPushButton* SpeedButton10 = nullptr;             // the colour of the node marks
     // Page B
     QCheckBox* CheckBoxNet17 = nullptr; // "Pipe sediments >"
     QLineEdit* PipeSedDepthEdit = nullptr;
@@ -468,7 +479,59 @@ public:
     void ViewDosingfileClick();
     void PageControl1Change();
 
+    // ---- File commands ----
+    void Saveahydrauliccalculation1Click();
+    void Loadahydrauliccalculation1Click();
+    void ExportparamtersToINIfileClick();
+    void ImportparametersFromINIfileClick();
+    void SavePoPnBitBtnClick();
+    void Plotpipeprofiletofile1Click();
+    // The parameter text file's export and import, which lie above this
+    // window: the program gives them, with their dialogs' texts, and the two
+    // Tools items are offered from then on.
+    struct IniFileCommands {
+        std::string saveFilter, saveTitle, loadFilter, loadTitle;
+        std::function<bool(const std::string& chosen, base::MessageSink& sink)> exportTo;
+        std::function<bool(const std::string& chosen, base::MessageSink& sink)> importFrom;
+    };
+    void setIniFileCommands(IniFileCommands commands);
+
+    // ---- The flow path ----
+    void FromPipeBitBtnClick();
+    void ToPipeBitBtnClick();
+    void FromToPipeCalcSpeedButtonClick(const QObject* Sender);
+    void Plotflowpathtofile1Click();
+    // A double-click on a wall point of the path chart (either wall): the path pipe of its label.
+    void PipeWallBottomSeriesDblClick(const QObject* Sender, int ValueIndex);
+    void DosePipeListBoxClick(const QObject* Sender);
+    void SpeedButton10Click();
+    // Node callouts and dosing marks are switched on (their map boxes set them).
+    bool NodeCalloutsShown = false;
+    bool DosingShown = false;
+    // The fork dialog of the flow-path search (nullptr: the first branch is taken).
+    void setForkChooser(editing::ForkChooser* chooser) { m_forkChooser = chooser; }
+    // The map layer and chart titles the searches draw into.
+    editing::SearchDisplay& searchDisplay();
+    // The project changed: no flow path is chosen or shown.
+    void forgetFlowPath();
+    // A run of the window is going on (the commands that would act under it are disabled).
+    bool running() const { return m_running; }
+
+protected:
+    // Closing during a run stops the run and closes after it.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void runOnce(const QObject* Sender);
+    void buildPathControls(QWidget* page);
+    void connectPathControls();
+    void showCalloutMarks();
+    void enableFlowPathCommands();
+    // The path chart (water depth: the axis of its walls) and the chart over time (water depth: its axis).
+    std::optional<map::AxisScale> drawPathChart(int variable);
+    std::optional<map::AxisScale> drawTimeSeries(std::size_t pipe, int variable);
+    // The commands disabled while a run lets window messages through.
+    std::vector<QObject*> commandsLockedByRun() const;
     void FormCreate();
     void buildMenu();
     void buildLeftPanel(QWidget* panel);
@@ -527,6 +590,12 @@ private:
     FileChooser* m_chooser = nullptr;
     class BuilderLink;
     std::unique_ptr<BuilderLink> m_builderLink;
+    class PathDisplay;
+    std::unique_ptr<editing::SearchDisplay> m_pathDisplay;
+    editing::ForkChooser* m_forkChooser = nullptr;
+    IniFileCommands m_iniCommands;
+    bool m_running = false;
+    bool m_closeAfterRun = false;
 };
 
 // The one instance, created first at start-up.

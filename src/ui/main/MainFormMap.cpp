@@ -681,6 +681,7 @@ void TCV_MainForm::showOpenedProject() {
     // project's flows are loaded again before its first run).
     project::emptyResultArrays();
     clearMapLayers();
+    forgetFlowPath();
     const auto& r = model::ProjectSetupRecord;
     const std::string net = r.NetworkRecordFile.utf8();
     bool loaded = false;

@@ -16,7 +16,9 @@
 #include "base/Numbers.h"
 #include "map/MapState.h"
 #include "map/PickState.h"
+#include "map/PathChart.h"
 #include "map/PipeChart.h"
+#include "map/TimeSeries.h"
 #include "map/PipeDataList.h"
 #include "map/PipeNameIndex.h"
 #include "model/Globals.h"
@@ -194,20 +196,30 @@ void TCV_MainForm::drawPipeChart(std::size_t p) {
     SedimentBedSeries->clear();
     NodePosSelectedLabel->setVisible(false);
 
-    // Along the pipe (profile mode). Over time the chart stays empty here.
+    // Along the pipe or the shown flow path (profile mode), or over time.
     const bool profile = map::profileMode();
     const bool hasCells = map::pipeDx(p) > 0;
-    std::optional<map::PipeWalls> walls;
-    if (profile && hasCells && variable == 20) {
-        walls = map::singlePipeWalls(p);
-        addPoints(PipeWallBottomSeries, walls->bottom);
-        addPoints(PipeWallTopSeries, walls->top);
-        addPoints(SedimentBedSeries, walls->bed);
-    }
-    if (profile && hasCells) {
+    const bool path = map::FlowPathShown && !map::FlowPath.empty();
+    std::optional<map::AxisScale> depthScale;
+    if (profile && hasCells && path) {
+        depthScale = drawPathChart(variable);
+    } else if (profile && hasCells) {
+        if (variable == 20) {
+            const map::PipeWalls walls = map::singlePipeWalls(p);
+            addPoints(PipeWallBottomSeries, walls.bottom);
+            addPoints(PipeWallTopSeries, walls.top);
+            addPoints(SedimentBedSeries, walls.bed);
+            depthScale = map::depthAxisScale(walls.yMin, walls.yMax);
+        }
         Chart1->bottomAxis().setTitle(QStringLiteral("Position in pipe [m]"));
         addPoints(AllFlowQualitySeries, map::pipeProfile(p, variable, map::profileStep(), 0, false));
         AllFlowQualitySeries->setPointerVisible(false);
+    }
+    if (!profile) depthScale = drawTimeSeries(p, variable);
+    const bool flowVariation = model::ProjectSetupRecord.FlowVariation;
+    if (flowVariation && variable == 56) {
+        AllFlowQualitySeries->clear();
+        addPoints(AllFlowQualitySeries, path ? map::pathAirDisplacement(map::FlowPath) : map::airDisplacement(p));
     }
 
     // The left axis.
@@ -215,11 +227,48 @@ void TCV_MainForm::drawPipeChart(std::size_t p) {
     left.setValueFormat(QStringLiteral("#,##0.######"));
     map::AxisScale scale =
         map::leftAxisScale(left.dataMinimum(), left.dataMaximum(), variable, model::ParSetRecord);
-    if (walls) scale = map::depthAxisScale(walls->yMin, walls->yMax);
+    if (depthScale) scale = *depthScale;
     left.setRange(scale.minimum, scale.maximum);
     left.setIncrement(scale.increment);
 
-    Chart1->setTitle(toQ(map::pipeChartTitle(p, UpDwCheckBox->isChecked())));
+    // The title: the pipe's, but a steady path keeps the search's.
+    if (flowVariation || !path) Chart1->setTitle(toQ(map::pipeChartTitle(p, UpDwCheckBox->isChecked())));
+    if (flowVariation && path && variable == 56) Chart1->setTitle(toQ(map::pathDisplacementTitle(map::FlowPath)));
+}
+
+std::optional<map::AxisScale> TCV_MainForm::drawPathChart(int variable) {
+    Chart1->bottomAxis().setTitle(QStringLiteral("Position in pipe [m]"));
+    const bool showNodes = ShowNodesProfileCheckBox && ShowNodesProfileCheckBox->isChecked();
+    const map::PathChart c =
+        map::flowPathChart(map::FlowPath, variable, map::profileStep(), showNodes, map::ProfileNodeColour);
+    addPoints(AllFlowQualitySeries, c.values);
+    AllFlowQualitySeries->setPointerVisible(false);
+    for (const map::ChartPoint& q : c.nodeValues) NodeQualitySeries->addPoint(q.x, q.y);
+    const auto colour = [](map::Rgb rgb) {
+        return QColor(static_cast<int>(rgb >> 16 & 0xff), static_cast<int>(rgb >> 8 & 0xff), static_cast<int>(rgb & 0xff));
+    };
+    for (const map::ChartBar& b : c.nodeLevels) NodeLevelsSeries->addArrow(b.x, b.high, b.x, b.low, {}, colour(b.colour));
+    for (const map::ChartBar& b : c.nodeMarks) NodesPosSeries->addArrow(b.x, b.high, b.x, b.low, {}, colour(b.colour));
+    NodePosSelectedLabel->setVisible(showNodes);
+    for (const map::LabelledPoint& q : c.bottom) PipeWallBottomSeries->addPoint(q.x, q.y, toQ(q.label));
+    addPoints(PipeWallTopSeries, c.top);
+    for (const map::LabelledPoint& q : c.bed) SedimentBedSeries->addPoint(q.x, q.y, toQ(q.label));
+    if (!c.walls) return std::nullopt;
+    return map::depthAxisScale(c.yMin, c.yMax);
+}
+
+std::optional<map::AxisScale> TCV_MainForm::drawTimeSeries(std::size_t pipe, int variable) {
+    const bool upstream = UpDwCheckBox->isChecked();
+    Chart1->bottomAxis().setTitle(QStringLiteral("Time [h]"));
+    addPoints(AllFlowQualitySeries, map::timeSeries(pipe, variable, upstream));
+    AllFlowQualitySeries->setPointerVisible(true);
+    if (variable != 20) return std::nullopt;
+    const map::DepthOverTime d = map::depthOverTime(pipe, upstream);
+    PipeWallBottomSeries->clear();
+    PipeWallTopSeries->clear();
+    addPoints(PipeWallBottomSeries, d.bottom);
+    addPoints(PipeWallTopSeries, d.top);
+    return d.scale;
 }
 
 void TCV_MainForm::CopyFlowClick() {

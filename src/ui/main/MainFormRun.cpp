@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QCursor>
 #include <QProgressBar>
+#include <QTimer>
+#include <utility>
+#include <vector>
 
 #include "base/DateTime.h"
 #include "base/FileIO.h"
@@ -65,7 +68,52 @@ void TCV_MainForm::ZeroGraphs() { resetChartSeries(); }
 
 void TCV_MainForm::RunModelOnceClick() { RunBitBtnClick(RunModelOnce); }
 
+namespace {
+
+// While a run lets window messages through, the commands that would act under
+// it are disabled; they get their states back when it ends.
+class RunLock {
+public:
+    explicit RunLock(std::vector<QObject*> commands) {
+        for (QObject* c : commands) {
+            if (auto* a = qobject_cast<QAction*>(c)) {
+                m_actions.emplace_back(a, a->isEnabled());
+                a->setEnabled(false);
+            } else if (auto* w = qobject_cast<QWidget*>(c)) {
+                m_widgets.emplace_back(w, w->isEnabled());
+                w->setEnabled(false);
+            }
+        }
+    }
+    ~RunLock() {
+        for (auto& [a, enabled] : m_actions) a->setEnabled(enabled);
+        for (auto& [w, enabled] : m_widgets) w->setEnabled(enabled);
+    }
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+
+private:
+    std::vector<std::pair<QAction*, bool>> m_actions;
+    std::vector<std::pair<QWidget*, bool>> m_widgets;
+};
+
+} // namespace
+
 void TCV_MainForm::RunBitBtnClick(const QObject* Sender) {
+    if (m_running) return;
+    {
+        m_running = true;
+        RunLock lock(commandsLockedByRun());
+        runOnce(Sender);
+        m_running = false;
+    }
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+void TCV_MainForm::runOnce(const QObject* Sender) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     engine::EngineHost& host = runHost();
     host.RunStartTime = base::now();

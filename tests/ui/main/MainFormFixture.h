@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "map/PickState.h"
 #include "map/PipeNameIndex.h"
 #include "model/Globals.h"
+#include <QPushButton>
+
 #include "project/forms/BuildInputForm.h"
 #include "support/ScriptedChooser.h"
 #include "support/TempDir.h"
@@ -56,6 +59,21 @@ protected:
         builder->ConvertFlowBitBtn->click();
     }
 
+    // The fixture network with the given flows, converted into a new project "Town".
+    void convertedProject(const char* flowFixture = "flow/average.txt") {
+        chooser.answers.push_back(dir.file("Town"));
+        builder->ProjectCreateBitBtn->click();
+        const std::string flow(flowFixture);
+        const std::string flowName = flow.substr(flow.find('/') + 1);
+        for (const std::string& f : {std::string("links/links.txt"), flow})
+            base::writeFileAtomic(dir.file(f.substr(f.find('/') + 1)),
+                                  base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + f));
+        chooser.answers.push_back(dir.file("links.txt"));
+        builder->ConvertLinkBitBtn->click();
+        chooser.answers.push_back(dir.file(flowName));
+        builder->ConvertFlowBitBtn->click();
+        sink.clear();
+    }
     void TearDown() override {
         ui::CV_BuildInputForm = nullptr;
         builder.reset();

@@ -197,6 +197,7 @@ const char* const kAlong = "Output variation along the length of pipe";
 const char* const kCopy = "Copytheselectedgraphtoclipboard1";
 const char* const kMetafile = "Plotgraphtoenhancedmetafile1";
 const char* const kReset = "Resetallgraphs1";
+const char* const kLoadHydraulics = "Loadahydrauliccalculation1";
 const char* const kOverTime = "Output variation at downstream node over time";
 
 class MainFormStart : public ::testing::TestWithParam<StartCase> {};
@@ -320,21 +321,21 @@ INSTANTIATE_TEST_SUITE_P(
     MainForm, MainFormStart,
     ::testing::Values(
         StartCase{"EmptyFolder", Folder{}, "Project:", "Hydraulic file: ", nullptr, kAlong,
-                  {"About1", "Exit1", "Buildinputfile1", "RunModelOnce", kCopy, kMetafile, kReset}, false, false, false, -1},
+                  {"About1", "Exit1", "Buildinputfile1", "RunModelOnce", kCopy, kMetafile, kReset, kLoadHydraulics}, false, false, false, -1},
         StartCase{"SteadyProject", Folder{true, false, 1, true}, "Project: Harbour",
                   "Hydraulic file: Harbour_hydraulics", "mm", kAlong,
                   {"About1", "Exit1", "Buildinputfile1", "RunModelOnce", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile", kCopy,
-                   kMetafile, kReset},
+                   kMetafile, kReset, kLoadHydraulics},
                   false, false, false, -1},
         StartCase{"FlowVariationLengthProfile", Folder{true, true, 1, false}, "Project: Harbour",
                   "Hydraulic file: Harbour_hydraulics", "mm", kOverTime,
                   {"About1", "Exit1", "Buildinputfile1", "RunModelOnce", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile", kCopy,
-                   kMetafile, kReset},
+                   kMetafile, kReset, kLoadHydraulics},
                   true, true, true, 12},
         StartCase{"FlowVariationDiurnalProfiles", Folder{true, true, 0, true}, "Project: Harbour",
                   "Hydraulic file: Harbour_hydraulics", "mm", kOverTime,
                   {"About1", "Exit1", "Buildinputfile1", "RunModelOnce", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile", kCopy,
-                   kMetafile, kReset},
+                   kMetafile, kReset, kLoadHydraulics},
                   true, true, false, 12}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 

@@ -1,0 +1,91 @@
+#include "project/MainCommands.h"
+
+#include <span>
+
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/Paths.h"
+#include "base/RecordFile.h"
+#include "engine/hydraulics/HydraulicsCache.h"
+#include "model/Globals.h"
+#include "project/ConversionTransaction.h"
+#include "project/ProjectFiles.h"
+#include "project/StagedFiles.h"
+#include "project/StartupRestore.h"
+#include "project/conversions/StartStateFile.h"
+
+namespace corvane::project {
+
+using base::withExtension;
+
+CacheSaveResult saveHydraulicCalculation(const std::string& chosen,
+                                         const std::function<void(const std::string&)>& beforeRename) {
+    const auto& r = model::ProjectSetupRecord;
+    const std::string water = withExtension(chosen, ".wHy");
+    const std::string ownWater = r.WaterHydFile.utf8();
+    if (water == ownWater) return CacheSaveResult::SameAsProject;
+    const std::string ownFingerprint = engine::hydraulicsFingerprintPath(ownWater);
+    const std::string fingerprint = engine::hydraulicsFingerprintPath(water);
+
+    StagedFiles files;
+    files.beforeRename = beforeRename;
+    files.stageCopy(ownWater, water);
+    files.stageCopy(r.GasHydFile.utf8(), withExtension(chosen, ".gHy"));
+    const bool hasFingerprint = base::fileExists(ownFingerprint);
+    if (hasFingerprint) {
+        files.stageCopy(ownFingerprint, fingerprint);
+    } else if (base::fileExists(fingerprint) && !base::deleteFile(fingerprint)) {
+        // An earlier save's fingerprint would make the new pair look usable.
+        throw base::FileError(fingerprint, "cannot be removed before the hydraulic calculation is saved");
+    }
+    files.putInPlace(currentProjectFile());
+    return CacheSaveResult::Saved;
+}
+
+std::string loadHydraulicCalculation(const std::string& chosen, base::MessageSink& sink) {
+    if (currentProjectFile().empty()) {
+        sink.inform(kNoProjectForHydraulicsMessage);
+        return {};
+    }
+    auto& r = model::ProjectSetupRecord;
+    const model::ProjectSetupRecordT before = r;
+    storeName(r.WaterHydFile, withExtension(chosen, ".wHy"));
+    storeName(r.GasHydFile, withExtension(chosen, ".gHy"));
+    r.HydraulicsStamp = r.FlowFileAge;
+    try {
+        writeProjectFile();
+    } catch (const std::exception& e) {
+        r = before;
+        sink.error(e.what());
+        return {};
+    }
+    return "Hydraulic file: " + baseNameWithoutExtension(r.WaterHydFile.utf8());
+}
+
+void saveModificationsBeforeRun(const std::function<void(const std::string&)>& beforeRename) {
+    const std::string projectFile = currentProjectFile();
+    if (projectFile.empty()) throw base::FileError(model::kGeneralFileName, "no project file is open");
+    const auto& record = model::ProjectSetupRecord;
+    const std::string network = record.NetworkRecordFile.utf8();
+    const std::string flow = record.FlowRecordFile.utf8();
+    if (network.empty()) throw base::FileError(projectFile, "the project names no converted network file");
+    if (flow.empty()) throw base::FileError(projectFile, "the project names no converted flow file");
+    const std::size_t pipes = record.nPipes;
+    if (model::PipeLayout.size() < pipes)
+        throw base::FileError(network, "only " + std::to_string(model::PipeLayout.size()) + " of the project's " +
+                                           std::to_string(pipes) + " pipes are in memory");
+    // Nothing but the project record changes in memory: the per-step arrays
+    // are neither copied nor put back.
+    const StepArrays all = StepArray::VarParCstart | StepArray::VarParEnd | StepArray::VarParCstartPlot |
+                           StepArray::PipeLoadedPar | StepArray::PipeFlowPar | StepArray::WaterHydraulics |
+                           StepArray::GasHydraulics | StepArray::NodeVaried | StepArray::WallShear |
+                           StepArray::GasWater;
+    ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromLiveModel, {}, all);
+    tx.beforeRename = beforeRename;
+    tx.stageRecords(network, firstRecords(model::PipeLayout, pipes));
+    stageStartStateFile(tx, flow);
+    model::ProjectSetupRecord.HydraulicsStamp = 0;
+    tx.commit();
+}
+
+} // namespace corvane::project

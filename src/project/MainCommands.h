@@ -1,0 +1,55 @@
+#pragma once
+// The main window's commands that rewrite files of the open project, without
+// their dialogs: the window asks for the file name with the texts below and
+// hands the chosen name on.
+//
+// - Saving a hydraulic calculation copies the project's two cache files and
+//   the fingerprint that makes them usable under a name of the user's; the
+//   project keeps its own files.
+// - Loading one makes the project use a saved pair as if computed for its
+//   current flow: the names and the stamp go into the project record.
+// - "Save modifications before run" writes the network and the pipes' start
+//   states edited in memory back into the converted files.
+#include <functional>
+#include <string>
+
+#include "base/MessageSink.h"
+
+namespace corvane::project {
+
+inline constexpr const char* kSaveHydraulicsFilter = "Save a hydraulic calculation (*.wHy)|*.wHy";
+inline constexpr const char* kSaveHydraulicsTitle = "Save a hydraulic calculation (saves both *.wHy and *.gHy)";
+inline constexpr const char* kLoadHydraulicsFilter = "Load a hydraulic calculation (*.wHy)|*.wHy";
+inline constexpr const char* kLoadHydraulicsTitle = "Load a hydraulic calculation (loads both *.wHy and *.gHy)";
+inline constexpr const char* kNoProjectForHydraulicsMessage =
+    "Open a project before loading a hydraulic calculation.";
+
+enum class CacheSaveResult { Saved, SameAsProject };
+// Copies the project's ".wHy" and ".gHy" files, and the water file's
+// fingerprint, under `chosen` with the extensions ".wHy" and ".gHy"; nothing
+// when that names the project's own ".wHy" file. The copies are put in place
+// together, the fingerprint last (a pair without it is never used), and a
+// fingerprint left beside the target by an earlier save is removed when the
+// project has none. Throws base::FileError (and changes no file) when a file
+// cannot be read or written. `beforeRename` is for tests.
+CacheSaveResult saveHydraulicCalculation(const std::string& chosen,
+                                         const std::function<void(const std::string&)>& beforeRename = {});
+
+// Names `chosen` with ".wHy" and ".gHy" as the project's cache, sets the
+// hydraulics stamp to the flow-file age and rewrites the project file. Returns
+// the text of HydNameLabel ("Hydraulic file: " and the name without folder and
+// extension). With no project open: the message above, nothing changed, and
+// an empty result. A project file that cannot be written is reported through
+// `sink` and the record is left as it was.
+std::string loadHydraulicCalculation(const std::string& chosen, base::MessageSink& sink);
+
+// "Save modifications before run": one conversion transaction that writes the
+// converted network file (the PipeLayout records of the project's pipes) and
+// the flow-state file (the one writer of the ".flw" file), clears the
+// hydraulics stamp so that the next run computes the hydraulics afresh, and
+// writes the project file last. Throws base::FileError, with every file and
+// the model as they were, when a file cannot be written. `beforeRename` is
+// for tests.
+void saveModificationsBeforeRun(const std::function<void(const std::string&)>& beforeRename = {});
+
+} // namespace corvane::project

@@ -1,0 +1,72 @@
+#include "project/StagedFiles.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "project/CommitJournal.h"
+#include "project/ProjectFiles.h"
+
+namespace corvane::project {
+
+StagedFiles::~StagedFiles() { discard(); }
+
+void StagedFiles::stage(const std::string& path, std::string_view bytes) {
+    const std::string finalPath = base::resolveLinks(path);
+    std::string temp = base::writeTemporaryBeside(finalPath, bytes);
+    for (Staged& s : m_staged)
+        if (s.finalPath == finalPath) {
+            ::unlink(s.tempPath.c_str());
+            s.tempPath = std::move(temp);
+            return;
+        }
+    m_staged.push_back({finalPath, std::move(temp)});
+}
+
+void StagedFiles::stageCopy(const std::string& source, const std::string& path) {
+    stage(path, base::readWholeFile(source));
+}
+
+void StagedFiles::moveToEnd(const std::string& path) {
+    const std::string finalPath = base::resolveLinks(path);
+    std::stable_partition(m_staged.begin(), m_staged.end(), [&](const Staged& s) { return s.finalPath != finalPath; });
+}
+
+void StagedFiles::discard() {
+    for (const Staged& s : m_staged) ::unlink(s.tempPath.c_str());
+    m_staged.clear();
+}
+
+std::vector<std::string> StagedFiles::finalPaths() const {
+    std::vector<std::string> out;
+    out.reserve(m_staged.size());
+    for (const Staged& s : m_staged) out.push_back(s.finalPath);
+    return out;
+}
+
+std::vector<std::string> StagedFiles::putInPlace(const std::string& projectFile,
+                                                 const std::vector<std::string>& deletions,
+                                                 const std::function<bool(const std::string&)>& removeFile) {
+    CommitPlan plan;
+    try {
+        for (const Staged& s : m_staged) base::checkReplaceable(s.finalPath);
+        for (const Staged& s : m_staged)
+            plan.renames.push_back({s.tempPath, s.finalPath,
+                                    base::fileExists(s.finalPath) ? backupNameFor(s.finalPath, plan.renames.size())
+                                                                  : std::string()});
+    } catch (...) {
+        discard();
+        throw;
+    }
+    plan.deletions = deletions;
+    if (plan.renames.empty()) return {};
+    // placeFiles removes the temporaries whatever happens.
+    m_staged.clear();
+    return placeFiles(journalPathFor(projectFile), plan, {beforeRename, removeFile});
+}
+
+} // namespace corvane::project

@@ -1,0 +1,170 @@
+// The main window's file commands on a converted project of 10 pipes and 24
+// flow steps: "Save modifications before run" with edits and with a failure
+// forced while the files are put in place, and saving and loading a hydraulic
+// calculation with a failure forced between its copies.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../BuilderTestSupport.h"
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/Paths.h"
+#include "base/RecordingMessageSink.h"
+#include "engine/hydraulics/HydraulicsCache.h"
+#include "model/Globals.h"
+#include "project/MainCommands.h"
+#include "project/NetworkConversion.h"
+#include "project/ProjectBuilder.h"
+#include "project/ProjectFiles.h"
+#include "project/conversions/FlowConversion.h"
+#include "support/TempDir.h"
+
+namespace corvane::project {
+namespace {
+
+using buildertest::RecordingBuilderUi;
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Throws when a file whose name ends with `tail` is about to be put in place.
+std::function<void(const std::string&)> failAt(const std::string& tail) {
+    return [tail](const std::string& path) {
+        if (endsWith(path, tail)) throw std::runtime_error("disk full (forced)");
+    };
+}
+
+class MainFileCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        buildertest::startIn(dir.path());
+        ASSERT_EQ(createProjectFile(dir.file("p.cvp"), ui), CommandResult::Done);
+        buildertest::copyFile(buildertest::fixture("links/links.txt"), dir.file("links.txt"));
+        buildertest::copyFile(buildertest::fixture("flow/diurnal24.txt"), dir.file("flows.txt"));
+        ui.fileAnswers.push_back(dir.file("links.txt"));
+        ASSERT_EQ(ConvertLinkFile(ui, false), ConversionResult::Converted);
+        ui.fileAnswers.push_back(dir.file("flows.txt"));
+        ASSERT_EQ(ConvertFlowFile(ui, false, true), ConversionResult::Converted);
+        ASSERT_EQ(model::ProjectSetupRecord.nPipes, 10u);
+        ASSERT_EQ(model::ProjectSetupRecord.nSteps, 24u);
+        model::ProjectSetupRecord.HydraulicsStamp = model::ProjectSetupRecord.FlowFileAge = 7;
+        writeProjectFile();
+    }
+    void reload() {
+        base::RecordingMessageSink sink;
+        HeadlessLoaderUi loaderUi;
+        model::ProjectSetupRecord = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
+        ASSERT_TRUE(Loadconvertednetwork(sink, loaderUi));
+        ASSERT_TRUE(Loadconvertedflow(sink, loaderUi));
+    }
+    corvane::testing::TempDir dir;
+    RecordingBuilderUi ui;
+};
+
+TEST_F(MainFileCommands, EditedPipesAndStartStatesReloadAsEditedAndTheStampIsCleared) {
+    reload();
+    model::PipeLayout[3].Length += 12.5;
+    model::PipeLayout[3].k_wet = 0.25;
+    model::VarParCstart[9][5].Qw = 0.125; // an inflow where there was none
+    saveModificationsBeforeRun();
+    EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, 0);
+    const double length = model::PipeLayout[3].Length;
+
+    model::PipeLayout.clear();
+    model::VarParCstart.assign(0, 0);
+    reload();
+    EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, 0);
+    EXPECT_EQ(engine::checkHydraulicsCache(), engine::HydraulicsCacheState::StampInvalid);
+    EXPECT_EQ(model::PipeLayout[3].Length, length);
+    EXPECT_EQ(model::PipeLayout[3].k_wet, 0.25);
+    EXPECT_EQ(model::VarParCstart[9][5].Qw, 0.125);
+    EXPECT_EQ(model::VarParCstart[9][5].i, 9u);
+    EXPECT_EQ(model::VarParCstart[9][5].j, 5u);
+}
+
+TEST_F(MainFileCommands, AFailureWhileSavingModificationsChangesNoFile) {
+    reload();
+    for (const char* at : {".flw", ".cvp"}) {
+        const auto before = buildertest::folderBytes(dir.path());
+        model::PipeLayout[0].Length += 1;
+        EXPECT_THROW(saveModificationsBeforeRun(failAt(at)), base::FileError) << at;
+        EXPECT_EQ(buildertest::folderBytes(dir.path()), before) << at;
+        EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, 7) << at;
+    }
+}
+
+class HydraulicCalculation : public MainFileCommands {
+protected:
+    void SetUp() override {
+        MainFileCommands::SetUp();
+        auto& r = model::ProjectSetupRecord;
+        storeName(r.WaterHydFile, dir.file("p_hydraulics.wHy"));
+        storeName(r.GasHydFile, dir.file("p_hydraulics.gHy"));
+        base::writeFileAtomic(dir.file("p_hydraulics.wHy"), "water bytes");
+        base::writeFileAtomic(dir.file("p_hydraulics.gHy"), "gas bytes");
+        base::writeFileAtomic(dir.file("p_hydraulics.wHy.fingerprint"), "fingerprint");
+    }
+};
+
+TEST_F(HydraulicCalculation, AFailureBetweenTheCopiesLeavesNoNewFileAndTheOldOnesInPlace) {
+    for (const char* at : {".gHy", ".fingerprint"}) {
+        EXPECT_THROW(saveHydraulicCalculation(dir.file("run2"), failAt(at)), base::FileError);
+        EXPECT_FALSE(base::fileExists(dir.file("run2.wHy"))) << at;
+        EXPECT_FALSE(base::fileExists(dir.file("run2.gHy"))) << at;
+        EXPECT_FALSE(base::fileExists(dir.file("run2.wHy.fingerprint"))) << at;
+    }
+    // Over an earlier save, a failure puts the earlier files back.
+    ASSERT_EQ(saveHydraulicCalculation(dir.file("run2")), CacheSaveResult::Saved);
+    base::writeFileAtomic(dir.file("p_hydraulics.wHy"), "new water bytes");
+    EXPECT_THROW(saveHydraulicCalculation(dir.file("run2"), failAt(".fingerprint")), base::FileError);
+    EXPECT_EQ(base::readWholeFile(dir.file("run2.wHy")), "water bytes");
+    // A missing source stops before anything is written.
+    std::filesystem::remove(dir.file("p_hydraulics.gHy"));
+    EXPECT_THROW(saveHydraulicCalculation(dir.file("run3")), base::FileError);
+    EXPECT_FALSE(base::fileExists(dir.file("run3.wHy")));
+}
+
+TEST_F(HydraulicCalculation, WithoutAFingerprintAnEarlierOneIsNotLeftBesideTheCopies) {
+    ASSERT_EQ(saveHydraulicCalculation(dir.file("run2")), CacheSaveResult::Saved);
+    std::filesystem::remove(dir.file("p_hydraulics.wHy.fingerprint"));
+    ASSERT_EQ(saveHydraulicCalculation(dir.file("run2")), CacheSaveResult::Saved);
+    EXPECT_TRUE(base::fileExists(dir.file("run2.gHy")));
+    EXPECT_FALSE(base::fileExists(dir.file("run2.wHy.fingerprint")));
+}
+
+TEST_F(HydraulicCalculation, LoadingNamesThePairStampsItAndRewritesTheProjectFile) {
+    base::RecordingMessageSink sink;
+    // Only old.wHy exists: the names are stored all the same.
+    base::writeFileAtomic(dir.file("old.wHy"), "x");
+    EXPECT_EQ(loadHydraulicCalculation(dir.file("old.txt"), sink), "Hydraulic file: old");
+    const auto stored = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
+    EXPECT_EQ(stored.WaterHydFile.utf8(), dir.file("old.wHy"));
+    EXPECT_EQ(stored.GasHydFile.utf8(), dir.file("old.gHy"));
+    EXPECT_EQ(stored.HydraulicsStamp, stored.FlowFileAge);
+    EXPECT_TRUE(sink.entries().empty());
+
+    // With no project open: a message and nothing changed.
+    model::CurrentProjectRecord.ProjectFile.assign("");
+    const auto before = buildertest::folderBytes(dir.path());
+    const auto record = model::ProjectSetupRecord;
+    EXPECT_EQ(loadHydraulicCalculation(dir.file("new.wHy"), sink), "");
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, kNoProjectForHydraulicsMessage);
+    EXPECT_EQ(buildertest::folderBytes(dir.path()), before);
+    EXPECT_EQ(model::ProjectSetupRecord.WaterHydFile.utf8(), record.WaterHydFile.utf8());
+}
+
+TEST(WithExtension, ReplacesTheFileNamesExtensionOnly) {
+    using base::withExtension;
+    EXPECT_EQ(withExtension("/a/run2", ".wHy"), "/a/run2.wHy");
+    EXPECT_EQ(withExtension("/a/run2.txt", ".wHy"), "/a/run2.wHy");
+    EXPECT_EQ(withExtension("/a.b/run2", ".gHy"), "/a.b/run2.gHy");
+    EXPECT_EQ(withExtension("/a/run.2.wHy", ".gHy"), "/a/run.2.gHy");
+}
+
+} // namespace
+} // namespace corvane::project
