@@ -42,8 +42,6 @@ inline constexpr map::Rgb kForkPreviewColour = map::rgb(255, 0, 255); // magenta
 inline constexpr const char* kNoFlowPathMessage = "No flow path exists between these two pipes";
 inline constexpr const char* kPipeNotInNetworkMessage =
     "The pipe you choose is not in the network from which you want to extract pipes";
-inline constexpr const char* kNoPipesIdentifiedMessage =
-    "No pipes were identified - the chosen action will be interupted.";
 
 // Where the searches draw.
 class SearchDisplay {

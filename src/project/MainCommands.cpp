@@ -75,7 +75,8 @@ void saveModificationsBeforeRun(const std::function<void(const std::string&)>& b
         throw base::FileError(network, "only " + std::to_string(model::PipeLayout.size()) + " of the project's " +
                                            std::to_string(pipes) + " pipes are in memory");
     // Nothing but the project record changes in memory: the per-step arrays
-    // are neither copied nor put back.
+    // are neither copied nor put back (the flow-state writer only sets each
+    // written entry's own pipe and step numbers, which it holds already).
     const StepArrays all = StepArray::VarParCstart | StepArray::VarParEnd | StepArray::VarParCstartPlot |
                            StepArray::PipeLoadedPar | StepArray::PipeFlowPar | StepArray::WaterHydraulics |
                            StepArray::GasHydraulics | StepArray::NodeVaried | StepArray::WallShear |

@@ -17,6 +17,7 @@
 
 #include "MainFormFixture.h"
 #include "base/FileIO.h"
+#include "base/RecordFile.h"
 #include "map/PickState.h"
 #include "map/PipeNameIndex.h"
 #include "model/Globals.h"
@@ -197,6 +198,19 @@ TEST_F(FlowPathView, LoadingAHydraulicCalculationNamesItInTheLabel) {
     EXPECT_EQ(form->HydNameLabel->text(), QStringLiteral("Hydraulic file: run2"));
     EXPECT_EQ(chooser.requests.back().title, "Load a hydraulic calculation (loads both *.wHy and *.gHy)");
     EXPECT_TRUE(sink.entries().empty());
+
+    // "Save modifications before run" writes the network as it is in memory
+    // (the start states carry the compositions of the run, which every run
+    // draws anew) and leaves the next run to compute the hydraulics.
+    const auto& r = model::ProjectSetupRecord;
+    const std::string net = base::readWholeFile(r.NetworkRecordFile.utf8());
+    form->SavePoPnBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(base::readWholeFile(r.NetworkRecordFile.utf8()), net);
+    EXPECT_EQ(r.HydraulicsStamp, 0);
+    EXPECT_EQ(base::readSingleRecord<model::ProjectSetupRecordT>(model::CurrentProjectRecord.ProjectFile.utf8())
+                  .HydraulicsStamp,
+              0);
 }
 
 TEST_F(FlowPathView, TheIniItemsGoThroughTheirHookAndNoSelectedRowChoosesNothing) {
