@@ -46,7 +46,7 @@ std::string nodeName(std::size_t i) { return model::NodeFixed[i].Name.utf8(); }
 const std::map<std::string, std::string> kDumpKinds = {
     {"water", "WaterHydraulics"}, {"gas", "GasHydraulics"},      {"start", "VarParCstart"},
     {"end", "VarParEnd"},         {"plot", "VarParCstartPlot"},   {"nodes", "NodeVaried"},
-    {"profile", "GasWater"},      {"results", "PipeResults"},
+    {"profile", "GasWater"},      {"results", "PipeResults"},   {"means", "step results"},
 };
 
 void writeDump(const std::string& kind, std::ostream& out) {
@@ -71,6 +71,19 @@ void writeDump(const std::string& kind, std::ostream& out) {
         for (std::size_t i = 0; i < pipes && i < model::GasWater.size(); ++i)
             for (std::size_t k = 0; k < model::GasWater[i].size(); ++k)
                 printRow(out, fields, &model::GasWater[i][k], {std::to_string(i), pipeName(i), std::to_string(k)});
+    } else if (kind == "means") {
+        // The per-step results of the process pass ([P][T] arrays of floats).
+        out << "pipe\tname\tstep\tWallShear\tStepCorrosionMax\tStepCorrosionMean\tStepVwMean\tStepVgMean\tStepDepthMean\n";
+        const model::PipeStepArray<float>* arrays[] = {&model::WallShear,  &model::StepCorrosionMax,
+                                                       &model::StepCorrosionMean, &model::StepVwMean,
+                                                       &model::StepVgMean, &model::StepDepthMean};
+        for (std::size_t i = 0; i < pipes; ++i)
+            for (std::size_t j = 0; j < r.nSteps; ++j) {
+                out << i << '\t' << pipeName(i) << '\t' << j;
+                for (const auto* a : arrays)
+                    out << '\t' << (i < a->size() && j < a->columns() ? base::formatShortest((*a)[i][j]) : "");
+                out << '\n';
+            }
     } else if (kind == "results") {
         const auto fields = model::fieldsOf<model::PipeResultsType>();
         printHeader(out, fields, {"pipe", "name", "step"});
@@ -81,7 +94,7 @@ void writeDump(const std::string& kind, std::ostream& out) {
 
 constexpr const char* kRunUsage =
     "run PROJECT.cvp [--runs N] [--seed S] [--dump KIND FILE]... (KIND: water, gas, start, end, plot, nodes, "
-    "profile, results)";
+    "profile, results, means)";
 
 // Opens the project and runs it; returns the exit code (0: the runs ended
 // without an error message and were not aborted).
