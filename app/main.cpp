@@ -6,6 +6,7 @@
 #include "parameters/settings/SetupMaterials.h"
 #include "project/ConversionHooks.h"
 #include "project/forms/BuildInputForm.h"
+#include "reports/forms/WriteOutputTxtFileForm.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/RichTextForm.h"
@@ -30,9 +31,11 @@ int main(int argc, char** argv) {
     CV_SetupForm = new TCV_SetupForm(CV_MainForm, CV_MainForm);
     CV_ParInputForm = new TCV_ParInputForm(CV_MainForm);
     CV_HelpOnDistributionsForm = new TCV_HelpOnDistributionsForm(CV_ParInputForm);
+    CV_WriteOutputTxtFileForm = new TCV_WriteOutputTxtFileForm(CV_MainForm, CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
-                                                      CV_ParInputForm, CV_HelpOnDistributionsForm})
+                                                      CV_ParInputForm, CV_HelpOnDistributionsForm,
+                                                      CV_WriteOutputTxtFileForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -42,6 +45,12 @@ int main(int argc, char** argv) {
     // The parameter dialog, shown modally by "Set model parameters"; its "Load
     // INI file" refits the unit labels as the settings dialog does.
     CV_MainForm->setParameterDialog([] { CV_ParInputForm->exec(); });
+    // The output selection dialog, modeless, shown by "Write output to text file".
+    CV_MainForm->setOutputDialog([] {
+        CV_WriteOutputTxtFileForm->show();
+        CV_WriteOutputTxtFileForm->raise();
+        CV_WriteOutputTxtFileForm->activateWindow();
+    });
     // The conversions start a run's flags and draws as the run command does.
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
@@ -61,5 +70,6 @@ int main(int argc, char** argv) {
     corvane::settings::setSetupDialogShower(nullptr);
     CV_ParInputForm = nullptr;
     CV_HelpOnDistributionsForm = nullptr;
+    CV_WriteOutputTxtFileForm = nullptr;
     return code;
 }

@@ -666,11 +666,14 @@ void TCV_MainForm::showOpenedProject() {
         model::NodeVaried.clear();
         model::NetworkLoaded = false;
     }
+    // The results in memory are of the project left behind.
+    refreshOutputCommand();
     ShowGraphThings(nullptr);
 }
 
 void TCV_MainForm::showConvertedNetwork() {
     clearMapLayers();
+    refreshOutputCommand();
     ShowGraphThings(nullptr);
 }
 

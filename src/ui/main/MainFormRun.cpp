@@ -47,9 +47,11 @@ public:
         for (QAction* a : {m_form.Flowbalance, m_form.Writeoutputtotextfile1, m_form.FindlengthsOfCharacteristics,
                            m_form.Runbatchsimulations, m_form.QGISexport1, m_form.CorrosionScenarious})
             m_form.setCommandEnabled(a, true);
+        m_form.refreshOutputCommand();
     }
     void enableFlowBalanceAndTextOutput() override {
         for (QAction* a : {m_form.Flowbalance, m_form.Writeoutputtotextfile1}) m_form.setCommandEnabled(a, true);
+        m_form.refreshOutputCommand();
     }
 
 private:
