@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "base/Cp1252.h"
@@ -275,15 +276,9 @@ void TCV_WriteOutputTxtFileForm::FormShow() {
         names[r] = m_rows.name(r);
         texts.push_back(toQ(base::cp1252ToUtf8(names[r])));
     }
-    CheckListBox1->setUpdatesEnabled(false);
     CheckListBox1->clear();
     CheckListBox1->addItems(texts);
-    for (int r = 0; r < CheckListBox1->count(); ++r) {
-        QListWidgetItem* item = CheckListBox1->item(r);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
-    }
-    CheckListBox1->setUpdatesEnabled(true);
+    setRowStates([](std::size_t) { return true; }, true);
     m_names = std::make_unique<reports::NameRows>(names);
     m_checkAll = true;
 
@@ -300,11 +295,23 @@ void TCV_WriteOutputTxtFileForm::FormShow() {
     arrange(kNodeColumn2, 275, 25);
 }
 
+void TCV_WriteOutputTxtFileForm::setRowStates(const std::function<bool(std::size_t)>& ticked, bool checkable) {
+    // One change signal for the whole list instead of one per row.
+    QAbstractItemModel* model = CheckListBox1->model();
+    {
+        const QSignalBlocker block(model);
+        for (int r = 0; r < CheckListBox1->count(); ++r) {
+            QListWidgetItem* item = CheckListBox1->item(r);
+            if (checkable) item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(ticked(static_cast<std::size_t>(r)) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    if (CheckListBox1->count() > 0)
+        emit model->dataChanged(model->index(0, 0), model->index(CheckListBox1->count() - 1, 0));
+}
+
 void TCV_WriteOutputTxtFileForm::setAllRows(bool ticked) {
-    const Qt::CheckState state = ticked ? Qt::Checked : Qt::Unchecked;
-    CheckListBox1->setUpdatesEnabled(false);
-    for (int r = 0; r < CheckListBox1->count(); ++r) CheckListBox1->item(r)->setCheckState(state);
-    CheckListBox1->setUpdatesEnabled(true);
+    setRowStates([ticked](std::size_t) { return ticked; });
 }
 
 void TCV_WriteOutputTxtFileForm::CheckAllBitBtnClick() {
@@ -334,10 +341,7 @@ void TCV_WriteOutputTxtFileForm::LoadPipesBitBtnClick() {
         return;
     }
     const std::vector<bool> ticked = reports::rowsNamedInFile(bytes, *m_names);
-    CheckListBox1->setUpdatesEnabled(false);
-    for (int r = 0; r < CheckListBox1->count(); ++r)
-        CheckListBox1->item(r)->setCheckState(ticked[static_cast<std::size_t>(r)] ? Qt::Checked : Qt::Unchecked);
-    CheckListBox1->setUpdatesEnabled(true);
+    setRowStates([&ticked](std::size_t r) { return r < ticked.size() && ticked[r]; });
 }
 
 void TCV_WriteOutputTxtFileForm::setPipeBoxes(bool ticked) {

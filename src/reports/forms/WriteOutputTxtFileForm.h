@@ -6,6 +6,7 @@
 // all ticked, at every showing.
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "map/PipeNameIndex.h"
@@ -70,6 +71,7 @@ private:
     void setPipeBoxes(bool ticked);
     void setNodeBoxes(bool ticked);
     void setAllRows(bool ticked);
+    void setRowStates(const std::function<bool(std::size_t row)>& ticked, bool checkable = false);
 
     TCV_MainForm* m_mainForm;
     std::array<QCheckBox*, reports::kOutputFlagCount> m_boxes{};

@@ -38,15 +38,7 @@ protected:
         MainFormWithBuilder::TearDown();
     }
     void runProject() {
-        chooser.answers.push_back(dir.file("Town"));
-        builder->ProjectCreateBitBtn->click();
-        for (const char* f : {"links/links.txt", "flow/average.txt"})
-            base::writeFileAtomic(dir.file(std::string(f).substr(std::string(f).find('/') + 1)),
-                                  base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + f));
-        chooser.answers.push_back(dir.file("links.txt"));
-        builder->ConvertLinkBitBtn->click();
-        chooser.answers.push_back(dir.file("average.txt"));
-        builder->ConvertFlowBitBtn->click();
+        convertTownProject();
         form->RunBitBtn->click();
         sink.clear();
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "TestApp.h"
+#include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/RecordingMessageSink.h"
 #include "map/PickState.h"
@@ -38,6 +39,21 @@ protected:
         builder->setMessageSink(&sink);
         builder->setFileChooser(&chooser);
     }
+    // The fixture network with its average flows, converted into a new
+    // project "Town" through the builder; the sink is cleared afterwards.
+    void convertTownProject() {
+        chooser.answers.push_back(dir.file("Town"));
+        builder->ProjectCreateBitBtn->click();
+        for (const char* f : {"links/links.txt", "flow/average.txt"})
+            base::writeFileAtomic(dir.file(std::string(f).substr(std::string(f).find('/') + 1)),
+                                  base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + f));
+        chooser.answers.push_back(dir.file("links.txt"));
+        builder->ConvertLinkBitBtn->click();
+        chooser.answers.push_back(dir.file("average.txt"));
+        builder->ConvertFlowBitBtn->click();
+        sink.clear();
+    }
+
     void TearDown() override {
         ui::CV_BuildInputForm = nullptr;
         builder.reset();

@@ -30,18 +30,7 @@ namespace {
 class RunOnce : public corvane::testing::MainFormWithBuilder {
 protected:
     // The fixture network with its average flows, converted into a new project.
-    void convertedProject() {
-        chooser.answers.push_back(dir.file("Town"));
-        builder->ProjectCreateBitBtn->click();
-        for (const char* f : {"links/links.txt", "flow/average.txt"})
-            base::writeFileAtomic(dir.file(std::string(f).substr(std::string(f).find('/') + 1)),
-                                  base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + f));
-        chooser.answers.push_back(dir.file("links.txt"));
-        builder->ConvertLinkBitBtn->click();
-        chooser.answers.push_back(dir.file("average.txt"));
-        builder->ConvertFlowBitBtn->click();
-        sink.clear();
-    }
+    void convertedProject() { convertTownProject(); }
 };
 
 TEST_F(RunOnce, RunsTheProjectAndShowsItsPipes) {
