@@ -87,6 +87,8 @@ void TCV_MainForm::RunBitBtnClick(const QObject* Sender) {
             model::RunAborted = true;
         }
         if (!ran || model::RunAborted) {
+            // No results of this project, or only part of them.
+            refreshOutputCommand();
             QApplication::restoreOverrideCursor();
             return;
         }

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <set>
 #include <string>
@@ -165,6 +166,15 @@ TEST_F(WriteOutputDialog, TheCommandIsDisabledOnceAnotherProjectIsOpened) {
     dialog->OKBitBtn->click();
     EXPECT_FALSE(base::fileExists(dir.file("late.prn")));
     EXPECT_EQ(sink.entries().size(), 1u);
+}
+
+TEST_F(WriteOutputDialog, AnAbortedRunLeavesNoResultsToWrite) {
+    runProject();
+    EXPECT_TRUE(form->Writeoutputtotextfile1->isEnabled());
+    QTimer::singleShot(0, form.get(), [this] { form->AbortBitBtn->click(); });
+    form->RunBitBtn->click();
+    ASSERT_TRUE(model::RunAborted);
+    EXPECT_FALSE(form->Writeoutputtotextfile1->isEnabled());
 }
 
 } // namespace
