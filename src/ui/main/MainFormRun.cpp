@@ -87,7 +87,9 @@ void TCV_MainForm::RunBitBtnClick(const QObject* Sender) {
             model::RunAborted = true;
         }
         if (!ran || model::RunAborted) {
-            // No results of this project, or only part of them.
+            // No results of this project, or only part of them; an abort
+            // that came after the last pipe still counts as an abort.
+            if (model::RunAborted) model::clearLastRunResults();
             refreshOutputCommand();
             QApplication::restoreOverrideCursor();
             return;
