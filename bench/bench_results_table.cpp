@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +30,16 @@ double peakKilobytes() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_maxrss);
+}
+
+// The memory the process holds now, in kilobytes.
+double residentKilobytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1024;
 }
 
 // Every array of a completed run, filled with values of their usual sizes.
@@ -100,9 +112,11 @@ void BM_WriteResultsTable(benchmark::State& state) {
     const auto steps = static_cast<std::uint32_t>(state.range(1));
     generateResults(pipes, steps);
     const std::string path = "/tmp/bench_results_table_" + std::to_string(::getpid()) + ".prn";
-    const double before = peakKilobytes();
+    // An upper bound of what writing adds: the peak of the whole process
+    // (generation included) less what it held before writing.
+    const double before = residentKilobytes();
     for (auto _ : state) reports::WriteResultsTable(path);
-    state.counters["extra_MB"] = (peakKilobytes() - before) / 1024;
+    state.counters["extra_MB_at_most"] = std::max(0.0, peakKilobytes() - before) / 1024;
     state.counters["cells"] = static_cast<double>(pipes) * (14 + 46.0 * (steps > 1 ? steps + 1 : 1));
     ::unlink(path.c_str());
     model::releaseModelArrays();
