@@ -8,6 +8,7 @@
 #include "parameters/settings/SetupMaterials.h"
 #include "project/ConversionHooks.h"
 #include "project/forms/BuildInputForm.h"
+#include "reports/forms/WriteOutputTxtFileForm.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/RichTextForm.h"
@@ -33,9 +34,11 @@ int main(int argc, char** argv) {
     CV_ParInputForm = new TCV_ParInputForm(CV_MainForm);
     CV_HelpOnDistributionsForm = new TCV_HelpOnDistributionsForm(CV_ParInputForm);
     CV_SelectFlowPathForm = new TCV_SelectFlowPathForm(CV_MainForm->searchDisplay(), CV_MainForm);
+    CV_WriteOutputTxtFileForm = new TCV_WriteOutputTxtFileForm(CV_MainForm, CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
-                                                      CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm})
+                                                      CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm,
+                                                      CV_WriteOutputTxtFileForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -54,6 +57,12 @@ int main(int argc, char** argv) {
     }
     // The fork dialog of the flow-path search.
     CV_MainForm->setForkChooser(CV_SelectFlowPathForm);
+    // The output selection dialog, modeless, shown by "Write output to text file".
+    CV_MainForm->setOutputDialog([] {
+        CV_WriteOutputTxtFileForm->show();
+        CV_WriteOutputTxtFileForm->raise();
+        CV_WriteOutputTxtFileForm->activateWindow();
+    });
     // The conversions start a run's flags and draws as the run command does.
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
@@ -74,5 +83,6 @@ int main(int argc, char** argv) {
     CV_ParInputForm = nullptr;
     CV_HelpOnDistributionsForm = nullptr;
     CV_SelectFlowPathForm = nullptr;
+    CV_WriteOutputTxtFileForm = nullptr;
     return code;
 }

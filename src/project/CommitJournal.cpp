@@ -13,6 +13,7 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Paths.h"
+#include "project/StagedFiles.h"
 
 namespace corvane::project {
 

@@ -57,7 +57,7 @@ TEST_F(RunCommand, RunWritesNothingButTablesOnStandardOutput) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("phase: Loading network data"), std::string::npos) << r.err;
     const std::string means = base::readWholeFile(dir.file("means.tsv"));
-    EXPECT_EQ(firstLine(means), "pipe\tname\tstep\tVwMean\tDepthMean\tVgMean\tWallShear");
+    EXPECT_EQ(firstLine(means), "pipe\tname\tstep\tWallShear\tStepCorrosionMax\tStepCorrosionMean\tStepVwMean\tStepVgMean\tStepDepthMean");
     EXPECT_NE(means.find("\n2\tP2\t0\t"), std::string::npos) << means;
 }
 

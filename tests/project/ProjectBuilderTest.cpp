@@ -387,3 +387,23 @@ TEST_F(ProjectBuilder, LogButtonsShowOnlyExistingLogs) {
 }
 
 } // namespace
+
+// The results in memory belong to the project that was run: creating,
+// converting and opening a project each forget them.
+TEST_F(ProjectBuilder, CreatingConvertingAndOpeningForgetTheLastRunsResults) {
+    const auto ranAlready = [] {
+        model::LastRunResults = model::RunResultsRecord{};
+        model::LastRunResults.valid = true;
+    };
+    ranAlready();
+    convertedProject("City"); // creates, then converts
+    EXPECT_FALSE(model::LastRunResults.valid);
+    ranAlready();
+    copyFile(fixture("links/links.txt"), dir.file("links.txt"));
+    ui.fileAnswers.push_back(dir.file("links.txt"));
+    ASSERT_EQ(project::ConvertLinkFile(ui, false), project::ConversionResult::Converted);
+    EXPECT_FALSE(model::LastRunResults.valid);
+    ranAlready();
+    ASSERT_EQ(project::openProjectFile(dir.file("City.cvp"), ui), CommandResult::Done);
+    EXPECT_FALSE(model::LastRunResults.valid);
+}

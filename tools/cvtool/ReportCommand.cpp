@@ -35,8 +35,8 @@ std::vector<int> parseFlags(const std::string& text) {
         std::size_t end = text.find(',', start);
         if (end == std::string::npos) end = text.size();
         long long k = 0;
-        if (!base::parseInteger(text.substr(start, end - start), k) || !reports::hasOutputBox(static_cast<int>(k)) ||
-            k > 65)
+        if (!base::parseInteger(text.substr(start, end - start), k) || k < 1 || k > 65 ||
+            !reports::hasOutputBox(static_cast<int>(k)))
             throw UsageError("--flags takes 'all' or element numbers 1..65 (not 14) separated by commas");
         flags.push_back(static_cast<int>(k));
         start = end + 1;

@@ -48,23 +48,8 @@ std::string nodeName(std::size_t i) { return model::NodeFixed[i].Name.utf8(); }
 const std::map<std::string, std::string> kDumpKinds = {
     {"water", "WaterHydraulics"}, {"gas", "GasHydraulics"},      {"start", "VarParCstart"},
     {"end", "VarParEnd"},         {"plot", "VarParCstartPlot"},   {"nodes", "NodeVaried"},
-    {"profile", "GasWater"},      {"results", "PipeResults"},    {"means", "StepVwMean"},
+    {"profile", "GasWater"},      {"results", "PipeResults"},   {"means", "step results"},
 };
-
-// The step means of the process pass per pipe and step: the mean water
-// velocity, water depth (from the invert) and air velocity, and the wall shear.
-void writeStepMeans(std::ostream& out) {
-    const std::size_t pipes = model::ProjectSetupRecord.nPipes;
-    out << "pipe\tname\tstep\tVwMean\tDepthMean\tVgMean\tWallShear\n";
-    const auto value = [](const model::PipeStepArray<float>& a, std::size_t i, std::size_t j) {
-        return base::formatShortest(i < a.size() && j < a.columns() ? static_cast<double>(a[i][j]) : 0.0);
-    };
-    for (std::size_t i = 0; i < pipes && i < model::StepVwMean.size(); ++i)
-        for (std::size_t j = 0; j < model::StepVwMean.columns(); ++j)
-            out << i << '\t' << pipeName(i) << '\t' << j << '\t' << value(model::StepVwMean, i, j) << '\t'
-                << value(model::StepDepthMean, i, j) << '\t' << value(model::StepVgMean, i, j) << '\t'
-                << value(model::WallShear, i, j) << '\n';
-}
 
 void writeDump(const std::string& kind, std::ostream& out) {
     const auto& r = model::ProjectSetupRecord;
@@ -88,13 +73,24 @@ void writeDump(const std::string& kind, std::ostream& out) {
         for (std::size_t i = 0; i < pipes && i < model::GasWater.size(); ++i)
             for (std::size_t k = 0; k < model::GasWater[i].size(); ++k)
                 printRow(out, fields, &model::GasWater[i][k], {std::to_string(i), pipeName(i), std::to_string(k)});
+    } else if (kind == "means") {
+        // The per-step results of the process pass ([P][T] arrays of floats).
+        out << "pipe\tname\tstep\tWallShear\tStepCorrosionMax\tStepCorrosionMean\tStepVwMean\tStepVgMean\tStepDepthMean\n";
+        const model::PipeStepArray<float>* arrays[] = {&model::WallShear,  &model::StepCorrosionMax,
+                                                       &model::StepCorrosionMean, &model::StepVwMean,
+                                                       &model::StepVgMean, &model::StepDepthMean};
+        for (std::size_t i = 0; i < pipes; ++i)
+            for (std::size_t j = 0; j < r.nSteps; ++j) {
+                out << i << '\t' << pipeName(i) << '\t' << j;
+                for (const auto* a : arrays)
+                    out << '\t' << (i < a->size() && j < a->columns() ? base::formatShortest((*a)[i][j]) : "");
+                out << '\n';
+            }
     } else if (kind == "results") {
         const auto fields = model::fieldsOf<model::PipeResultsType>();
         printHeader(out, fields, {"pipe", "name", "step"});
         for (std::size_t i = 0; i < pipes && i < model::PipeResults.size(); ++i)
             printRow(out, fields, &model::PipeResults[i], {std::to_string(i), pipeName(i), "0"});
-    } else if (kind == "means") {
-        writeStepMeans(out);
     }
 }
 

@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "base/Numbers.h"
+#include "engine/quality/ResultsCheck.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
@@ -237,6 +238,7 @@ void TCV_MainForm::buildMenu() {
     connect(Plotgraphtoenhancedmetafile1, &QAction::triggered, this, &TCV_MainForm::Plotgraphtoenhancedmetafile1Click);
     connect(Resetallgraphs1, &QAction::triggered, this, &TCV_MainForm::Resetallgraphs1Click);
     connect(RunModelOnce, &QAction::triggered, this, &TCV_MainForm::RunModelOnceClick);
+    connect(Writeoutputtotextfile1, &QAction::triggered, this, &TCV_MainForm::Writeoutputtotextfile1Click);
 }
 
 void TCV_MainForm::buildLeftPanel(QWidget* panel) {
@@ -609,6 +611,21 @@ void TCV_MainForm::setParameterDialog(std::function<void()> showModal) {
 
 void TCV_MainForm::Wastewaterquality1Click() {
     if (m_showParameterDialog) m_showParameterDialog();
+}
+
+void TCV_MainForm::setOutputDialog(std::function<void()> show) {
+    m_showOutputDialog = std::move(show);
+    if (m_showOutputDialog)
+        m_builtCommands.insert(Writeoutputtotextfile1);
+    else
+        m_builtCommands.erase(Writeoutputtotextfile1);
+    refreshOutputCommand();
+}
+
+void TCV_MainForm::refreshOutputCommand() { setCommandEnabled(Writeoutputtotextfile1, engine::resultsAvailable()); }
+
+void TCV_MainForm::Writeoutputtotextfile1Click() {
+    if (m_showOutputDialog) m_showOutputDialog();
 }
 
 // The main window's side of the project builder.

@@ -353,6 +353,17 @@ public:
     // The parameter dialog likewise, offered by "Set model parameters" (while a
     // project exists).
     void setParameterDialog(std::function<void()> showModal);
+    // The output selection dialog, shown modeless by "Write output to text
+    // file", which is enabled only while the results of the loaded project
+    // are available (engine::resultsAvailable()).
+    void setOutputDialog(std::function<void()> show);
+    void Writeoutputtotextfile1Click();
+    // Enables "Write output to text file" by whether results are available.
+    void refreshOutputCommand();
+    // The message sink and the file chooser of the main window, for the
+    // windows it shows.
+    base::MessageSink& messageSink() { return *m_sink; }
+    FileChooser& fileChooser() { return *m_chooser; }
 
     // The look that the settings dialog gives the map's and the chart's
     // series: the marks fonts of NodeSeries, PipeNameSeries and OffGasSeries,
@@ -575,6 +586,7 @@ private:
     std::set<const QAction*> m_builtCommands;
     std::function<void()> m_showSettingsDialog;
     std::function<void()> m_showParameterDialog;
+    std::function<void()> m_showOutputDialog;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;
     engine::RunContext m_run; // the working state of the runs made from this window

@@ -699,6 +699,8 @@ void TCV_MainForm::showOpenedProject() {
         model::NodeVaried.clear();
         model::NetworkLoaded = false;
     }
+    // The results in memory are of the project left behind.
+    refreshOutputCommand();
     ShowGraphThings(nullptr);
 }
 
@@ -706,6 +708,7 @@ void TCV_MainForm::showConvertedNetwork() {
     // The new network replaces the pipes every view showed.
     emptyProjectViews();
     clearMapLayers();
+    refreshOutputCommand();
     ShowGraphThings(nullptr);
 }
 

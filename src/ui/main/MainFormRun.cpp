@@ -50,9 +50,11 @@ public:
         for (QAction* a : {m_form.Flowbalance, m_form.Writeoutputtotextfile1, m_form.FindlengthsOfCharacteristics,
                            m_form.Runbatchsimulations, m_form.QGISexport1, m_form.CorrosionScenarious})
             m_form.setCommandEnabled(a, true);
+        m_form.refreshOutputCommand();
     }
     void enableFlowBalanceAndTextOutput() override {
         for (QAction* a : {m_form.Flowbalance, m_form.Writeoutputtotextfile1}) m_form.setCommandEnabled(a, true);
+        m_form.refreshOutputCommand();
     }
 
 private:
@@ -133,6 +135,10 @@ void TCV_MainForm::runOnce(const QObject* Sender) {
             model::RunAborted = true;
         }
         if (!ran || model::RunAborted) {
+            // No results of this project, or only part of them; an abort
+            // that came after the last pipe still counts as an abort.
+            if (model::RunAborted) model::clearLastRunResults();
+            refreshOutputCommand();
             QApplication::restoreOverrideCursor();
             return;
         }

@@ -131,8 +131,8 @@ protected:
             const double length = net.number(pipe, 0, "Length");
             const double section = net.number(pipe, 0, "Di");
             const bool full = water.number(pipe, 0, "y_n") >= 1e6;
-            const double depth = full ? section : means.number(pipe, 0, "DepthMean");
-            const double velocity = means.number(pipe, 0, "VwMean");
+            const double depth = full ? section : means.number(pipe, 0, "StepDepthMean");
+            const double velocity = means.number(pipe, 0, "StepVwMean");
             const std::string upNode = lines.value(1).mid(15).toStdString(); // "Upstream Node: "
             const std::map<std::string, std::function<double()>> expected = {
                 {"Pipe length", [&] { return length; }},
@@ -149,7 +149,7 @@ protected:
                 {"Air velocity", [&] { return gas.number(pipe, 0, "vg"); }},
                 {"Air flow", [&] { return gas.number(pipe, 0, "Qg"); }},
                 {"Air residence time",
-                 [&] { return length / std::fabs(means.number(pipe, 0, "VgMean")) / 3600; }},
+                 [&] { return length / std::fabs(means.number(pipe, 0, "StepVgMean")) / 3600; }},
                 {"Water volume", [&] { return water.number(pipe, 0, "AwMean") * length; }},
                 {"Air volume", [&] { return gas.number(pipe, 0, "AgMean") * length; }},
                 {"Upstr node air intake", [&] { return nodes.number(upNode, 0, "QgIntake"); }},
