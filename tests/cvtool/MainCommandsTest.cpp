@@ -37,7 +37,7 @@ protected:
     }
     // Whether a run of the project computed the hydraulics.
     bool runComputesHydraulics() {
-        return run({"run", project}).out.find("phase: Calculating backwater") != std::string::npos;
+        return run({"run", project}).err.find("phase: Calculating backwater") != std::string::npos;
     }
     std::string bytes(const std::string& name) { return corvane::base::readWholeFile(dir.file(name)); }
     TempDir dir;

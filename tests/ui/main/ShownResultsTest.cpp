@@ -221,8 +221,9 @@ TEST_F(ShownResults, AFlowVariationShowsTheChosenStep) {
         EXPECT_EQ(flowLabels(), expectedFlowLabels(step));
         const std::set<std::string> checked = checkEveryPipe();
         EXPECT_TRUE(checked.count("Pipe length"));
-        // The chart shows no profile in this mode; a line of the list says so.
-        EXPECT_EQ(form->AllFlowQualitySeries->count(), 0);
+        // The chart shows the values over time in this mode, no profile; a
+        // line of the list says so.
+        EXPECT_GT(form->AllFlowQualitySeries->count(), 0);
         EXPECT_TRUE(dataLines().filter(QStringLiteral("profile")).size() == 1) << dataLines().join('\n').toStdString();
     }
     // The flows of the two steps differ, so the labels moved with the time.
