@@ -73,6 +73,9 @@ TEST_F(Journal, ItsTextReadsBackAsWritten) {
         EXPECT_EQ(back.plan.renames[1].backup, "");
         EXPECT_EQ(back.plan.deletions, plan.deletions);
     }
+    // A complete mark cut short counts as none.
+    const std::string marked = project::journalText({plan, true});
+    EXPECT_FALSE(project::readJournalText(marked.substr(0, marked.size() - 3), "j").complete);
     // A name that would break its line is refused before anything is written.
     plan.deletions.push_back(file("bad\nname"));
     EXPECT_THROW(project::journalText({plan, false}), base::FileError);
@@ -102,7 +105,8 @@ TEST_F(Journal, ADamagedTextIsRefusedWithItsReason) {
         {"last byte missing", good.substr(0, good.size() - 1), "cut short"},
         {"a byte changed", replaced("rename", "rEname"), "checksum"},
         {"another version", replaced("journal 1", "journal 9"), "checksum"},
-        {"a line added after the end", good + "delete\t/x\n", "end line"},
+        {"a line added after the end", good + "delete\t/x\n", "after its end line"},
+        {"a line added before the end", replaced("end\t", "delete\t/x\nend\t"), "checksum"},
         {"foreign names", project::journalText({foreign, false}), "not the commit's own"},
     };
     for (const auto& c : cases) {
@@ -161,7 +165,7 @@ TEST_F(Journal, ADamagedJournalIsNamedAndNothingIsChanged) {
     RecordingBuilderUi ui;
     ASSERT_EQ(project::createProjectFile(project, ui), project::CommandResult::Done);
     base::writeFileAtomic(file(".cvold-7-0-p.cvp"), "kept");
-    base::writeFileAtomic(project::journalPathFor(project), "Corvane commit journal 1\nstate\tpen");
+    base::writeFileAtomic(project::journalPathFor(project), "Corvane commit journal 1\nrename\t");
     const auto before = buildertest::folderBytes(dir.path());
     const auto recordBefore = buildertest::bytesOf(model::ProjectSetupRecord);
 
