@@ -22,6 +22,8 @@ constexpr std::string_view kHeader = "Corvane commit journal 1";
 constexpr std::string_view kTemporaryPrefix = ".cvtmp-";
 constexpr std::string_view kBackupPrefix = ".cvold-";
 constexpr std::string_view kJournalPrefix = ".cvjournal-";
+// The files a project snapshot keeps while a command of several conversions runs.
+constexpr std::string_view kSnapshotPrefix = ".cvkeep-";
 // Added after the end line once every rename is done. It is not synced: the
 // files themselves tell a recovery which way to go, the mark only confirms it,
 // and a mark cut short counts as none.
@@ -168,9 +170,15 @@ std::string journalPathFor(const std::string& projectFile) {
 }
 
 std::string backupNameFor(const std::string& target, std::size_t n) {
-    return base::joinPath(base::folderOfPath(target), std::string(kBackupPrefix) + std::to_string(::getpid()) +
-                                                          "-" + std::to_string(n) + "-" +
-                                                          base::fileNameOfPath(target));
+    // A name no file has: a kept file left by an earlier process of the same
+    // number must not be replaced.
+    const std::string stem = std::string(kBackupPrefix) + std::to_string(::getpid()) + "-" + std::to_string(n);
+    std::string name = base::joinPath(base::folderOfPath(target), stem + "-" + base::fileNameOfPath(target));
+    for (int k = 1; k < 1000 && std::filesystem::symlink_status(name).type() != std::filesystem::file_type::not_found;
+         ++k)
+        name = base::joinPath(base::folderOfPath(target),
+                              stem + "." + std::to_string(k) + "-" + base::fileNameOfPath(target));
+    return name;
 }
 
 std::string journalText(const JournalContents& contents) {
@@ -336,7 +344,8 @@ Recovery recoverCommit(const std::string& projectFile) {
     std::size_t seen = 0;
     for (; !ec && it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
         const std::string name = it->path().filename().string();
-        if (startsWith(name, kBackupPrefix) && it->is_regular_file(ec)) out.leftovers.push_back(it->path().string());
+        if ((startsWith(name, kBackupPrefix) || startsWith(name, kSnapshotPrefix)) && it->is_regular_file(ec))
+            out.leftovers.push_back(it->path().string());
     }
     std::sort(out.leftovers.begin(), out.leftovers.end());
     return out;

@@ -194,14 +194,28 @@ TEST_F(Journal, ADamagedJournalIsNamedAndNothingIsChanged) {
 TEST_F(Journal, KeptFilesWithoutAJournalAreReportedNotDeleted) {
     base::writeFileAtomic(project, "p");
     base::writeFileAtomic(file(".cvold-9-0-p_links.net"), "old net");
+    base::writeFileAtomic(file(".cvkeep-9-1-p_flow.flw"), "old flw");
     const project::Recovery r = project::recoverCommit(project);
     EXPECT_EQ(r.way, project::Recovery::Way::Nothing);
-    ASSERT_EQ(r.leftovers, std::vector<std::string>{file(".cvold-9-0-p_links.net")});
+    ASSERT_EQ(r.leftovers, (std::vector<std::string>{file(".cvkeep-9-1-p_flow.flw"), file(".cvold-9-0-p_links.net")}));
     base::RecordingMessageSink sink;
     EXPECT_TRUE(project::recoverProject(project, sink));
     ASSERT_EQ(sink.entries().size(), 1u);
     EXPECT_NE(sink.entries()[0].text.find(".cvold-9-0-p_links.net"), std::string::npos);
     EXPECT_EQ(base::readWholeFile(file(".cvold-9-0-p_links.net")), "old net");
+}
+
+TEST_F(Journal, AKeptFileOfAnEarlierProcessIsNeverReplaced) {
+    base::writeFileAtomic(project, "old p");
+    // A process of the same number left a kept file under the name this one would use.
+    const std::string earlier = project::backupNameFor(project, 0);
+    base::writeFileAtomic(earlier, "kept by an earlier process");
+    EXPECT_NE(project::backupNameFor(project, 0), earlier);
+    project::writeFilesTogether(project, {{file("a"), "new a"}, {project, "new p"}});
+    EXPECT_EQ(base::readWholeFile(earlier), "kept by an earlier process");
+    EXPECT_EQ(base::readWholeFile(project), "new p");
+    EXPECT_EQ(base::readWholeFile(file("a")), "new a");
+    EXPECT_EQ(buildertest::folderBytes(dir.path()).size(), 3u);
 }
 
 TEST_F(Journal, StartUpRecoversTheRememberedProjectEvenWhenItsProjectFileIsAway) {
