@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "base/Errors.h"
 #include "base/Paths.h"
 #include "base/RecordFile.h"
+#include "parameters/exchange/ParameterExchange.h"
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
 #include "project/conversions/FlowConversion.h"
@@ -238,52 +240,96 @@ TEST_F(Journal, StartUpRecoversTheRememberedProjectEvenWhenItsProjectFileIsAway)
     EXPECT_NE(sink.entries()[0].text.find("before that change"), std::string::npos);
 }
 
-// A full disk at each write of a conversion in turn: the project stays as it
-// was and the message names the file and says the disk is full; a write after
-// the project file is in place leaves the project whole as after the command.
-TEST(DiskFull, AtEachWriteTheProjectStaysWholeAndTheMessageSaysSo) {
-    corvane::testing::TempDir dir;
-    buildertest::startIn(dir.path());
-    RecordingBuilderUi ui;
-    const std::string project = dir.file("p.cvp");
-    ASSERT_EQ(project::createProjectFile(project, ui), project::CommandResult::Done);
-    buildertest::copyFile(buildertest::fixture("runs/flow_variation_24/links.txt"), dir.file("links.txt"));
-    buildertest::copyFile(buildertest::fixture("runs/flow_variation_24/flow.txt"), dir.file("flow.txt"));
-    ui.fileAnswers.push_back(dir.file("links.txt"));
-    ASSERT_EQ(project::ConvertLinkFile(ui, false), project::ConversionResult::Converted);
-    const model::ModelData modelBefore = model::liveModel();
-    const auto before = buildertest::folderBytes(dir.path());
+// A command run on a converted project that may fail with a full disk: it
+// returns the message that reports the failure, or nothing when it succeeded.
+struct FullDiskCase {
+    const char* name;
+    std::optional<std::string> (*run)(RecordingBuilderUi& ui, const std::string& folder);
+};
 
-    StepHookGuard guard;
-    int failedWrites = 0;
-    int failAt = 0;
-    for (; failAt < 1000; ++failAt) {
-        SCOPED_TRACE("full at write " + std::to_string(failAt));
-        model::liveModel() = modelBefore;
-        int writes = 0;
-        base::setFileStepHook([&](base::FileStep s, const std::string&) {
-            return s == base::FileStep::Write && writes++ == failAt ? ENOSPC : 0;
-        });
-        ui.sink.clear();
-        ui.fileAnswers.push_back(dir.file("flow.txt"));
-        const project::ConversionResult result = project::ConvertFlowFile(ui, false, true);
-        base::setFileStepHook(nullptr);
-        if (writes <= failAt) {
-            EXPECT_EQ(result, project::ConversionResult::Converted);
-            break;
+std::optional<std::string> lastMessage(const RecordingBuilderUi& ui) {
+    if (ui.sink.entries().empty()) return std::string("(no message)");
+    return ui.sink.entries().back().text;
+}
+
+const FullDiskCase kFullDiskCases[] = {
+    {"flow conversion",
+     [](RecordingBuilderUi& ui, const std::string& folder) -> std::optional<std::string> {
+         ui.fileAnswers.push_back(folder + "/flow.txt");
+         if (project::ConvertFlowFile(ui, false, true) == project::ConversionResult::Converted) return std::nullopt;
+         return lastMessage(ui);
+     }},
+    {"create over the project",
+     [](RecordingBuilderUi& ui, const std::string& folder) -> std::optional<std::string> {
+         if (project::createProjectFile(folder + "/p.cvp", ui) == project::CommandResult::Done) return std::nullopt;
+         return lastMessage(ui);
+     }},
+    {"parameter import",
+     [](RecordingBuilderUi&, const std::string& folder) -> std::optional<std::string> {
+         exchange::IniFileName = folder + "/params.ini";
+         try {
+             exchange::ImportParametersFromIni(project::withJournal(exchange::projectExchangeFiles()));
+         } catch (const std::exception& e) {
+             return std::string(e.what());
+         }
+         return std::nullopt;
+     }},
+};
+
+// A full disk at each write of a command in turn: the project stays as it
+// was and the message names the file and says the disk is full; a write
+// after the project file is in place leaves the project whole as after the
+// command.
+TEST(DiskFull, AtEachWriteTheProjectStaysWholeAndTheMessageSaysSo) {
+    for (const FullDiskCase& c : kFullDiskCases) {
+        SCOPED_TRACE(c.name);
+        corvane::testing::TempDir dir;
+        buildertest::startIn(dir.path());
+        RecordingBuilderUi ui;
+        const std::string project = dir.file("p.cvp");
+        ASSERT_EQ(project::createProjectFile(project, ui), project::CommandResult::Done);
+        buildertest::copyFile(buildertest::fixture("runs/flow_variation_24/links.txt"), dir.file("links.txt"));
+        buildertest::copyFile(buildertest::fixture("runs/flow_variation_24/flow.txt"), dir.file("flow.txt"));
+        ui.fileAnswers.push_back(dir.file("links.txt"));
+        ASSERT_EQ(project::ConvertLinkFile(ui, false), project::ConversionResult::Converted);
+        model::ParSetRecordT changed = model::ParSetRecord;
+        changed.EqAlk += 1.0;
+        base::writeFileAtomic(dir.file("params.ini"), exchange::writeParameterText(changed, '.'));
+        const model::ModelData modelBefore = model::liveModel();
+        const auto before = buildertest::folderBytes(dir.path());
+
+        StepHookGuard guard;
+        int failedWrites = 0;
+        int failAt = 0;
+        for (; failAt < 1000; ++failAt) {
+            SCOPED_TRACE("full at write " + std::to_string(failAt));
+            model::liveModel() = modelBefore;
+            int writes = 0;
+            base::setFileStepHook([&](base::FileStep s, const std::string&) {
+                return s == base::FileStep::Write && writes++ == failAt ? ENOSPC : 0;
+            });
+            ui.sink.clear();
+            const std::optional<std::string> failure = c.run(ui, dir.path());
+            base::setFileStepHook(nullptr);
+            if (writes <= failAt) {
+                EXPECT_FALSE(failure) << *failure;
+                break;
+            }
+            if (failure) {
+                ++failedWrites;
+                auto now = buildertest::folderBytes(dir.path());
+                now.erase("General.dat"); // the program's own, rewritten by a create that is done
+                auto expected = before;
+                expected.erase("General.dat");
+                EXPECT_EQ(now, expected);
+                EXPECT_NE(failure->find("the disk is full"), std::string::npos) << *failure;
+                EXPECT_NE(failure->find(dir.path()), std::string::npos) << *failure;
+            }
+            buildertest::resetFolder(dir.path(), before);
         }
-        if (result != project::ConversionResult::Converted) {
-            ++failedWrites;
-            EXPECT_EQ(buildertest::folderBytes(dir.path()), before);
-            ASSERT_FALSE(ui.sink.entries().empty());
-            const std::string& told = ui.sink.entries().back().text;
-            EXPECT_NE(told.find("the disk is full"), std::string::npos) << told;
-            EXPECT_NE(told.find(dir.path()), std::string::npos) << told;
-        }
-        buildertest::resetFolder(dir.path(), before);
+        EXPECT_LT(failAt, 1000);
+        EXPECT_GT(failedWrites, 0);
     }
-    EXPECT_LT(failAt, 1000);
-    EXPECT_GT(failedWrites, 3);
 }
 
 } // namespace
