@@ -226,6 +226,21 @@ void renameFileSynced(const std::string& from, const std::string& to) {
     syncFolder(folderOf(to));
 }
 
+bool appendUnsynced(const std::string& path, std::string_view bytes) {
+    if (!stepAllowed(FileStep::Write, path)) return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return done == bytes.size();
+}
+
 FileReader::FileReader(const std::string& path) : m_path(path) {
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) throw FileError(path, "cannot open the file: " + errnoText(errno));

@@ -80,6 +80,11 @@ private:
     bool m_committed = false;
 };
 
+// Adds `bytes` at the end of an existing file, without syncing it: for marks
+// that say more than the file's synced content, and are lost without harm.
+// False when the file could not be written.
+bool appendUnsynced(const std::string& path, std::string_view bytes);
+
 // The file a path names once symbolic links are followed (the path itself when
 // it is no link, or when the link cannot be read).
 std::string resolveLinks(const std::string& path);

@@ -23,6 +23,12 @@ constexpr std::string_view kHeader = "Corvane commit journal 1";
 constexpr std::string_view kTemporaryPrefix = ".cvtmp-";
 constexpr std::string_view kBackupPrefix = ".cvold-";
 constexpr std::string_view kJournalPrefix = ".cvjournal-";
+// The files a project snapshot keeps while a command of several conversions runs.
+constexpr std::string_view kSnapshotPrefix = ".cvkeep-";
+// Added after the end line once every rename is done. It is not synced: the
+// files themselves tell a recovery which way to go, the mark only confirms it,
+// and a mark cut short counts as none.
+constexpr std::string_view kCompleteMark = "complete\n";
 // A journal names the files of one project; anything much longer is no journal of ours.
 constexpr std::size_t kMaxJournalBytes = 4u << 20;
 
@@ -97,12 +103,13 @@ std::vector<std::string> rollBack(const CommitPlan& plan) {
     return unresolved;
 }
 
-void removeJournal(const std::string& journalPath);
+void removeJournalSynced(const std::string& journalPath);
 
-// Ends a rollback: the journal goes first, then the last temporary, so that
-// a crash in between leaves only a stray temporary.
+// Ends a rollback: the journal goes first, lastingly, then the last
+// temporary, so that a crash in between leaves only a stray temporary (a
+// journal without it would be rolled forward).
 void endRollBack(const std::string& journalPath, const CommitPlan& plan) {
-    removeJournal(journalPath);
+    removeJournalSynced(journalPath);
     base::deleteFile(plan.renames.back().temporary);
 }
 
@@ -127,16 +134,18 @@ std::vector<std::string> finishDeletions(const CommitPlan& plan, const Placement
     return notDeleted;
 }
 
-void removeJournal(const std::string& journalPath) {
-    if (base::deleteFile(journalPath)) {
-        // The removal is made lasting with the folder, like a rename.
-        const std::string folder = base::folderOfPath(journalPath);
-        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
+// After a commit that is done, the removal is not synced: a journal that
+// comes back after a power loss names a done commit, and rolling it forward
+// again finds nothing left to do. After a rollback it is synced (see endRollBack).
+void removeJournal(const std::string& journalPath) { base::deleteFile(journalPath); }
+
+void removeJournalSynced(const std::string& journalPath) {
+    if (!base::deleteFile(journalPath)) return;
+    const std::string folder = base::folderOfPath(journalPath);
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 std::string listed(const std::vector<std::string>& files) {
@@ -162,16 +171,20 @@ std::string journalPathFor(const std::string& projectFile) {
 }
 
 std::string backupNameFor(const std::string& target, std::size_t n) {
-    return base::joinPath(base::folderOfPath(target), std::string(kBackupPrefix) + std::to_string(::getpid()) +
-                                                          "-" + std::to_string(n) + "-" +
-                                                          base::fileNameOfPath(target));
+    // A name no file has: a kept file left by an earlier process of the same
+    // number must not be replaced.
+    const std::string stem = std::string(kBackupPrefix) + std::to_string(::getpid()) + "-" + std::to_string(n);
+    std::string name = base::joinPath(base::folderOfPath(target), stem + "-" + base::fileNameOfPath(target));
+    for (int k = 1; k < 1000 && std::filesystem::symlink_status(name).type() != std::filesystem::file_type::not_found;
+         ++k)
+        name = base::joinPath(base::folderOfPath(target),
+                              stem + "." + std::to_string(k) + "-" + base::fileNameOfPath(target));
+    return name;
 }
 
 std::string journalText(const JournalContents& contents) {
     const CommitPlan& plan = contents.plan;
     std::string text(kHeader);
-    text += "\nstate\t";
-    text += contents.complete ? "complete" : "pending";
     text += "\n";
     for (const JournalRename& r : plan.renames) {
         for (const std::string* p : {&r.temporary, &r.target})
@@ -186,6 +199,7 @@ std::string journalText(const JournalContents& contents) {
     }
     text += "end\t" + std::to_string(plan.renames.size()) + "\t" + std::to_string(plan.deletions.size()) + "\t" +
             hex(checksum(text)) + "\n";
+    if (contents.complete) text += kCompleteMark;
     return text;
 }
 
@@ -194,17 +208,19 @@ JournalContents readJournalText(std::string_view text, const std::string& path) 
     const std::size_t endAt = text.rfind("\nend\t");
     if (endAt == std::string_view::npos) damaged(path, "it has no end line (it was cut short)");
     const std::string_view body = text.substr(0, endAt + 1);
-    std::string_view endLine = text.substr(endAt + 1);
-    if (endLine.empty() || endLine.back() != '\n') damaged(path, "its end line is cut short");
-    endLine.remove_suffix(1);
+    const std::size_t endLineEnd = text.find('\n', endAt + 1);
+    if (endLineEnd == std::string_view::npos) damaged(path, "its end line is cut short");
+    const std::string_view endLine = text.substr(endAt + 1, endLineEnd - endAt - 1);
+    const std::string_view mark = text.substr(endLineEnd + 1);
+    if (kCompleteMark.substr(0, mark.size()) != mark) damaged(path, "there is text after its end line");
     const std::vector<std::string> end = splitTabs(endLine);
     if (end.size() != 4) damaged(path, "its end line is not readable");
     if (end[3] != hex(checksum(body))) damaged(path, "its checksum does not match its contents");
 
     JournalContents out;
+    out.complete = mark == kCompleteMark;
     std::size_t lineNo = 0;
     std::size_t start = 0;
-    bool stateSeen = false;
     while (start < body.size()) {
         const std::size_t nl = body.find('\n', start);
         const std::string_view line = body.substr(start, nl - start);
@@ -216,10 +232,7 @@ JournalContents readJournalText(std::string_view text, const std::string& path) 
             continue;
         }
         const std::vector<std::string> f = splitTabs(line);
-        if (f[0] == "state" && f.size() == 2 && !stateSeen && (f[1] == "pending" || f[1] == "complete")) {
-            stateSeen = true;
-            out.complete = f[1] == "complete";
-        } else if (f[0] == "rename" && f.size() == 4 && out.plan.deletions.empty()) {
+        if (f[0] == "rename" && f.size() == 4 && out.plan.deletions.empty()) {
             JournalRename r{f[1], f[2], f[3]};
             if (r.target.empty() || !isHiddenBeside(r.temporary, r.target, kTemporaryPrefix) ||
                 (!r.backup.empty() && !isHiddenBeside(r.backup, r.target, kBackupPrefix)))
@@ -231,7 +244,6 @@ JournalContents readJournalText(std::string_view text, const std::string& path) 
             damaged(path, where + "not readable");
         }
     }
-    if (!stateSeen) damaged(path, "it has no state line");
     if (out.plan.renames.empty()) damaged(path, "it names no file");
     if (end[1] != std::to_string(out.plan.renames.size()) || end[2] != std::to_string(out.plan.deletions.size()))
         damaged(path, "its counts do not match its lines");
@@ -265,11 +277,7 @@ std::vector<std::string> placeFiles(const std::string& journalPath, const Commit
     }
     // Past the point of no return. A journal that cannot be marked still
     // leads a recovery forward: its last temporary is gone.
-    journal.complete = true;
-    try {
-        base::writeFileAtomic(journalPath, journalText(journal));
-    } catch (const std::exception&) {
-    }
+    base::appendUnsynced(journalPath, kCompleteMark);
     std::vector<std::string> notDeleted = finishDeletions(plan, hooks);
     removeJournal(journalPath);
     return notDeleted;
@@ -327,7 +335,8 @@ Recovery recoverCommit(const std::string& projectFile) {
     std::size_t seen = 0;
     for (; !ec && it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
         const std::string name = it->path().filename().string();
-        if (startsWith(name, kBackupPrefix) && it->is_regular_file(ec)) out.leftovers.push_back(it->path().string());
+        if ((startsWith(name, kBackupPrefix) || startsWith(name, kSnapshotPrefix)) && it->is_regular_file(ec))
+            out.leftovers.push_back(it->path().string());
     }
     std::sort(out.leftovers.begin(), out.leftovers.end());
     return out;

@@ -52,7 +52,7 @@ struct JournalContents {
 std::string journalPathFor(const std::string& projectFile);
 
 // The name under which the file `target` is kept during a commit (the n-th
-// kept file of this process's commit).
+// kept file of this process's commit): a hidden name beside it that no file has.
 std::string backupNameFor(const std::string& target, std::size_t n);
 
 // The journal's text, and its reading back. readJournalText throws
@@ -93,7 +93,7 @@ struct Recovery {
     std::string journal;                // the journal's path
     std::string problem;                // what is wrong with a damaged journal
     std::vector<std::string> unresolved; // files that could not be restored (their state)
-    std::vector<std::string> leftovers; // kept files with no journal, left where they are
+    std::vector<std::string> leftovers; // kept files (".cvold-*", ".cvkeep-*") no journal names, left in place
 
     bool found() const { return way != Way::Nothing || !leftovers.empty(); }
     // A project whose journal is damaged must not be opened.

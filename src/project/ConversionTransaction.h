@@ -18,6 +18,9 @@
 // data and the project state are restored as they were when the transaction
 // began (the whole ModelData and ProjectState values, so nothing can be
 // forgotten). A transaction destroyed without a successful commit rolls back.
+// The renames are made under the project's commit journal (CommitJournal.h),
+// so that a commit cut short by the process dying is finished or undone when
+// the project is next opened.
 //
 // The per-step arrays can be large ([pipes][steps + 1] records of several
 // hundred bytes). A command that builds some of them anew or leaves some alone

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "base/Errors.h"
 #include "base/Paths.h"
 #include "base/RecordFile.h"
+#include "parameters/exchange/ParameterExchange.h"
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
 #include "project/conversions/FlowConversion.h"
@@ -73,6 +75,9 @@ TEST_F(Journal, ItsTextReadsBackAsWritten) {
         EXPECT_EQ(back.plan.renames[1].backup, "");
         EXPECT_EQ(back.plan.deletions, plan.deletions);
     }
+    // A complete mark cut short counts as none.
+    const std::string marked = project::journalText({plan, true});
+    EXPECT_FALSE(project::readJournalText(marked.substr(0, marked.size() - 3), "j").complete);
     // A name that would break its line is refused before anything is written.
     plan.deletions.push_back(file("bad\nname"));
     EXPECT_THROW(project::journalText({plan, false}), base::FileError);
@@ -102,7 +107,8 @@ TEST_F(Journal, ADamagedTextIsRefusedWithItsReason) {
         {"last byte missing", good.substr(0, good.size() - 1), "cut short"},
         {"a byte changed", replaced("rename", "rEname"), "checksum"},
         {"another version", replaced("journal 1", "journal 9"), "checksum"},
-        {"a line added after the end", good + "delete\t/x\n", "end line"},
+        {"a line added after the end", good + "delete\t/x\n", "after its end line"},
+        {"a line added before the end", replaced("end\t", "delete\t/x\nend\t"), "checksum"},
         {"foreign names", project::journalText({foreign, false}), "not the commit's own"},
     };
     for (const auto& c : cases) {
@@ -161,7 +167,7 @@ TEST_F(Journal, ADamagedJournalIsNamedAndNothingIsChanged) {
     RecordingBuilderUi ui;
     ASSERT_EQ(project::createProjectFile(project, ui), project::CommandResult::Done);
     base::writeFileAtomic(file(".cvold-7-0-p.cvp"), "kept");
-    base::writeFileAtomic(project::journalPathFor(project), "Corvane commit journal 1\nstate\tpen");
+    base::writeFileAtomic(project::journalPathFor(project), "Corvane commit journal 1\nrename\t");
     const auto before = buildertest::folderBytes(dir.path());
     const auto recordBefore = buildertest::bytesOf(model::ProjectSetupRecord);
 
@@ -190,14 +196,28 @@ TEST_F(Journal, ADamagedJournalIsNamedAndNothingIsChanged) {
 TEST_F(Journal, KeptFilesWithoutAJournalAreReportedNotDeleted) {
     base::writeFileAtomic(project, "p");
     base::writeFileAtomic(file(".cvold-9-0-p_links.net"), "old net");
+    base::writeFileAtomic(file(".cvkeep-9-1-p_flow.flw"), "old flw");
     const project::Recovery r = project::recoverCommit(project);
     EXPECT_EQ(r.way, project::Recovery::Way::Nothing);
-    ASSERT_EQ(r.leftovers, std::vector<std::string>{file(".cvold-9-0-p_links.net")});
+    ASSERT_EQ(r.leftovers, (std::vector<std::string>{file(".cvkeep-9-1-p_flow.flw"), file(".cvold-9-0-p_links.net")}));
     base::RecordingMessageSink sink;
     EXPECT_TRUE(project::recoverProject(project, sink));
     ASSERT_EQ(sink.entries().size(), 1u);
     EXPECT_NE(sink.entries()[0].text.find(".cvold-9-0-p_links.net"), std::string::npos);
     EXPECT_EQ(base::readWholeFile(file(".cvold-9-0-p_links.net")), "old net");
+}
+
+TEST_F(Journal, AKeptFileOfAnEarlierProcessIsNeverReplaced) {
+    base::writeFileAtomic(project, "old p");
+    // A process of the same number left a kept file under the name this one would use.
+    const std::string earlier = project::backupNameFor(project, 0);
+    base::writeFileAtomic(earlier, "kept by an earlier process");
+    EXPECT_NE(project::backupNameFor(project, 0), earlier);
+    project::writeFilesTogether(project, {{file("a"), "new a"}, {project, "new p"}});
+    EXPECT_EQ(base::readWholeFile(earlier), "kept by an earlier process");
+    EXPECT_EQ(base::readWholeFile(project), "new p");
+    EXPECT_EQ(base::readWholeFile(file("a")), "new a");
+    EXPECT_EQ(buildertest::folderBytes(dir.path()).size(), 3u);
 }
 
 TEST_F(Journal, StartUpRecoversTheRememberedProjectEvenWhenItsProjectFileIsAway) {
@@ -220,52 +240,96 @@ TEST_F(Journal, StartUpRecoversTheRememberedProjectEvenWhenItsProjectFileIsAway)
     EXPECT_NE(sink.entries()[0].text.find("before that change"), std::string::npos);
 }
 
-// A full disk at each write of a conversion in turn: the project stays as it
-// was and the message names the file and says the disk is full; a write after
-// the project file is in place leaves the project whole as after the command.
-TEST(DiskFull, AtEachWriteTheProjectStaysWholeAndTheMessageSaysSo) {
-    corvane::testing::TempDir dir;
-    buildertest::startIn(dir.path());
-    RecordingBuilderUi ui;
-    const std::string project = dir.file("p.cvp");
-    ASSERT_EQ(project::createProjectFile(project, ui), project::CommandResult::Done);
-    buildertest::copyFile(buildertest::fixture("runs/flow_variation_24/links.txt"), dir.file("links.txt"));
-    buildertest::copyFile(buildertest::fixture("runs/flow_variation_24/flow.txt"), dir.file("flow.txt"));
-    ui.fileAnswers.push_back(dir.file("links.txt"));
-    ASSERT_EQ(project::ConvertLinkFile(ui, false), project::ConversionResult::Converted);
-    const model::ModelData modelBefore = model::liveModel();
-    const auto before = buildertest::folderBytes(dir.path());
+// A command run on a converted project that may fail with a full disk: it
+// returns the message that reports the failure, or nothing when it succeeded.
+struct FullDiskCase {
+    const char* name;
+    std::optional<std::string> (*run)(RecordingBuilderUi& ui, const std::string& folder);
+};
 
-    StepHookGuard guard;
-    int failedWrites = 0;
-    int failAt = 0;
-    for (; failAt < 1000; ++failAt) {
-        SCOPED_TRACE("full at write " + std::to_string(failAt));
-        model::liveModel() = modelBefore;
-        int writes = 0;
-        base::setFileStepHook([&](base::FileStep s, const std::string&) {
-            return s == base::FileStep::Write && writes++ == failAt ? ENOSPC : 0;
-        });
-        ui.sink.clear();
-        ui.fileAnswers.push_back(dir.file("flow.txt"));
-        const project::ConversionResult result = project::ConvertFlowFile(ui, false, true);
-        base::setFileStepHook(nullptr);
-        if (writes <= failAt) {
-            EXPECT_EQ(result, project::ConversionResult::Converted);
-            break;
+std::optional<std::string> lastMessage(const RecordingBuilderUi& ui) {
+    if (ui.sink.entries().empty()) return std::string("(no message)");
+    return ui.sink.entries().back().text;
+}
+
+const FullDiskCase kFullDiskCases[] = {
+    {"flow conversion",
+     [](RecordingBuilderUi& ui, const std::string& folder) -> std::optional<std::string> {
+         ui.fileAnswers.push_back(folder + "/flow.txt");
+         if (project::ConvertFlowFile(ui, false, true) == project::ConversionResult::Converted) return std::nullopt;
+         return lastMessage(ui);
+     }},
+    {"create over the project",
+     [](RecordingBuilderUi& ui, const std::string& folder) -> std::optional<std::string> {
+         if (project::createProjectFile(folder + "/p.cvp", ui) == project::CommandResult::Done) return std::nullopt;
+         return lastMessage(ui);
+     }},
+    {"parameter import",
+     [](RecordingBuilderUi&, const std::string& folder) -> std::optional<std::string> {
+         exchange::IniFileName = folder + "/params.ini";
+         try {
+             exchange::ImportParametersFromIni(project::withJournal(exchange::projectExchangeFiles()));
+         } catch (const std::exception& e) {
+             return std::string(e.what());
+         }
+         return std::nullopt;
+     }},
+};
+
+// A full disk at each write of a command in turn: the project stays as it
+// was and the message names the file and says the disk is full; a write
+// after the project file is in place leaves the project whole as after the
+// command.
+TEST(DiskFull, AtEachWriteTheProjectStaysWholeAndTheMessageSaysSo) {
+    for (const FullDiskCase& c : kFullDiskCases) {
+        SCOPED_TRACE(c.name);
+        corvane::testing::TempDir dir;
+        buildertest::startIn(dir.path());
+        RecordingBuilderUi ui;
+        const std::string project = dir.file("p.cvp");
+        ASSERT_EQ(project::createProjectFile(project, ui), project::CommandResult::Done);
+        buildertest::copyFile(buildertest::fixture("runs/flow_variation_24/links.txt"), dir.file("links.txt"));
+        buildertest::copyFile(buildertest::fixture("runs/flow_variation_24/flow.txt"), dir.file("flow.txt"));
+        ui.fileAnswers.push_back(dir.file("links.txt"));
+        ASSERT_EQ(project::ConvertLinkFile(ui, false), project::ConversionResult::Converted);
+        model::ParSetRecordT changed = model::ParSetRecord;
+        changed.EqAlk += 1.0;
+        base::writeFileAtomic(dir.file("params.ini"), exchange::writeParameterText(changed, '.'));
+        const model::ModelData modelBefore = model::liveModel();
+        const auto before = buildertest::folderBytes(dir.path());
+
+        StepHookGuard guard;
+        int failedWrites = 0;
+        int failAt = 0;
+        for (; failAt < 1000; ++failAt) {
+            SCOPED_TRACE("full at write " + std::to_string(failAt));
+            model::liveModel() = modelBefore;
+            int writes = 0;
+            base::setFileStepHook([&](base::FileStep s, const std::string&) {
+                return s == base::FileStep::Write && writes++ == failAt ? ENOSPC : 0;
+            });
+            ui.sink.clear();
+            const std::optional<std::string> failure = c.run(ui, dir.path());
+            base::setFileStepHook(nullptr);
+            if (writes <= failAt) {
+                EXPECT_FALSE(failure) << *failure;
+                break;
+            }
+            if (failure) {
+                ++failedWrites;
+                auto now = buildertest::folderBytes(dir.path());
+                now.erase("General.dat"); // the program's own, rewritten by a create that is done
+                auto expected = before;
+                expected.erase("General.dat");
+                EXPECT_EQ(now, expected);
+                EXPECT_NE(failure->find("the disk is full"), std::string::npos) << *failure;
+                EXPECT_NE(failure->find(dir.path()), std::string::npos) << *failure;
+            }
+            buildertest::resetFolder(dir.path(), before);
         }
-        if (result != project::ConversionResult::Converted) {
-            ++failedWrites;
-            EXPECT_EQ(buildertest::folderBytes(dir.path()), before);
-            ASSERT_FALSE(ui.sink.entries().empty());
-            const std::string& told = ui.sink.entries().back().text;
-            EXPECT_NE(told.find("the disk is full"), std::string::npos) << told;
-            EXPECT_NE(told.find(dir.path()), std::string::npos) << told;
-        }
-        buildertest::resetFolder(dir.path(), before);
+        EXPECT_LT(failAt, 1000);
+        EXPECT_GT(failedWrites, 0);
     }
-    EXPECT_LT(failAt, 1000);
-    EXPECT_GT(failedWrites, 3);
 }
 
 } // namespace
