@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "model/CurrentProjectRecord.h"
@@ -145,10 +145,11 @@ struct ModelData {
     std::uint32_t CircularFlowCount = 0;
     std::vector<std::string> RunWarnings;       // warnings of the run
     std::uint32_t RunWarningsCount = 0;
-    // The lines RunWarnings[0 .. RunWarningsIndexed) as a set, so that a new
+    // The lines RunWarnings[0 .. RunWarningsIndexed) by the hash of their
+    // text (std::hash<std::string_view>), each to its position, so that a new
     // warning is looked up instead of compared with every earlier one
     // (engine::addRunWarning keeps it in step with the list).
-    std::unordered_set<std::string> RunWarningIndex;
+    std::unordered_multimap<std::size_t, std::uint32_t> RunWarningIndex;
     std::uint32_t RunWarningsIndexed = 0;
 
     // ---- Shared single values -------------------------------------------------------
@@ -254,7 +255,7 @@ extern std::vector<std::string>& CircularFlowMessages;
 extern std::uint32_t& CircularFlowCount;
 extern std::vector<std::string>& RunWarnings;
 extern std::uint32_t& RunWarningsCount;
-extern std::unordered_set<std::string>& RunWarningIndex;
+extern std::unordered_multimap<std::size_t, std::uint32_t>& RunWarningIndex;
 extern std::uint32_t& RunWarningsIndexed;
 
 // The lists above as list-and-count pairs; appending through them keeps the

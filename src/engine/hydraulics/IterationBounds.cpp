@@ -1,6 +1,9 @@
 #include "engine/hydraulics/IterationBounds.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
+#include <utility>
 
 #include "model/Globals.h"
 
@@ -20,20 +23,26 @@ std::string iterationBoundWarning(std::uint32_t pipe, std::uint32_t step, std::s
     return line;
 }
 
-void addRunWarning(const std::string& line) {
+void addRunWarning(std::string line) {
     const model::MessageList warnings = model::runWarnings();
     const std::uint32_t used =
         static_cast<std::uint32_t>(std::min<std::size_t>(warnings.count, warnings.lines.size()));
+    auto& index = model::RunWarningIndex;
+    const std::hash<std::string_view> hashOf;
     // A list cleared or cut since it was last indexed is indexed afresh; lines
     // appended by others since then are added to the index.
     if (model::RunWarningsIndexed > used) {
-        model::RunWarningIndex.clear();
+        index.clear();
         model::RunWarningsIndexed = 0;
     }
     for (; model::RunWarningsIndexed < used; ++model::RunWarningsIndexed)
-        model::RunWarningIndex.insert(warnings.lines[model::RunWarningsIndexed]);
-    if (!model::RunWarningIndex.insert(line).second) return;
-    warnings.append(line);
+        index.emplace(hashOf(warnings.lines[model::RunWarningsIndexed]), model::RunWarningsIndexed);
+    const std::size_t hash = hashOf(line);
+    const auto [first, last] = index.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+        if (warnings.lines[it->second] == line) return;
+    index.emplace(hash, warnings.count); // the position append gives it
+    warnings.append(std::move(line));
     model::RunWarningsIndexed = warnings.count;
 }
 

@@ -44,7 +44,7 @@ std::string iterationBoundWarning(std::uint32_t pipe, std::uint32_t step, std::s
 
 // Appends a line to the run's warnings unless the same line is there already
 // (the passes of a run compute a pipe and step several times).
-void addRunWarning(const std::string& line);
+void addRunWarning(std::string line);
 
 // Appends the warning of a pipe whose section is not the one its shape and
 // sediment name (once per pipe): "The cross-section table of the pipe P1 is
