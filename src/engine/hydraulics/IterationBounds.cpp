@@ -15,11 +15,17 @@ std::string pipeNameForMessage(std::uint32_t pipe) {
 }
 
 std::string iterationBoundWarning(std::uint32_t pipe, std::uint32_t step, std::string_view what, std::size_t bound) {
-    std::string line = "The ";
-    line += what;
-    line += " of the pipe " + pipeNameForMessage(pipe) + " in time step " +
-            std::to_string(static_cast<std::uint64_t>(step) + 1) + " reached its limit of " + std::to_string(bound) +
-            " iterations; the last value is used.";
+    // Built in one buffer: a run may warn of every pipe step.
+    const std::string name = pipeNameForMessage(pipe);
+    const std::string stepText = std::to_string(static_cast<std::uint64_t>(step) + 1);
+    const std::string boundText = std::to_string(bound);
+    constexpr std::string_view kPipe = " of the pipe ", kStep = " in time step ", kLimit = " reached its limit of ",
+                               kEnd = " iterations; the last value is used.";
+    std::string line;
+    line.reserve(4 + what.size() + kPipe.size() + name.size() + kStep.size() + stepText.size() + kLimit.size() +
+                 boundText.size() + kEnd.size());
+    line.append("The ").append(what).append(kPipe).append(name).append(kStep).append(stepText);
+    line.append(kLimit).append(boundText).append(kEnd);
     return line;
 }
 
