@@ -29,26 +29,73 @@ std::string iterationBoundWarning(std::uint32_t pipe, std::uint32_t step, std::s
     return line;
 }
 
+namespace {
+
+using Slots = std::vector<std::pair<std::size_t, std::uint32_t>>;
+
+// The slot of `hash` in the run's warning index: the one holding the line
+// equal to `line`, or the empty slot where it goes.
+std::size_t slotOf(const Slots& slots, const std::vector<std::string>& lines, std::size_t hash,
+                   std::string_view line) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = hash & mask;
+    // At most half the slots are in use, so the probe meets an empty one.
+    while (slots[i].second != model::kNoWarning) {
+        if (slots[i].first == hash && lines[slots[i].second] == line) return i;
+        i = (i + 1) & mask;
+    }
+    return i;
+}
+
+// Enters line `position` of hash `hash` (not yet in the index), doubling the
+// table when it would be more than half full.
+void enterWarning(const std::vector<std::string>& lines, std::size_t hash, std::uint32_t position) {
+    Slots& slots = model::RunWarningIndex;
+    const std::size_t entered = position + std::size_t{1};
+    if (slots.size() < 2 * entered) {
+        Slots bigger(std::max<std::size_t>(64, 2 * slots.size()), {0, model::kNoWarning});
+        while (bigger.size() < 2 * entered) bigger.resize(2 * bigger.size(), {0, model::kNoWarning});
+        const std::size_t mask = bigger.size() - 1;
+        for (const auto& slot : slots) {
+            if (slot.second == model::kNoWarning) continue;
+            std::size_t i = slot.first & mask;
+            while (bigger[i].second != model::kNoWarning) i = (i + 1) & mask;
+            bigger[i] = slot;
+        }
+        slots.swap(bigger);
+    }
+    slots[slotOf(slots, lines, hash, lines[position])] = {hash, position};
+}
+
+} // namespace
+
 void addRunWarning(std::string line) {
     const model::MessageList warnings = model::runWarnings();
     const std::uint32_t used =
         static_cast<std::uint32_t>(std::min<std::size_t>(warnings.count, warnings.lines.size()));
-    auto& index = model::RunWarningIndex;
     const std::hash<std::string_view> hashOf;
     // A list cleared or cut since it was last indexed is indexed afresh; lines
     // appended by others since then are added to the index.
     if (model::RunWarningsIndexed > used) {
-        index.clear();
+        model::RunWarningIndex.clear();
         model::RunWarningsIndexed = 0;
     }
-    for (; model::RunWarningsIndexed < used; ++model::RunWarningsIndexed)
-        index.emplace(hashOf(warnings.lines[model::RunWarningsIndexed]), model::RunWarningsIndexed);
+    for (; model::RunWarningsIndexed < used; ++model::RunWarningsIndexed) {
+        const std::string& earlier = warnings.lines[model::RunWarningsIndexed];
+        const std::size_t hash = hashOf(earlier);
+        if (!model::RunWarningIndex.empty() &&
+            model::RunWarningIndex[slotOf(model::RunWarningIndex, warnings.lines, hash, earlier)].second !=
+                model::kNoWarning)
+            continue; // a line written twice past the de-duplication
+        enterWarning(warnings.lines, hash, model::RunWarningsIndexed);
+    }
     const std::size_t hash = hashOf(line);
-    const auto [first, last] = index.equal_range(hash);
-    for (auto it = first; it != last; ++it)
-        if (warnings.lines[it->second] == line) return;
-    index.emplace(hash, warnings.count); // the position append gives it
+    if (!model::RunWarningIndex.empty() &&
+        model::RunWarningIndex[slotOf(model::RunWarningIndex, warnings.lines, hash, line)].second != model::kNoWarning)
+        return;
+    const std::uint32_t position = warnings.count; // the position append gives it
     warnings.append(std::move(line));
+    enterWarning(warnings.lines, hash, position);
     model::RunWarningsIndexed = warnings.count;
 }
 
