@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "model/CurrentProjectRecord.h"
@@ -152,10 +152,13 @@ struct ModelData {
     std::uint32_t CircularFlowCount = 0;
     std::vector<std::string> RunWarnings;       // warnings of the run
     std::uint32_t RunWarningsCount = 0;
-    // The lines RunWarnings[0 .. RunWarningsIndexed) as a set, so that a new
-    // warning is looked up instead of compared with every earlier one
+    // The lines RunWarnings[0 .. RunWarningsIndexed) as an open-addressing
+    // table: slots of (hash of the text by std::hash<std::string_view>,
+    // position in RunWarnings), a power of two of them, at most half in use,
+    // an empty slot holding the position kNoWarning. A new warning is looked
+    // up there instead of compared with every earlier one
     // (engine::addRunWarning keeps it in step with the list).
-    std::unordered_set<std::string> RunWarningIndex;
+    std::vector<std::pair<std::size_t, std::uint32_t>> RunWarningIndex;
     std::uint32_t RunWarningsIndexed = 0;
 
     // ---- Shared single values -------------------------------------------------------
@@ -262,7 +265,8 @@ extern std::vector<std::string>& CircularFlowMessages;
 extern std::uint32_t& CircularFlowCount;
 extern std::vector<std::string>& RunWarnings;
 extern std::uint32_t& RunWarningsCount;
-extern std::unordered_set<std::string>& RunWarningIndex;
+extern std::vector<std::pair<std::size_t, std::uint32_t>>& RunWarningIndex;
+inline constexpr std::uint32_t kNoWarning = 0xFFFFFFFFu; // an empty slot of RunWarningIndex
 extern std::uint32_t& RunWarningsIndexed;
 
 // The lists above as list-and-count pairs; appending through them keeps the

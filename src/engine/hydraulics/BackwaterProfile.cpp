@@ -32,6 +32,19 @@ constexpr double kMaxJumpKLa = 1e6;
 // reach length of it: the positions j dx and the marched distance (a sum of
 // steps) may differ in the last bit where they should be equal.
 constexpr double kReachedShare = 1e-9;
+// Depth steps within this share of the depth are not told apart (a few units
+// of the last place of a double).
+constexpr double kDepthResolution = 8 * std::numeric_limits<double>::epsilon();
+// A march step travels at most this many reaches (the segments inside it are
+// interpolated along it; the surface it follows bends little over them); a
+// longer one is cut. After a cut step the next tries the last depth step scaled
+// to a reach, and takes it as it is when it travels from the shorter to the
+// longer of these shares of a reach.
+constexpr double kLongestCutShare = 4;
+constexpr double kShortestCutShare = 0.25;
+// A surface within this share of the normal depth has reached it (a tenth of
+// the smallest depth step the march starts with).
+constexpr double kNormalDepthShare = 1e-3;
 
 // The hydraulic state at one depth of the march.
 struct State {
@@ -112,6 +125,8 @@ private:
 
     void chooseDepthStep();
     void march();
+    double tryDepthStep(double d);
+    double cutStep(double dy, double dX);
     void fillSegment(double t);
     void fillUniformRemainder();
     void complete();
@@ -152,6 +167,7 @@ private:
     double m_Sf = 0;
     std::size_t m_j = 0;
     double m_xs = 0;
+    double m_lastCutLength = 0; // the length of the last cut step
 };
 
 double Profile::run() {
@@ -215,10 +231,14 @@ void Profile::march() {
     m_X = 0;
     m_j = 0;
     m_xs = 0;
+    // After a cut step the next starts where it ended, and tries first the
+    // depth step that the last one's length suggests for a reach.
+    bool resume = false;
+    double cutDepth = 0, cutLength = 0;
     for (std::size_t stepCount = 1;; ++stepCount) {
         m_s = m_y0 > m_yn ? -1 : 1;
         const double dy = depthStep(m_s, m_h, m_y0);
-        m_y0 += dy;
+        if (!resume) m_y0 += dy;
         if (m_y0 < 0) m_y0 = m_yc;
         double y2 = m_y0 + dy;
         bool last = false;
@@ -232,12 +252,43 @@ void Profile::march() {
             ym = m_y0;
             y2 = m_y0;
         }
-        m_start = at(m_y0);
-        const State sm = at(ym);
-        m_end = at(y2);
-        m_Sf = frictionSlope(sm);
-        double dX = distanceStep(m_start.E - m_end.E, m_S0 - m_Sf);
-        if (std::isnan(dX) || dX > m_dx || dX == 0) dX = m_dx;
+        m_start = resume ? m_end : at(m_y0);
+        double dX = 0;
+        bool cut = false;
+        if (resume && !last && cutLength > 0) {
+            const double guess = cutDepth * m_dx / cutLength;
+            if ((guess > 0) == (dy > 0) && std::abs(guess) < std::abs(dy)) {
+                dX = tryDepthStep(guess);
+                cut = !std::isnan(dX) && dX >= kShortestCutShare * m_dx && dX <= kLongestCutShare * m_dx;
+                if (cut) y2 = m_y0 + guess;
+            }
+        }
+        if (!cut) {
+            m_end = at(y2);
+            m_Sf = frictionSlope(at(ym));
+            dX = distanceStep(m_start.E - m_end.E, m_S0 - m_Sf);
+            if (!m_chamber && !last && !std::isnan(dX) && dX > kLongestCutShare * m_dx) {
+                // The full depth step would carry the surface over more than a
+                // few reaches: the depth step is cut with it, so that every
+                // step keeps to the energy equation over its own length.
+                // Where the surface flattens (flat and adverse pipes, the
+                // tails of M1 and M2 curves) a full depth step taken over one
+                // reach would raise or lower the depth by it in every reach,
+                // whatever the equation says.
+                const double d = cutStep(dy, dX);
+                y2 = m_y0 + d;
+                dX = m_lastCutLength;
+                cut = true;
+            }
+        }
+        resume = cut;
+        if (cut) {
+            cutDepth = y2 - m_y0;
+            cutLength = dX;
+        }
+        // A step keeps its own length (a chamber's one step, and the last
+        // step to the normal depth, take a reach when theirs is longer).
+        if (std::isnan(dX) || dX == 0 || (dX > m_dx && (m_chamber || last))) dX = m_dx;
         m_Xprev = m_X;
         m_X += dX;
         m_lastDx = dX;
@@ -247,8 +298,11 @@ void Profile::march() {
             fillSegment(span > 0 ? (m_xs - m_Xprev) / span : 0.0);
         }
 
-        const bool finished = last || (m_s == -1 && y2 < m_yn) || (m_s == 1 && y2 > m_yn) || m_X >= m_L || m_chamber;
+        const bool normal = std::abs(y2 - m_yn) <= kNormalDepthShare * m_yn;
+        const bool finished = last || normal || (m_s == -1 && y2 < m_yn) || (m_s == 1 && y2 > m_yn) ||
+                              m_X >= m_L || m_chamber;
         if (finished) break;
+        if (resume) m_y0 = y2;
         if (stepCount == maxSteps) {
             addRunWarning(iterationBoundWarning(m_pipeIndex, m_stepIndex, "backwater march", maxSteps));
             // The segments not reached keep the state the march arrived at.
@@ -257,6 +311,48 @@ void Profile::march() {
         }
     }
     m_work.lastDistanceStep = m_lastDx;
+}
+
+// The length over which the surface changes by the depth step d from
+// m_start; leaves the step's end state in m_end and its friction slope in m_Sf.
+double Profile::tryDepthStep(double d) {
+    const double y0 = m_start.y;
+    m_end = at(y0 + d);
+    m_Sf = frictionSlope(at(y0 + d / 2));
+    return distanceStep(m_start.E - m_end.E, m_S0 - m_Sf);
+}
+
+// A depth step, of the sign of dy and shorter, over which the surface travels
+// about a reach from m_start (the full step dy travels dX, too far): each
+// trial scales the step by the reach over the length the last one travelled,
+// until the length is at most kLongestCutShare reaches. The step keeps its own
+// length (m_lastCutLength), so it holds the energy equation whatever length it
+// comes to; the bound only keeps the segments inside it fit to interpolate.
+double Profile::cutStep(double dy, double dX) {
+    double d = dy;
+    double length = dX;
+    for (int trial = 1;; ++trial) {
+        // A length that is no finite number (no change of energy, or of the
+        // slopes) is halved; it is never compared, which would raise the
+        // invalid flag.
+        d = std::isfinite(length) ? d * m_dx / length : d / 2;
+        length = tryDepthStep(d);
+        if (!std::isnan(length) && length <= kLongestCutShare * m_dx) break;
+        // Next to the normal depth the step shrinks to the last bits of the
+        // depth, where no length can be resolved: the step is a reach.
+        if (std::abs(d) <= kDepthResolution * std::abs(m_start.y)) {
+            length = m_dx;
+            break;
+        }
+        if (trial == kMaxCutStepTrials) {
+            addRunWarning(iterationBoundWarning(m_pipeIndex, m_stepIndex, "cut step of the backwater march",
+                                                static_cast<std::size_t>(kMaxCutStepTrials)));
+            length = m_dx;
+            break;
+        }
+    }
+    m_lastCutLength = std::isnan(length) || length == 0 ? m_dx : length;
+    return d;
 }
 
 // Fills segment n − j at the position xs = j dx, a share t of the way from the

@@ -32,6 +32,10 @@ inline constexpr int kMaxWeirHeadSteps = 1000;
 // Passes of the restriction iteration (each a backwater pass over the whole
 // network); the last water levels are kept when it is reached.
 inline constexpr int kMaxRestrictionPasses = 500;
+// Trials of the depth step of a march step cut to about one reach (each
+// scales the step by the reach over the length the last one travelled, which
+// settles in one or two trials).
+inline constexpr int kMaxCutStepTrials = 60;
 // Steps of the backwater march: at least this many, and at least
 // kMarchStepsPerSegment per segment of the pipe.
 inline constexpr std::size_t kMinMarchSteps = 100000;
@@ -44,7 +48,7 @@ std::string iterationBoundWarning(std::uint32_t pipe, std::uint32_t step, std::s
 
 // Appends a line to the run's warnings unless the same line is there already
 // (the passes of a run compute a pipe and step several times).
-void addRunWarning(const std::string& line);
+void addRunWarning(std::string line);
 
 // Appends the warning of a pipe whose section is not the one its shape and
 // sediment name (once per pipe): "The cross-section table of the pipe P1 is

@@ -214,6 +214,114 @@ TEST_F(BackwaterTest, FreeOutfallOfAMildPipeStartsAtCriticalDepthAndRisesToTheNo
     EXPECT_NEAR(seg[0].yd, yn, 0.01 * yn);
 }
 
+// ---- Against an independent integration of the energy equation --------------------------
+
+// The friction slope of the logarithmic law at velocity V and hydraulic
+// radius R, its friction factor solved to machine precision.
+double lawFrictionSlope(double V, double R, double k) {
+    const double re = V * R / engine::kKinematicViscosity;
+    double x = engine::kSqrt2 / (8.1 * std::pow(R / k, 1.0 / 6.0));
+    for (int i = 0; i < 200; ++i) x = engine::colebrookStep(k / R, re, x);
+    return x * x * V * V / (engine::kTwoG * R);
+}
+
+// The depths of a circular pipe at 0, dx, 2 dx, ... upstream of its outlet
+// (`count` of them), by dE / dxi = Sf - S0 (xi the distance upstream, E the
+// specific energy with the profile's energy coefficient 1.1) integrated from
+// the outlet depth y0 in depth steps of 1e-5 D, the friction slope at each
+// step's mean depth. The depth moves towards the normal depth yn and stays
+// there once it would cross it.
+std::vector<double> integratedProfile(double D, double Q, double S0, double k, double y0, double yn, double dx,
+                                      std::size_t count) {
+    const auto energy = [&](double y) {
+        const double V = Q / testing::circleAt(D, y).A;
+        return y + 1.1 * V * V / engine::kTwoG;
+    };
+    const auto frictionAt = [&](double y) {
+        const testing::CircleAt c = testing::circleAt(D, y);
+        return lawFrictionSlope(Q / c.A, c.A / c.P, k);
+    };
+    const double dy = (y0 < yn ? 1 : -1) * 1e-5 * D;
+    std::vector<double> depth{y0};
+    double xi = 0, y = y0;
+    while (depth.size() < count) {
+        const double y2 = y + dy;
+        // Just above a critical depth found to a Froude number within 1 %
+        // the energy may still fall: those steps take no distance.
+        const double step = std::max(0.0, (energy(y2) - energy(y)) / (frictionAt(y + dy / 2) - S0));
+        const bool crosses = (dy > 0) == (y2 > yn);
+        if (crosses || y2 >= D) {
+            while (depth.size() < count) depth.push_back(crosses ? yn : y);
+            break;
+        }
+        while (depth.size() < count && xi + step >= static_cast<double>(depth.size()) * dx) {
+            const double t = (static_cast<double>(depth.size()) * dx - xi) / step;
+            depth.push_back(y + t * dy);
+        }
+        xi += step;
+        y = y2;
+    }
+    return depth;
+}
+
+struct IntegrationCase {
+    const char* name;
+    double D, slope, length;
+    double flow;  // m3/s, of a pipe without capacity (no slope)
+    double share; // the flow of a sloping pipe, as a share of its capacity
+    double raise; // outlet depth over the normal depth; 0: a free outfall
+};
+
+void PrintTo(const IntegrationCase& c, std::ostream* os) { *os << c.name; }
+
+class EnergyEquationTest : public BackwaterTest, public ::testing::WithParamInterface<IntegrationCase> {};
+
+TEST_P(EnergyEquationTest, EverySegmentLiesWithinTwoPercentOfTheIntegratedProfile) {
+    const IntegrationCase c = GetParam();
+    model::PipeLayoutType p = testing::circularPipe(c.D, c.slope, 0.0015, c.length);
+    p.UpZ = p.DwZ + c.slope * c.length;
+    if (c.slope > 0) {
+        loadWithNormalDepth(p, c.share);
+    } else {
+        // No capacity, no normal depth: the dispatch hands the pipe to the
+        // profile, from a free outfall.
+        load(p, c.flow);
+        work.CalculatingHydraulics = true;
+        engine::PipeHydraulics(work, 0, 0);
+    }
+    const double Q = water().Qw;
+    const double yn = water().y_n;
+    const double yc = engine::DownstreamBoundaryDepth(work, 0, 0);
+    const double y0 = c.raise > 0 ? c.raise * yn : std::min(yn, yc);
+    water().h0_Dw = pipe().DwZ + (c.raise > 0 ? y0 : 0.0);
+    engine::BackwaterProfile(work, 0, 0);
+
+    const auto& seg = segments();
+    const std::size_t n = seg.size() - 1;
+    const std::vector<double> expected =
+        integratedProfile(c.D, Q, c.slope, pipe().k_wet, y0, yn, flow().dx, seg.size());
+    for (std::size_t k = 0; k <= n; ++k)
+        EXPECT_NEAR(seg[n - k].yd, expected[k], 0.02 * expected[k]) << "segment " << n - k << ", " << k << " reaches up";
+    EXPECT_FALSE(water().IsFlowingFull);
+    EXPECT_EQ(model::RunWarningsCount, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, EnergyEquationTest,
+    ::testing::Values(
+        // 3 l/s in a flat 300 mm pipe of 150 m falling freely at its outlet
+        // (0.108 m at its upstream end by the energy equation).
+        IntegrationCase{"Flat", 0.3, 0.0, 150, 0.003, 0, 0},
+        // The same pipe rising 0.15 m towards its outlet.
+        IntegrationCase{"Adverse", 0.3, -0.001, 150, 0.003, 0, 0},
+        // Behind an outlet held 60 % above the normal depth.
+        IntegrationCase{"M1", 0.5, 0.002, 400, 0, 0.3, 1.6},
+        IntegrationCase{"M1Long", 0.8, 0.002, 900, 0, 0.1, 2.5},
+        // A free outfall of a mild pipe: from the critical depth up to the
+        // normal depth.
+        IntegrationCase{"M2", 0.5, 0.002, 100, 0, 0.3, 0}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 // ---- Chambers ------------------------------------------------------------------------
 
 TEST_F(BackwaterTest, ChamberSurfaceIsFlat) {

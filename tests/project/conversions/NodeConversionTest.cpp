@@ -454,6 +454,19 @@ TEST_F(NodeConversion, HeaderKeywordsMatchWithUnitsInBracketsAndATextColumnRejec
     EXPECT_EQ(ProjectSetupRecord.nPipes, 10u);
 }
 
+TEST_F(NodeConversion, ANumberBeyondTheRangeOfADoubleRejectsItsRowNamingFileLineAndColumn) {
+    ASSERT_EQ(convertNodes(write("big.txt", {"Node ID\tInvert\tWater\tRoof\tWidth\tLength\tShape\tMaterial\tKLa",
+                                             "N1\t10\t10.5\t13\t1e400\t1.2\tcirc\tCONC\t5",
+                                             "N5\t9.3\t9.6\t12.5\t1\t2\trect\tPVC\t8"})),
+              ConversionResult::Converted);
+    EXPECT_EQ(fixed("N1").Vtot, 0); // rejected, not a chamber of infinite width
+    EXPECT_GT(fixed("N5").Vtot, 0);
+    const std::vector<std::string> log = problemLog();
+    EXPECT_TRUE(holds(log, "The number 1e400 in line 2, column 5 of the file \"big.txt\" is out of range."));
+    EXPECT_TRUE(holds(log, rowMessage("N1\t10\t10.5\t13\t1e400\t1.2\tcirc\tCONC\t5",
+                                      " contained invalid information and was removed from the dataset")));
+}
+
 // ---- Units ----------------------------------------------------------------------
 
 TEST_F(NodeConversion, WithoutAUnitsRowTheSettingsFactorsApplyWithAnInformationLine) {
