@@ -3,7 +3,9 @@
 // With --project the parameter file is the one the project record names, and
 // the project file remembers the text file, as the program's menu commands do.
 #include <filesystem>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "base/RecordFile.h"
 #include "cvtool/Command.h"
@@ -25,8 +27,13 @@ const char* const kUsage =
 
 // Loads the project record and returns the files of its exchange; the text
 // file's name is made absolute, since the project remembers it.
-exchange::ExchangeFiles openProject(const std::string& projectFile, std::string& iniFile) {
+// A project folder copied whole has its own files taken, as when the program
+// opens it.
+exchange::ExchangeFiles openProject(const std::string& projectFileIn, std::string& iniFile) {
+    const std::string projectFile = std::filesystem::absolute(projectFileIn).lexically_normal().string();
     model::ProjectSetupRecord = project::readProjectFile(projectFile);
+    const std::vector<std::string> adopted = project::adoptFilesBesideProject(model::ProjectSetupRecord, projectFile);
+    if (!adopted.empty()) std::cerr << "message: " << project::adoptedFilesMessage(projectFile, adopted) << '\n';
     iniFile = std::filesystem::absolute(iniFile).lexically_normal().string();
     return {model::ProjectSetupRecord.ParFileName.utf8(), projectFile};
 }
