@@ -93,18 +93,30 @@ void writePipeFile(const std::vector<model::PipeLayoutType>& pipes) {
 
 // ---- Converted files ----------------------------------------------------------
 
+namespace {
+
+using PathField = base::ShortStr<255> model::ProjectSetupRecordT::*;
+using PS = model::ProjectSetupRecordT;
+
+// The converted record files and logs a project record names, in the order
+// of deletion (the hydraulics cache follows them).
+constexpr PathField kRecordFileFields[] = {
+    &PS::NetworkRecordFile,     &PS::NodeFixedRecordFile,   &PS::NodeVariedRecordFile,   &PS::CalcOrderFile,
+    &PS::CheckCodeFile,         &PS::FlowRecordFile,        &PS::GasFlowRecordFile,      &PS::PipeVarRecordFile,
+    &PS::DosingPlanFile,        &PS::ShapeRecordFile,       &PS::SedShapeRecordFile,     &PS::MaterialRecordFile,
+    &PS::XYCalloutRecordFile,   &PS::NodeCalloutRecordFile, &PS::GasEqCalloutRecordFile, &PS::NetworkProblemLogFile,
+    &PS::NetworkInfoLogFile,    &PS::FlowProblemLogFile,    &PS::FlowInfoLogFile,        &PS::StoPlotPointFile,
+    &PS::FvarPlotPointFile,
+};
+
+} // namespace
+
 std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& r) {
-    const base::ShortStr<255>* fields[] = {
-        &r.NetworkRecordFile,     &r.NodeFixedRecordFile,   &r.NodeVariedRecordFile,   &r.CalcOrderFile,
-        &r.CheckCodeFile,         &r.FlowRecordFile,        &r.GasFlowRecordFile,      &r.PipeVarRecordFile,
-        &r.DosingPlanFile,        &r.ShapeRecordFile,       &r.SedShapeRecordFile,     &r.MaterialRecordFile,
-        &r.XYCalloutRecordFile,   &r.NodeCalloutRecordFile, &r.GasEqCalloutRecordFile, &r.NetworkProblemLogFile,
-        &r.NetworkInfoLogFile,    &r.FlowProblemLogFile,    &r.FlowInfoLogFile,        &r.StoPlotPointFile,
-        &r.FvarPlotPointFile,     &r.WaterHydFile,          &r.GasHydFile,
-    };
     std::vector<std::string> names;
-    for (const auto* f : fields)
-        if (!f->empty()) names.push_back(f->utf8());
+    for (const PathField f : kRecordFileFields)
+        if (!(r.*f).empty()) names.push_back((r.*f).utf8());
+    for (const PathField f : {&PS::WaterHydFile, &PS::GasHydFile})
+        if (!(r.*f).empty()) names.push_back((r.*f).utf8());
     return names;
 }
 
@@ -125,14 +137,8 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
         &r.TracerFileName,     &r.ParTextFileName,
     };
     // What the project's commands write.
-    base::ShortStr<255>* outputs[] = {
-        &r.NetworkRecordFile,     &r.NodeFixedRecordFile,   &r.NodeVariedRecordFile,   &r.CalcOrderFile,
-        &r.CheckCodeFile,         &r.FlowRecordFile,        &r.GasFlowRecordFile,      &r.PipeVarRecordFile,
-        &r.DosingPlanFile,        &r.ShapeRecordFile,       &r.SedShapeRecordFile,     &r.MaterialRecordFile,
-        &r.XYCalloutRecordFile,   &r.NodeCalloutRecordFile, &r.GasEqCalloutRecordFile, &r.NetworkInfoLogFile,
-        &r.NetworkProblemLogFile, &r.FlowInfoLogFile,       &r.FlowProblemLogFile,     &r.StoPlotPointFile,
-        &r.FvarPlotPointFile,     &r.AutoCalFile,           &r.DoseCalFile,
-    };
+    std::vector<base::ShortStr<255>*> outputs{&r.AutoCalFile, &r.DoseCalFile};
+    for (const PathField f : kRecordFileFields) outputs.push_back(&(r.*f));
     const std::string folder = folderOfPath(projectFile);
     std::vector<std::string> lines;
     if (folder.empty()) return lines;
