@@ -129,15 +129,15 @@ bool samePath(const std::string& a, const std::string& b) {
 } // namespace
 
 std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, const std::string& projectFile) {
-    // What the project reads from the user: its text files and parameters.
+    // What the project reads from the user: its text files.
     base::ShortStr<255>* inputs[] = {
-        &r.ParFileName,        &r.NetworkFileName,     &r.FlowFileName,         &r.AirFlowFileName,
+        &r.NetworkFileName,     &r.FlowFileName,         &r.AirFlowFileName,
         &r.DosingFileName,     &r.RestrictionFileName, &r.MatterFileName,       &r.NodeFileName,
         &r.SedimentFileName,   &r.XYCalloutFileName,   &r.NodeCalloutFileName,  &r.GasEqCalloutFileName,
         &r.TracerFileName,     &r.ParTextFileName,
     };
     // What the project's commands write.
-    std::vector<base::ShortStr<255>*> outputs{&r.AutoCalFile, &r.DoseCalFile};
+    std::vector<base::ShortStr<255>*> outputs{&r.ParFileName, &r.AutoCalFile, &r.DoseCalFile};
     for (const PathField f : kRecordFileFields) outputs.push_back(&(r.*f));
     const std::string folder = folderOfPath(projectFile);
     std::vector<std::string> lines;
