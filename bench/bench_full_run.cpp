@@ -35,6 +35,7 @@
 #include "GeneratedProject.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "engine/hydraulics/IterationBounds.h"
 #include "engine/quality/RecordingEngineHost.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
@@ -283,13 +284,28 @@ struct RunReport {
     double peakBytes = 0;   // peak resident memory of the process
     double arrayBytes = 0;  // the model arrays after the run
     double pipes = 0, steps = 0;
+    double warningSeconds = 0; // the warnings added after the run (warnings variant)
 };
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
 // Runs the project in a child process, as `cvtool run` would run it alone:
 // the peak memory is that of this run only.
-RunReport runInChild(const std::string& projectFile, bool fresh) {
+// Adds a warning for every pipe step of the run's project, each twice as the
+// passes of a run give them, through the run's own warning list; the seconds
+// it took.
+double warnEveryPipeStep() {
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint32_t pipes = model::ProjectSetupRecord.nPipes;
+    const std::uint32_t steps = model::ProjectSetupRecord.nSteps;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::uint32_t step = 0; step < steps; ++step)
+            for (std::uint32_t pipe = 0; pipe < pipes; ++pipe)
+                engine::addRunWarning(engine::iterationBoundWarning(pipe, step, "normal depth", 1000));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+RunReport runInChild(const std::string& projectFile, bool fresh, bool warnings = false) {
     RunReport report;
     int channel[2];
     if (::pipe(channel) != 0) return report;
@@ -300,6 +316,7 @@ RunReport runInChild(const std::string& projectFile, bool fresh) {
         const auto start = std::chrono::steady_clock::now();
         r.ok = runOnce(projectFile, fresh);
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (warnings) r.warningSeconds = warnEveryPipeStep();
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
         r.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
@@ -350,6 +367,37 @@ void BM_FullRun(benchmark::State& state) {
     state.counters["peak/arrays"] = last.arrayBytes > 0 ? last.peakBytes / last.arrayBytes : 0;
 }
 
+// The run from the cache with a warning on every pipe step: the time of the
+// run and of its warnings, and the share of the warnings in the whole
+// ("warnings %"), which stays under 1 %.
+void BM_FullRunWarnings(benchmark::State& state) {
+    const int steps = static_cast<int>(state.range(0));
+    if (!projectReady(steps)) {
+        state.SkipWithError("the generated project could not be converted");
+        return;
+    }
+    const std::string projectFile = (projectFolder(steps) / "bench.cvp").string();
+    if (!runInChild(projectFile, true).ok) {
+        state.SkipWithError("the run failed");
+        return;
+    }
+    RunReport last;
+    for (auto _ : state) {
+        last = runInChild(projectFile, false, true);
+        if (!last.ok) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        state.SetIterationTime(last.seconds + last.warningSeconds);
+    }
+    const double total = last.seconds + last.warningSeconds;
+    state.counters["pipes"] = last.pipes;
+    state.counters["steps"] = last.steps;
+    state.counters["run s"] = last.seconds;
+    state.counters["warnings s"] = last.warningSeconds;
+    state.counters["warnings %"] = total > 0 ? 100 * last.warningSeconds / total : 0;
+}
+
 } // namespace
 
 // Arguments: steps, fresh (1) or with the cache (0). Each run is timed in
@@ -360,6 +408,15 @@ BENCHMARK(BM_FullRun)
     ->Args({24, 0})
     ->Args({96, 1})
     ->Args({96, 0})
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+// Argument: steps.
+BENCHMARK(BM_FullRunWarnings)
+    ->ArgNames({"steps"})
+    ->Arg(24)
+    ->Arg(96)
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
     ->Iterations(1);

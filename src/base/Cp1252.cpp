@@ -85,6 +85,10 @@ std::string cp1252ToUtf8(std::string_view cp1252) {
 }
 
 std::string utf8ToCp1252(std::string_view utf8) {
+    // Plain ASCII is the same in both encodings.
+    bool ascii = true;
+    for (const char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
     std::size_t i = 0;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <utility>
 
 #include "base/Errors.h"
 #include "base/Paths.h"
@@ -16,7 +17,26 @@ namespace corvane::base {
 
 namespace {
 
-std::string errnoText(int err) { return std::strerror(err); }
+// A full disk is said in plain words: it is the one failure the user can mend at once.
+std::string errnoText(int err) {
+    if (err == ENOSPC) return std::string("the disk is full (") + std::strerror(err) + ")";
+    return std::strerror(err);
+}
+
+FileStepHook& stepHook() {
+    static FileStepHook hook;
+    return hook;
+}
+
+// Runs the test hook before a step; an error it asks for is set in errno.
+bool stepAllowed(FileStep step, const std::string& path) {
+    const FileStepHook& hook = stepHook();
+    if (!hook) return true;
+    const int err = hook(step, path);
+    if (err == 0) return true;
+    errno = err;
+    return false;
+}
 
 // The folder a file lies in, for creating files beside it and syncing it.
 std::string folderOf(const std::string& path) {
@@ -80,6 +100,7 @@ void checkReplaceable(const std::string& path) {
 namespace {
 
 void syncFolder(const std::string& dir) {
+    if (!stepAllowed(FileStep::Sync, dir)) return;
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return; // a folder that cannot be opened cannot be synced either; the rename stands
     ::fsync(fd);
@@ -88,44 +109,119 @@ void syncFolder(const std::string& dir) {
 
 } // namespace
 
-std::string writeTemporaryBeside(const std::string& path, std::string_view bytes) {
+namespace {
+
+// A new temporary file in the folder of `path`, opened for writing; its name
+// goes to `tmp` and the mode the finished file is to have to `mode` (that of
+// the file it replaces, else 0644).
+int openTemporaryBeside(const std::string& path, std::string& tmp, mode_t& mode) {
     checkReplaceable(path);
     static std::atomic<unsigned> counter{0};
     const std::string dir = folderOf(path);
     // A short name of its own, so that a target name near the file-system limit
     // still gets a temporary file.
-    const std::string tmp = dir + "/.cvtmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    tmp = dir + "/.cvtmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw FileError(path, "cannot write the file: " + errnoText(errno));
+    return fd;
+}
+
+// Writes all bytes of the file `path`; false with errno set on failure.
+bool writeAll(int fd, const char* data, std::size_t size, const std::string& path) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = stepAllowed(FileStep::Write, path) ? ::write(fd, data + done, size - done) : -1;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Gives the temporary file its mode, flushes it to disk and closes it; on
+// failure removes it and throws FileError naming `path`.
+void finishTemporary(int fd, const std::string& tmp, mode_t mode, const std::string& path) {
     const auto fail = [&](const std::string& what) {
         const int err = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
         throw FileError(path, what + ": " + errnoText(err));
     };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("write failed");
-        }
-        done += static_cast<std::size_t>(n);
-    }
     if (::fchmod(fd, mode) != 0) fail("cannot set the file's permissions");
-    if (::fsync(fd) != 0) fail("flush failed");
+    if (!stepAllowed(FileStep::Sync, path) || ::fsync(fd) != 0) fail("flush failed");
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
         throw FileError(path, "close failed: " + errnoText(err));
     }
+}
+
+} // namespace
+
+std::string writeTemporaryBeside(const std::string& path, std::string_view bytes) {
+    std::string tmp;
+    mode_t mode = 0;
+    const int fd = openTemporaryBeside(path, tmp, mode);
+    if (!writeAll(fd, bytes.data(), bytes.size(), path)) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw FileError(path, "write failed: " + errnoText(err));
+    }
+    finishTemporary(fd, tmp, mode, path);
     return tmp;
 }
 
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : m_path(path), m_target(resolveLinks(path)) {
+    mode_t mode = 0;
+    m_fd = openTemporaryBeside(m_target, m_tmp, mode);
+    m_mode = static_cast<unsigned>(mode);
+    m_buffer.reserve(kBufferSize);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_committed) ::unlink(m_tmp.c_str());
+}
+
+void AtomicFileWriter::flushBuffer() {
+    if (m_fd < 0) throw FileError(m_path, "the file is already closed");
+    if (!writeAll(m_fd, m_buffer.data(), m_buffer.size(), m_path)) {
+        const int err = errno;
+        throw FileError(m_path, "write failed: " + errnoText(err));
+    }
+    m_buffer.clear();
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+    if (m_buffer.size() + bytes.size() > kBufferSize) {
+        flushBuffer();
+        if (bytes.size() >= kBufferSize) {
+            if (!writeAll(m_fd, bytes.data(), bytes.size(), m_path)) {
+                const int err = errno;
+                throw FileError(m_path, "write failed: " + errnoText(err));
+            }
+            return;
+        }
+    }
+    m_buffer.append(bytes);
+}
+
+void AtomicFileWriter::commit() {
+    flushBuffer();
+    const int fd = m_fd;
+    m_fd = -1;
+    finishTemporary(fd, m_tmp, static_cast<mode_t>(m_mode), m_path);
+    renameFileSynced(m_tmp, m_target);
+    m_committed = true;
+}
+
 void renameFileSynced(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0)
+    if (!stepAllowed(FileStep::Rename, to) || ::rename(from.c_str(), to.c_str()) != 0)
         throw FileError(to, "cannot replace the file: " + errnoText(errno));
     syncFolder(folderOf(to));
 }
@@ -180,7 +276,9 @@ std::int64_t fileSize(const std::string& path) {
 
 bool deleteFile(const std::string& path) {
     if (!fileExists(path)) return true;
-    return ::unlink(path.c_str()) == 0;
+    return stepAllowed(FileStep::Remove, path) && ::unlink(path.c_str()) == 0;
 }
+
+void setFileStepHook(FileStepHook hook) { stepHook() = std::move(hook); }
 
 } // namespace corvane::base

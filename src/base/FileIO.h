@@ -4,6 +4,7 @@
 // same folder, are flushed to disk and then renamed over the old file, so a
 // crash or a full disk never leaves a half-written file.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,40 @@ void writeFileAtomic(const std::string& path, std::string_view bytes);
 std::string writeTemporaryBeside(const std::string& path, std::string_view bytes);
 void renameFileSynced(const std::string& from, const std::string& to);
 
+// A text or binary file written as a stream: the bytes go through a buffer to
+// a temporary file beside the target, and commit() flushes it to disk and
+// renames it over the target (as writeFileAtomic does, links followed and
+// permissions kept). A writer destroyed without a successful commit() removes
+// its temporary file and leaves the old file as it was. Every error throws
+// FileError naming the target file.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const std::string& path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(std::string_view bytes);
+    void put(char c) {
+        if (m_buffer.size() >= kBufferSize) flushBuffer();
+        m_buffer.push_back(c);
+    }
+    void commit();
+    const std::string& path() const { return m_path; }
+
+private:
+    static constexpr std::size_t kBufferSize = 1u << 18;
+    void flushBuffer();
+
+    std::string m_path;   // the name the caller gave
+    std::string m_target; // that name with links followed
+    std::string m_tmp;
+    std::string m_buffer;
+    int m_fd = -1;
+    unsigned m_mode = 0;
+    bool m_committed = false;
+};
+
 // The file a path names once symbolic links are followed (the path itself when
 // it is no link, or when the link cannot be read).
 std::string resolveLinks(const std::string& path);
@@ -60,5 +95,15 @@ std::int64_t fileSize(const std::string& path);
 
 // Deletes a file; true when it is gone afterwards.
 bool deleteFile(const std::string& path);
+
+// The steps by which the writers above change the disk.
+enum class FileStep { Write, Sync, Rename, Remove };
+
+// For tests: a hook called before each step with the file it concerns (the
+// folder for the sync of a folder). It returns 0 to let the step happen or an
+// errno value to make the step fail with that error (ENOSPC: a full disk).
+// The program sets none.
+using FileStepHook = std::function<int(FileStep, const std::string&)>;
+void setFileStepHook(FileStepHook hook);
 
 } // namespace corvane::base

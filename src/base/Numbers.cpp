@@ -122,7 +122,12 @@ char decimalSeparator() {
 
 void setDecimalSeparator(char sep) { g_sep = sep; }
 
-std::string formatG(double x, int precision, int expDigits, char sep, Halves halves) {
+namespace {
+
+// The general path of formatG and formatF: the value expanded to 40
+// significant digits and rounded on those digits. The fast path below gives
+// the same text and hands every case it cannot decide to these.
+std::string expandedG(double x, int precision, int expDigits, char sep, Halves halves) {
     if (!std::isfinite(x)) return nonFinite(x);
     const Decimal d = roundSignificant(expand(std::fabs(x)), precision, halves);
     if (d.digits.empty()) return "0";
@@ -144,7 +149,7 @@ std::string formatG(double x, int precision, int expDigits, char sep, Halves hal
     return out + fixedText(d, decimals, sep);
 }
 
-std::string formatF(double x, int precision, int decimals, char sep, Halves halves) {
+std::string expandedF(double x, int precision, int decimals, char sep, Halves halves) {
     if (!std::isfinite(x)) return nonFinite(x);
     const Decimal full = expand(std::fabs(x));
     if (!full.digits.empty() && full.exp + 1 > precision) return formatG(x, precision, decimals, sep, halves);
@@ -153,6 +158,245 @@ std::string formatF(double x, int precision, int decimals, char sep, Halves halv
     if (!d.digits.empty() && d.exp + 1 > precision) return formatG(x, precision, decimals, sep, halves);
     std::string out = (x < 0 && !d.digits.empty()) ? "-" : "";
     return out + fixedText(d, decimals, sep);
+}
+
+// ---- The fast path ----------------------------------------------------------------
+// A finite value |x| = m * 2^e is scaled by 10^D exactly in 128-bit integers:
+// |x| * 10^D = num / den = q + r / den. Rounding q to a whole number decides on
+// the exact fraction r / den; the general path decides on the 40-digit
+// expansion, whose error is below 1e-23 of the last kept place. The two can
+// differ only when the fraction lies that close to one half (without being
+// exactly one half) or to one; those cases, and every scale that does not fit
+// the integers, go to the general path.
+
+using U128 = unsigned __int128;
+
+constexpr int kMaxFastDigits = 17; // significant digits the fast path keeps (q < 10^18)
+// The longest text of the fast path: sign, 18 digits, separator, 17 decimals, exponent.
+constexpr std::size_t kFastTextSize = 64;
+
+struct Pow10Table {
+    U128 value[39]{};
+    int bits[39]{}; // bit width of value[k]
+    constexpr Pow10Table() {
+        U128 v = 1;
+        for (int k = 0; k < 39; ++k) {
+            value[k] = v;
+            int b = 0;
+            for (U128 t = v; t != 0; t >>= 1) ++b;
+            bits[k] = b;
+            v *= 10;
+        }
+    }
+};
+constexpr Pow10Table kPow10;
+
+constexpr double kPow10Double[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+int bitWidth(std::uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
+
+// |x| split as m * 2^e with m odd (or 0).
+struct Binary {
+    std::uint64_t m = 0;
+    int e = 0;
+    int e2 = 0; // |x| lies in [2^(e2-1), 2^e2)
+};
+
+Binary splitBinary(double ax) {
+    int e2 = 0;
+    const double fr = std::frexp(ax, &e2);
+    Binary b;
+    b.m = static_cast<std::uint64_t>(std::ldexp(fr, 53));
+    b.e = e2 - 53;
+    b.e2 = e2;
+    if (b.m != 0) {
+        const int tz = __builtin_ctzll(b.m);
+        b.m >>= tz;
+        b.e += tz;
+    }
+    return b;
+}
+
+// The exact split of |x| * 10^D: q and the fraction r / den.
+struct Scaled {
+    U128 q = 0;
+    U128 r = 0;
+    U128 den = 1;
+};
+
+// False when the numbers do not fit 126 bits.
+bool scale(const Binary& b, int D, Scaled& out) {
+    if (D > 38 || D < -38) return false;
+    const int up2 = b.e > 0 ? b.e : 0, down2 = b.e < 0 ? -b.e : 0;
+    const int up10 = D > 0 ? D : 0, down10 = D < 0 ? -D : 0;
+    if (bitWidth(b.m) + up2 + kPow10.bits[up10] > 125) return false;
+    if (down2 + kPow10.bits[down10] > 125) return false;
+    const U128 num = (static_cast<U128>(b.m) << up2) * kPow10.value[up10];
+    if (down10 == 0) {
+        out.den = static_cast<U128>(1) << down2;
+        out.q = num >> down2;
+        out.r = num & (out.den - 1);
+    } else {
+        out.den = (static_cast<U128>(1) << down2) * kPow10.value[down10];
+        out.q = num / out.den;
+        out.r = num % out.den;
+    }
+    return true;
+}
+
+// Rounds q by its fraction; false when the general path must decide.
+bool roundScaled(Scaled& s, Halves halves) {
+    const U128 twoR = s.r << 1;
+    const U128 margin = s.den >> 59;
+    if (twoR == s.den) {
+        if (halves == Halves::AwayFromZero || (s.q & 1) != 0) ++s.q;
+        return true;
+    }
+    const U128 fromHalf = twoR > s.den ? twoR - s.den : s.den - twoR;
+    if (fromHalf <= margin || s.den - s.r <= margin) return false;
+    if (twoR > s.den) ++s.q;
+    return true;
+}
+
+// Writes v in decimal, at least `minDigits` digits; returns the end.
+char* writeDigits(char* out, std::uint64_t v, int minDigits) {
+    char tmp[24];
+    int n = 0;
+    do {
+        tmp[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n < minDigits) tmp[n++] = '0';
+    while (n > 0) *out++ = tmp[--n];
+    return out;
+}
+
+// Power of ten of the leading digit of |x| >= 1 below 1e22, exactly.
+int wholeExponent(double ax) {
+    int k = 0;
+    while (k < 22 && ax >= kPow10Double[k + 1]) ++k;
+    return k;
+}
+
+// G(p, e) on the fast path; false when the general path must write it.
+bool fastG(double x, int precision, int expDigits, char sep, Halves halves, char* buf, std::size_t& len) {
+    if (precision < 1 || precision > kMaxFastDigits || expDigits > 8) return false;
+    const double ax = std::fabs(x);
+    if (ax == 0.0) {
+        buf[0] = '0';
+        len = 1;
+        return true;
+    }
+    if (ax >= 1e22) return false;
+    const Binary b = splitBinary(ax);
+    // The power of ten of the leading digit is this estimate or one more; the
+    // exact scaling below settles it.
+    int exp = static_cast<int>(std::floor((b.e2 - 1) * 0.30102999566398120));
+    Scaled s;
+    const std::uint64_t low = static_cast<std::uint64_t>(kPow10.value[precision - 1]);
+    const std::uint64_t high = static_cast<std::uint64_t>(kPow10.value[precision]);
+    for (int tries = 0;; ++tries) {
+        if (tries == 3 || !scale(b, precision - 1 - exp, s)) return false;
+        if (s.q >= high) ++exp;
+        else if (s.q < low) --exp;
+        else break;
+    }
+    if (!roundScaled(s, halves)) return false;
+    auto q = static_cast<std::uint64_t>(s.q);
+    if (q == high) {
+        q = low;
+        ++exp;
+    }
+    while (q % 10 == 0) q /= 10;
+    char* o = buf;
+    if (x < 0) *o++ = '-';
+    char digits[24];
+    const int n = static_cast<int>(writeDigits(digits, q, 1) - digits);
+    if (exp < -4 || exp >= precision) {
+        *o++ = digits[0];
+        if (n > 1) {
+            *o++ = sep;
+            for (int k = 1; k < n; ++k) *o++ = digits[k];
+        }
+        *o++ = 'E';
+        if (exp < 0) *o++ = '-';
+        o = writeDigits(o, static_cast<std::uint64_t>(exp < 0 ? -exp : exp), expDigits);
+    } else if (exp < 0) {
+        *o++ = '0';
+        *o++ = sep;
+        for (int k = -1; k > exp; --k) *o++ = '0';
+        for (int k = 0; k < n; ++k) *o++ = digits[k];
+    } else {
+        for (int k = 0; k <= exp; ++k) *o++ = k < n ? digits[k] : '0';
+        if (n > exp + 1) {
+            *o++ = sep;
+            for (int k = exp + 1; k < n; ++k) *o++ = digits[k];
+        }
+    }
+    len = static_cast<std::size_t>(o - buf);
+    return true;
+}
+
+// F(p, d) on the fast path; false when the general path must write it.
+bool fastF(double x, int precision, int decimals, char sep, Halves halves, char* buf, std::size_t& len) {
+    if (precision < 1 || precision > kMaxFastDigits || decimals < 0 || decimals >= precision) return false;
+    const double ax = std::fabs(x);
+    if (ax >= 1e17) return false;
+    // More digits before the separator than the precision: the general form.
+    const int exp = ax >= 1.0 ? wholeExponent(ax) : -1;
+    if (exp + 1 > precision) return false;
+    const int D = std::min(decimals, precision - 1 - exp);
+    Scaled s;
+    if (!scale(splitBinary(ax), D, s) || !roundScaled(s, halves)) return false;
+    const auto q = static_cast<std::uint64_t>(s.q);
+    char digits[24];
+    const int n = static_cast<int>(writeDigits(digits, q, D + 1) - digits);
+    if (n - D > precision) return false; // rounded up past the precision: the general form
+    char* o = buf;
+    if (x < 0 && q != 0) *o++ = '-';
+    for (int k = 0; k < n - D; ++k) *o++ = digits[k];
+    if (decimals > 0) {
+        *o++ = sep;
+        for (int k = n - D; k < n; ++k) *o++ = digits[k];
+        for (int k = D; k < decimals; ++k) *o++ = '0';
+    }
+    len = static_cast<std::size_t>(o - buf);
+    return true;
+}
+
+} // namespace
+
+std::string formatG(double x, int precision, int expDigits, char sep, Halves halves) {
+    char buf[kFastTextSize];
+    std::size_t len = 0;
+    if (std::isfinite(x) && fastG(x, precision, expDigits, sep, halves, buf, len)) return std::string(buf, len);
+    return expandedG(x, precision, expDigits, sep, halves);
+}
+
+std::string formatF(double x, int precision, int decimals, char sep, Halves halves) {
+    char buf[kFastTextSize];
+    std::size_t len = 0;
+    if (std::isfinite(x) && fastF(x, precision, decimals, sep, halves, buf, len)) return std::string(buf, len);
+    return expandedF(x, precision, decimals, sep, halves);
+}
+
+void appendF(std::string& out, double x, int precision, int decimals, char sep) {
+    char buf[kFastTextSize];
+    std::size_t len = 0;
+    if (std::isfinite(x) && fastF(x, precision, decimals, sep, Halves::AwayFromZero, buf, len))
+        out.append(buf, len);
+    else
+        out += expandedF(x, precision, decimals, sep, Halves::AwayFromZero);
+}
+
+void appendG(std::string& out, double x, int precision, int expDigits, char sep) {
+    char buf[kFastTextSize];
+    std::size_t len = 0;
+    if (std::isfinite(x) && fastG(x, precision, expDigits, sep, Halves::AwayFromZero, buf, len))
+        out.append(buf, len);
+    else
+        out += expandedG(x, precision, expDigits, sep, Halves::AwayFromZero);
 }
 
 std::string formatE(double x, int precision, int expDigits, char sep, Halves halves) {

@@ -30,6 +30,10 @@ std::string formatF(double x, int precision, int decimals, char sep, Halves halv
 // 0.0001 or with more than p digits before the separator, exponent padded to e
 // digits. Zero is "0", infinities "INF"/"-INF", a NaN "NAN".
 std::string formatG(double x, int precision, int expDigits, char sep, Halves halves = Halves::AwayFromZero);
+// F(p, d) and G(p, e), halves away from zero, appended to `out` (for writers
+// that build long rows).
+void appendF(std::string& out, double x, int precision, int decimals, char sep);
+void appendG(std::string& out, double x, int precision, int expDigits, char sep);
 // E(p, e): scientific with p significant digits (one before the separator),
 // "E", the exponent's sign always and at least e exponent digits:
 // E(4, 2) writes 0.00020957 as "2.096E-04" and 28.38 as "2.838E+01".

@@ -114,12 +114,13 @@ std::vector<PipeLabel> pipeNameLabels() {
     return out;
 }
 
-std::vector<PipeLabel> pipeFlowLabels(int decimals, char sep) {
+std::vector<PipeLabel> pipeFlowLabels(int decimals, char sep, std::int32_t step) {
     std::vector<PipeLabel> out;
     const std::size_t n = mapPipeCount();
     decimals = std::clamp(decimals, 0, 15);
     for (std::size_t p = 0; p < n; ++p) {
-        const double qw = flowAtStep0(p);
+        const auto* w = entry(model::WaterHydraulics, p, step);
+        const double qw = w ? w->Qw : 0.0;
         if (!(qw > 0)) continue;
         const auto& r = pipe(p);
         out.push_back({static_cast<std::uint32_t>(p), (r.UpX + r.DwX) / 2, (r.UpY + r.DwY) / 2,

@@ -60,9 +60,10 @@ struct PipeLabel {
 };
 // Every pipe's name.
 std::vector<PipeLabel> pipeNameLabels();
-// Every pipe with a water flow above 0 in step 0: Qw x 1000 with `decimals`
-// decimals (F(15, decimals)) and " L/s".
-std::vector<PipeLabel> pipeFlowLabels(int decimals, char sep);
+// Every pipe with a water flow above 0 in step `step` (0 in a steady project,
+// the step of the time control in a flow variation): Qw x 1000 with
+// `decimals` decimals (F(15, decimals)) and " L/s".
+std::vector<PipeLabel> pipeFlowLabels(int decimals, char sep, std::int32_t step = 0);
 
 // The condition layers.
 std::vector<std::uint32_t> backwaterPipes();     // HasSignificantBW in a step 0 .. nSteps - 1

@@ -41,7 +41,7 @@ bool FlowPathShown = false;
 bool FlowPathSummaryPending = false;
 std::int32_t FlowPathFromPipe = -1, FlowPathToPipe = -1;
 
-void resetPickState() {
+void forgetProjectPicks() {
     PickedPipe = PickedArrowIndex = PickedForceArrowIndex = PickedChamberArrowIndex = PickedModPipePoint = 0;
     SelectedNode = -1;
     SelectedNodeName.clear();
@@ -50,22 +50,27 @@ void resetPickState() {
     TruncPickedPoint = 0;
     TruncInsidePoint = -1;
     InfoNodeName.clear();
-    MapCursorX = MapCursorY = MapClickX = MapClickY = XYPositionX = XYPositionY = 0;
-    for (bool* flag : {&DeletePipesMode, &EditPipeMode, &InsertSplitNodeMode, &ChangePipeNodeMode, &ConnectNodesMode,
-                       &DeleteNodeMode, &MoveNodeMode, &CreateNodeMode, &TruncBoundaryMode, &TruncInsideMode,
-                       &SmoothMode, &StoOutputShown, &OffGasCircleMode, &BriskoNetsOnMap, &BriskoNetsShown})
-        *flag = false;
     BriskoNetOfPipe.clear();
     BriskoNetPipes.clear();
+    BriskoNetsOnMap = BriskoNetsShown = false;
     BriskoPickedNode = BriskoPickedPoint = 0;
     SelectedPipe = 0;
-    ChartVariable = 17;
     DataListValues.clear();
-    ProfileNodeColour = rgb(189, 183, 107);
     FlowPath.clear();
     FlowPathShown = false;
     FlowPathSummaryPending = false;
     FlowPathFromPipe = FlowPathToPipe = -1;
+}
+
+void resetPickState() {
+    forgetProjectPicks();
+    MapCursorX = MapCursorY = MapClickX = MapClickY = XYPositionX = XYPositionY = 0;
+    for (bool* flag : {&DeletePipesMode, &EditPipeMode, &InsertSplitNodeMode, &ChangePipeNodeMode, &ConnectNodesMode,
+                       &DeleteNodeMode, &MoveNodeMode, &CreateNodeMode, &TruncBoundaryMode, &TruncInsideMode,
+                       &SmoothMode, &StoOutputShown, &OffGasCircleMode})
+        *flag = false;
+    ChartVariable = 17;
+    ProfileNodeColour = rgb(189, 183, 107);
 }
 
 } // namespace corvane::map

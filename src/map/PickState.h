@@ -70,5 +70,10 @@ extern std::int32_t FlowPathFromPipe, FlowPathToPipe; // -1: not chosen
 // TruncInsidePoint and the flow-path ends -1, ChartVariable 17,
 // ProfileNodeColour dark khaki (189, 183, 107), everything else 0 or empty.
 void resetPickState();
+// Forgets every pick and index that names a pipe or node of the project left
+// behind (the picks, the selected pipe and node, the air-flow nets, the flow
+// path and the data-list values) when another project or network comes; the
+// arming flags, the chart variable and the profile colour stay.
+void forgetProjectPicks();
 
 } // namespace corvane::map

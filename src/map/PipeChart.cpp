@@ -181,6 +181,15 @@ bool profileMode() { return !flowVariation() || model::ParSetRecord.DiurnalSimSh
 
 std::int32_t profileStep() { return flowVariation() ? model::ParSetRecord.DiurnalSimShowTimeStep : 0; }
 
+std::optional<std::string> chartNotice(std::size_t pipe) {
+    if (!profileMode())
+        return std::string("Chart: no profile in a flow variation without a set profile time");
+    const bool stored = pipe < model::GasWater.size() && !model::GasWater[pipe].empty();
+    if (!(pipeDx(pipe) > 0) || !stored) return std::string("Chart: no profile along the pipe (no profile points)");
+    if (flowVariation()) return "Chart: profile at time step " + std::to_string(profileStep());
+    return std::nullopt;
+}
+
 double pipeDx(std::size_t pipe) {
     const double dx = entryOrZero(model::PipeFlowPar, pipe, 0).dx;
     return std::isfinite(dx) ? dx : 0.0;
@@ -284,9 +293,14 @@ PipeWalls singlePipeWalls(std::size_t pipe) {
     w.top = {{0, l.UpZ + l.Height}, {l.Length, l.DwZ + l.Height}};
     if (l.SedimentDepth > 0) w.bed = {{0, l.UpZ + l.SedimentDepth}, {l.Length, l.DwZ + l.SedimentDepth}};
     w.yMax = std::max(l.UpZ + l.Height, l.DwZ + l.Height);
-    // The backwater profile computed last raises the top; with none, the pipe's levels alone.
-    const std::size_t segments = std::min<std::size_t>(model::BWsegmentCount, model::BWsegments.size());
-    if (segments > 0) w.yMax = std::max({w.yMax, model::BWsegments.front().y, model::BWsegments[segments - 1].y});
+    // The pipe's own backwater profile as the run stored it raises the top
+    // (its first and last point drawn); without backwater, the pipe's levels
+    // alone. The engine's segment buffer holds whichever profile was computed
+    // last, usually another pipe's.
+    if (entryOrZero(model::WaterHydraulics, pipe, profileStep()).HasBW) {
+        const std::vector<ChartPoint> levels = pipeProfile(pipe, 20, profileStep(), 0, false);
+        if (!levels.empty()) w.yMax = std::max({w.yMax, levels.front().y, levels.back().y});
+    }
     w.yMin = std::min(l.UpZ, l.DwZ);
     return w;
 }

@@ -46,6 +46,11 @@ bool profileMode();
 // The step whose profile GasWater holds: 0, or DiurnalSimShowTimeStep in a flow variation.
 std::int32_t profileStep();
 
+// What the data list says about the chart when it draws no profile of the
+// pipe along its length, or draws the profile of another step than step 0
+// (UTF-8); nothing for the profile of a steady run.
+std::optional<std::string> chartNotice(std::size_t pipe);
+
 // ---- Values ----------------------------------------------------------------------------
 
 // The value of `variable` at profile point `point` (index j into GasWater[pipe])
@@ -80,7 +85,7 @@ std::vector<ChartPoint> pipeProfile(std::size_t pipe, int variable, std::int32_t
 
 // The walls of a single pipe for the water depth: invert and top lines from
 // end to end, the sediment bed when the pipe has sediment, and the level range
-// they and the backwater profile last computed span.
+// they and the pipe's own stored backwater profile span.
 struct PipeWalls {
     std::vector<ChartPoint> bottom, top, bed;
     double yMin = 0;

@@ -16,6 +16,10 @@ namespace {
 
 using model::ProjectSetupRecord;
 
+// The depth the hydraulics give a pipe that flows full (a force main, a
+// surcharged gravity pipe), m.
+constexpr double kFullFlowDepth = 1'000'000;
+
 template <class T>
 const T& entryOrZero(const model::PipeStepArray<T>& a, std::int64_t row, std::int64_t column) {
     static const T zero{};
@@ -86,35 +90,28 @@ std::optional<double> dosingDays() {
     return days;
 }
 
-PipeMeans pipeMeans(std::size_t pipe, const BackwaterProfiler& profiler) {
+PipeMeans pipeMeans(std::size_t pipe) {
     PipeMeans m;
     if (ProjectSetupRecord.FlowVariation || pipe >= model::PipeLayout.size()) return m;
     const auto& l = model::PipeLayout[pipe];
     const auto p = static_cast<std::int64_t>(pipe);
-    const auto& water = entryOrZero(model::WaterHydraulics, p, 0);
-    const auto& gas = entryOrZero(model::GasHydraulics, p, 0);
-    if (!water.HasBW) {
+    // The process pass stores the means of every pipe step from the pipe's own
+    // profile; before a run there are none.
+    if (pipe >= model::StepVwMean.size() || model::StepVwMean.columns() == 0) {
+        const auto& water = entryOrZero(model::WaterHydraulics, p, 0);
+        if (water.HasBW) return m;
         m.V = water.Vw;
-        m.D = water.y_n - l.SedimentDepth;
-        m.G = gas.vg;
-        return m;
+        m.D = water.y_n;
+        m.G = entryOrZero(model::GasHydraulics, p, 0).vg;
+    } else {
+        m.V = static_cast<double>(entryOrZero(model::StepVwMean, p, 0));
+        m.D = static_cast<double>(entryOrZero(model::StepDepthMean, p, 0));
+        m.G = static_cast<double>(entryOrZero(model::StepVgMean, p, 0));
     }
-    if (profiler) profiler(static_cast<std::uint32_t>(pipe), 0);
-    const std::size_t n = std::min<std::size_t>(model::BWsegmentCount, model::BWsegments.size());
-    if (n == 0) return m; // no segments to average over
-    const double gradient = l.Length != 0 ? (l.DwZ - l.UpZ) / l.Length : 0.0;
-    const double dx = entryOrZero(model::PipeFlowPar, p, 0).dx;
-    double v = 0, depth = 0, g = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto& s = model::BWsegments[i];
-        const double invert = l.UpZ + gradient * static_cast<double>(i) * dx;
-        v += s.Vw / static_cast<double>(n);
-        depth += (s.y - l.SedimentDepth - invert) / static_cast<double>(n);
-        if (s.Ag > 0) g += gas.Qg / s.Ag / static_cast<double>(n);
-    }
-    m.V = v;
-    m.D = depth;
-    m.G = g;
+    // The hydraulics give a pipe that flows full the depth kFullFlowDepth.
+    const double section = isCircular(l) ? l.Di : l.Height;
+    if (*m.D >= kFullFlowDepth / 2) m.D = section;
+    *m.D -= l.SedimentDepth;
     return m;
 }
 

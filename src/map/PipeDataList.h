@@ -21,20 +21,17 @@ struct DataLine {
     friend bool operator==(const DataLine&, const DataLine&) = default;
 };
 
-// Computes the backwater profile of a pipe at a step into BWsegments (the
-// hydraulics engine's BackwaterProfile).
-using BackwaterProfiler = std::function<void(std::uint32_t pipe, std::int32_t step)>;
-
-// The viewed pipe's mean water velocity V, mean water depth D and mean air
-// velocity G (steady project only): over the backwater segments when the pipe
-// has backwater at step 0, else the normal-flow values. Nothing for a mean
-// that cannot be formed (a backwater profile without segments).
+// The viewed pipe's mean water velocity V, mean water depth D (above the
+// sediment) and mean air velocity G at step 0 of a steady project: the means
+// the run stored for the pipe itself (over its backwater segments when it had
+// backwater, else its normal-flow values), never a profile buffer another
+// pipe's computation left behind. A pipe flowing full has the depth of its
+// section. Nothing for a mean that does not exist (no run yet, a flow
+// variation).
 struct PipeMeans {
     std::optional<double> V, D, G;
 };
-// Refreshes the backwater profile of the pipe with `profiler` when the pipe
-// has backwater at step 0 (and a profiler is given), then forms the means.
-PipeMeans pipeMeans(std::size_t pipe, const BackwaterProfiler& profiler);
+PipeMeans pipeMeans(std::size_t pipe);
 
 struct DataListOptions {
     bool upstreamNode = true; // the node rows show the upstream node (UpDwCheckBox)

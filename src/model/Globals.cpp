@@ -89,6 +89,8 @@ std::vector<std::string>& CircularFlowMessages = g_model.CircularFlowMessages;
 std::uint32_t& CircularFlowCount = g_model.CircularFlowCount;
 std::vector<std::string>& RunWarnings = g_model.RunWarnings;
 std::uint32_t& RunWarningsCount = g_model.RunWarningsCount;
+std::unordered_set<std::string>& RunWarningIndex = g_model.RunWarningIndex;
+std::uint32_t& RunWarningsIndexed = g_model.RunWarningsIndexed;
 bool& NetworkLoaded = g_model.NetworkLoaded;
 bool& FlowLoaded = g_model.FlowLoaded;
 std::int32_t& RunCount = g_model.RunCount;
@@ -105,6 +107,7 @@ std::optional<SortedNameList>& WallLossToFailureList = g_model.WallLossToFailure
 
 bool RunAborted = false;
 bool StopRun = false;
+RunResultsRecord LastRunResults;
 std::string ShownTextFile;
 bool OpenSetupOnMaterials = false;
 
@@ -177,6 +180,8 @@ void InitNetworkData(std::vector<PipeLayoutType>* loadedPipes) {
     for (const MessageList& list : {networkInfo(), networkProblems(), flowInfo(), flowProblems(),
                                     circularFlowMessages(), runWarnings()})
         list.clear();
+    RunWarningIndex.clear();
+    RunWarningsIndexed = 0;
     if (loadedPipes) {
         // The pipes read from a file replace the default records: they are
         // taken as they are instead of being initialised and then overwritten.

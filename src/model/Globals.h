@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/CurrentProjectRecord.h"
@@ -151,6 +152,11 @@ struct ModelData {
     std::uint32_t CircularFlowCount = 0;
     std::vector<std::string> RunWarnings;       // warnings of the run
     std::uint32_t RunWarningsCount = 0;
+    // The lines RunWarnings[0 .. RunWarningsIndexed) as a set, so that a new
+    // warning is looked up instead of compared with every earlier one
+    // (engine::addRunWarning keeps it in step with the list).
+    std::unordered_set<std::string> RunWarningIndex;
+    std::uint32_t RunWarningsIndexed = 0;
 
     // ---- Shared single values -------------------------------------------------------
     bool NetworkLoaded = false;  // the converted network is in memory
@@ -256,6 +262,8 @@ extern std::vector<std::string>& CircularFlowMessages;
 extern std::uint32_t& CircularFlowCount;
 extern std::vector<std::string>& RunWarnings;
 extern std::uint32_t& RunWarningsCount;
+extern std::unordered_set<std::string>& RunWarningIndex;
+extern std::uint32_t& RunWarningsIndexed;
 
 // The lists above as list-and-count pairs; appending through them keeps the
 // count in agreement with the list.
@@ -274,6 +282,21 @@ extern bool& FlowLoaded;
 extern bool RunAborted;     // the current run or series is to stop
 extern bool StopRun;        // end a series of runs after the current run
 extern std::int32_t& RunCount;
+// What the last run that ended without abort computed: the project file and
+// its pipe, node and step counts at that run, and whether the run stored
+// pipe profiles (GasWater). Set by the run driver at the end of such a run,
+// cleared when a run starts and when a project is opened, created or
+// converted; engine::resultsAvailable() compares it with what is loaded.
+struct RunResultsRecord {
+    bool valid = false;
+    std::string projectFile;
+    std::uint32_t pipes = 0;
+    std::uint32_t nodes = 0;
+    std::uint32_t steps = 0;
+    bool profilesStored = false;
+};
+extern RunResultsRecord LastRunResults;
+inline void clearLastRunResults() { LastRunResults = RunResultsRecord{}; }
 extern std::uint16_t& RunNumber;
 extern bool& ValueDrawn;
 extern double& FlowFactor;

@@ -9,6 +9,8 @@
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "model/Globals.h"
+#include "project/CommitJournal.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::project {
@@ -98,82 +100,56 @@ void ConversionTransaction::rollback() {
     m_finished = true;
 }
 
-namespace {
-
-// A file put in place by the commit, and what stood there before.
-struct Placed {
-    std::string finalPath;
-    std::string backupPath; // empty when no file stood there
-};
-
-std::string backupNameFor(const std::string& finalPath, std::size_t n) {
-    return folderOfPath(finalPath) + "/.cvold-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-" +
-           fileNameOfPath(finalPath);
-}
-
-// Puts back what the commit changed: every placed file is removed, and the
-// file that stood there before is renamed back.
-void undo(const std::vector<Placed>& placed) {
-    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-        ::unlink(it->finalPath.c_str());
-        if (!it->backupPath.empty()) ::rename(it->backupPath.c_str(), it->finalPath.c_str());
-    }
-}
-
-} // namespace
-
 std::vector<std::string> ConversionTransaction::commit() {
-    std::vector<Placed> placed;
+    CommitPlan plan;
     try {
         stage(m_projectFile, base::recordBytes(std::span<const model::ProjectSetupRecordT>(&model::ProjectSetupRecord, 1)));
-        // The project file goes last, whatever order the files were staged in.
+        // The project file goes last, whatever order the files were staged in:
+        // it is the commit's point of no return.
         const std::string projectFinal = base::resolveLinks(m_projectFile);
         std::stable_partition(m_staged.begin(), m_staged.end(),
                               [&](const Staged& s) { return s.finalPath != projectFinal; });
         for (const Staged& s : m_staged) base::checkReplaceable(s.finalPath);
+        for (const Staged& s : m_staged)
+            plan.renames.push_back({s.tempPath, s.finalPath,
+                                    base::fileExists(s.finalPath) ? backupNameFor(s.finalPath, plan.renames.size())
+                                                                  : std::string()});
 
-        std::size_t n = 0;
-        for (const Staged& s : m_staged) {
-            if (beforeRename) beforeRename(s.finalPath);
-            Placed p{s.finalPath, {}};
-            if (base::fileExists(s.finalPath)) {
-                p.backupPath = backupNameFor(s.finalPath, n++);
-                base::renameFileSynced(s.finalPath, p.backupPath);
-            }
-            try {
-                base::renameFileSynced(s.tempPath, s.finalPath);
-            } catch (...) {
-                if (!p.backupPath.empty()) ::rename(p.backupPath.c_str(), p.finalPath.c_str());
-                throw;
-            }
-            placed.push_back(std::move(p));
-        }
+        // The earlier state's files that the new record no longer names, by the
+        // naming rule of the earlier record.
+        std::set<std::string> named;
+        for (const std::string& f : convertedFileNames(model::ProjectSetupRecord))
+            named.insert(base::resolveLinks(f));
+        for (const JournalRename& r : plan.renames) named.insert(r.target);
+        const model::ProjectSetupRecordT* earlier = m_retired.get();
+        if (!earlier && m_model->CurrentProjectRecord.ProjectFile.utf8() == m_projectFile)
+            earlier = &m_model->ProjectSetupRecord;
+        if (earlier)
+            for (const std::string& f : ownConvertedFileNames(*earlier, m_projectFile))
+                if (!named.count(base::resolveLinks(f)) &&
+                    std::find(plan.deletions.begin(), plan.deletions.end(), f) == plan.deletions.end())
+                    plan.deletions.push_back(f);
     } catch (const base::FileError&) {
-        undo(placed);
         rollback();
         throw;
     } catch (const std::exception& e) {
-        undo(placed);
         rollback();
         throw base::FileError(m_projectFile, e.what());
     }
+
+    std::vector<std::string> notDeleted;
+    try {
+        notDeleted = placeFiles(journalPathFor(m_projectFile), plan, {beforeRename, removeFile});
+    } catch (...) {
+        // placeFiles has removed the temporaries.
+        m_staged.clear();
+        rollback();
+        throw;
+    }
     m_staged.clear();
     m_finished = true;
-    for (const Placed& p : placed)
-        if (!p.backupPath.empty()) ::unlink(p.backupPath.c_str());
-
-    // The earlier state's files that the new record no longer names, by the
-    // naming rule of the earlier record.
-    std::set<std::string> named;
-    for (const std::string& f : convertedFileNames(model::ProjectSetupRecord)) named.insert(base::resolveLinks(f));
-    const model::ProjectSetupRecordT* earlier = m_retired.get();
-    if (!earlier && m_model->CurrentProjectRecord.ProjectFile.utf8() == m_projectFile)
-        earlier = &m_model->ProjectSetupRecord;
-    std::vector<std::string> notDeleted;
-    if (earlier)
-        for (const std::string& f : ownConvertedFileNames(*earlier, m_projectFile))
-            if (!named.count(base::resolveLinks(f)) && !(removeFile ? removeFile(f) : base::deleteFile(f)))
-                notDeleted.push_back(f);
+    // The project on disk is now another one: no run computed its results.
+    model::clearLastRunResults();
     m_model.reset();
     m_project.reset();
     return notDeleted;

@@ -224,12 +224,29 @@ bool ConvertNumericFields() {
         const bool numeric = k < NumericField.size() && NumericField[k];
         if (!numeric || k >= InputFields.size() || InputFields[k].empty()) continue;
         double v = 0.0;
-        if (parseCellNumber(InputFields[k].view(), v))
+        if (parseCellNumber(InputFields[k].view(), v) && std::isfinite(v))
             InputValues[k] = v;
         else
             ok = false;
     }
     return ok;
+}
+
+std::size_t nonFiniteNumericField() {
+    const std::size_t end = std::min<std::size_t>({FieldCount, NumericField.size(), InputFields.size()});
+    for (std::size_t k = 1; k < end; ++k) {
+        double v = 0.0;
+        if (NumericField[k] && parseCellNumber(InputFields[k].view(), v) && !std::isfinite(v)) return k;
+    }
+    return 0;
+}
+
+std::string nonFiniteNumberMessage(std::string_view file, std::size_t line, std::size_t column,
+                                   std::string_view cell) {
+    const std::size_t slash = file.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
+    return "The number " + std::string(cell) + " in line " + std::to_string(line) + ", column " +
+           std::to_string(column) + " of the file \"" + std::string(name) + "\" is out of range.";
 }
 
 void appendLogLine(const model::MessageList& list, std::string_view cp1252Text) {

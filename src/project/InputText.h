@@ -173,9 +173,20 @@ void SplitLinkLine();
 void SplitNodeLine();
 
 // Converts the cells whose NumericField entry is true into InputValues (an
-// empty cell gives 0). False when a non-empty numeric cell is no valid number;
-// the other positions are converted all the same.
+// empty cell gives 0). False when a non-empty numeric cell is no valid number
+// or no finite one (1e400 overflows; it is refused, not kept as infinity); the
+// other positions are converted all the same.
 bool ConvertNumericFields();
+
+// The position of the first numeric cell of the row that has the form of a
+// number but no finite value; 0 when there is none.
+std::size_t nonFiniteNumericField();
+
+// The problem line of such a cell, naming the file (its name without the
+// folder), the line (from 1) and the column (from 1): "The number 1e400 in
+// line 5, column 12 of the file "links.txt" is out of range."
+std::string nonFiniteNumberMessage(std::string_view file, std::size_t line, std::size_t column,
+                                   std::string_view cell);
 
 // ---------------------------------------------------------------------------
 // The conversion message lists. The texts are given in Windows-1252 (as the

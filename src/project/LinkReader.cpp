@@ -564,6 +564,9 @@ void ReadLinkFile(base::MessageSink& sink) {
         const bool numbersOk = ConvertNumericFields();
         if (!numbersOk || !given(s, LinkColumn::Asset) || !given(s, LinkColumn::UpNode) ||
             !given(s, LinkColumn::DwNode)) {
+            if (const std::size_t column = nonFiniteNumericField(); column != 0)
+                appendNetworkProblem(nonFiniteNumberMessage(project.NetworkFileName.view(), InputTextFile.next,
+                                                            column, InputFields[column].view()));
             appendNetworkProblem("The input file string \"" + linkReaderLine +
                                  "\" contained invalid information and was removed from the dataset");
             continue;

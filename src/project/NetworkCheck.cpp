@@ -14,6 +14,7 @@
 #include "base/Cp1252.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "engine/hydraulics/Sections.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/SortedNameList.h"
@@ -692,6 +693,29 @@ void CheckNetwork(Beeper& beeper) {
 
     // 13. Defaults.
     for (std::size_t i = 0; i < n; ++i) applyDefaults(pipes[i]);
+}
+
+std::string negativeBottomWidthMessage() {
+    constexpr std::size_t kNamed = 10;
+    std::string names;
+    std::size_t count = 0;
+    const std::size_t n = std::min<std::size_t>(model::ProjectSetupRecord.nPipes, model::PipeLayout.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const PipeLayoutType& p = model::PipeLayout[i];
+        if (engine::sectionKindOf(p.PipeShape.view()) != engine::SectionKind::Trapezoidal) continue;
+        const double bottom = p.Width - p.Height / 2;
+        if (!(bottom < 0)) continue;
+        if (++count > kNamed) continue;
+        const auto metres = [](double x) { return base::formatG(x, 6, 0, base::decimalSeparator()) + " m"; };
+        names += "\n" + p.PipeName.utf8() + ": top width " + metres(p.Width) + ", height " + metres(p.Height) +
+                 ", bottom width " + metres(bottom);
+    }
+    if (count == 0) return {};
+    std::string text = "The bottom width of a trapezoidal link, its top width less half its height, must not be "
+                       "negative. " +
+                       std::to_string(count) + (count == 1 ? " link has" : " links have") + " a negative one:" + names;
+    if (count > kNamed) text += "\n(and " + std::to_string(count - kNamed) + " more)";
+    return text + "\nCorrect the link file and convert it again.";
 }
 
 std::string checkCodeFileBytes() {

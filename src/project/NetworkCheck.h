@@ -41,6 +41,12 @@ enum CheckCode : std::size_t {
 // and DefaultPipeShape of the parameter set and ConcreteCodes.
 void CheckNetwork(Beeper& beeper);
 
+// The message refusing a network with trapezoidal links whose bottom width,
+// Width - Height / 2, is negative (sides that would cross below the invert),
+// naming up to ten of them; empty when there is none. A bottom width of 0 is
+// a V channel and valid.
+std::string negativeBottomWidthMessage();
+
 // The content of the ".prb" file: the 15 codes of every pipe, pipe by pipe, as
 // unsigned 32-bit little-endian numbers.
 std::string checkCodeFileBytes();

@@ -48,6 +48,10 @@ void LoadNetworkFile(BuilderUi& ui, ProgressDisplay& progress) {
     progress.step("Processing: Converting and checking data");
     UiBeeper beeper(ui);
     CheckNetwork(beeper);
+    if (const std::string refusal = negativeBottomWidthMessage(); !refusal.empty()) {
+        ui.error(refusal + "\n\nThe network was not converted and the project is as it was.");
+        throw ConversionStopped{};
+    }
     FindFlowDividers();
     ui.setMainProgressText("");
 }

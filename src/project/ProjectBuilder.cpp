@@ -12,6 +12,7 @@
 #include "model/ParSetDefaults.h"
 #include "model/ParSetRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
+#include "project/CommitJournal.h"
 #include "project/ConversionTransaction.h"
 #include "project/ProjectFiles.h"
 #include "project/StartupRestore.h"
@@ -113,6 +114,9 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
 
     // The project being replaced takes its converted files with it, but only
     // once the new project is written: until then nothing of it is touched.
+    // A commit of the project being replaced that was cut short is finished
+    // or undone first, so that the files it retires are its real ones.
+    if (!recoverProject(projectFile, ui)) return CommandResult::Failed;
     std::unique_ptr<model::ProjectSetupRecordT> replaced;
     if (base::fileExists(projectFile)) {
         const base::MsgButton answer =
@@ -163,6 +167,7 @@ CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
         return CommandResult::Refused;
     }
     const std::string projectFile = absolutePath(*named);
+    if (!recoverProject(projectFile, ui)) return CommandResult::Failed;
     if (!base::fileExists(projectFile)) {
         ui.inform(std::string(kNoSuchProjectMessage));
         return CommandResult::Refused;
@@ -185,6 +190,7 @@ CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
     }
 
     ProjectSetupRecord = *record;
+    model::clearLastRunResults();
     // A project folder copied whole still names the files it was copied from.
     const std::vector<std::string> adopted = adoptFilesBesideProject(ProjectSetupRecord, projectFile);
     if (!adopted.empty()) ui.inform(adoptedFilesMessage(projectFile, adopted));
@@ -233,9 +239,13 @@ std::optional<std::string> closeBuilder(bool flowVariationChecked, base::Message
     } catch (const std::exception& e) {
         sink.error(e.what());
     }
-    return "Hydraulic file: " + baseNameWithoutExtension(r.WaterHydFile.utf8());
+    return hydraulicsCaption();
 }
 
 std::string projectCaption() { return "Project: " + baseNameWithoutExtension(currentProjectFile()); }
+
+std::string hydraulicsCaption() {
+    return "Hydraulic file: " + baseNameWithoutExtension(ProjectSetupRecord.WaterHydFile.utf8());
+}
 
 } // namespace corvane::project

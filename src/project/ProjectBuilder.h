@@ -90,5 +90,8 @@ std::optional<std::string> closeBuilder(bool flowVariationChecked, base::Message
 
 // "Project: " and the current project file's name without folder and extension.
 std::string projectCaption();
+// "Hydraulic file: " and the project record's water hydraulics cache name
+// without folder and extension (nothing after the colon while none is named).
+std::string hydraulicsCaption();
 
 } // namespace corvane::project

@@ -312,6 +312,22 @@ void emptyNetworkArrays() {
     model::VarParCstartPlot.clear();
 }
 
+void emptyResultArrays() {
+    model::WaterHydraulics.clear();
+    model::GasHydraulics.clear();
+    model::GasWater.clear();
+    model::WallShear.clear();
+    for (auto* a : {&model::StepCorrosionMax, &model::StepCorrosionMean, &model::StepVwMean, &model::StepVgMean,
+                    &model::StepDepthMean})
+        a->clear();
+    model::backwardGasSteps.clear();
+    model::NodeVaried.clear();
+    model::BWsegments.clear();
+    model::BWsegmentCount = 0;
+    model::RunWarnings.clear();
+    model::RunWarningsCount = 0;
+}
+
 // ---- Loaders ------------------------------------------------------------------
 
 namespace {
@@ -706,7 +722,7 @@ std::vector<model::DosingType> parseDosingPlan(std::string_view text, std::size_
     const auto number = [&]() {
         if (next >= lines.size()) fail(next, "the dosing plan ends inside a block");
         double v = 0;
-        if (!base::parseNumber(trimmed(lines[next]), '.', v)) fail(next, "is no number");
+        if (!base::parseNumber(trimmed(lines[next]), '.', v) || !std::isfinite(v)) fail(next, "is no number");
         ++next;
         return v;
     };

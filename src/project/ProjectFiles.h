@@ -149,6 +149,10 @@ std::string notDeletedMessage(const std::vector<std::string>& files);
 // Empties DosingPoints, PipeLayout, PipeVar, PipeResults, PipeFlowPar,
 // PipeLoadedPar, VarParCstart, VarParEnd and VarParCstartPlot.
 void emptyNetworkArrays();
+// Empties the arrays a run fills (hydraulics, profiles, step means, wall
+// shear, node states, the backwater buffer, the warnings): results that
+// belong to the project or network left behind.
+void emptyResultArrays();
 
 // ---- Loaders ------------------------------------------------------------------
 

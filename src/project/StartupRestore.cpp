@@ -14,6 +14,7 @@
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
+#include "project/CommitJournal.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::project {
@@ -98,6 +99,11 @@ void restoreGeneralFile(const std::string& folder, StartupOutcome& out, base::Me
         writeReported(g_generalFile, CurrentProjectRecord, sink);
         return;
     }
+    // A commit cut short is finished or undone before anything of the project
+    // is looked at (its project file may be the one missing). A project whose
+    // journal cannot be used is left alone and remembered as it is.
+    const std::string remembered = resolvePath(folder, CurrentProjectRecord.ProjectFile.utf8());
+    if (!remembered.empty() && !recoverProject(remembered, sink)) return;
     if (recordPathExists(CurrentProjectRecord.ProjectFile, folder)) {
         out.projectExists = true;
         out.projectName = baseNameWithoutExtension(CurrentProjectRecord.ProjectFile.utf8());
@@ -175,7 +181,7 @@ ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const s
     if (!projectFile.empty()) files.projectFile = projectFile;
     try {
         // All or nothing: a text file that cannot be imported leaves the factory set.
-        exchange::ImportParametersFromIni(files);
+        exchange::ImportParametersFromIni(withJournal(files));
         return ParameterFileState::RepairedWithImport;
     } catch (const std::exception& e) {
         sink.error(e.what());

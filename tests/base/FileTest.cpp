@@ -169,3 +169,61 @@ TEST(RecordFile, ACountThatDoesNotMatchIsRefusedBeforeReading) {
     EXPECT_NO_THROW(readRecordFile<Rec>(dir.file("a.rec"), 2));
     EXPECT_THROW(readRecordFile<Rec>(dir.file("a.rec"), 3), FileError);
 }
+
+// ---- The streamed writer ----------------------------------------------------------
+
+namespace {
+std::size_t entriesIn(const std::string& folder) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+    return n;
+}
+} // namespace
+
+TEST(AtomicFileWriter, StreamsMoreThanItsBufferAndReplacesOnCommitOnly) {
+    TempDir dir;
+    writeFileAtomic(dir.file("out.txt"), "old");
+    std::string expected;
+    {
+        AtomicFileWriter w(dir.file("out.txt"));
+        // Pieces of every size, some larger than the buffer, so that both the
+        // buffered and the direct paths run.
+        for (std::size_t k = 0; k < 300; ++k) {
+            const std::string piece(k * k * 7 % 700001, static_cast<char>('a' + k % 26));
+            w.write(piece);
+            w.put('\n');
+            expected += piece;
+            expected += '\n';
+        }
+        EXPECT_EQ(readWholeFile(dir.file("out.txt")), "old") << "nothing replaced before commit";
+        w.commit();
+    }
+    EXPECT_EQ(readWholeFile(dir.file("out.txt")), expected);
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+TEST(AtomicFileWriter, AbandonedWriterKeepsTheOldFileAndLeavesNothingBehind) {
+    TempDir dir;
+    writeFileAtomic(dir.file("out.txt"), "old");
+    {
+        AtomicFileWriter w(dir.file("out.txt"));
+        w.write(std::string(1 << 20, 'x'));
+    }
+    EXPECT_EQ(readWholeFile(dir.file("out.txt")), "old");
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+TEST(AtomicFileWriter, RefusesAReadOnlyTargetOrFolderNamingTheFile) {
+    TempDir dir;
+    writeFileAtomic(dir.file("ro.txt"), "keep");
+    ASSERT_EQ(::chmod(dir.file("ro.txt").c_str(), 0444), 0);
+    try {
+        AtomicFileWriter w(dir.file("ro.txt"));
+        FAIL() << "a write-protected file was opened for replacing";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("ro.txt"), std::string::npos);
+    }
+    EXPECT_EQ(readWholeFile(dir.file("ro.txt")), "keep");
+    EXPECT_THROW(AtomicFileWriter(dir.file("no-such-folder/x.txt")), FileError);
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+}

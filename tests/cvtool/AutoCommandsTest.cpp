@@ -149,7 +149,7 @@ TEST_F(AutoCommands, DosingRefusesADoseOfZero) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Nitrate (as N) at the injection pipe P1 is not above 0"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("There are no valid injection/target pipes combinations"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.find("phase: Calculating"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("phase: Calculating"), std::string::npos) << r.err;
 }
 
 TEST_F(AutoCommands, TheRunLimitMustBeAWholeNumberOfOneOrMore) {

@@ -17,8 +17,11 @@ set(allowed_map "base;model;map")
 set(allowed_engine/quality "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality")
 set(allowed_parameters/settings "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;parameters/settings")
 set(allowed_parameters/dialog "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;parameters/settings;parameters/dialog")
+# The reports stand above the engine, the map and the parameter libraries,
+# beside editing, automation, gis and ventilation (none of which they use).
+set(allowed_reports "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality;map;parameters/settings;parameters/dialog;reports")
 set(libraries base model engine/numerics parameters/exchange engine/hydraulics project engine/quality
-    parameters/settings parameters/dialog map)
+    parameters/settings parameters/dialog map reports)
 
 file(GLOB_RECURSE files "${ROOT}/src/*.h" "${ROOT}/src/*.cpp")
 set(bad "")

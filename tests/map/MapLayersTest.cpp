@@ -98,6 +98,23 @@ TEST_F(MapModel, LabelsAtThePipeMiddles) {
     EXPECT_EQ(map::pipeFlowLabels(0, '.')[0].text, "12 L/s");
 }
 
+TEST_F(MapModel, FlowLabelsOfAStep) {
+    network({{"G", "", 0, 0, 10, 20}, {"G", "", -4, 2, 4, 6}}, 2, 3);
+    model::WaterHydraulics[0][0].Qw = 0.04546;
+    model::WaterHydraulics[0][2].Qw = 0.03448;
+    model::WaterHydraulics[1][2].Qw = 0.001;
+    const auto at0 = map::pipeFlowLabels(2, '.', 0);
+    ASSERT_EQ(at0.size(), 1u);
+    EXPECT_EQ(at0[0].text, "45.46 L/s");
+    const auto at2 = map::pipeFlowLabels(2, '.', 2);
+    ASSERT_EQ(at2.size(), 2u);
+    EXPECT_EQ(at2[0].text, "34.48 L/s");
+    EXPECT_EQ(at2[1].text, "1.00 L/s");
+    // A step the results do not hold labels nothing.
+    EXPECT_TRUE(map::pipeFlowLabels(2, '.', 9).empty());
+    EXPECT_TRUE(map::pipeFlowLabels(2, '.', -1).empty());
+}
+
 struct StepCase {
     int spin, iniHours;
     bool flowVariation;

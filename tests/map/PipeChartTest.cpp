@@ -260,18 +260,23 @@ TEST_F(PipeChart, WallsAndTheirLevelRange) {
     // Without a backwater profile the pipe's levels alone.
     EXPECT_EQ(walls.yMin, 11.7);
     EXPECT_EQ(walls.yMax, 12.3);
-    // A backwater profile that rises above the crown raises the top.
-    model::BWsegments.assign(3, model::BWhydraulicType{});
-    model::BWsegments[0].y = 12.1;
-    model::BWsegments[2].y = 12.45;
-    model::BWsegmentCount = 3;
+    // The pipe's own stored backwater profile that rises above the crown
+    // raises the top: its first and last point.
+    for (std::size_t k = 0; k < 13; ++k) model::GasWater[0][k].y = static_cast<float>(12.0 + 0.0375 * static_cast<double>(k));
+    model::WaterHydraulics[0][0].HasBW = true;
     model::PipeLayout[0].SedimentDepth = 0.05;
     walls = map::singlePipeWalls(0);
-    EXPECT_EQ(walls.yMax, 12.45);
+    EXPECT_NEAR(walls.yMax, 12.45, 1e-6);
     EXPECT_EQ(walls.bed, (std::vector<map::ChartPoint>{{0, 12.05}, {60, 11.75}}));
-    // A count beyond the segments held is not read past them.
-    model::BWsegmentCount = 9;
-    EXPECT_EQ(map::singlePipeWalls(0).yMax, 12.45);
+    // The engine's segment buffer, which holds whatever profile was computed
+    // last, plays no part.
+    model::BWsegments.assign(3, model::BWhydraulicType{});
+    model::BWsegments[0].y = 40;
+    model::BWsegmentCount = 3;
+    EXPECT_NEAR(map::singlePipeWalls(0).yMax, 12.45, 1e-6);
+    // Without backwater in the step, the pipe's levels alone.
+    model::WaterHydraulics[0][0].HasBW = false;
+    EXPECT_EQ(map::singlePipeWalls(0).yMax, 12.3);
 }
 
 struct AxisCase {
@@ -343,3 +348,20 @@ TEST_F(PipeChart, DisplayMode) {
 }
 
 } // namespace
+
+TEST_F(PipeChart, TheDataListIsToldWhenTheChartHasNoProfile) {
+    // A steady run draws the profile: nothing to say.
+    EXPECT_FALSE(map::chartNotice(0));
+    // A pipe without profile points draws none.
+    model::GasWater[0].clear();
+    ASSERT_TRUE(map::chartNotice(0));
+    EXPECT_NE(map::chartNotice(0)->find("no profile"), std::string::npos);
+    // A flow variation draws the profile of its pre-defined time, or none.
+    model::ProjectSetupRecord.FlowVariation = true;
+    model::ParSetRecord.DiurnalSimShow = 1;
+    model::ParSetRecord.DiurnalSimShowTimeStep = 7;
+    EXPECT_EQ(map::chartNotice(1), "Chart: profile at time step 7");
+    model::ParSetRecord.DiurnalSimShow = 0;
+    ASSERT_TRUE(map::chartNotice(1));
+    EXPECT_NE(map::chartNotice(1)->find("no profile"), std::string::npos);
+}

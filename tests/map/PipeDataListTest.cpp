@@ -82,7 +82,7 @@ protected:
         r.SumDosedBase = -500;
     }
     static std::vector<map::DataLine> lines(std::size_t p, map::DataListOptions o = {}) {
-        return map::pipeDataLines(p, map::pipeMeans(p, {}), o);
+        return map::pipeDataLines(p, map::pipeMeans(p), o);
     }
 };
 
@@ -196,7 +196,7 @@ TEST_F(DataList, LinesByShapeKindAgeAndSediment) {
     EXPECT_EQ(lineStarting(lines(0), "Sediment depth")->text, "Sediment depth: 0.040 m");
 }
 
-TEST_F(DataList, MeansOverTheBackwaterSegments) {
+TEST_F(DataList, MeansAreThoseTheRunStoredForThePipeItself) {
     auto& l = model::PipeLayout[1];
     l.Length = 20;
     l.UpZ = 10;
@@ -208,38 +208,44 @@ TEST_F(DataList, MeansOverTheBackwaterSegments) {
     model::WaterHydraulics[1][0].HasBW = true;
     model::WaterHydraulics[1][0].Vw = 0.55;
     model::GasHydraulics[1][0].Qg = 0.002;
-    // The engine's profile of pipe 1 at step 0: three segments, the middle one without air.
-    std::vector<std::pair<std::uint32_t, std::int32_t>> calls;
-    auto profiler = [&](std::uint32_t pipe, std::int32_t step) {
-        calls.emplace_back(pipe, step);
-        model::BWsegments.assign(3, model::BWhydraulicType{});
-        const double y[] = {10.3, 10.25, 10.2}, v[] = {0.5, 0.6, 0.7}, ag[] = {0.02, 0, 0.04};
-        for (std::size_t i = 0; i < 3; ++i) {
-            model::BWsegments[i].y = y[i];
-            model::BWsegments[i].Vw = v[i];
-            model::BWsegments[i].Ag = ag[i];
-        }
-        model::BWsegmentCount = 3;
-    };
-    const map::PipeMeans m = map::pipeMeans(1, profiler);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], (std::pair<std::uint32_t, std::int32_t>{1, 0}));
-    EXPECT_NEAR(*m.V, 0.6, 1e-12);
-    // Depth above the sediment over the invert under each segment: 0.25, 0.30, 0.35.
-    EXPECT_NEAR(*m.D, 0.30, 1e-12);
-    // The air velocity divides by every segment, the one without air included.
-    EXPECT_NEAR(*m.G, (0.1 + 0.05) / 3, 1e-12);
+
+    // Before a run no means of a backwater pipe exist; a normal pipe has its
+    // normal-flow values.
+    EXPECT_FALSE(map::pipeMeans(1).V);
+    EXPECT_EQ(lineStarting(lines(1), "Mean water depth: ")->text, "Mean water depth: - m");
+    EXPECT_EQ(*map::pipeMeans(0).D, 0.12);
+
+    // The run's means of both pipes, and the backwater buffer as another
+    // pipe's computation left it: far below this pipe's invert.
+    for (auto* a : {&model::StepVwMean, &model::StepDepthMean, &model::StepVgMean}) a->assign(2, 1);
+    model::StepVwMean[1][0] = 0.6f;
+    model::StepDepthMean[1][0] = 0.35f;
+    model::StepVgMean[1][0] = 0.05f;
+    model::StepVwMean[0][0] = 0.8f;
+    model::StepDepthMean[0][0] = 0.12f;
+    model::StepVgMean[0][0] = 0.05f;
+    model::BWsegments.assign(4, model::BWhydraulicType{});
+    for (auto& s : model::BWsegments) {
+        s.y = -31.0;
+        s.Vw = 1.861;
+        s.Ag = 0.01;
+    }
+    model::BWsegmentCount = 4;
+
+    const map::PipeMeans m = map::pipeMeans(1);
+    EXPECT_NEAR(*m.V, 0.6, 1e-6);
+    EXPECT_NEAR(*m.D, 0.30, 1e-6); // above the sediment
+    EXPECT_NEAR(*m.G, 0.05, 1e-6);
     const auto got = map::pipeDataLines(1, m, {});
+    EXPECT_EQ(lineStarting(got, "Water velocity: ")->text, "Water velocity: 0.600 m/s");
+    EXPECT_EQ(lineStarting(got, "Mean water depth: ")->text, "Mean water depth: 0.300 m");
     EXPECT_EQ(lineStarting(got, "Relative water depth: ")->text, "Relative water depth: 50 %");
     EXPECT_EQ(lineStarting(got, "Air residence time: ")->text, "Air residence time: 0.111 h");
 
-    // A pipe without backwater takes its normal-flow values; the profiler is not asked.
-    calls.clear();
-    const map::PipeMeans normal = map::pipeMeans(0, profiler);
-    EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(*normal.V, 0.8);
-    EXPECT_EQ(*normal.D, 0.12);
-    EXPECT_EQ(*normal.G, 0.05);
+    // A pipe flowing full (a force main) stands at the depth of its section.
+    model::StepDepthMean[0][0] = 1e6f;
+    EXPECT_EQ(lineStarting(lines(0), "Mean water depth: ")->text, "Mean water depth: 0.300 m");
+    EXPECT_EQ(lineStarting(lines(0), "Relative water depth: ")->text, "Relative water depth: 100 %");
 }
 
 // Divisors that are zero or unknown show "-" instead of a number.

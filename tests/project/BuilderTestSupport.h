@@ -51,6 +51,12 @@ inline std::map<std::string, std::string> folderBytes(const std::string& folder)
     return out;
 }
 
+// Puts a folder back to exactly `files` (names in it, with their bytes).
+inline void resetFolder(const std::string& folder, const std::map<std::string, std::string>& files) {
+    for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove(e.path());
+    for (const auto& [name, bytes] : files) base::writeFileAtomic(folder + "/" + name, bytes);
+}
+
 inline std::vector<std::string> fileLines(const std::string& path) {
     std::vector<std::string> lines;
     const std::string text = base::readWholeFile(path);

@@ -334,6 +334,31 @@ TEST_F(LinkReader, UnitsRowPositionAndInvalidRows) {
 
 // ---- Per-column rules ---------------------------------------------------------------
 
+TEST_F(LinkReader, NumbersBeyondTheRangeOfADoubleAreRefusedNamingFileLineAndColumn) {
+    Table t;
+    t.rows = {standardRow("P1", "N1", "N2"), standardRow("P2", "N2", "N3"), standardRow("P3", "N3", "N4"),
+              standardRow("P4", "N4", "N5")};
+    t.set(1, "Length", "1e400");
+    t.set(2, "Width", "-1E999");
+    t.set(3, "Length", "1e308"); // finite: the run decides whether it fits
+    const std::string text = t.text();
+    read(text);
+    const std::vector<std::string> lines = project::splitTextLines(text);
+    const auto removed = [&](std::size_t line) {
+        return "The input file string \"" + lines[line - 1] +
+               "\" contained invalid information and was removed from the dataset";
+    };
+    EXPECT_EQ(problems(), (std::vector<std::string>{
+                              "The number 1e400 in line 4, column 11 of the file \"links.txt\" is out of range.",
+                              removed(4),
+                              "The number -1E999 in line 5, column 7 of the file \"links.txt\" is out of range.",
+                              removed(5)}));
+    ASSERT_EQ(ProjectSetupRecord.nPipes, 2u);
+    EXPECT_EQ(PipeLayout[0].PipeName.str(), "P1");
+    EXPECT_EQ(PipeLayout[1].PipeName.str(), "P4");
+    EXPECT_EQ(PipeLayout[1].Length, 1e308);
+}
+
 TEST(LinkWords, KindShapeAndDropWords) {
     struct TypeCase {
         const char* cell;

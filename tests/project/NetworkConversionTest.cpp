@@ -308,6 +308,14 @@ TEST_F(NetworkConversion, AFailedConversionLeavesTheProjectAsItWas) {
         {"no pipes", writeLinks("empty.txt", ""), std::string(project::kNoPipesMessage)},
         {"names too long", longName, ""},
         {"a folder in the way", blocked, dir.file("p_blocked.ord")},
+        // Sides leaning out a quarter of the height each way cross below the
+        // invert when the top is narrower than half the height.
+        {"a trapezoid without room for its bottom",
+         writeLinks("narrow.txt",
+                    kCleanRows +
+                        "T1\tN3\tN4\tConduit\tCONC\tTRAPEZ\t\t200\t600\t1.5\t0.5\t50\t9.50\t9.25\t100\t0\t150\t0\r\n"),
+         "The bottom width of a trapezoidal link, its top width less half its height, must not be negative. 1 link "
+         "has a negative one:\nT1: top width 0.2 m, height 0.6 m, bottom width -0.1 m\n"},
     };
     copyFile(fixture("links/missing_width.txt"), dir.file("missing_width.txt"));
 
@@ -338,6 +346,18 @@ TEST_F(NetworkConversion, AFailedConversionLeavesTheProjectAsItWas) {
     const auto stored = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
     EXPECT_EQ(base::fileSize(stored.NetworkRecordFile.utf8()), static_cast<std::int64_t>(stored.nPipes) * 1208);
     EXPECT_EQ(base::fileSize(stored.NodeFixedRecordFile.utf8()), static_cast<std::int64_t>(stored.nNodes) * 336);
+}
+
+TEST_F(NetworkConversion, AVChannelConvertsWithTheAreaAndCapacityOfItsTriangle) {
+    // A top width of half the height leaves no bottom: a V of 0.3 m by 0.6 m.
+    const std::string links =
+        writeLinks("v.txt", "V1\tN1\tN2\tConduit\tCONC\tTRAPEZ\t\t300\t600\t1.5\t0.5\t50\t10.00\t9.75\t0\t0\t50\t0\r\n");
+    ASSERT_EQ(convert(links), ConversionResult::Converted);
+    const model::PipeLayoutType& v = model::PipeLayout.at(0);
+    EXPECT_EQ(v.Width - v.Height / 2, 0.0);
+    // The full triangle, 0.09 m2, at its velocity.
+    EXPECT_GT(v.Vwfull, 0);
+    EXPECT_NEAR(v.Qfull, 0.09 * v.Vwfull, 1e-12 + 1e-9 * v.Qfull);
 }
 
 TEST_F(NetworkConversion, ANewNetworkIsNeitherLoadedNorCarriesFlows) {

@@ -1,7 +1,8 @@
 // Runs without a window: "run" executes the run command on a project as "Run
-// once" does (or a series of runs), prints the phase labels and the run's
-// warnings, and writes model arrays as TSV afterwards; "profile" prints the
-// backwater segments of one pipe step after a run.
+// once" does (or a series of runs) and writes model arrays as TSV afterwards;
+// "profile" prints the backwater segments of one pipe step after a run. The
+// phase labels, messages and the run's warnings go to standard error, so
+// that standard output holds only the tables.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "base/Numbers.h"
 #include "cvtool/Command.h"
 #include "cvtool/RecordDump.h"
+#include "cvtool/RunCommand.h"
 #include "cvtool/TerminalEngineHost.h"
 #include "cvtool/TerminalUi.h"
 #include "engine/hydraulics/BackwaterProfile.h"
@@ -45,8 +47,23 @@ std::string nodeName(std::size_t i) { return model::NodeFixed[i].Name.utf8(); }
 const std::map<std::string, std::string> kDumpKinds = {
     {"water", "WaterHydraulics"}, {"gas", "GasHydraulics"},      {"start", "VarParCstart"},
     {"end", "VarParEnd"},         {"plot", "VarParCstartPlot"},   {"nodes", "NodeVaried"},
-    {"profile", "GasWater"},      {"results", "PipeResults"},
+    {"profile", "GasWater"},      {"results", "PipeResults"},    {"means", "StepVwMean"},
 };
+
+// The step means of the process pass per pipe and step: the mean water
+// velocity, water depth (from the invert) and air velocity, and the wall shear.
+void writeStepMeans(std::ostream& out) {
+    const std::size_t pipes = model::ProjectSetupRecord.nPipes;
+    out << "pipe\tname\tstep\tVwMean\tDepthMean\tVgMean\tWallShear\n";
+    const auto value = [](const model::PipeStepArray<float>& a, std::size_t i, std::size_t j) {
+        return base::formatShortest(i < a.size() && j < a.columns() ? static_cast<double>(a[i][j]) : 0.0);
+    };
+    for (std::size_t i = 0; i < pipes && i < model::StepVwMean.size(); ++i)
+        for (std::size_t j = 0; j < model::StepVwMean.columns(); ++j)
+            out << i << '\t' << pipeName(i) << '\t' << j << '\t' << value(model::StepVwMean, i, j) << '\t'
+                << value(model::StepDepthMean, i, j) << '\t' << value(model::StepVgMean, i, j) << '\t'
+                << value(model::WallShear, i, j) << '\n';
+}
 
 void writeDump(const std::string& kind, std::ostream& out) {
     const auto& r = model::ProjectSetupRecord;
@@ -75,12 +92,14 @@ void writeDump(const std::string& kind, std::ostream& out) {
         printHeader(out, fields, {"pipe", "name", "step"});
         for (std::size_t i = 0; i < pipes && i < model::PipeResults.size(); ++i)
             printRow(out, fields, &model::PipeResults[i], {std::to_string(i), pipeName(i), "0"});
+    } else if (kind == "means") {
+        writeStepMeans(out);
     }
 }
 
 constexpr const char* kRunUsage =
     "run PROJECT.cvp [--runs N] [--seed S] [--dump KIND FILE]... (KIND: water, gas, start, end, plot, nodes, "
-    "profile, results)";
+    "profile, results, means)";
 
 // Opens the project and runs it; returns the exit code (0: the runs ended
 // without an error message and were not aborted).
@@ -100,11 +119,13 @@ int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
     host.RunStartTime = base::now();
     const bool ran = engine::RunIt(run, host, options);
     for (std::uint32_t k = 0; k < model::RunWarningsCount && k < model::RunWarnings.size(); ++k)
-        std::cout << "warning: " << model::RunWarnings[k] << '\n';
+        std::cerr << "warning: " << model::RunWarnings[k] << '\n';
     return ran && !model::RunAborted && !host.errorShown ? 0 : 1;
 }
 
-int runRun(const Args& argsIn) {
+} // namespace
+
+int runAndDump(const Args& argsIn) {
     Args args = argsIn;
     std::vector<std::pair<std::string, std::string>> dumps;
     for (std::size_t k = 0; k < args.size();) {
@@ -130,6 +151,10 @@ int runRun(const Args& argsIn) {
     }
     return code;
 }
+
+namespace {
+
+int runRun(const Args& args) { return runAndDump(args); }
 
 constexpr const char* kProfileUsage = "profile PROJECT.cvp PIPE STEP";
 
@@ -159,7 +184,8 @@ int runProfile(const Args& argsIn) {
 
 const CommandRegistration kRun({"run", kRunUsage,
                                 "runs the project as \"Run once\" (or --runs N runs), printing the phase labels and "
-                                "the run's warnings; --dump writes a model array as TSV after the run",
+                                "the run's warnings on standard error; --dump writes a model array as TSV after the "
+                                "run",
                                 runRun});
 const CommandRegistration kProfile({"profile", kProfileUsage,
                                     "runs the project, then prints the backwater segments of one pipe step as TSV",

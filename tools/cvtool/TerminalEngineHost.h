@@ -1,7 +1,8 @@
 #pragma once
 // The main window as a terminal, for the cvtool commands that run the
-// engine: the phase texts on stdout, messages on stderr answered with the
-// default button; progress is not shown.
+// engine: the phase texts and messages on stderr (messages answered with the
+// default button), so that standard output holds only the command's tables
+// and results; progress is not shown.
 #include <iostream>
 #include <string>
 
@@ -26,7 +27,7 @@ public:
         return corvane::base::RecordingMessageSink::defaultAnswer(buttons, defaultButton);
     }
     void setMainProgressText(const std::string& text) override {
-        if (!text.empty() && text != m_lastPhase) std::cout << "phase: " << text << '\n';
+        if (!text.empty() && text != m_lastPhase) std::cerr << "phase: " << text << '\n';
         m_lastPhase = text;
     }
     void setBusyCursor(bool) override {}

@@ -11,8 +11,17 @@
 //   corvane-main-window.png      the main window (scaled to --width when given)
 //   corvane-map.png              the map alone
 //   corvane-result-page-N.png    the four pages of result choices
+// Then it converts a flow file for the network (a flow into every node that
+// heads a pipe), runs it once and saves, with a pipe of the trunk selected:
+//   corvane-steady-run.png       the main window after the steady run
+//   corvane-24-step-run.png      the same after a run of a 24-step flow
+//                                variation, shown at time 12
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -20,6 +29,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -153,6 +163,31 @@ std::string linkFileText(const std::vector<Link>& links) {
     return out.str();
 }
 
+// The flow file of the network: every upstream node of a pipe gets an
+// inflow, its average or, with `steps`, a day of hourly values.
+std::string flowFileText(const std::vector<Link>& links, bool steps) {
+    static const double kDay[24] = {0.5, 0.4, 0.35, 0.35, 0.4, 0.6, 1.0, 1.5, 1.7, 1.5, 1.3, 1.2,
+                                    1.2, 1.2, 1.1, 1.1, 1.2, 1.4, 1.5, 1.4, 1.2, 1.0, 0.8, 0.6};
+    std::ostringstream out;
+    out << "Node\tAverage";
+    if (steps)
+        for (int h = 0; h < 24; ++h) out << '\t' << h;
+    out << "\r\nUnits:\tL/s\r\n";
+    out.setf(std::ios::fixed);
+    out.precision(3);
+    std::vector<std::string> seen;
+    for (const Link& l : links) {
+        if (std::find(seen.begin(), seen.end(), l.up) != seen.end()) continue;
+        seen.push_back(l.up);
+        const double average = l.up.rfind("MH", 0) == 0 ? 4.0 : 1.5;
+        out << l.up << '\t' << average;
+        if (steps)
+            for (double f : kDay) out << '\t' << average * f / 1.0125;
+        out << "\r\n";
+    }
+    return out.str();
+}
+
 struct Answers : ui::FileChooser {
     std::deque<std::string> answers;
     std::optional<std::string> next() {
@@ -235,6 +270,43 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         ok &= save(form.PageControlGraphs->grab().toImage(), outDir + QStringLiteral("/corvane-result-page-%1.png").arg(i));
     }
+
+    // The network run once with its flows, steady and as a 24-step variation,
+    // a trunk pipe in the pipe view.
+    const auto links = NetworkGenerator().links;
+    const auto runAndShow = [&](bool variation, const QString& picture) {
+        const std::string flowFile = folder + (variation ? "/flow24.txt" : "/flow.txt");
+        base::writeFileAtomic(flowFile, flowFileText(links, variation));
+        builder.show();
+        builder.FlowVarCheckBox->setChecked(variation);
+        answers.answers = {flowFile};
+        builder.ConvertFlowBitBtn->click();
+        builder.close();
+        sink.clear();
+        form.RunBitBtn->click();
+        for (const auto& e : sink.entries()) std::fprintf(stderr, "message: %s\n", e.text.c_str());
+        const auto rows = form.PipeListBox->findItems(QStringLiteral("T12"), Qt::MatchExactly);
+        if (!rows.isEmpty()) form.PipeListBox->setCurrentItem(rows.front());
+        form.CheckBoxNet6->setChecked(true);
+        form.PageControlGraphs->setCurrentIndex(0);
+        form.RadioButton20->click(); // the water depth, with the pipe's walls
+        // The steady run on its chart, the hydraulic lines in view; the flow
+        // variation on the map at time 12, the list's last lines in view.
+        if (variation) {
+            form.TimeToShowSpinEdit->setValue(12);
+            form.PageControl1->setCurrentWidget(form.NetworkLayoutTabSheet);
+            form.DataListBox->scrollToBottom();
+        } else {
+            form.PageControl1->setCurrentWidget(form.FlowQualityTabSheet);
+            const auto depth = form.DataListBox->findItems(QStringLiteral("Water flow"), Qt::MatchStartsWith);
+            if (!depth.isEmpty()) form.DataListBox->scrollToItem(depth.front(), QAbstractItemView::PositionAtTop);
+        }
+        QCoreApplication::processEvents();
+        return save(form.grab().toImage(), outDir + picture);
+    };
+    ok &= runAndShow(false, QStringLiteral("/corvane-steady-run.png"));
+    ok &= runAndShow(true, QStringLiteral("/corvane-24-step-run.png"));
+
     ui::CV_MainForm = nullptr;
     ui::CV_RichTextForm = nullptr;
     ui::CV_BuildInputForm = nullptr;

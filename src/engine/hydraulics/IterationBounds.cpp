@@ -22,10 +22,19 @@ std::string iterationBoundWarning(std::uint32_t pipe, std::uint32_t step, std::s
 
 void addRunWarning(const std::string& line) {
     const model::MessageList warnings = model::runWarnings();
-    const std::size_t used = std::min<std::size_t>(warnings.count, warnings.lines.size());
-    const auto end = warnings.lines.begin() + static_cast<std::ptrdiff_t>(used);
-    if (std::find(warnings.lines.begin(), end, line) != end) return;
+    const std::uint32_t used =
+        static_cast<std::uint32_t>(std::min<std::size_t>(warnings.count, warnings.lines.size()));
+    // A list cleared or cut since it was last indexed is indexed afresh; lines
+    // appended by others since then are added to the index.
+    if (model::RunWarningsIndexed > used) {
+        model::RunWarningIndex.clear();
+        model::RunWarningsIndexed = 0;
+    }
+    for (; model::RunWarningsIndexed < used; ++model::RunWarningsIndexed)
+        model::RunWarningIndex.insert(warnings.lines[model::RunWarningsIndexed]);
+    if (!model::RunWarningIndex.insert(line).second) return;
     warnings.append(line);
+    model::RunWarningsIndexed = warnings.count;
 }
 
 void warnSectionFallback(std::uint32_t pipe, SectionFallback fallback) {

@@ -285,8 +285,11 @@ void NormalDepthTrapez(HydraulicsWork&, std::uint32_t pipe, std::uint32_t step) 
     const double b = W - H / 2;
     // The depth follows the area one pass behind: each pass divides by the
     // mean width at the depth the record holds, then stores the new depth.
+    // Without a bottom (a V channel, b = 0) that update would divide by zero
+    // from a dry record and swing between y and 4A/y for ever after, so the
+    // depth is taken from the area outright: A = y (b + y/4) solved for y.
     const double area = solveNormalDepth(pipe, step, kTrapezLoop, [&](double& a) {
-        const double y = 2 * a / (2 * b + 0.5 * r.water.y_n);
+        const double y = b > 0 ? 2 * a / (2 * b + 0.5 * r.water.y_n) : 2 * (std::sqrt(b * b + a) - b);
         r.water.y_n = y;
         const double lean = 0.25 * y;
         return b + 2 * std::sqrt(y * y + lean * lean);

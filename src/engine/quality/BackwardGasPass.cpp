@@ -231,8 +231,8 @@ void subStep(RunContext& run, const HnegType& cell, double wallConstant, bool co
                                          cell.STracerw) *
                                         t.TempFactorRH2S;
                           if (rate * dt > 0.05 * cell.STracerw) rate = 0.05 * cell.STracerw / dt;
-                          if (-rate * dtG > s.pTracerg * t.MolarTracerg / g.SegAwPerAg * 0.05)
-                              rate = -(s.pTracerg * t.MolarTracerg / g.SegAwPerAg * 0.05 / dtG);
+                          if (cell.VolwVolg > 0 && -rate * dtG > s.pTracerg * t.MolarTracerg / cell.VolwVolg * 0.05)
+                              rate = -(s.pTracerg * t.MolarTracerg / cell.VolwVolg * 0.05 / dtG);
                           return rate;
                       }),
         protectedRate(r.rU, [&] {
@@ -242,14 +242,15 @@ void subStep(RunContext& run, const HnegType& cell, double wallConstant, bool co
 
     // At most 5 % of the free ammonia of the water, or of the air, per
     // sub-step (the air's share compared as a product, so that air without
-    // ammonia needs no division).
-    if (g.SegAwPerAg > 0) {
+    // ammonia needs no division). The air's share is taken with the cell's
+    // own water/air ratio, the one the update below multiplies by: a cap
+    // taken with another point's ratio lets a nearly full cell overshoot.
+    const double a = cell.VolwVolg;
+    if (a > 0) {
         if (r.rNH3 * dt > 0.05 * s.MolNH3) r.rNH3 = 0.05 * s.MolNH3 / dt;
-        if (-r.rNH3 * dtG > 0.05 * s.pNH3g * t.MolarNH3g / g.SegAwPerAg)
-            r.rNH3 = -(s.pNH3g * t.MolarNH3g / g.SegAwPerAg * 0.05 / dtG);
+        if (-r.rNH3 * dtG > 0.05 * s.pNH3g * t.MolarNH3g / a) r.rNH3 = -(s.pNH3g * t.MolarNH3g / a * 0.05 / dtG);
     }
 
-    const double a = cell.VolwVolg;
     s.pO2g += r.rO2 * a / t.MolarO2g * dtG;
     if (s.pO2g < 0) s.pO2g = 0;
     s.pCH4g += r.rCH4 * (1 / kMethaneCOD) * a / t.MolarCH4g * dtG;

@@ -114,6 +114,21 @@ double dropHeight(const RunContext& run, std::uint32_t p, std::uint32_t step, st
     return h;
 }
 
+// One step of the fall's exchange of a gas, bounded at the equilibrium it
+// moves towards. The water's quantity gains `gain` (negative: it loses), which
+// raises the concentration the air is compared with, `c`, by `f` x gain and
+// takes `a` x gain from the air's fraction `p`; air of fraction p holds in
+// equilibrium a concentration `eq` x p. Water and air meet where
+// eq (p - a g) = c + f g: a gain beyond that would carry both past it (an
+// explicit step longer than the way to equilibrium), so it stops there.
+double boundedGain(double gain, double c, double p, double eq, double f, double a) {
+    const double meet = (eq * p - c) / (f + eq * a);
+    if (!std::isfinite(meet)) return gain;
+    if (gain > 0) return std::min(gain, std::max(meet, 0.0));
+    if (gain < 0) return std::max(gain, std::min(meet, 0.0));
+    return gain;
+}
+
 } // namespace
 
 void DropsAndJunctions(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
@@ -313,49 +328,64 @@ void DropGasRelease(RunContext& run, std::uint32_t pipe, std::uint32_t step, std
         progress += kla * Rea_a * (Rea_b * csat - so) * tc.TempFactorRH2S * tau;
         tc.SOsat = kOxygenSaturationFactor / tc.HenryO2 * pO2g;
         const double rO2 = kla * Rea_a * (Rea_b * tc.SOsat - so) * tc.TempFactorRH2S;
-        so += rO2 * tau;
+        double gain = boundedGain(rO2 * tau, so, pO2g, Rea_b * kOxygenSaturationFactor / tc.HenryO2, 1.0,
+                                  w / tc.MolarO2g);
+        so += gain;
         floor0(so);
-        pO2g -= rO2 * w / tc.MolarO2g * tau;
+        pO2g -= gain * w / tc.MolarO2g;
         floor0(pO2g);
 
         // Hydrogen sulfide.
         double rate = kH2S * Rea_a * (kH2SEquilibrium / tc.HenryH2S * pH2Sg * Rea_b - sh2sw) * tc.TempFactorRH2S;
-        s.SH2Sdisw += rate * tau;
+        gain = boundedGain(rate * tau, sh2sw, pH2Sg, kH2SEquilibrium / tc.HenryH2S * Rea_b,
+                           1.0 / (sp.HSToH2SRatio + 1.0), w / tc.MolarH2Sg);
+        s.SH2Sdisw += gain;
         floor0(s.SH2Sdisw);
         sh2sw = s.SH2Sdisw / (sp.HSToH2SRatio + 1.0);
-        pH2Sg -= rate * w / tc.MolarH2Sg * tau;
+        pH2Sg -= gain * w / tc.MolarH2Sg;
         floor0(pH2Sg);
 
         // Methane.
         rate = kCH4 * Rea_a * (kCH4Equilibrium / tc.HenryCH4 * pCH4g * Rea_b - sch4 * kMethanePerCOD) *
                tc.TempFactorRH2S;
-        sch4 += rate * tau;
+        gain = boundedGain(rate * tau, sch4 * kMethanePerCOD, pCH4g, kCH4Equilibrium / tc.HenryCH4 * Rea_b,
+                           kMethanePerCOD, kMethanePerCOD * w / tc.MolarCH4g);
+        sch4 += gain;
         floor0(sch4);
-        pCH4g -= rate * kMethanePerCOD * w / tc.MolarCH4g * tau;
+        pCH4g -= gain * kMethanePerCOD * w / tc.MolarCH4g;
         floor0(pCH4g);
 
         // Methyl mercaptan.
         rate = kMM * Rea_a * (kMMEquilibrium / tc.HenryMM * pMMg * Rea_b - smm * kMercaptanPerCOD) *
                tc.TempFactorRH2S;
-        smm += rate * tau;
+        gain = boundedGain(rate * tau, smm * kMercaptanPerCOD, pMMg, kMMEquilibrium / tc.HenryMM * Rea_b,
+                           kMercaptanPerCOD, kMercaptanPerCOD * w / tc.MolarMMg);
+        smm += gain;
         floor0(smm);
-        pMMg -= rate * kMercaptanPerCOD * w / tc.MolarMMg * tau;
+        pMMg -= gain * kMercaptanPerCOD * w / tc.MolarMMg;
         floor0(pMMg);
 
         // Carbon dioxide (positive for emission).
         rate = -kCO2 * Rea_a * (kCO2Equilibrium / tc.HenryCO2 * pCO2g * Rea_b - s.MolH2CO3 * 12.01) *
                tc.TempFactorRO2 * 0.01;
-        s.MolH2CO3 -= rate * tau;
+        gain = boundedGain(-rate * tau, s.MolH2CO3 * 12.01, pCO2g, kCO2Equilibrium / tc.HenryCO2 * Rea_b, 12.01,
+                           w / tc.MolarCO2g);
+        s.MolH2CO3 += gain;
         floor0(s.MolH2CO3);
-        pCO2g += rate * w / tc.MolarCO2g * tau;
+        pCO2g -= gain * w / tc.MolarCO2g;
         floor0(pCO2g);
 
         // Ammonia (positive for emission), never more than the air holds.
         rate = -kNH3 * Rea_a * (kNH3Equilibrium / tc.HenryNH3 * pNH3g * Rea_b - s.MolNH3 * 14.0067) *
                tc.TempFactorRO2;
         if (pNH3g + rate * w / tc.MolarNH3g * tau < 0) rate = -pNH3g * tc.MolarNH3g / (tau * w) * 0.1;
-        pNH3g += rate * w / tc.MolarNH3g * tau;
-        ammonia -= rate * tau;
+        // The free ammonia the water keeps after the pass's speciation below,
+        // and what the exchange adds to it.
+        const double freeAfter = ammonia - (s.MolNH3 + s.MolNH4) / (sp.NH3ToNH4Ratio + 1.0);
+        gain = boundedGain(-rate * tau, freeAfter * 14.0067, pNH3g, kNH3Equilibrium / tc.HenryNH3 * Rea_b, 14.0067,
+                           w / tc.MolarNH3g);
+        pNH3g -= gain * w / tc.MolarNH3g;
+        ammonia += gain;
         s.MolNH4 = (s.MolNH3 + s.MolNH4) / (sp.NH3ToNH4Ratio + 1.0);
         s.MolNH3 = ammonia - s.MolNH4;
         floor0(pNH3g);
@@ -370,9 +400,11 @@ void DropGasRelease(RunContext& run, std::uint32_t pipe, std::uint32_t step, std
                     Rea_b * 20.0 >
                 tracer - rate * run.segment.SegDt)
                 rate *= 0.05;
-            tracer += rate * tau;
+            gain = boundedGain(rate * tau, tracer, pTracerg, tracerSaturation / tc.HenryTracer * Rea_b, 1.0,
+                               w / tc.MolarTracerg);
+            tracer += gain;
             floor0(tracer);
-            pTracerg -= rate * w / tc.MolarTracerg * tau;
+            pTracerg -= gain * w / tc.MolarTracerg;
             floor0(pTracerg);
         }
     }

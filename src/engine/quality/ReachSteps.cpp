@@ -19,7 +19,6 @@ namespace {
 constexpr int kDefaultDxEntry = 139;
 constexpr int kMaxDtEntry = 140;
 constexpr double kSecondsPerDay = 86400;
-constexpr double kShortestReach = 0.05; // m
 
 double storedValue(int entry) { return ParSetRecord.Entries[static_cast<std::size_t>(entry)].Mean; }
 

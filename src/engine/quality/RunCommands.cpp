@@ -54,6 +54,8 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
     const bool iterationOutput = options.writeIterationOutput;
 
     InitialiseRun(run, options.seed);
+    // The loaders below replace inputs the last results were computed from.
+    model::clearLastRunResults();
 
     if (!model::NetworkLoaded && !project::Loadconvertednetwork(host, host)) return false;
     project::Loadconvertedflow(host, host);
@@ -86,7 +88,7 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
             if (model::RunAborted) break;
         }
         model::RunNumber = static_cast<std::uint16_t>(j);
-        PrepareRun();
+        PrepareRun(host);
         if (model::ProjectSetupRecord.nPipes == 0 || model::RunAborted) break;
         CalculateNetwork(run, host);
         if (model::ProjectSetupRecord.FlowVariation) {

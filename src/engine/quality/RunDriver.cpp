@@ -26,6 +26,7 @@
 #include "engine/quality/ProfileStorage.h"
 #include "engine/quality/MixedVessels.h"
 #include "engine/quality/ReachSteps.h"
+#include "engine/quality/ResultsCheck.h"
 #include "engine/quality/RunPreparation.h"
 #include "engine/quality/SegmentHydraulics.h"
 #include "engine/quality/SegmentMeans.h"
@@ -365,6 +366,9 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
 
     // ---- Stage 1: start and flow dividers
     model::RunAborted = false;
+    // The result arrays are about to change: until this run ends without
+    // abort no report may read them.
+    model::clearLastRunResults();
     if (single) {
         host.setProgressVisible(true);
         host.setPhaseText("Calculating hydraulics");
@@ -413,6 +417,7 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
 
     // ---- Stage 5: the process pass
     ProcessPass pass(run);
+    bool passCompleted = true;
     for (std::uint32_t k = 0; k < model::orderedPipeCount; ++k) {
         if (model::RunAborted) continue;
         const std::uint32_t p = model::CalcOrder[k];
@@ -420,7 +425,10 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
         const double started = base::now();
         const bool computed = computePipeGuarded(host, pipe, [&] { pass.computePipe(p, done); });
         model::PipeResults[p].CalcTime = base::now() - started;
-        if (!computed) break;
+        if (!computed) {
+            passCompleted = false;
+            break;
+        }
         if (single && total >= 100 && nextMark <= done) {
             const double share = static_cast<double>(k) / static_cast<double>(pipeCount());
             host.setProgressPosition(static_cast<int>(base::roundHalfEven(share * host.progressMaximum())));
@@ -437,6 +445,7 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
     if (single) host.setProgressVisible(false);
     model::RestrictionListMode2.clear();
     model::RestrictionListMode1.clear();
+    if (passCompleted && !model::RunAborted) recordCompletedRun();
 }
 
 } // namespace corvane::engine

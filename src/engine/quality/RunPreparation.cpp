@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/Numbers.h"
 #include "engine/numerics/Numerics.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
@@ -30,8 +31,13 @@ std::size_t stepCount() { return ProjectSetupRecord.nSteps; }
 
 // ---- Preparation of a run ------------------------------------------------------------
 
-void PrepareRun() {
+void PrepareRun(base::MessageSink& sink) {
     if (ProjectSetupRecord.nPipes == 0 || model::RunAborted) return;
+    if (const std::string refusal = oversizedPipeMessage(); !refusal.empty()) {
+        model::RunAborted = true;
+        sink.error(refusal);
+        return;
+    }
     const std::size_t pipes = ProjectSetupRecord.nPipes;
     const std::size_t columns = stepCount() + 1;
     model::PipeFlowPar.assign(pipes, columns);
@@ -85,6 +91,26 @@ std::size_t profileCellCount(double length, double dx) {
     constexpr double kLargest = 9.0e15;
     if (!std::isfinite(cells) || cells < 0) return 3;
     return static_cast<std::size_t>(std::min(cells, kLargest));
+}
+
+std::string oversizedPipeMessage() {
+    const double storedDefaultDx = ParSetRecord.Entries[kDefaultDxEntry].Mean;
+    const std::size_t pipes = std::min<std::size_t>(ProjectSetupRecord.nPipes, model::PipeLayout.size());
+    for (std::size_t i = 0; i < pipes; ++i) {
+        const double length = model::PipeLayout[i].Length;
+        const double dx = reachLength(length, model::DxDefault, storedDefaultDx);
+        // A length that is no finite number has no count of cells at all.
+        const std::size_t cells = std::isfinite(length)
+                                      ? std::max(profileCellCount(length, dx), profileCellCount(length, kShortestReach))
+                                      : kMaxProfileCells + 1;
+        if (cells <= kMaxProfileCells) continue;
+        return "The pipe " + model::PipeLayout[i].PipeName.utf8() + " is " + base::formatShortest(length) +
+               " m long: divided into reaches of " + base::formatShortest(std::min(dx, kShortestReach)) +
+               " m it would need more than " + std::to_string(kMaxProfileCells) +
+               " profile cells. The run was not started; correct its length in the link file and convert the "
+               "network again.";
+    }
+    return {};
 }
 
 void DiscretisePipes() {

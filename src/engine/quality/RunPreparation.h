@@ -16,7 +16,9 @@
 // setOwnInflow, which keeps both arrays in step.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "base/MessageSink.h"
 #include "engine/quality/RunContext.h"
 #include "model/ParSetRecord.h"
 
@@ -24,11 +26,25 @@ namespace corvane::engine {
 
 // The per-run preparation, called by the run commands before each run and by
 // the calibration commands before each trial. Does nothing when the project
-// has no pipes or RunAborted is set. Otherwise re-creates PipeFlowPar,
-// WaterHydraulics and GasHydraulics as zeroed [nPipes][nSteps + 1] arrays
-// (the hydraulics rely on every field they do not write being 0), then
+// has no pipes or RunAborted is set. Refuses the run (RunAborted := true, the
+// message of oversizedPipeMessage to `sink`, nothing sized) when a pipe's
+// profile would need more than kMaxProfileCells cells. Otherwise re-creates
+// PipeFlowPar, WaterHydraulics and GasHydraulics as zeroed [nPipes][nSteps + 1]
+// arrays (the hydraulics rely on every field they do not write being 0), then
 // ApplyFlowFactor and DiscretisePipes.
-void PrepareRun();
+void PrepareRun(base::MessageSink& sink);
+
+// The shortest reach the reach steps give a pipe, m.
+inline constexpr double kShortestReach = 0.05;
+// The most profile cells a pipe may have (each cell holds a GasWaterVar of
+// 188 bytes: 10 million cells are 1.9 GB).
+inline constexpr std::size_t kMaxProfileCells = 10'000'000;
+
+// The message refusing the run when a pipe would need more profile cells than
+// kMaxProfileCells at the shortest reach the run may give it (its reach of
+// DiscretisePipes, or kShortestReach), naming the first such pipe and its
+// length; empty when every pipe fits.
+std::string oversizedPipeMessage();
 
 // FlowFactor := the draw of the entry ModifyQ. When it differs from the
 // project record's LastFlowFactor: HydraulicsStamp := 0 (the cached

@@ -18,7 +18,7 @@ void CalibrationNetworkTrial::begin() {
 }
 
 void CalibrationNetworkTrial::prepare() {
-    PrepareRun();
+    PrepareRun(m_host);
     TemperatureConstants(m_run);
 }
 
@@ -26,7 +26,7 @@ void CalibrationNetworkTrial::calculate() { CalculateNetwork(m_run, m_host); }
 
 void DosingNetworkTrial::prepare() {
     project::Loadconvertedflow(m_host, m_host);
-    PrepareRun();
+    PrepareRun(m_host);
     TemperatureConstants(m_run);
     if (model::ProjectSetupRecord.nPipes == 0 || model::RunAborted) return;
     SetDefaultRestrictions();

@@ -4,6 +4,7 @@
 
 #include "base/FileIO.h"
 #include "parameters/exchange/ParameterExchange.h"
+#include "project/CommitJournal.h"
 
 namespace corvane::parameters {
 
@@ -35,7 +36,7 @@ bool importParametersFromIniFile(const std::string& chosen, base::MessageSink& s
         return false;
     }
     try {
-        exchange::ImportParametersFromIni();
+        exchange::ImportParametersFromIni(project::withJournal(exchange::projectExchangeFiles()));
     } catch (const std::exception& e) {
         sink.error(e.what());
         return false;

@@ -125,24 +125,34 @@ std::string readExistingFile(const std::string& path, const char* label, bool fo
     return data;
 }
 
-// Writes a whole file (atomically), after the checks that name the usual reasons.
-void writeWholeFile(const std::string& path, const char* label, std::string_view bytes) {
+// The checks before a whole file is written, that name the usual reasons.
+void checkWritable(const std::string& path, const char* label) {
     if (path.empty()) raiseFileError(label, kNoFileName);
     const std::string folder = folderOf(path);
     if (!isFolder(folder)) raiseFileError(path, 3);
     if (isFolder(path)) raiseFileError(path, 5);
     if (base::fileExists(path) && ::access(path.c_str(), W_OK) != 0) raiseFileError(path, 5);
     if (::access(folder.c_str(), W_OK) != 0) raiseFileError(path, 5);
+}
+
+// Writes a whole file (atomically), after the checks.
+void writeWholeFile(const std::string& path, const char* label, std::string_view bytes) {
+    checkWritable(path, label);
     base::writeFileAtomic(path, bytes);
 }
 
-// Writes a record over the start of an existing file; whatever a longer file
-// holds behind the record stays.
-void writeRecordOverStart(const std::string& path, const char* label, std::string_view record) {
+// The bytes of an existing file with a record written over its start;
+// whatever a longer file holds behind the record stays.
+std::string recordOverStart(const std::string& path, const char* label, std::string_view record) {
     std::string bytes = readExistingFile(path, label, true);
     if (bytes.size() < record.size()) bytes.resize(record.size());
     std::memcpy(bytes.data(), record.data(), record.size());
-    writeWholeFile(path, label, bytes);
+    return bytes;
+}
+
+// Writes a record over the start of an existing file.
+void writeRecordOverStart(const std::string& path, const char* label, std::string_view record) {
+    writeWholeFile(path, label, recordOverStart(path, label, record));
 }
 
 template <class T>
@@ -394,14 +404,24 @@ void ImportParametersFromIni(const ExchangeFiles& files) {
 
     // Both files must be there to be written before either is: a failure then
     // leaves the parameter set, the parameter file and the project file as they were.
-    readExistingFile(files.parameterFile, "the parameter file", true);
-    if (files.projectFile) readExistingFile(*files.projectFile, "the project file", true);
-
-    // Memory takes the loaded set only once the parameter file holds it.
-    writeRecordOverStart(files.parameterFile, "the parameter file", bytesOf(*loaded));
+    std::vector<std::pair<std::string, std::string>> writes;
+    std::vector<const char*> labels{"the parameter file"};
+    writes.emplace_back(files.parameterFile, recordOverStart(files.parameterFile, labels[0], bytesOf(*loaded)));
+    if (files.projectFile) {
+        auto project = std::make_unique<model::ProjectSetupRecordT>(model::ProjectSetupRecord);
+        project->ParTextFileName = *rememberedName;
+        labels.push_back("the project file");
+        writes.emplace_back(*files.projectFile, recordOverStart(*files.projectFile, labels[1], bytesOf(*project)));
+    }
+    for (std::size_t i = 0; i < writes.size(); ++i) checkWritable(writes[i].first, labels[i]);
+    if (files.writeTogether && writes.size() > 1) {
+        files.writeTogether(writes);
+    } else {
+        for (const auto& w : writes) base::writeFileAtomic(w.first, w.second);
+    }
+    // Memory takes the loaded set only once the files hold it.
     model::ParSetRecord = *loaded;
-
-    if (files.projectFile) rememberIniName(*files.projectFile, *rememberedName);
+    if (files.projectFile) model::ProjectSetupRecord.ParTextFileName = *rememberedName;
 }
 
 } // namespace corvane::exchange

@@ -6,10 +6,13 @@
 // set, and only a file that loads completely replaces ParSetRecord and is saved
 // to the parameter file. A refused field names its line and field, and leaves
 // the parameter set and every file as they were.
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "model/ParSetRecord.h"
 
@@ -27,6 +30,11 @@ struct ExchangeFiles {
     // no project is open. Without a value the exchange remembers nothing (used
     // when a parameter file is exchanged on its own).
     std::optional<std::string> projectFile;
+    // Writes whole files (name, bytes) together: after a failure or a crash
+    // either all of them or none are new. The import writes the parameter
+    // file and the project file through it; without it each is written on its
+    // own, one after the other.
+    std::function<void(const std::vector<std::pair<std::string, std::string>>&)> writeTogether = nullptr;
 };
 
 // The files of the open project: the parameter file named in ProjectSetupRecord

@@ -1,5 +1,6 @@
 #include "parameters/exchange/ParameterTextFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,20 +31,28 @@ std::vector<std::string> splitParameterLines(std::string_view fileBytes) {
     if (const auto eof = fileBytes.find('\x1A'); eof != std::string_view::npos) fileBytes = fileBytes.substr(0, eof);
     const std::string text = base::decodeTextFile(fileBytes);
 
+    // Line by line rather than byte by byte: a whole parameter set is some
+    // 35 kB. A line ends at LF; CR is dropped wherever it stands; a last line
+    // without LF counts when it holds anything but CR.
     std::vector<std::string> lines;
-    std::string line;
-    bool pending = false; // characters seen since the last line end
-    for (const char c : text) {
-        if (c == '\n') {
-            lines.push_back(std::move(line));
-            line.clear();
-            pending = false;
-        } else if (c != '\r') {
-            line.push_back(c);
-            pending = true;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t lf = rest.find('\n');
+        const std::string_view piece = rest.substr(0, lf);
+        std::string line;
+        line.reserve(piece.size());
+        for (std::size_t start = 0; start < piece.size();) {
+            const std::size_t cr = std::min(piece.find('\r', start), piece.size());
+            line.append(piece.substr(start, cr - start));
+            start = cr + 1;
         }
+        if (lf == std::string_view::npos) {
+            if (!line.empty()) lines.push_back(std::move(line));
+            break;
+        }
+        lines.push_back(std::move(line));
+        rest.remove_prefix(lf + 1);
     }
-    if (pending) lines.push_back(std::move(line));
     return lines;
 }
 

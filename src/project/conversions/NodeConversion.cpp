@@ -246,6 +246,11 @@ bool applyRow(NodeFile& f, const std::string& line) {
     const int found = name.empty() ? -1 : model::NodeNameList.indexOf(name);
     const std::size_t nodes = std::min(model::NodeFixed.size(), model::NodeVaried.size());
     if (name.empty() || !numbers || found < 0 || static_cast<std::size_t>(found) >= nodes) {
+        if (const std::size_t column = nonFiniteNumericField(); column != 0)
+            appendLogLineOnce(model::networkProblems(),
+                              nonFiniteNumberMessage(ProjectSetupRecord.NodeFileName.view(), InputTextFile.next,
+                                                     column, InputFields[column].view()),
+                              f.earlierProblems);
         f.reportRow(line, kRowInvalid);
         return false;
     }

@@ -1,4 +1,5 @@
 #include "project/forms/BuildInputForm.h"
+#include "project/forms/DialogFileChooser.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +11,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,7 +35,9 @@
 #include "project/conversions/AirFlowConversion.h"
 #include "project/conversions/ReloadAllDataFiles.h"
 #include "project/conversions/SedimentConversion.h"
+#include "ui/platform/PathLabel.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -41,41 +47,7 @@ namespace {
 
 using model::ProjectSetupRecord;
 
-// "Description (*.ext)|*.ext" as a Qt name filter: the description, which
-// already names the pattern.
-QString qtFilter(const std::string& filter) { return toQ(filter.substr(0, filter.find('|'))); }
-
 const QColor kPurple(128, 0, 128);
-
-// The file dialogs of the window.
-class DialogFileChooser : public FileChooser {
-public:
-    DialogFileChooser(QFileDialog* open, QFileDialog* save) : m_open(open), m_save(save) {}
-
-    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest& r) override {
-        m_open->setFileMode(r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        m_open->setAcceptMode(QFileDialog::AcceptOpen);
-        return run(m_open, r);
-    }
-    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest& r) override {
-        m_save->setFileMode(QFileDialog::AnyFile);
-        m_save->setAcceptMode(QFileDialog::AcceptSave);
-        return run(m_save, r);
-    }
-
-private:
-    static std::optional<std::string> run(QFileDialog* d, const project::FileDialogRequest& r) {
-        d->setWindowTitle(toQ(r.title));
-        d->setNameFilter(qtFilter(r.filter));
-        if (!r.folder.empty()) d->setDirectory(toQ(r.folder));
-        d->selectFile(toQ(r.fileName));
-        if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return std::nullopt;
-        return fromQ(d->selectedFiles().front());
-    }
-
-    QFileDialog* m_open;
-    QFileDialog* m_save;
-};
 
 } // namespace
 
@@ -145,7 +117,7 @@ TCV_BuildInputForm::TCV_BuildInputForm(BuilderMainWindow* mainWindow, QWidget* p
     setObjectName(QStringLiteral("CV_BuildInputForm"));
     setWindowTitle(QStringLiteral("Build a project"));
     buildControls();
-    m_defaultChooser = std::make_unique<DialogFileChooser>(OpenDialog1, SaveDialog1);
+    m_defaultChooser = std::make_unique<DialogFileChooser>(this, OpenDialog1, SaveDialog1);
     m_chooser = m_defaultChooser.get();
 
     connect(ProjectCreateBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::ProjectCreateBitBtnClick);
@@ -195,6 +167,12 @@ QPushButton* TCV_BuildInputForm::button(const char* name, const QString& caption
     return b;
 }
 
+QLabel* TCV_BuildInputForm::pathLabel(const char* name, QWidget* parent) {
+    auto* l = new PathLabel(QString(), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
 QLabel* TCV_BuildInputForm::label(const char* name, const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -202,7 +180,20 @@ QLabel* TCV_BuildInputForm::label(const char* name, const QString& text, QWidget
 }
 
 void TCV_BuildInputForm::buildControls() {
-    auto* outer = new QVBoxLayout(this);
+    // The project panel on top and the status panel with Close at the bottom
+    // stay in view; the input and log panels between them scroll when the
+    // screen is too low for them.
+    auto* window = new QVBoxLayout(this);
+    window->setSpacing(4);
+    auto* scroll = m_inputScroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("InputScrollArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inputs = new QWidget(scroll);
+    auto* outer = new QVBoxLayout(inputs);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
 
     // Project panel.
     auto* projectPanel = new QGroupBox(this);
@@ -213,22 +204,23 @@ void TCV_BuildInputForm::buildControls() {
     ForceRecalcBitBtn = button("ForceRecalcBitBtn", QStringLiteral("Force hydraulic recalculation"), projectPanel);
     ParameterSetupBitBtn =
         button("ParameterSetupBitBtn", QStringLiteral("Default units and parameters"), projectPanel);
-    Label12 = label("Label12", QString(), projectPanel);
+    Label12 = pathLabel("Label12", projectPanel);
     projectLayout->addWidget(ProjectCreateBitBtn, 0, 0);
     projectLayout->addWidget(ProjectLoadBitBtn, 0, 1);
     projectLayout->addWidget(ReloadBitBtn, 0, 2);
     projectLayout->addWidget(ForceRecalcBitBtn, 1, 0);
     projectLayout->addWidget(ParameterSetupBitBtn, 1, 1);
     projectLayout->addWidget(Label12, 2, 0, 1, 3);
-    outer->addWidget(projectPanel);
+    window->addWidget(projectPanel);
 
     // One panel per input file: its button, its file label and its extras.
     auto input = [&](QPushButton*& b, const char* bName, const char* caption, QLabel*& l, const char* lName,
                      std::initializer_list<QWidget*> extras = {}) {
-        auto* panel = new QGroupBox(this);
+        auto* panel = new QGroupBox(inputs);
         auto* row = new QHBoxLayout(panel);
+        row->setContentsMargins(6, 3, 6, 3);
         b = button(bName, QString::fromUtf8(caption), panel);
-        l = label(lName, QString(), panel);
+        l = pathLabel(lName, panel);
         row->addWidget(b);
         row->addWidget(l, 1);
         for (QWidget* w : extras) {
@@ -280,14 +272,14 @@ void TCV_BuildInputForm::buildControls() {
                                                    "iron, nitrate, oxygen, acid, or base. The file is optional"));
 
     // Log panel.
-    auto* logPanel = new QGroupBox(this);
+    auto* logPanel = new QGroupBox(inputs);
     auto* logLayout = new QGridLayout(logPanel);
     InfoLogNetworkBitBtn = button("InfoLogNetworkBitBtn", QStringLiteral("Informations on conversion of"), logPanel);
     ProblemLogNetworkBitBtn = button("ProblemLogNetworkBitBtn", QStringLiteral("Problems by conversion of"), logPanel);
-    LinksProblemsInfoLabel = label("LinksProblemsInfoLabel", QString(), logPanel);
+    LinksProblemsInfoLabel = pathLabel("LinksProblemsInfoLabel", logPanel);
     InfoLogFlowBitBtn = button("InfoLogFlowBitBtn", QStringLiteral("Informations on conversion of"), logPanel);
     ProblemLogFlowBitBtn = button("ProblemLogFlowBitBtn", QStringLiteral("Problems by conversion of"), logPanel);
-    FlowProblemsInfoLabel = label("FlowProblemsInfoLabel", QString(), logPanel);
+    FlowProblemsInfoLabel = pathLabel("FlowProblemsInfoLabel", logPanel);
     logLayout->addWidget(InfoLogNetworkBitBtn, 0, 0);
     logLayout->addWidget(ProblemLogNetworkBitBtn, 0, 1);
     logLayout->addWidget(LinksProblemsInfoLabel, 0, 2);
@@ -296,17 +288,24 @@ void TCV_BuildInputForm::buildControls() {
     logLayout->addWidget(FlowProblemsInfoLabel, 1, 2);
     logLayout->setColumnStretch(2, 1);
     outer->addWidget(logPanel);
+    outer->addStretch(1);
+    scroll->setWidget(inputs);
+    // As wide as the panels need; a vertical scroll bar beside them when shown.
+    scroll->setMinimumWidth(inputs->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+    window->addWidget(scroll, 1);
 
     // Status panel.
     auto* statusPanel = new QGroupBox(this);
     auto* statusLayout = new QHBoxLayout(statusPanel);
     TimeLabel = label("TimeLabel", QStringLiteral("Time passed: "), statusPanel);
     ProcessLabel = label("ProcessLabel", QStringLiteral("Processing: "), statusPanel);
+    // A long step text wraps instead of widening the window.
+    ProcessLabel->setWordWrap(true);
     CloseBitBtn = button("CloseBitBtn", QStringLiteral("Close"), statusPanel);
     statusLayout->addWidget(TimeLabel);
     statusLayout->addWidget(ProcessLabel, 1);
     statusLayout->addWidget(CloseBitBtn);
-    outer->addWidget(statusPanel);
+    window->addWidget(statusPanel);
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -388,7 +387,25 @@ void TCV_BuildInputForm::refreshEnabling() {
 
 void TCV_BuildInputForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (event->spontaneous()) return;
+    if (!m_placed) fitToScreen();
+    FormShow();
+}
+
+void TCV_BuildInputForm::fitToScreen() {
+    m_placed = true;
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // The size the panels ask for with their inputs unscrolled, within the
+    // screen's available area (the scroll area takes what does not fit).
+    const QMargins frame = typicalWindowFrame();
+    const int unscrolled = m_inputScroll->widget()->sizeHint().height() - m_inputScroll->sizeHint().height() +
+                           2 * m_inputScroll->frameWidth();
+    const QSize wanted = sizeHint() + QSize(frame.left() + frame.right(),
+                                            std::max(0, unscrolled) + frame.top() + frame.bottom());
+    const QRect client = fitWindowToScreen(wanted, screen->availableGeometry(), frame, minimumSizeHint());
+    resize(client.size());
+    move(client.topLeft() - QPoint(frame.left(), frame.top()));
 }
 
 void TCV_BuildInputForm::FormShow() {
@@ -408,6 +425,7 @@ void TCV_BuildInputForm::projectChanged() {
     FormShow();
     if (!m_main) return;
     m_main->setProjectNameCaption(project::projectCaption());
+    m_main->setHydraulicsCaption(project::hydraulicsCaption());
     m_main->setParametersCommandEnabled(true);
     m_main->clearPipeList();
     m_main->projectOpened();
@@ -417,6 +435,8 @@ void TCV_BuildInputForm::ProjectCreateBitBtnClick() {
     if (m_conversionRunning) return;
     if (project::ProjectCreate(*m_ui) != project::CommandResult::Done) return;
     projectChanged();
+    // A new project has no flow variation: the time controls of the one before go.
+    if (m_main) m_main->showTimeControls(false, 0);
 }
 
 void TCV_BuildInputForm::ProjectLoadBitBtnClick() {

@@ -18,6 +18,7 @@
 class QCheckBox;
 class QCloseEvent;
 class QFileDialog;
+class QScrollArea;
 class QLabel;
 class QPushButton;
 class QShowEvent;
@@ -193,6 +194,10 @@ private:
     void buildControls();
     QPushButton* button(const char* name, const QString& caption, QWidget* parent);
     QLabel* label(const char* name, const QString& text, QWidget* parent);
+    // A label of a path: elided in the middle, the whole path as its tooltip.
+    QLabel* pathLabel(const char* name, QWidget* parent);
+    // Sizes and places the window within the screen's available area.
+    void fitToScreen();
     // Enables a command when its rule allows it and no conversion is running.
     void setCommandEnabled(QWidget* control, bool ruleAllows);
     void refreshLabels();
@@ -211,6 +216,8 @@ private:
     std::map<project::BuilderButton, project::FontColour> m_fontColours;
     bool m_conversionRunning = false;
     bool m_busyCursor = false;
+    bool m_placed = false; // fitted to the screen at its first showing
+    QScrollArea* m_inputScroll = nullptr; // the input and log panels
 };
 
 // The one instance, created at start-up.

@@ -41,9 +41,11 @@
 #include "map/PipeChart.h"
 #include "map/PipeNameIndex.h"
 #include "project/forms/BuildInputForm.h"
+#include "project/forms/DialogFileChooser.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/RichTextForm.h"
-#include "ui/main/WindowPlacement.h"
+#include "ui/platform/PathLabel.h"
+#include "ui/platform/WindowPlacement.h"
 #include "ui/platform/Chart.h"
 #include "ui/platform/QtText.h"
 
@@ -107,25 +109,6 @@ QWidget* makePage(QTabWidget* tabs, const char* name, const QString& caption) {
     return page;
 }
 
-// The window's file dialogs.
-class DialogChooser : public FileChooser {
-public:
-    explicit DialogChooser(QWidget* parent) : m_parent(parent) {}
-    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest& r) override {
-        const QString name = QFileDialog::getOpenFileName(m_parent, toQ(r.title), toQ(r.fileName), filter(r));
-        if (name.isEmpty()) return std::nullopt;
-        return fromQ(name);
-    }
-    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest& r) override {
-        const QString name = QFileDialog::getSaveFileName(m_parent, toQ(r.title), toQ(r.fileName), filter(r));
-        if (name.isEmpty()) return std::nullopt;
-        return fromQ(name);
-    }
-
-private:
-    static QString filter(const project::FileDialogRequest& r) { return toQ(r.filter.substr(0, r.filter.find('|'))); }
-    QWidget* m_parent;
-};
 
 // The date of the program's file in the system's short date format; empty
 // when it cannot be read.
@@ -142,7 +125,7 @@ TCV_MainForm::TCV_MainForm(const std::string& workingFolder, base::MessageSink* 
     : QMainWindow(parent),
       m_workingFolder(workingFolder.empty() ? std::filesystem::current_path().string() : workingFolder),
       m_defaultSink(this), m_sink(sink ? sink : &m_defaultSink),
-      m_defaultChooser(std::make_unique<DialogChooser>(this)), m_chooser(m_defaultChooser.get()) {
+      m_defaultChooser(std::make_unique<DialogFileChooser>(this)), m_chooser(m_defaultChooser.get()) {
     setObjectName(QStringLiteral("CV_MainForm"));
     setWindowTitle(QStringLiteral("Corvane"));
 
@@ -257,8 +240,11 @@ void TCV_MainForm::buildMenu() {
 void TCV_MainForm::buildLeftPanel(QWidget* panel) {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    ProjectNameLabel = makeLabel(panel, "ProjectNameLabel", QStringLiteral("Project:"));
-    HydNameLabel = makeLabel(panel, "HydNameLabel", QStringLiteral("Hydraulic file:"));
+    // Names of any length: elided in the middle, never widening the window.
+    ProjectNameLabel = new PathLabel(QStringLiteral("Project:"), panel);
+    ProjectNameLabel->setObjectName(QStringLiteral("ProjectNameLabel"));
+    HydNameLabel = new PathLabel(QStringLiteral("Hydraulic file:"), panel);
+    HydNameLabel->setObjectName(QStringLiteral("HydNameLabel"));
     layout->addWidget(ProjectNameLabel);
     layout->addWidget(HydNameLabel);
 
@@ -455,6 +441,22 @@ void TCV_MainForm::setCommandEnabled(QAction* item, bool ruleAllows) {
     item->setEnabled(ruleAllows && m_builtCommands.count(item) > 0);
 }
 
+void TCV_MainForm::showOutputGroupCaption(bool flowVariation) {
+    PipeOutputGroupLabel->setText(flowVariation ? QStringLiteral("Output variation at downstream node over time")
+                                                : QStringLiteral("Output variation along the length of pipe"));
+}
+
+void TCV_MainForm::disableResultCommands() {
+    // The run command enables these.
+    for (QAction* a : {Extractpartofnetwork1, Exportmodifiednetwork1, Modifyupstreamflow1, ModifyUpstreamQuality,
+                       CorrosionScenarious})
+        a->setEnabled(false);
+    // The run and the calibration commands enable these; the flow-path search the two flow-path commands.
+    for (QAction* a : {QGISexport1, Writeoutputtotextfile1, FindlengthsOfCharacteristics, Flowbalance,
+                       Runbatchsimulations, Plotflowpathtofile1, Writeflowpathdatatotextfile1})
+        a->setEnabled(false);
+}
+
 void TCV_MainForm::FormCreate() {
     using model::ParSetRecord;
     using model::ProjectSetupRecord;
@@ -478,18 +480,10 @@ void TCV_MainForm::FormCreate() {
     model::FlowLoaded = false;
 
     const bool flowVariation = ProjectSetupRecord.FlowVariation;
-    PipeOutputGroupLabel->setText(flowVariation ? QStringLiteral("Output variation at downstream node over time")
-                                                : QStringLiteral("Output variation along the length of pipe"));
+    showOutputGroupCaption(flowVariation);
     ActiveDeactive();
 
-    // The run command enables these.
-    for (QAction* a : {Extractpartofnetwork1, Exportmodifiednetwork1, Modifyupstreamflow1, ModifyUpstreamQuality,
-                       CorrosionScenarious})
-        a->setEnabled(false);
-    // The run and the calibration commands enable these; the flow-path search the two flow-path commands.
-    for (QAction* a : {QGISexport1, Writeoutputtotextfile1, FindlengthsOfCharacteristics, Flowbalance,
-                       Runbatchsimulations, Plotflowpathtofile1, Writeflowpathdatatotextfile1})
-        a->setEnabled(false);
+    disableResultCommands();
 
     setCommandEnabled(Wastewaterquality1, m_startup.projectExists);
     MinFlowPipeShowEdit->setText(QString::fromStdString(base::formatFixed(0.0001, 4, base::decimalSeparator())));
@@ -638,6 +632,8 @@ public:
         map::PipeNameIndexList.clear();
     }
     void showTimeControls(bool visible, int maximum) override {
+        // The project's run mode changed with it.
+        m_form.showOutputGroupCaption(visible);
         m_form.Label17->setVisible(visible);
         m_form.TimeToShowSpinEdit->setVisible(visible);
         m_form.Label24->setVisible(visible);
@@ -647,6 +643,7 @@ public:
         m_form.TimeShowSpinEdit->setMaximum(maximum);
     }
     void showTimeToShowControl(bool visible, int maximum) override {
+        m_form.showOutputGroupCaption(visible);
         m_form.Label17->setVisible(visible);
         m_form.TimeToShowSpinEdit->setVisible(visible);
         if (visible) m_form.TimeToShowSpinEdit->setMaximum(maximum);

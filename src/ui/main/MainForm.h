@@ -272,6 +272,11 @@ public:
     void showOpenedProject();
     // The network was converted: the map shows the new network, fitted anew.
     void showConvertedNetwork();
+    // Empties every view of the pipes, nodes and results of the project or
+    // network left behind (the pipe list, the data list, the pipe chart, the
+    // pipe labels, the dosing overview, the progress texts), forgets the picks
+    // and disables the commands a run enabled.
+    void emptyProjectViews();
     // Rebuilds DosePipeListBox from DosingPoints; row i doses the pipe in entry
     // i of DoseListPipes. The run command calls it when it ends.
     void FillDosingOverview();
@@ -393,9 +398,6 @@ public:
     };
     ToolHooks& toolHooks() { return m_toolHooks; }
 
-    // Computes the backwater profile of a pipe at a step into BWsegments; the
-    // pipe view asks it for a steady pipe with backwater.
-    void setBackwaterProfiler(map::BackwaterProfiler profiler) { m_backwaterProfiler = std::move(profiler); }
 
     // Before a run: returns the selected row of PipeListBox (-1 when none)
     // and empties PipeListBox and PipeNameIndexList.
@@ -474,6 +476,11 @@ private:
     QWidget* buildBottomBar();
     // Enables a command only when its rule allows it and its command exists.
     void setCommandEnabled(QAction* item, bool ruleAllows);
+    // Disables the commands that need a run's results or a flow path; the run,
+    // the calibration and the flow-path search enable them.
+    void disableResultCommands();
+    // The caption over the pipe view's result choices for the run mode.
+    void showOutputGroupCaption(bool flowVariation);
     void showTextFile(const std::string& path);
     // The map's pages and series, and the map refresh's parts.
     void buildMapPages();
@@ -512,8 +519,8 @@ private:
     std::set<const QObject*> m_mapTriggers[4];
     std::string m_refusedScaleText; // the off-gas scale last refused with a message
     bool m_choosingMapVariable = false;
+    std::int32_t m_flowLabelStep = 0; // the step the flow labels were filled for
     ToolHooks m_toolHooks;
-    map::BackwaterProfiler m_backwaterProfiler;
     QPointF m_popupPixel;        // where the map's pop-up menu was opened
     bool m_popupOnMap = false;   // the pop-up was opened on the map (not on xyPositionLabel)
     std::unique_ptr<FileChooser> m_defaultChooser;

@@ -24,6 +24,7 @@
 #include "map/MapColouring.h"
 #include "map/MapLayers.h"
 #include "map/MapState.h"
+#include "map/PickState.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/ParameterDraws.h"
@@ -430,9 +431,16 @@ void TCV_MainForm::ShowGraphThings(const QObject* Sender) {
         for (const map::PipeLabel& l : map::pipeNameLabels()) PipeNameSeries->addPoint(l.x, l.y, toQ(l.text));
     PipeNameSeries->setPointerVisible(false);
     PipeNameSeries->setLabelsVisible(CheckBoxNet8->isChecked());
-    if (PipeFlowSeries->isEmpty() && CheckBoxNet6->isChecked())
-        for (const map::PipeLabel& l : map::pipeFlowLabels(par.PipeFlowSeriesMarksDecimals, sep))
+    // The flow labels show the step of "Show parameters at time", as the
+    // colouring does; a label layer of another step is filled anew.
+    const std::int32_t flowStep = map::mapTimeStep(TimeToShowSpinEdit->value(), par.IniHours,
+                                                   ProjectSetupRecord.FlowVariation, ProjectSetupRecord.nSteps);
+    if (flowStep != m_flowLabelStep) PipeFlowSeries->clear();
+    if (PipeFlowSeries->isEmpty() && CheckBoxNet6->isChecked()) {
+        for (const map::PipeLabel& l : map::pipeFlowLabels(par.PipeFlowSeriesMarksDecimals, sep, flowStep))
             PipeFlowSeries->addPoint(l.x, l.y, toQ(l.text));
+        m_flowLabelStep = flowStep;
+    }
     PipeFlowSeries->setPointerVisible(false);
     PipeFlowSeries->setLabelsVisible(CheckBoxNet6->isChecked());
 
@@ -647,7 +655,31 @@ void TCV_MainForm::clearMapLayers() {
     map::MapFitPending = true;
 }
 
+void TCV_MainForm::emptyProjectViews() {
+    emptyPipeList();
+    DataListBox->clear();
+    map::forgetProjectPicks();
+    map::ViewedPipe = 0;
+    DosePipeLabel->clear();
+    PipeNameLabel->setText(QStringLiteral("Pipe name: "));
+    UpStrNodeLabel->setText(QStringLiteral("UpStr node: "));
+    DwStrNodeLabel->setText(QStringLiteral("DwStr node: "));
+    NodePosSelectedLabel->setVisible(false);
+    xyPositionLabel->clear();
+    xyPositionLabel->setVisible(false);
+    ProgressLabel->clear();
+    TimePassedLabel->setText(QStringLiteral("Time passed: "));
+    Chart1->setTitle(QString());
+    DosePipeListBox->clear();
+    DoseListPipes.clear();
+    disableResultCommands();
+}
+
 void TCV_MainForm::showOpenedProject() {
+    emptyProjectViews();
+    // The results in memory are those of the project left behind (the new
+    // project's flows are loaded again before its first run).
+    project::emptyResultArrays();
     clearMapLayers();
     const auto& r = model::ProjectSetupRecord;
     const std::string net = r.NetworkRecordFile.utf8();
@@ -670,6 +702,8 @@ void TCV_MainForm::showOpenedProject() {
 }
 
 void TCV_MainForm::showConvertedNetwork() {
+    // The new network replaces the pipes every view showed.
+    emptyProjectViews();
     clearMapLayers();
     ShowGraphThings(nullptr);
 }

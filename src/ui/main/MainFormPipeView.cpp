@@ -129,9 +129,11 @@ void TCV_MainForm::PipeListBoxClick(const QObject* Sender) {
     const char sep = base::decimalSeparator();
 
     // The data list: the pipe's lines, or once after a path search the path's summary.
-    const map::PipeMeans means = map::pipeMeans(p, m_backwaterProfiler);
+    const map::PipeMeans means = map::pipeMeans(p);
     const bool tracer = RadioButton33->isChecked() || RadioButton34->isChecked();
     std::vector<map::DataLine> lines = map::pipeDataLines(p, means, {UpDwCheckBox->isChecked(), tracer, sep});
+    // Where the chart beside the list shows no profile, the list says so.
+    if (const auto notice = map::chartNotice(p)) lines.push_back({*notice, *notice});
     if (map::FlowPathShown && map::FlowPathSummaryPending) {
         lines = map::flowPathSummaryLines(map::FlowPath, sep);
         map::FlowPathSummaryPending = false;

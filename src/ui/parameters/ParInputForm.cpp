@@ -27,6 +27,7 @@
 #include "model/Globals.h"
 #include "parameters/dialog/HenryUnits.h"
 #include "parameters/dialog/IniFileCommands.h"
+#include "project/forms/DialogFileChooser.h"
 #include "ui/parameters/HelpOnDistributionsForm.h"
 
 namespace corvane::ui {
@@ -112,30 +113,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-// The file dialogs of the window.
-class DialogFileChooser : public FileChooser {
-public:
-    explicit DialogFileChooser(QWidget* parent) : m_parent(parent) {}
-    std::optional<std::string> chooseFileToOpen(const project::FileDialogRequest& r) override {
-        return run(r, QFileDialog::AcceptOpen);
-    }
-    std::optional<std::string> chooseFileToSave(const project::FileDialogRequest& r) override {
-        return run(r, QFileDialog::AcceptSave);
-    }
-
-private:
-    std::optional<std::string> run(const project::FileDialogRequest& r, QFileDialog::AcceptMode mode) {
-        QFileDialog d(m_parent);
-        d.setAcceptMode(mode);
-        d.setFileMode(QFileDialog::AnyFile);
-        d.setWindowTitle(toQ(r.title));
-        d.setNameFilter(toQ(r.filter.substr(0, r.filter.find('|'))));
-        d.selectFile(toQ(r.fileName));
-        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
-        return fromQ(d.selectedFiles().front());
-    }
-    QWidget* m_parent;
-};
 
 } // namespace
 

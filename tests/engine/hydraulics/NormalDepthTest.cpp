@@ -121,7 +121,25 @@ INSTANTIATE_TEST_SUITE_P(
                       SectionCase{"CIRC", 0.3, 0, 0.02, 0.02}, SectionCase{"CIRC", 1.0, 0, 0.002, 0.3},
                       SectionCase{"CIRC", 0.8, 0, 0.001, 0.95}, SectionCase{"RECT", 1.5, 1.0, 0.002, 0.02},
                       SectionCase{"RECT", 0.6, 0.9, 0.01, 0.5}, SectionCase{"rect", 2.5, 1.2, 0.0005, 0.9},
-                      SectionCase{"TRAPEZ", 1.2, 0.8, 0.003, 0.05}, SectionCase{"trapez", 2.0, 1.0, 0.001, 0.6}));
+                      SectionCase{"TRAPEZ", 1.2, 0.8, 0.003, 0.05}, SectionCase{"trapez", 2.0, 1.0, 0.001, 0.6},
+                      // V channels: the top width is half the height, no bottom.
+                      SectionCase{"TRAPEZ", 0.4, 0.8, 0.003, 0.05}, SectionCase{"trapez", 0.5, 1.0, 0.001, 0.6}));
+
+// A V channel below the low-flow share: the triangle of its side slopes at the
+// depth found carries the flow at the Strickler velocity.
+TEST_F(OnePipeModel, VChannelBelowTheLowFlowShareIsTheTriangleOfItsSides) {
+    load(testing::gravityPipe("TRAPEZ", 0.3, 0.3, 0.6, 0.004));
+    water().Qw = 0.01 * pipe().Qfull;
+    engine::GravityPipeHydraulics(work, 0, 0);
+    const auto& w = water();
+    ASSERT_GT(w.y_n, 0);
+    EXPECT_NEAR(w.Aw, 0.25 * w.y_n * w.y_n, 1e-12);
+    EXPECT_NEAR(w.PeriW, 2 * w.y_n * std::sqrt(1 + 1.0 / 16), 1e-12);
+    EXPECT_NEAR(w.Br, 0.5 * w.y_n, 1e-12);
+    EXPECT_NEAR(w.Aw * testing::stricklerVelocity(w.Aw / w.PeriW, 0.004, pipe().k_wet), w.Qw, 3e-4 * w.Qw);
+    EXPECT_NEAR(gas().Ag, (0.3 + 0.5 * w.y_n) / 2 * (0.6 - w.y_n), 1e-12);
+    EXPECT_EQ(model::RunWarningsCount, 0u);
+}
 
 // Below 0.02 of the capacity the rectangle and trapezoid use the Strickler law.
 TEST_F(OnePipeModel, RectangleBelowTheLowFlowShareFollowsTheStricklerLaw) {

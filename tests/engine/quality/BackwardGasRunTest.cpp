@@ -84,6 +84,11 @@ protected:
         m_project = dir.file("P.cvp");
         for (const char* name : {"links.txt", "flow.txt", "matter.txt"})
             std::filesystem::copy_file(std::string(CORVANE_FIXTURES) + "/backward/" + name, dir.file(name));
+    }
+
+    // The project converted from the fixture's files, with the air flows of
+    // the steps upstreamAir names running upstream.
+    void convert() {
         runTool({"new", m_project});
         runTool({"convert", "network", m_project, dir.file("links.txt")});
         runTool({"convert", "flow", m_project, dir.file("flow.txt"), "--variation"});
@@ -92,6 +97,7 @@ protected:
     }
 
     void runOnce() {
+        ASSERT_NO_FATAL_FAILURE(convert());
         corvane::testing::RecordingBuilderUi ui;
         ASSERT_EQ(project::openProjectFile(m_project, ui), project::CommandResult::Done);
         model::RunCount = 1;
@@ -190,6 +196,36 @@ TEST_F(ReversedAirRun, RecomputesTheInletAirOfTheStepsWhoseAirFlowsUpstream) {
             EXPECT_GE(after.time, before.time);
         }
     EXPECT_EQ(recomputed, 8);
+}
+
+TEST_F(ReversedAirRun, AirFlowingUpstreamOverANearlyFullReachStaysFinite) {
+    // B3 rises 0.3 m towards its free outfall: its water stands nearly to the
+    // crown at its inlet and falls to the critical depth at its outlet, so its
+    // upstream reaches hold far more water per volume of air than the last
+    // one. The ammonia the air exchanges there must stay bounded.
+    std::string links;
+    {
+        std::ifstream in(dir.file("links.txt"), std::ios::binary);
+        links.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string b3 = "B3\tM3\tM4\tConduit\tCONC\tCircular\t400\t400\t400\t1.5\t0.5\t100\t9.00\t8.50";
+    const std::size_t at = links.find(b3);
+    ASSERT_NE(at, std::string::npos);
+    links.replace(at, b3.size(), "B3\tM3\tM4\tConduit\tCONC\tCircular\t400\t400\t400\t1.5\t-0.3\t100\t9.00\t9.30");
+    std::ofstream(dir.file("links.txt"), std::ios::binary) << links;
+
+    ASSERT_NO_FATAL_FAILURE(runOnce());
+    EXPECT_TRUE(host.messages().empty()) << (host.messages().empty() ? "" : host.messages().front().text);
+    EXPECT_FALSE(model::RunAborted);
+    ASSERT_TRUE(bool(model::backwardGasSteps[2][7]));
+    ASSERT_TRUE(model::WaterHydraulics[2][7].HasBW);
+    const auto& inlet = model::VarParCstartPlot[2][7];
+    for (const double g : gases(inlet)) {
+        EXPECT_TRUE(std::isfinite(g));
+        EXPECT_GE(g, 0);
+    }
+    // Air in equilibrium with the water's free ammonia holds some ppm of it.
+    EXPECT_LT(inlet.pNH3g, 1e-3);
 }
 
 TEST_F(ReversedAirRun, TheNodesAtBothEndsMixTheRecomputedAir) {

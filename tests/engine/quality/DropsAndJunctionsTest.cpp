@@ -124,6 +124,39 @@ TEST_F(Drops, ADropStripsTheWaterIntoTheAirAndTheWaterLosesWhatTheAirGains) {
     EXPECT_EQ(outlet().pH2Sg, once.pH2Sg);
 }
 
+TEST_F(Drops, NoGasOvershootsTheEquilibriumWithTheWaterItLeavesTheFallWith) {
+    // A small force main (0.04 l/s) into a slow sewer: the fall's steps are
+    // long (a reach step of 10 minutes), and the stream's air is the little
+    // that the receiving pipe carries per its water. Ammonia-rich water at pH 8
+    // under air without ammonia.
+    auto& u = model::PipeLayout[0];
+    u.PipeType = std::string_view("P");
+    auto& wu = model::WaterHydraulics[0][0];
+    wu.Qw = 0.00004, wu.Vw = 0.1, wu.Aw = 0.0004;
+    model::GasHydraulics[0][0].Qg = 0;
+    model::PipeFlowPar[1][0].dt = 600 * kSecond;
+    model::PipeLayout[1].HasUpstrDrop[0] = 0;
+    auto& e = outlet();
+    e.Qw = 0.00004, e.Qg = 0;
+    e.HnNH3tot = 0.003, e.pH = 8.0, e.pNH3g = 0;
+    engine::DropsAndJunctions(run, 1, 0);
+    ASSERT_TRUE(released());
+    EXPECT_FALSE(engine::arithmeticFailed());
+
+    // The air in equilibrium with the free ammonia of the water as it leaves
+    // the fall (the state holds the stream's speciation after the fall).
+    const auto& tc = run.temperature;
+    const double freeAmmonia = run.state.MolNH3;
+    ASSERT_GT(freeAmmonia, 0);
+    const double equilibrium = freeAmmonia * 14.0067 / (778.212252 / tc.HenryNH3 * model::Rea_b);
+    EXPECT_GT(outlet().pNH3g, 0);
+    EXPECT_LE(outlet().pNH3g, equilibrium * (1 + 1e-9)) << "equilibrium " << equilibrium * 1e6 << " ppm";
+    // The other gases stay finite and at or above zero.
+    for (const double g : {outlet().pO2g, outlet().pH2Sg, outlet().pCH4g, outlet().pCO2g, outlet().SO,
+                           outlet().SH2Sdisw, outlet().HnNH3tot})
+        EXPECT_TRUE(std::isfinite(g) && g >= 0) << g;
+}
+
 TEST_F(Drops, ADropBelowTheMinimumHeightExchangesNothing) {
     model::PipeLayout[1].HasUpstrDrop[0] = 0;
     model::PipeLayout[0].HDownDrop = 0.02; // below Drop_min, 0.025 m

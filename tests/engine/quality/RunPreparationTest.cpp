@@ -11,7 +11,9 @@
 
 #include "QualityTestSupport.h"
 #include "base/Errors.h"
+#include "base/Numbers.h"
 #include "base/RecordFile.h"
+#include "base/RecordingMessageSink.h"
 #include "engine/quality/SolvePH.h"
 #include "engine/quality/TemperatureConstants.h"
 #include "support/TempDir.h"
@@ -78,6 +80,7 @@ TEST(ProfileCells, ANonFiniteCountGivesTheThreeEndPoints) {
 
 class Preparation : public corvane::testing::FactoryModel {
 protected:
+    base::RecordingMessageSink sink;
     // `pipes` pipes of the given lengths, `steps` time steps, own inflows
     // Qw = (i + 1) x (j + 1) x 0.01 m3/s in every entry (the spare one too).
     void project(std::initializer_list<double> lengths, std::uint32_t steps) {
@@ -154,7 +157,7 @@ TEST_F(Preparation, PrepareRunRecreatesTheHydraulicsArraysZeroed) {
     }
     model::GasHydraulics.assign(7, 1);
     for (auto& g : model::GasHydraulics.all()) g.Qg = -1;
-    engine::PrepareRun();
+    engine::PrepareRun(sink);
     EXPECT_EQ(model::PipeFlowPar.size(), 3u);
     EXPECT_EQ(model::PipeFlowPar.columns(), 3u);
     EXPECT_EQ(model::WaterHydraulics.size(), 3u);
@@ -180,12 +183,44 @@ TEST_F(Preparation, PrepareRunDoesNothingWithoutPipesOrAfterAnAbort) {
         model::WaterHydraulics.assign(1, 3);
         model::WaterHydraulics[0][0].Qw = 7;
         fixedFlowFactor(2.0);
-        engine::PrepareRun();
+        engine::PrepareRun(sink);
         EXPECT_EQ(model::WaterHydraulics[0][0].Qw, 7) << variant;
         EXPECT_EQ(model::PipeFlowPar[0][0].dx, 0) << variant;
         EXPECT_TRUE(model::runInflow.empty()) << variant;
         model::RunAborted = false;
     }
+}
+
+TEST_F(Preparation, APipeTooLongForItsCellsIsRefusedBeforeAnythingIsSized) {
+    // 1e8 m in reaches of 5 cm would be 2e9 cells (376 GB); 1e308 m and an
+    // infinite length have no count at all. At the shortest reach 500 km
+    // needs 10,000,003 cells, 499,999 m 9,999,983.
+    const double lengths[] = {1e8, 1e308, kInf, 500000};
+    for (const double length : lengths) {
+        project({10, length}, 2);
+        model::PipeLayout[1].PipeName = std::string_view("Long");
+        model::DxDefault = 1;
+        model::WaterHydraulics.assign(1, 1);
+        model::GasWater.clear();
+        sink = {};
+        engine::PrepareRun(sink);
+        EXPECT_TRUE(model::RunAborted) << length;
+        EXPECT_EQ(model::WaterHydraulics.size(), 1u) << length;
+        EXPECT_TRUE(model::GasWater.empty()) << length;
+        ASSERT_EQ(sink.entries().size(), 1u) << length;
+        const std::string& text = sink.entries()[0].text;
+        EXPECT_NE(text.find("The pipe Long is " + base::formatShortest(length) + " m long"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("10000000 profile cells"), std::string::npos) << text;
+        model::RunAborted = false;
+    }
+    // The longest that fits runs.
+    project({10, 499999}, 2);
+    sink = {};
+    engine::PrepareRun(sink);
+    EXPECT_FALSE(model::RunAborted);
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_EQ(model::WaterHydraulics.size(), 2u);
 }
 
 // ---- The flow factor ------------------------------------------------------------------------

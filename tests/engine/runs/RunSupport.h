@@ -218,7 +218,7 @@ private:
 // The phase labels a run printed.
 inline std::vector<std::string> phases(const ToolRun& r) {
     std::vector<std::string> out;
-    for (const auto& line : splitLines(r.out))
+    for (const auto& line : splitLines(r.err))
         if (line.rfind("phase: ", 0) == 0) out.push_back(line.substr(7));
     return out;
 }

@@ -1,6 +1,12 @@
 // The project builder window driven through its named controls, offscreen,
 // with scripted file dialogs and message boxes.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +30,7 @@
 #include "project/ConversionHooks.h"
 #include "project/StartupRestore.h"
 #include "project/forms/BuildInputForm.h"
+#include "ui/platform/PathLabel.h"
 #include "support/ScriptedChooser.h"
 #include "support/TempDir.h"
 
@@ -508,3 +515,79 @@ TEST_F(BuildInputForm, OpeningAProjectShowsItsFiles) {
 }
 
 } // namespace
+
+// ---- The window on small screens, long paths, its file dialogs ----------------------------
+
+namespace corvane_placement {
+
+using namespace corvane;
+
+class BuilderOnScreen : public BuildInputForm {};
+
+TEST_F(BuilderOnScreen, FitsTheScreenAndKeepsItsSizeWithALongPath) {
+    const QRect available = form->screen()->availableGeometry();
+    // Placed within the screen's available area, Close and the last log row in view.
+    EXPECT_TRUE(available.contains(form->geometry())) << available.width() << "x" << available.height();
+    const QRect close(form->CloseBitBtn->mapTo(form.get(), QPoint(0, 0)), form->CloseBitBtn->size());
+    EXPECT_TRUE(form->rect().contains(close));
+    const QSize hintBefore = form->sizeHint();
+
+    // A project whose path is 250 characters long.
+    const std::string folder = dir.file(std::string(250 - dir.path().size() - 7, 'f'));
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/p.cvp";
+    ASSERT_EQ(path.size(), 250u);
+    chooser.answers.push_back(path);
+    form->ProjectCreateBitBtn->click();
+    ASSERT_EQ(text(form->Label12), path);
+    QCoreApplication::processEvents();
+
+    // The window asks for no more width than before, and fits 1366 x 768
+    // with its frame (8 + 8 by 31 + 8 pixels) and a panel of 28 pixels.
+    EXPECT_LE(form->sizeHint().width(), hintBefore.width());
+    EXPECT_LE(form->minimumSizeHint().width() + 16, 1366);
+    EXPECT_LE(form->minimumSizeHint().height() + 39, 768 - 28);
+    EXPECT_TRUE(available.contains(form->geometry()));
+    // The path label shows the path elided in the middle, the whole path as its tooltip.
+    auto* label = dynamic_cast<ui::PathLabel*>(form->Label12);
+    ASSERT_NE(label, nullptr);
+    EXPECT_NE(label->shownText(), label->text());
+    EXPECT_TRUE(label->shownText().startsWith(QString::fromStdString(path.substr(0, 3))));
+    EXPECT_TRUE(label->shownText().endsWith(QStringLiteral("p.cvp")));
+    EXPECT_EQ(label->effectiveToolTip().toStdString(), path);
+}
+
+TEST_F(BuilderOnScreen, TheFileDialogOpensInTheProjectsFolderAndClosesItsCompletionList) {
+    const std::string folder = dir.file("Town");
+    std::filesystem::create_directory(folder);
+    base::writeFileAtomic(folder + "/links.txt", base::readWholeFile(dir.file("links.txt")));
+    chooser.answers.push_back(folder + "/p");
+    form->ProjectCreateBitBtn->click();
+    form->setFileChooser(nullptr); // the window's own dialogs
+
+    QString openedIn;
+    bool completionShown = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        QFileDialog* dialog = form->OpenDialog1;
+        openedIn = dialog->directory().absolutePath();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* completer = name ? name->completer() : nullptr;
+        if (completer) {
+            // The name typed so far, its completions listed as typing lists them.
+            name->setText(QStringLiteral("lin"));
+            completionShown = QTest::qWaitFor([&] {
+                completer->setCompletionPrefix(openedIn + QStringLiteral("/lin"));
+                if (completer->completionCount() > 0) completer->complete();
+                return completer->popup()->isVisible();
+            }, 3000);
+        }
+        dialog->reject();
+    });
+    form->ConvertLinkBitBtn->click();
+    EXPECT_EQ(openedIn.toStdString(), folder);
+    ASSERT_TRUE(completionShown) << "the typed name opened no completion list";
+    auto* completer = form->OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->completer();
+    EXPECT_FALSE(completer->popup()->isVisible());
+}
+
+} // namespace corvane_placement

@@ -3,11 +3,14 @@
 // working folder; the builder asks the scripted chooser for files and tells
 // the recording sink. The model, the pipe-name index and the pick state are
 // reset after each test.
+#include <QCheckBox>
+#include <QPushButton>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "TestApp.h"
+#include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/RecordingMessageSink.h"
 #include "map/PickState.h"
@@ -38,6 +41,21 @@ protected:
         builder->setMessageSink(&sink);
         builder->setFileChooser(&chooser);
     }
+    // The pipe-view fixture network (backwater pipes and a force main) and its
+    // flow file `flow` (average flows, or with `variation` 24 hourly steps)
+    // converted into the new project `name` in the test's folder.
+    void convertPipeViewProject(const char* flow, bool variation, const char* name = "Town") {
+        chooser.answers.push_back(dir.file(name));
+        builder->ProjectCreateBitBtn->click();
+        for (const char* f : {"links.txt", flow})
+            base::writeFileAtomic(dir.file(f), base::readWholeFile(std::string(CORVANE_FIXTURES) + "/pipeview/" + f));
+        chooser.answers.push_back(dir.file("links.txt"));
+        builder->ConvertLinkBitBtn->click();
+        builder->FlowVarCheckBox->setChecked(variation);
+        chooser.answers.push_back(dir.file(flow));
+        builder->ConvertFlowBitBtn->click();
+    }
+
     void TearDown() override {
         ui::CV_BuildInputForm = nullptr;
         builder.reset();

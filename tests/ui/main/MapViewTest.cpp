@@ -39,7 +39,7 @@
 #include "support/TempDir.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/RichTextForm.h"
-#include "ui/main/WindowPlacement.h"
+#include "ui/platform/WindowPlacement.h"
 #include "ui/platform/Chart.h"
 
 using namespace corvane;
@@ -520,6 +520,24 @@ TEST(WindowPlacement, TheWindowFitsTheScreensAvailableArea) {
     };
     for (const PlacementCase& c : cases)
         EXPECT_EQ(ui::fitWindowToScreen(QSize(1510, 930), c.available, frame, c.minimum), c.client) << c.name;
+}
+
+TEST(WindowPlacement, TheMainWindowFits1366By768WithALongProjectName) {
+    corvane::testing::qtApp();
+    corvane::testing::TempDir dir;
+    base::RecordingMessageSink sink;
+    ui::TCV_MainForm form(dir.path(), &sink);
+    const QString name = QStringLiteral("Project: ") + QString(241, QLatin1Char('n'));
+    form.ProjectNameLabel->setText(name);
+    form.HydNameLabel->setText(QStringLiteral("Hydraulic file: ") + QString(234, QLatin1Char('h')));
+    // Its frame (8 + 8 by 31 + 8 pixels) within 1366 x 768 less a panel of 28 pixels.
+    const QSize least = form.minimumSizeHint();
+    EXPECT_LE(least.width() + 16, 1366);
+    EXPECT_LE(least.height() + 39, 768 - 28);
+    const QRect client = ui::fitWindowToScreen(QSize(1510, 930), QRect(0, 28, 1366, 740), ui::typicalWindowFrame(),
+                                               least);
+    EXPECT_TRUE(QRect(0, 28, 1366, 740).contains(client.marginsAdded(ui::typicalWindowFrame())));
+    EXPECT_EQ(form.ProjectNameLabel->text(), name);
 }
 
 TEST(WindowPlacement, TheMainWindowFitsA1400By900ScreenAndItsChartsGrowWithIt) {

@@ -1,4 +1,4 @@
-#include "ui/main/WindowPlacement.h"
+#include "ui/platform/WindowPlacement.h"
 
 #include <algorithm>
 

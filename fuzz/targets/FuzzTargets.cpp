@@ -1,0 +1,287 @@
+#include "FuzzTargets.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include "FuzzProject.h"
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/RecordingMessageSink.h"
+#include "engine/hydraulics/HydraulicsCache.h"
+#include "model/Globals.h"
+#include "model/ProjectSetupRecord.h"
+#include "parameters/exchange/ParameterExchange.h"
+#include "project/LinkReader.h"
+#include "project/ProjectBuilder.h"
+#include "project/ProjectFiles.h"
+#include "project/StartupRestore.h"
+#include "project/conversions/AirFlowConversion.h"
+#include "project/conversions/CalloutConversion.h"
+#include "project/conversions/DosingConversion.h"
+#include "project/conversions/FlowConversion.h"
+#include "project/conversions/MatterConversion.h"
+#include "project/conversions/NodeConversion.h"
+#include "project/conversions/RestrictionConversion.h"
+#include "project/conversions/SedimentConversion.h"
+#include "support/RecordingBuilderUi.h"
+
+namespace corvane::fuzz {
+
+namespace {
+
+using model::ProjectSetupRecord;
+using Field = base::ShortStr<255> model::ProjectSetupRecordT::*;
+using Ui = corvane::testing::RecordingBuilderUi;
+
+// ---- Text files ---------------------------------------------------------------
+
+// The text file of every text target: the record field of the reader's file
+// names it.
+std::string textInput() { return projectFile("fuzz-input.txt"); }
+
+// Puts the project back, writes the input as the file `field` names and runs
+// `read`; a FileError is the reader's refusal.
+template <class Read>
+bool runText(std::string_view bytes, Field field, Read read) {
+    restoreState();
+    const std::string path = textInput();
+    writeInput(path, bytes);
+    setRecordPath(ProjectSetupRecord.*field, path);
+    Ui ui;
+    try {
+        return read(ui);
+    } catch (const base::FileError&) {
+        return false;
+    }
+}
+
+bool runLink(std::string_view bytes) {
+    return runText(bytes, &model::ProjectSetupRecordT::NetworkFileName, [](Ui& ui) {
+        project::ReadLinkFile(ui);
+        return !project::LinkFileFailed && ProjectSetupRecord.nPipes > 0;
+    });
+}
+bool runFlow(std::string_view bytes) {
+    return runText(bytes, &model::ProjectSetupRecordT::FlowFileName,
+                   [](Ui& ui) { return project::ReadFlowFile(ui); });
+}
+bool runMatter(std::string_view bytes) {
+    return runText(bytes, &model::ProjectSetupRecordT::MatterFileName,
+                   [](Ui& ui) { return project::ReadMatterFile(ui); });
+}
+bool runDosing(std::string_view bytes) {
+    return runText(bytes, &model::ProjectSetupRecordT::DosingFileName,
+                   [](Ui& ui) { return project::ReadDosingFile(ui); });
+}
+bool runRestrictions(std::string_view bytes) {
+    return runText(bytes, &model::ProjectSetupRecordT::RestrictionFileName,
+                   [](Ui& ui) { return project::ReadRestrictionFile(ui); });
+}
+bool runNodes(std::string_view bytes) {
+    return runText(bytes, &model::ProjectSetupRecordT::NodeFileName, [](Ui& ui) {
+        return project::ReadNodeFile(ui, ui) == project::NodeReadResult::Converted;
+    });
+}
+bool runSediment(std::string_view bytes) {
+    return runText(bytes, &model::ProjectSetupRecordT::SedimentFileName,
+                   [](Ui& ui) { return project::ReadSedimentFile(ui); });
+}
+bool runXYCallouts(std::string_view bytes) {
+    return runText(bytes, &model::ProjectSetupRecordT::XYCalloutFileName,
+                   [](Ui& ui) { return project::ReadXYCalloutsFile(ui); });
+}
+bool runNodeCallouts(std::string_view bytes) {
+    return runText(bytes, &model::ProjectSetupRecordT::NodeCalloutFileName,
+                   [](Ui& ui) { return project::ReadNodeCalloutsFile(ui); });
+}
+bool runGasEqCallouts(std::string_view bytes) {
+    return runText(bytes, &model::ProjectSetupRecordT::GasEqCalloutFileName,
+                   [](Ui& ui) { return project::ReadGasEqCalloutsFile(ui); });
+}
+bool runAirFlow(std::string_view bytes) {
+    return runText(bytes, &model::ProjectSetupRecordT::AirFlowFileName,
+                   [](Ui& ui) { return project::ReadGasFlowFile(ui); });
+}
+
+// The parameter import, into a parameter file of its own so that the
+// project's stays as built.
+bool runParameterText(std::string_view bytes) {
+    restoreState();
+    const std::string path = textInput();
+    writeInput(path, bytes);
+    exchange::IniFileName = path;
+    exchange::ExchangeFiles files;
+    files.parameterFile = projectFile("fuzz-import.par");
+    try {
+        exchange::ImportParametersFromIni(files);
+        return true;
+    } catch (const exchange::ParameterTextError&) {
+        return false;
+    } catch (const base::FileError&) {
+        return false;
+    }
+}
+
+std::string textSeed(const char* fixture) { return fixtureBytes(fixture); }
+
+// ---- Record files ---------------------------------------------------------------
+
+// The converted file that `field` names in the built project.
+std::string recordPath(Field field) {
+    restoreState();
+    return (ProjectSetupRecord.*field).utf8();
+}
+std::string recordSeed(Field field) { return base::readWholeFile(recordPath(field)); }
+
+// Puts the project back, writes the input over the file `field` names, runs
+// `load`, and puts the file's bytes of the build back.
+template <class Load>
+bool runRecord(std::string_view bytes, Field field, Load load) {
+    const std::string path = recordPath(field);
+    const std::string kept = base::readWholeFile(path);
+    struct PutBack {
+        const std::string& path;
+        const std::string& bytes;
+        ~PutBack() { writeInput(path, bytes); }
+    } putBack{path, kept};
+    writeInput(path, bytes);
+    Ui ui;
+    try {
+        return load(ui);
+    } catch (const base::FileError&) {
+        return false;
+    }
+}
+
+bool runNetwork(std::string_view bytes) {
+    return runRecord(bytes, &model::ProjectSetupRecordT::NetworkRecordFile,
+                     [](Ui& ui) { return project::Loadconvertednetwork(ui, ui); });
+}
+bool runCalcOrder(std::string_view bytes) {
+    return runRecord(bytes, &model::ProjectSetupRecordT::CalcOrderFile,
+                     [](Ui& ui) { return project::Loadconvertednetwork(ui, ui); });
+}
+bool runShapes(std::string_view bytes) {
+    return runRecord(bytes, &model::ProjectSetupRecordT::ShapeRecordFile,
+                     [](Ui& ui) { return project::Loadconvertednetwork(ui, ui); });
+}
+bool runSedShapes(std::string_view bytes) {
+    return runRecord(bytes, &model::ProjectSetupRecordT::SedShapeRecordFile,
+                     [](Ui& ui) { return project::Loadconvertednetwork(ui, ui); });
+}
+bool runStartStates(std::string_view bytes) {
+    return runRecord(bytes, &model::ProjectSetupRecordT::FlowRecordFile,
+                     [](Ui& ui) { return project::Loadconvertedflow(ui, ui); });
+}
+bool runPipeInflow(std::string_view bytes) {
+    return runRecord(bytes, &model::ProjectSetupRecordT::PipeVarRecordFile,
+                     [](Ui& ui) { return project::Loadconvertedflow(ui, ui); });
+}
+bool runNodeFixed(std::string_view bytes) {
+    return runRecord(bytes, &model::ProjectSetupRecordT::NodeFixedRecordFile,
+                     [](Ui& ui) { return project::LoadNodeFixedFile(ui, ui); });
+}
+bool runNodeVaried(std::string_view bytes) {
+    return runRecord(bytes, &model::ProjectSetupRecordT::NodeVariedRecordFile,
+                     [](Ui& ui) { return project::LoadNodeVariedFile(ui, ui); });
+}
+bool runDosingPlan(std::string_view bytes) {
+    return runRecord(bytes, &model::ProjectSetupRecordT::DosingPlanFile,
+                     [](Ui& ui) { return project::LoadConvertedDosing(ui); });
+}
+bool runWaterCache(std::string_view bytes) {
+    return runRecord(bytes, &model::ProjectSetupRecordT::WaterHydFile,
+                     [](Ui&) { return engine::ReadWaterHydraulicsFile(); });
+}
+bool runGasCache(std::string_view bytes) {
+    return runRecord(bytes, &model::ProjectSetupRecordT::GasHydFile,
+                     [](Ui&) { return engine::ReadGasHydraulicsFile(); });
+}
+
+// The parameter file as the builder's open and start-up accept it.
+bool runParameterFile(std::string_view bytes) {
+    return runRecord(bytes, &model::ProjectSetupRecordT::ParFileName, [](Ui& ui) {
+        return project::loadOrRepairParameterFile(ProjectSetupRecord.ParFileName.utf8(), "", "", ui) ==
+               project::ParameterFileState::Read;
+    });
+}
+
+// The project file as the builder's open command reads it. The record's
+// parameter-file name is that of the built project whatever the input says:
+// the open command creates a missing parameter file, and an input must never
+// make the fuzzer write outside the project's folder.
+std::string projectSeed() { return base::readWholeFile(projectFile("p.cvp")); }
+bool runProjectFile(std::string_view bytes) {
+    restoreState();
+    std::string input(bytes);
+    constexpr std::size_t kParField = sizeof(base::ShortStr<255>);
+    static_assert(offsetof(model::ProjectSetupRecordT, ParFileName) == 0);
+    if (input.size() >= kParField) std::memcpy(input.data(), &ProjectSetupRecord.ParFileName, kParField);
+    const std::string path = projectFile("fuzz.cvp");
+    writeInput(path, input);
+    Ui ui;
+    try {
+        return project::openProjectFile(path, ui) == project::CommandResult::Done;
+    } catch (const base::FileError&) {
+        return false;
+    }
+}
+
+constexpr auto kCount = 25;
+const std::array<Target, kCount> kTargets{{
+    {"link", "link (pipe) text file", runLink, [] { return textSeed("links/divider.txt"); }},
+    {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
+    {"matter", "matter text file", runMatter, [] { return textSeed("matter/matter24.txt"); }},
+    {"dosing", "dosing text file", runDosing, [] { return textSeed("reload/dosing24.txt"); }},
+    {"restrictions", "restriction text file", runRestrictions, [] { return textSeed("reload/restrictions24.txt"); }},
+    {"nodes", "node text file", runNodes, [] { return textSeed("reload/nodes24.txt"); }},
+    {"sediment", "sediment text file", runSediment, [] { return textSeed("sediment/sediment.txt"); }},
+    {"callouts-xy", "x,y callout text file", runXYCallouts, [] { return textSeed("callouts/xy.txt"); }},
+    {"callouts-node", "node callout text file", runNodeCallouts, [] { return textSeed("callouts/nodes.txt"); }},
+    {"callouts-gaseq", "gas-equilibrium callout text file", runGasEqCallouts,
+     [] { return textSeed("callouts/gaseq.txt"); }},
+    {"airflow", "air-flow text file", runAirFlow, [] { return textSeed("airflow/airflow24.txt"); }},
+    {"parameter-text", "parameter text file (import)", runParameterText,
+     [] {
+         restoreState();
+         return exchange::writeParameterText(model::ParSetRecord, '.');
+     }},
+    {"project", "project file (.cvp), opened", runProjectFile, projectSeed},
+    {"parameters", "parameter file (.par)", runParameterFile,
+     [] { return recordSeed(&model::ProjectSetupRecordT::ParFileName); }},
+    {"network", "converted network (.net)", runNetwork,
+     [] { return recordSeed(&model::ProjectSetupRecordT::NetworkRecordFile); }},
+    {"node-fixed", "node records (.nof)", runNodeFixed,
+     [] { return recordSeed(&model::ProjectSetupRecordT::NodeFixedRecordFile); }},
+    {"node-varied", "node states (.nov)", runNodeVaried,
+     [] { return recordSeed(&model::ProjectSetupRecordT::NodeVariedRecordFile); }},
+    {"start-states", "start states (.flw)", runStartStates,
+     [] { return recordSeed(&model::ProjectSetupRecordT::FlowRecordFile); }},
+    {"pipe-inflow", "pipe inflow data (.pvf)", runPipeInflow,
+     [] { return recordSeed(&model::ProjectSetupRecordT::PipeVarRecordFile); }},
+    {"order", "calculation order (.ord)", runCalcOrder,
+     [] { return recordSeed(&model::ProjectSetupRecordT::CalcOrderFile); }},
+    {"shapes", "custom cross-sections (.nsh)", runShapes,
+     [] { return recordSeed(&model::ProjectSetupRecordT::ShapeRecordFile); }},
+    {"sediment-shapes", "sediment cross-sections (.ssh)", runSedShapes,
+     [] { return recordSeed(&model::ProjectSetupRecordT::SedShapeRecordFile); }},
+    {"dosing-plan", "dosing plan (.dos)", runDosingPlan,
+     [] { return recordSeed(&model::ProjectSetupRecordT::DosingPlanFile); }},
+    {"cache-water", "water hydraulics cache (.wHy)", runWaterCache,
+     [] { return recordSeed(&model::ProjectSetupRecordT::WaterHydFile); }},
+    {"cache-gas", "air hydraulics cache (.gHy)", runGasCache,
+     [] { return recordSeed(&model::ProjectSetupRecordT::GasHydFile); }},
+}};
+
+} // namespace
+
+std::span<const Target> targets() { return kTargets; }
+
+const Target* targetNamed(std::string_view name) {
+    for (const Target& t : kTargets)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+} // namespace corvane::fuzz

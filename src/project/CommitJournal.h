@@ -1,0 +1,119 @@
+#pragma once
+// The commit journal: what makes a set of files put in place together survive
+// the process dying half-way (killed, power lost, disk full).
+//
+// Before the first rename, the code that puts files in place writes a small
+// journal beside the project file naming every rename it will make (the new
+// file under its temporary name, the file's name, the name under which the
+// file that stood there is kept) and the files of the earlier state to delete
+// afterwards. The last rename is the point of no return (for a project
+// commit, the project file). When the last rename is done the journal is
+// marked complete; once the backups and deleted files are gone it is removed.
+//
+// A journal found when a project is opened means a commit was cut short:
+// before the point of no return it is rolled back (every kept file put back,
+// the new files removed), after it rolled forward (the renames finished, the
+// backups and the earlier files deleted). Either way the project's files are
+// whole: as before the commit or as after it.
+//
+// The journal is a text file of our own, versioned and closed by a line with
+// the counts and a checksum; a journal that does not read back whole is
+// reported and never acted on.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/MessageSink.h"
+#include "parameters/exchange/ParameterExchange.h"
+
+namespace corvane::project {
+
+// One file put in place.
+struct JournalRename {
+    std::string temporary; // the new bytes, under a hidden name in the file's folder
+    std::string target;    // the file's name
+    std::string backup;    // where the file that stood there is kept; empty when none stood there
+};
+
+// The steps of a commit, in order.
+struct CommitPlan {
+    std::vector<JournalRename> renames; // the last one is the point of no return
+    std::vector<std::string> deletions; // files of the earlier state, deleted after the last rename
+};
+
+struct JournalContents {
+    CommitPlan plan;
+    bool complete = false; // every rename was done
+};
+
+// The journal of the project file `projectFile`: a hidden file beside it.
+std::string journalPathFor(const std::string& projectFile);
+
+// The name under which the file `target` is kept during a commit (the n-th
+// kept file of this process's commit).
+std::string backupNameFor(const std::string& target, std::size_t n);
+
+// The journal's text, and its reading back. readJournalText throws
+// base::FileError naming `path` and what is wrong with the text.
+std::string journalText(const JournalContents& contents);
+JournalContents readJournalText(std::string_view text, const std::string& path);
+
+// For tests: called before each rename with the file's name (may throw to
+// make the commit fail there), and how an earlier file is deleted (true when
+// it is gone).
+struct PlacementHooks {
+    std::function<void(const std::string&)> beforeRename;
+    std::function<bool(const std::string&)> removeFile;
+};
+
+// Puts the plan's files in place under the journal `journalPath`. When a
+// rename fails (or the journal cannot be written), everything already done is
+// undone, the temporaries removed, and base::FileError thrown. Returns the
+// files of `deletions` that could not be deleted.
+std::vector<std::string> placeFiles(const std::string& journalPath, const CommitPlan& plan,
+                                    const PlacementHooks& hooks = {});
+
+// Writes whole files (name, bytes) together under the journal of the project
+// file `projectFile`, in the order given (the last is the point of no return):
+// after a failure or a crash either every file is new or none is. Throws
+// base::FileError naming the file that failed.
+void writeFilesTogether(const std::string& projectFile,
+                        const std::vector<std::pair<std::string, std::string>>& files);
+
+// The files of a parameter exchange, the parameter file and the project file
+// then written together under the project's journal (when a project file is named).
+exchange::ExchangeFiles withJournal(exchange::ExchangeFiles files);
+
+// What opening a project found of an earlier commit.
+struct Recovery {
+    enum class Way { Nothing, RolledBack, RolledForward, Damaged };
+    Way way = Way::Nothing;
+    std::string journal;                // the journal's path
+    std::string problem;                // what is wrong with a damaged journal
+    std::vector<std::string> unresolved; // files that could not be restored (their state)
+    std::vector<std::string> leftovers; // kept files with no journal, left where they are
+
+    bool found() const { return way != Way::Nothing || !leftovers.empty(); }
+    // A project whose journal is damaged must not be opened.
+    bool refusesOpening() const { return way == Way::Damaged; }
+    // The one message for the user (empty when nothing was found).
+    std::string message(const std::string& projectFile) const;
+};
+
+// Finishes or undoes the commit the journal of `projectFile` names, and lists
+// the kept files of earlier commits in the project's folder that no journal
+// names. Nothing is asked or shown.
+Recovery recoverCommit(const std::string& projectFile);
+
+// The project's log: a text file beside the project file, one dated line per
+// event.
+std::string projectLogPath(const std::string& projectFile);
+
+// What opening a project does first: recoverCommit, then, when something was
+// found, one message through `sink` and the same text added to the project's
+// log. Returns false when the project must not be opened (a damaged journal).
+bool recoverProject(const std::string& projectFile, base::MessageSink& sink);
+
+} // namespace corvane::project

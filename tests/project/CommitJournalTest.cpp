@@ -1,0 +1,271 @@
+// The commit journal: its text read back whole or refused, a commit cut
+// short rolled back or forward from it, what the user is told and logged, and
+// a full disk at each write of a commit.
+#include "project/CommitJournal.h"
+
+#include <cerrno>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "BuilderTestSupport.h"
+#include "base/Errors.h"
+#include "base/Paths.h"
+#include "base/RecordFile.h"
+#include "project/NetworkConversion.h"
+#include "project/ProjectBuilder.h"
+#include "project/conversions/FlowConversion.h"
+#include "support/TempDir.h"
+
+using namespace corvane;
+using buildertest::RecordingBuilderUi;
+using project::CommitPlan;
+using project::JournalContents;
+
+namespace {
+
+// Clears the step hook however the test ends.
+struct StepHookGuard {
+    ~StepHookGuard() { base::setFileStepHook(nullptr); }
+};
+
+class Journal : public ::testing::Test {
+protected:
+    std::string file(const std::string& name) const { return dir.file(name); }
+    std::string tmp(const std::string& n) const { return dir.file(".cvtmp-1-" + n); }
+    std::string old(const std::string& target) const { return dir.file(".cvold-1-0-" + target); }
+
+    // A commit of three files (the project file last), with its disk state
+    // set up as a crash after `renamesDone` of its renames left it: each
+    // file "a" has old bytes "old a" and new bytes "new a"; "b" is new.
+    CommitPlan cutShort(int renamesDone, bool complete = false) {
+        CommitPlan plan;
+        plan.renames = {{tmp("a"), file("a"), old("a")}, {tmp("b"), file("b"), ""}, {tmp("p.cvp"), project, old("p.cvp")}};
+        plan.deletions = {file("retired")};
+        base::writeFileAtomic(file("retired"), "retired");
+        base::writeFileAtomic(file("a"), "old a");
+        base::writeFileAtomic(project, "old p.cvp");
+        for (const auto& r : plan.renames) base::writeFileAtomic(r.temporary, "new " + base::fileNameOfPath(r.target));
+        for (int i = 0; i < renamesDone; ++i) {
+            const auto& r = plan.renames[static_cast<std::size_t>(i)];
+            if (!r.backup.empty()) std::filesystem::rename(r.target, r.backup);
+            std::filesystem::rename(r.temporary, r.target);
+        }
+        base::writeFileAtomic(project::journalPathFor(project), project::journalText({plan, complete}));
+        return plan;
+    }
+
+    corvane::testing::TempDir dir;
+    const std::string project = dir.file("p.cvp");
+};
+
+TEST_F(Journal, ItsTextReadsBackAsWritten) {
+    CommitPlan plan;
+    plan.renames = {{tmp("a"), file("a"), old("a")}, {tmp("p.cvp"), project, ""}};
+    plan.deletions = {file("x"), file("y")};
+    for (const bool complete : {false, true}) {
+        const JournalContents back = project::readJournalText(project::journalText({plan, complete}), "j");
+        EXPECT_EQ(back.complete, complete);
+        ASSERT_EQ(back.plan.renames.size(), 2u);
+        EXPECT_EQ(back.plan.renames[0].temporary, tmp("a"));
+        EXPECT_EQ(back.plan.renames[0].target, file("a"));
+        EXPECT_EQ(back.plan.renames[0].backup, old("a"));
+        EXPECT_EQ(back.plan.renames[1].backup, "");
+        EXPECT_EQ(back.plan.deletions, plan.deletions);
+    }
+    // A name that would break its line is refused before anything is written.
+    plan.deletions.push_back(file("bad\nname"));
+    EXPECT_THROW(project::journalText({plan, false}), base::FileError);
+}
+
+TEST_F(Journal, ADamagedTextIsRefusedWithItsReason) {
+    CommitPlan plan;
+    plan.renames = {{tmp("a"), file("a"), old("a")}, {tmp("p.cvp"), project, ""}};
+    plan.deletions = {file("x")};
+    const std::string good = project::journalText({plan, false});
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    // A journal that names files outside the commit's own hidden names, but
+    // with a checksum of its own, as a hand-edited one would be.
+    CommitPlan foreign = plan;
+    foreign.renames[0].temporary = file("precious");
+    const struct {
+        const char* what;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"empty", "", "no end line"},
+        {"cut short", good.substr(0, good.size() / 2), "no end line"},
+        {"last byte missing", good.substr(0, good.size() - 1), "cut short"},
+        {"a byte changed", replaced("rename", "rEname"), "checksum"},
+        {"another version", replaced("journal 1", "journal 9"), "checksum"},
+        {"a line added after the end", good + "delete\t/x\n", "end line"},
+        {"foreign names", project::journalText({foreign, false}), "not the commit's own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            project::readJournalText(c.text, "/some/.cvjournal-p.cvp");
+            ADD_FAILURE() << "accepted";
+        } catch (const base::FileError& e) {
+            EXPECT_EQ(e.path(), "/some/.cvjournal-p.cvp");
+            EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
+        }
+    }
+}
+
+TEST_F(Journal, ACommitCutShortRollsBackBeforeTheProjectFileAndForwardAfterIt) {
+    const struct {
+        int renamesDone;
+        bool complete;
+        bool forward;
+    } cases[] = {{0, false, false}, {1, false, false}, {2, false, false}, {3, false, true}, {3, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.renamesDone);
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove(e.path());
+        cutShort(c.renamesDone, c.complete);
+        const project::Recovery r = project::recoverCommit(project);
+        EXPECT_EQ(r.way, c.forward ? project::Recovery::Way::RolledForward : project::Recovery::Way::RolledBack);
+        EXPECT_TRUE(r.unresolved.empty());
+        EXPECT_TRUE(r.leftovers.empty());
+        std::map<std::string, std::string> expected =
+            c.forward ? std::map<std::string, std::string>{{"a", "new a"}, {"b", "new b"}, {"p.cvp", "new p.cvp"}}
+                      : std::map<std::string, std::string>{{"a", "old a"}, {"p.cvp", "old p.cvp"}, {"retired", "retired"}};
+        EXPECT_EQ(buildertest::folderBytes(dir.path()), expected);
+        // A second open finds nothing more to do.
+        EXPECT_FALSE(project::recoverCommit(project).found());
+    }
+}
+
+TEST_F(Journal, OpeningTellsOnceAndLogsTheSame) {
+    cutShort(1);
+    buildertest::startIn(dir.path());
+    RecordingBuilderUi ui;
+    ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Failed); // "old p.cvp" is no record
+    ASSERT_GE(ui.sink.entries().size(), 1u);
+    const std::string told = ui.sink.entries()[0].text;
+    EXPECT_NE(told.find(project), std::string::npos);
+    EXPECT_NE(told.find("restored as it was before"), std::string::npos);
+    const std::vector<std::string> log = buildertest::fileLines(project::projectLogPath(project));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(told), std::string::npos);
+    EXPECT_EQ(project::projectLogPath(project), file("p.log"));
+}
+
+TEST_F(Journal, ADamagedJournalIsNamedAndNothingIsChanged) {
+    // A converted project to open, then a commit cut short whose journal is damaged.
+    buildertest::startIn(dir.path());
+    RecordingBuilderUi ui;
+    ASSERT_EQ(project::createProjectFile(project, ui), project::CommandResult::Done);
+    base::writeFileAtomic(file(".cvold-7-0-p.cvp"), "kept");
+    base::writeFileAtomic(project::journalPathFor(project), "Corvane commit journal 1\nstate\tpen");
+    const auto before = buildertest::folderBytes(dir.path());
+    const auto recordBefore = buildertest::bytesOf(model::ProjectSetupRecord);
+
+    RecordingBuilderUi opener;
+    EXPECT_EQ(project::openProjectFile(project, opener), project::CommandResult::Failed);
+    ASSERT_EQ(opener.sink.entries().size(), 1u);
+    EXPECT_EQ(opener.sink.entries()[0].kind, base::MsgKind::Error);
+    EXPECT_NE(opener.sink.entries()[0].text.find(project::journalPathFor(project)), std::string::npos);
+    // The log line is the only file added.
+    auto after = buildertest::folderBytes(dir.path());
+    EXPECT_EQ(after.erase("p.log"), 1u);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(buildertest::bytesOf(model::ProjectSetupRecord), recordBefore);
+
+    // Creating a project over it is refused the same way; start-up leaves it alone.
+    RecordingBuilderUi creator;
+    EXPECT_EQ(project::createProjectFile(project, creator), project::CommandResult::Failed);
+    base::RecordingMessageSink sink;
+    const project::StartupOutcome out = project::StartupRestore(dir.path(), sink);
+    EXPECT_FALSE(out.projectExists);
+    after = buildertest::folderBytes(dir.path());
+    after.erase("p.log");
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(Journal, KeptFilesWithoutAJournalAreReportedNotDeleted) {
+    base::writeFileAtomic(project, "p");
+    base::writeFileAtomic(file(".cvold-9-0-p_links.net"), "old net");
+    const project::Recovery r = project::recoverCommit(project);
+    EXPECT_EQ(r.way, project::Recovery::Way::Nothing);
+    ASSERT_EQ(r.leftovers, std::vector<std::string>{file(".cvold-9-0-p_links.net")});
+    base::RecordingMessageSink sink;
+    EXPECT_TRUE(project::recoverProject(project, sink));
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_NE(sink.entries()[0].text.find(".cvold-9-0-p_links.net"), std::string::npos);
+    EXPECT_EQ(base::readWholeFile(file(".cvold-9-0-p_links.net")), "old net");
+}
+
+TEST_F(Journal, StartUpRecoversTheRememberedProjectEvenWhenItsProjectFileIsAway) {
+    // Cut short between keeping the old project file and putting the new one in place.
+    buildertest::startIn(dir.path());
+    RecordingBuilderUi ui;
+    ASSERT_EQ(project::createProjectFile(project, ui), project::CommandResult::Done);
+    const std::string record = base::readWholeFile(project);
+    CommitPlan plan;
+    plan.renames = {{tmp("p.cvp"), project, old("p.cvp")}};
+    base::writeFileAtomic(tmp("p.cvp"), "new");
+    std::filesystem::rename(project, old("p.cvp"));
+    base::writeFileAtomic(project::journalPathFor(project), project::journalText({plan, false}));
+
+    base::RecordingMessageSink sink;
+    const project::StartupOutcome out = project::StartupRestore(dir.path(), sink);
+    EXPECT_TRUE(out.projectExists);
+    EXPECT_EQ(base::readWholeFile(project), record);
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_NE(sink.entries()[0].text.find("before that change"), std::string::npos);
+}
+
+// A full disk at each write of a conversion in turn: the project stays as it
+// was and the message names the file and says the disk is full; a write after
+// the project file is in place leaves the project whole as after the command.
+TEST(DiskFull, AtEachWriteTheProjectStaysWholeAndTheMessageSaysSo) {
+    corvane::testing::TempDir dir;
+    buildertest::startIn(dir.path());
+    RecordingBuilderUi ui;
+    const std::string project = dir.file("p.cvp");
+    ASSERT_EQ(project::createProjectFile(project, ui), project::CommandResult::Done);
+    buildertest::copyFile(buildertest::fixture("runs/flow_variation_24/links.txt"), dir.file("links.txt"));
+    buildertest::copyFile(buildertest::fixture("runs/flow_variation_24/flow.txt"), dir.file("flow.txt"));
+    ui.fileAnswers.push_back(dir.file("links.txt"));
+    ASSERT_EQ(project::ConvertLinkFile(ui, false), project::ConversionResult::Converted);
+    const model::ModelData modelBefore = model::liveModel();
+    const auto before = buildertest::folderBytes(dir.path());
+
+    StepHookGuard guard;
+    int failedWrites = 0;
+    int failAt = 0;
+    for (; failAt < 1000; ++failAt) {
+        SCOPED_TRACE("full at write " + std::to_string(failAt));
+        model::liveModel() = modelBefore;
+        int writes = 0;
+        base::setFileStepHook([&](base::FileStep s, const std::string&) {
+            return s == base::FileStep::Write && writes++ == failAt ? ENOSPC : 0;
+        });
+        ui.sink.clear();
+        ui.fileAnswers.push_back(dir.file("flow.txt"));
+        const project::ConversionResult result = project::ConvertFlowFile(ui, false, true);
+        base::setFileStepHook(nullptr);
+        if (writes <= failAt) {
+            EXPECT_EQ(result, project::ConversionResult::Converted);
+            break;
+        }
+        if (result != project::ConversionResult::Converted) {
+            ++failedWrites;
+            EXPECT_EQ(buildertest::folderBytes(dir.path()), before);
+            ASSERT_FALSE(ui.sink.entries().empty());
+            const std::string& told = ui.sink.entries().back().text;
+            EXPECT_NE(told.find("the disk is full"), std::string::npos) << told;
+            EXPECT_NE(told.find(dir.path()), std::string::npos) << told;
+        }
+        buildertest::resetFolder(dir.path(), before);
+    }
+    EXPECT_LT(failAt, 1000);
+    EXPECT_GT(failedWrites, 3);
+}
+
+} // namespace
