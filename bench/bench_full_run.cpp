@@ -250,6 +250,7 @@ double modelArrayBytes() {
                    blockBytes(model::VarParCstart) + blockBytes(model::VarParEnd) +
                    blockBytes(model::VarParCstartPlot) + blockBytes(model::PipeFlowPar) +
                    blockBytes(model::PipeLoadedPar) + blockBytes(model::NodeVaried) + blockBytes(model::runInflow) +
+                   blockBytes(model::runSource) +
                    blockBytes(model::WallShear) + blockBytes(model::StepCorrosionMax) +
                    blockBytes(model::StepCorrosionMean) + blockBytes(model::StepVwMean) +
                    blockBytes(model::StepVgMean) + blockBytes(model::StepDepthMean) +

@@ -191,6 +191,9 @@ CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
 
     ProjectSetupRecord = *record;
     model::clearLastRunResults();
+    // A project folder copied whole still names the files it was copied from.
+    const std::vector<std::string> adopted = adoptFilesBesideProject(ProjectSetupRecord, projectFile);
+    if (!adopted.empty()) ui.inform(adoptedFilesMessage(projectFile, adopted));
     rememberProject(projectFile, ui);
     acceptParameterFile(folderOfPath(projectFile), projectFile, ui, true);
     model::NetworkLoaded = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <utility>
 
 #include "base/Errors.h"
@@ -92,19 +93,111 @@ void writePipeFile(const std::vector<model::PipeLayoutType>& pipes) {
 
 // ---- Converted files ----------------------------------------------------------
 
+namespace {
+
+using PathField = base::ShortStr<255> model::ProjectSetupRecordT::*;
+using PS = model::ProjectSetupRecordT;
+
+// The converted record files and logs a project record names, in the order
+// of deletion (the hydraulics cache follows them).
+constexpr PathField kRecordFileFields[] = {
+    &PS::NetworkRecordFile,     &PS::NodeFixedRecordFile,   &PS::NodeVariedRecordFile,   &PS::CalcOrderFile,
+    &PS::CheckCodeFile,         &PS::FlowRecordFile,        &PS::GasFlowRecordFile,      &PS::PipeVarRecordFile,
+    &PS::DosingPlanFile,        &PS::ShapeRecordFile,       &PS::SedShapeRecordFile,     &PS::MaterialRecordFile,
+    &PS::XYCalloutRecordFile,   &PS::NodeCalloutRecordFile, &PS::GasEqCalloutRecordFile, &PS::NetworkProblemLogFile,
+    &PS::NetworkInfoLogFile,    &PS::FlowProblemLogFile,    &PS::FlowInfoLogFile,        &PS::StoPlotPointFile,
+    &PS::FvarPlotPointFile,
+};
+
+} // namespace
+
 std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& r) {
-    const base::ShortStr<255>* fields[] = {
-        &r.NetworkRecordFile,     &r.NodeFixedRecordFile,   &r.NodeVariedRecordFile,   &r.CalcOrderFile,
-        &r.CheckCodeFile,         &r.FlowRecordFile,        &r.GasFlowRecordFile,      &r.PipeVarRecordFile,
-        &r.DosingPlanFile,        &r.ShapeRecordFile,       &r.SedShapeRecordFile,     &r.MaterialRecordFile,
-        &r.XYCalloutRecordFile,   &r.NodeCalloutRecordFile, &r.GasEqCalloutRecordFile, &r.NetworkProblemLogFile,
-        &r.NetworkInfoLogFile,    &r.FlowProblemLogFile,    &r.FlowInfoLogFile,        &r.StoPlotPointFile,
-        &r.FvarPlotPointFile,     &r.WaterHydFile,          &r.GasHydFile,
-    };
     std::vector<std::string> names;
-    for (const auto* f : fields)
-        if (!f->empty()) names.push_back(f->utf8());
+    for (const PathField f : kRecordFileFields)
+        if (!(r.*f).empty()) names.push_back((r.*f).utf8());
+    for (const PathField f : {&PS::WaterHydFile, &PS::GasHydFile})
+        if (!(r.*f).empty()) names.push_back((r.*f).utf8());
     return names;
+}
+
+namespace {
+
+bool samePath(const std::string& a, const std::string& b) {
+    return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
+
+} // namespace
+
+std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, const std::string& projectFile) {
+    // What the project reads from the user: its text files.
+    base::ShortStr<255>* inputs[] = {
+        &r.NetworkFileName,     &r.FlowFileName,         &r.AirFlowFileName,
+        &r.DosingFileName,     &r.RestrictionFileName, &r.MatterFileName,       &r.NodeFileName,
+        &r.SedimentFileName,   &r.XYCalloutFileName,   &r.NodeCalloutFileName,  &r.GasEqCalloutFileName,
+        &r.TracerFileName,     &r.ParTextFileName,
+    };
+    // What the project's commands write.
+    std::vector<base::ShortStr<255>*> outputs{&r.ParFileName, &r.AutoCalFile, &r.DoseCalFile};
+    for (const PathField f : kRecordFileFields) outputs.push_back(&(r.*f));
+    const std::string folder = folderOfPath(projectFile);
+    std::vector<std::string> lines;
+    if (folder.empty()) return lines;
+    // The name of a field when it lies in another folder (only absolute names
+    // can; a relative one follows the working folder as it always did).
+    const auto elsewhere = [&](const base::ShortStr<255>& field) -> std::string {
+        const std::string name = field.utf8();
+        if (name.empty() || !std::filesystem::path(name).is_absolute()) return {};
+        return samePath(folderOfPath(name), folder) ? std::string() : name;
+    };
+    const auto replace = [&](base::ShortStr<255>& field, const std::string& name, const std::string& by) {
+        std::string error;
+        if (!model::setPath(field, by, error)) return false; // the name stays as it was
+        lines.push_back(name + " -> " + by);
+        return true;
+    };
+    // Names whose file of the same name lies beside the project file; their
+    // folders are the ones this project was copied from.
+    std::vector<std::string> copiedFrom;
+    const auto adoptPresent = [&](base::ShortStr<255>* field) {
+        const std::string name = elsewhere(*field);
+        if (name.empty()) return;
+        const std::string beside = joinPath(folder, fileNameOfPath(name));
+        if (base::fileExists(beside) && replace(*field, name, beside)) copiedFrom.push_back(folderOfPath(name));
+    };
+    for (base::ShortStr<255>* field : inputs) adoptPresent(field);
+    for (base::ShortStr<255>* field : outputs) adoptPresent(field);
+    // What this project writes never goes into the folder it was copied from,
+    // also where the copy lacks the file (one not yet written, or left out).
+    for (base::ShortStr<255>* field : outputs) {
+        const std::string name = elsewhere(*field);
+        if (name.empty()) continue;
+        const std::string from = folderOfPath(name);
+        const bool copied = std::any_of(copiedFrom.begin(), copiedFrom.end(),
+                                        [&](const std::string& f) { return samePath(f, from); });
+        if (copied) replace(*field, name, joinPath(folder, fileNameOfPath(name)));
+    }
+    // The hydraulics cache always lies beside the project file: one of
+    // another folder is another project's, whether or not a copy lies here.
+    const std::pair<base::ShortStr<255>*, std::string_view> caches[] = {
+        {&r.WaterHydFile, kWaterHydraulicsSuffix}, {&r.GasHydFile, kGasHydraulicsSuffix}};
+    for (const auto& [field, suffix] : caches) {
+        const std::string name = field->utf8();
+        if (name.empty() || !std::filesystem::path(name).is_absolute()) continue;
+        if (samePath(folderOfPath(name), folder)) continue;
+        const std::string own = hydraulicsCacheFileName(projectFile, suffix);
+        std::string error;
+        if (!model::setPath(*field, own, error)) continue;
+        lines.push_back(name + " -> " + own);
+    }
+    return lines;
+}
+
+std::string adoptedFilesMessage(const std::string& projectFile, const std::vector<std::string>& lines) {
+    std::string text = "The project file " + projectFile +
+                       " names files in another folder. The files of the same names beside the project file are "
+                       "used in their place:";
+    for (const std::string& line : lines) text += "\n" + line;
+    return text;
 }
 
 namespace {

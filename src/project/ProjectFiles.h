@@ -119,6 +119,25 @@ std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT&
 // the parameter file and the calibration files. Sorted, each once.
 std::vector<std::string> projectFileNames(const model::ProjectSetupRecordT& record, const std::string& projectFile);
 
+// The files of a project are the ones beside its project file. A project
+// folder copied whole keeps, in its record, the absolute names of the folder
+// it was copied from, so that its runs and conversions would read and write
+// the other project's files. Every file name of `record` (the text files, the
+// parameter files, the converted files, the logs, the output points and the
+// calibration files) that lies in another folder than `projectFile` is
+// replaced by the file of the same name beside `projectFile` when that file
+// exists. A folder from which a name was so replaced is the one the project
+// was copied from: every other name of a file the project writes that still
+// lies there is moved beside `projectFile` too. A hydraulics cache in another
+// folder is replaced by the project's own cache name
+// (hydraulicsCacheFileName) in any case. Names in another folder that no copy
+// explains (a text folder of the user's) stay. Returns one line per replaced
+// name ("old -> new", UTF-8), empty when nothing was replaced.
+std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& record, const std::string& projectFile);
+
+// The message that tells the user, once, which names were replaced.
+std::string adoptedFilesMessage(const std::string& projectFile, const std::vector<std::string>& lines);
+
 // Deletes the converted files of `record` (ownConvertedFileNames); a missing
 // file is passed over. Returns the files that could not be deleted.
 std::vector<std::string> deleteConvertedFiles(const model::ProjectSetupRecordT& record,

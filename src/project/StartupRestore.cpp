@@ -132,6 +132,9 @@ void restoreProjectFile(const std::string& folder, StartupOutcome& out, base::Me
     try {
         ProjectSetupRecord = readProjectFile(g_projectFile);
         if (ProjectSetupRecord.BKRootDir.empty()) ProjectSetupRecord.BKRootDir = CurrentProjectRecord.BKRootDir;
+        // A project folder copied whole still names the files it was copied from.
+        const std::vector<std::string> adopted = adoptFilesBesideProject(ProjectSetupRecord, g_projectFile);
+        if (!adopted.empty()) sink.inform(adoptedFilesMessage(g_projectFile, adopted));
         return;
     } catch (const base::FileError&) {
         ProjectSetupRecord = model::ProjectSetupRecordT{};

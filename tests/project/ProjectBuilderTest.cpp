@@ -290,6 +290,35 @@ TEST_F(ProjectBuilder, AProjectThatCannotBeOpenedChangesNothing) {
     }
 }
 
+TEST_F(ProjectBuilder, OpeningACopiedFolderTakesTheFilesBesideItsProjectFile) {
+    convertedProject("City");
+    // A text file of another folder that the copy does not hold stays named.
+    corvane::testing::TempDir elsewhere;
+    base::writeFileAtomic(elsewhere.file("matter.txt"), "x");
+    ProjectSetupRecord.MatterFileName.assignUtf8(elsewhere.file("matter.txt"));
+    project::writeProjectFile();
+    corvane::testing::TempDir copy;
+    std::filesystem::copy(dir.path(), copy.path(), std::filesystem::copy_options::recursive);
+    ui.sink.clear();
+
+    ASSERT_EQ(project::openProjectFile(copy.file("City.cvp"), ui), CommandResult::Done);
+    const auto texts = ui.messageTexts();
+    ASSERT_EQ(texts.size(), 1u) << "said once";
+    EXPECT_NE(texts[0].find(dir.file("City_links.net") + " -> " + copy.file("City_links.net")), std::string::npos)
+        << texts[0];
+    const auto& r = ProjectSetupRecord;
+    EXPECT_EQ(r.ParFileName.utf8(), copy.file("City.par"));
+    EXPECT_EQ(r.NetworkFileName.utf8(), copy.file("links.txt"));
+    EXPECT_EQ(r.NetworkRecordFile.utf8(), copy.file("City_links.net"));
+    EXPECT_EQ(r.CalcOrderFile.utf8(), copy.file("City_links.ord"));
+    EXPECT_EQ(r.MatterFileName.utf8(), elsewhere.file("matter.txt"));
+    // The original's own project opens as it is, without a word.
+    ui.sink.clear();
+    ASSERT_EQ(project::openProjectFile(dir.file("City.cvp"), ui), CommandResult::Done);
+    EXPECT_TRUE(ui.sink.entries().empty());
+    EXPECT_EQ(ProjectSetupRecord.NetworkRecordFile.utf8(), dir.file("City_links.net"));
+}
+
 TEST_F(ProjectBuilder, OpeningAcceptsTheParameterFileByTheStartUpRule) {
     ASSERT_EQ(project::createProjectFile(dir.file("City.cvp"), ui), CommandResult::Done);
     model::ParSetRecordT factory = ParSetRecord;

@@ -464,3 +464,33 @@ TEST(StartupRestore, FileNameHelpers) {
 }
 
 } // namespace
+
+namespace {
+
+// The remembered project is a copy of another project's folder: start-up takes
+// the files beside it, says so once, and writes nothing.
+TEST(StartupRestore, ACopiedProjectTakesTheFilesBesideIt) {
+    TempDir original, copy;
+    auto record = projectRecord(original.file("Harbour.par"));
+    record.NetworkFileName.assignUtf8(original.file("links.txt"));
+    record.NetworkRecordFile.assignUtf8(original.file("Harbour_links.net"));
+    base::writeSingleRecord(original.file("Harbour.cvp"), record);
+    for (const char* name : {"links.txt", "Harbour_links.net"}) base::writeFileAtomic(original.file(name), "x");
+    fs::copy(original.path(), copy.path(), fs::copy_options::recursive);
+    base::writeSingleRecord(copy.file("General.dat"), generalRecord(copy.file("Harbour.cvp"), "", ""));
+    const std::string projectBytes = base::readWholeFile(copy.file("Harbour.cvp"));
+
+    base::RecordingMessageSink sink;
+    const project::StartupOutcome out = project::StartupRestore(copy.path(), sink);
+    EXPECT_FALSE(out.projectRewritten);
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_NE(sink.entries()[0].text.find(copy.file("Harbour_links.net")), std::string::npos);
+    EXPECT_EQ(model::ProjectSetupRecord.NetworkFileName.utf8(), copy.file("links.txt"));
+    EXPECT_EQ(model::ProjectSetupRecord.NetworkRecordFile.utf8(), copy.file("Harbour_links.net"));
+    EXPECT_EQ(model::ProjectSetupRecord.FlowFileName.utf8(), "/nowhere/flow.txt"); // no copy explains it
+    // The parameter file the copy lacks is its own, not the original's.
+    EXPECT_EQ(model::ProjectSetupRecord.ParFileName.utf8(), copy.file("Harbour.par"));
+    EXPECT_EQ(base::readWholeFile(copy.file("Harbour.cvp")), projectBytes);
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/RecordFile.h"
 #include "cvtool/Command.h"
@@ -27,13 +28,17 @@ const char* const kUsage =
     "params import INIFILE PARFILE | params import INIFILE --project PROJECT.cvp";
 
 // Loads the project record and returns the files of its exchange; the text
-// file's name is made absolute, since the project remembers it.
-exchange::ExchangeFiles openProject(const std::string& projectFile, std::string& iniFile) {
+// file's name is made absolute, since the project remembers it. A project
+// folder copied whole has its own files taken, as when the program opens it.
+exchange::ExchangeFiles openProject(const std::string& projectFileIn, std::string& iniFile) {
+    const std::string projectFile = std::filesystem::absolute(projectFileIn).lexically_normal().string();
     // A commit of the project cut short is finished or undone first.
     TerminalBuilderUi ui;
     if (!corvane::project::recoverProject(projectFile, ui))
         throw std::runtime_error("the project " + projectFile + " was not opened");
     model::ProjectSetupRecord = project::readProjectFile(projectFile);
+    const std::vector<std::string> adopted = project::adoptFilesBesideProject(model::ProjectSetupRecord, projectFile);
+    if (!adopted.empty()) ui.inform(project::adoptedFilesMessage(projectFile, adopted));
     iniFile = std::filesystem::absolute(iniFile).lexically_normal().string();
     return corvane::project::withJournal({model::ProjectSetupRecord.ParFileName.utf8(), projectFile});
 }

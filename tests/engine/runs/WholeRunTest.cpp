@@ -271,6 +271,58 @@ TEST(DamagedProjectFile, IsRefusedByEveryReaderAndLeftAsItIs) {
     }
 }
 
+// A project folder copied whole: its record still names the original's files.
+// The copy's runs and parameter changes use the files beside its own project
+// file, say so, and leave the original's folder as it was.
+TEST(CopiedProject, UsesItsOwnFilesAndLeavesTheOriginalAlone) {
+    ProjectRun original;
+    original.convert("network", fixturePath("runs/weir/links.txt"));
+    original.convert("flow", fixturePath("runs/weir/flow.txt"));
+    original.convert("restrictions", fixturePath("runs/weir/restrictions.txt"));
+    ASSERT_EQ(original.run().code, 0);
+    TempDir copyDir;
+    std::filesystem::copy(original.folder(), copyDir.path(), std::filesystem::copy_options::recursive);
+    const std::string copy = copyDir.file("p.cvp");
+    const auto before = folderFiles(original);
+    std::map<std::string, std::filesystem::file_time_type> times;
+    for (const auto& e : std::filesystem::directory_iterator(original.folder())) times[e.path().string()] = e.last_write_time();
+
+    // A new flow factor (written to the parameter file) makes the next run
+    // compute and write its start states, cache and project file afresh.
+    const std::string ini = copyDir.file("parameters.txt");
+    const ToolRun exported = runCvtool({"params", "export", "--project", copy, ini});
+    ASSERT_EQ(exported.code, 0);
+    const std::string said = exported.out + exported.err;
+    const std::size_t first = said.find("names files in another folder");
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("names files in another folder", first + 1), std::string::npos) << "said once";
+    std::string text;
+    for (const std::string& line : splitLines(readText(ini))) {
+        auto cells = splitCells(line);
+        if (cells[0] == "ini=ModifyQ") cells[3] = "1.4";
+        std::string joined;
+        for (std::size_t c = 0; c < cells.size(); ++c) joined += (c ? "\t" : "") + cells[c];
+        text += joined + "\r\n";
+    }
+    writeText(ini, text);
+    ASSERT_EQ(runCvtool({"params", "import", ini, "--project", copy}).code, 0);
+    const ToolRun run = runCvtool({"run", copy, "--seed", "1"});
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(phases(run), "Calculating backwater"));
+
+    const auto after = folderFiles(original);
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name;
+    for (const auto& [path, time] : times) EXPECT_EQ(std::filesystem::last_write_time(path), time) << path;
+
+    // The copy's record now names only files of its own folder.
+    const ToolRun dump = runCvtool({"dump", "cvp", copy});
+    ASSERT_EQ(dump.code, 0);
+    EXPECT_EQ(dump.out.find(original.folder()), std::string::npos) << dump.out;
+    const auto record = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(copy);
+    EXPECT_EQ(record.LastFlowFactor, 1.4);
+}
+
 // ---- A tracer without any process ----------------------------------------------------
 
 // Every rate constant of the process model 0, and a tracer that stays in the
