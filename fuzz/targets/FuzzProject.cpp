@@ -168,6 +168,17 @@ void restoreState() {
     base::setDecimalSeparator('.');
 }
 
+void restoreRecordsOnly() {
+    const model::ModelData& built_ = built()->model;
+    model::ModelData fresh;
+    fresh.ProjectSetupRecord = built_.ProjectSetupRecord;
+    fresh.ParSetRecord = built_.ParSetRecord;
+    fresh.CurrentProjectRecord = built_.CurrentProjectRecord;
+    model::liveModel() = std::move(fresh);
+    project::liveProjectState() = built()->state;
+    base::setDecimalSeparator('.');
+}
+
 std::string fixtureBytes(const std::string& relative) {
     return base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + relative);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "FuzzProject.h"
@@ -48,11 +49,14 @@ using Ui = corvane::testing::RecordingBuilderUi;
 // names it.
 std::string textInput() { return projectFile("fuzz-input.txt"); }
 
-// Puts the project back, writes the input as the file `field` names and runs
-// `read`; a FileError is the reader's refusal.
+// Puts the project back (with `fresh`, only its records), writes the input as
+// the file `field` names and runs `read`; a FileError is the reader's refusal.
 template <class Read>
-bool runText(std::string_view bytes, Field field, Read read) {
-    restoreState();
+bool runText(std::string_view bytes, Field field, Read read, bool fresh = false) {
+    if (fresh)
+        restoreRecordsOnly();
+    else
+        restoreState();
     const std::string path = textInput();
     writeInput(path, bytes);
     setRecordPath(ProjectSetupRecord.*field, path);
@@ -68,33 +72,30 @@ bool runText(std::string_view bytes, Field field, Read read) {
 // records, the link file read, checked and completed, the nodes, the custom
 // cross-sections, the full-flow capacities, the drops, the materials and the
 // calculation order. The values a link file gives reach all of them.
-bool runLink(std::string_view bytes) {
-    return runText(bytes, &model::ProjectSetupRecordT::NetworkFileName, [](Ui& ui) {
-        model::ModelData fresh;
-        fresh.ProjectSetupRecord = ProjectSetupRecord;
-        fresh.ParSetRecord = model::ParSetRecord;
-        fresh.CurrentProjectRecord = model::CurrentProjectRecord;
-        model::liveModel() = std::move(fresh);
-        const std::string linkFile = ProjectSetupRecord.NetworkFileName.utf8();
-        model::ResetProjectRecord(false);
-        setRecordPath(ProjectSetupRecord.NetworkFileName, linkFile);
-        project::ReadLinkFile(ui);
-        if (project::LinkFileFailed) return false;
-        struct : project::Beeper {
-            void beep() override {}
-        } beeper;
-        project::CheckNetwork(beeper);
-        project::FindFlowDividers();
-        project::BuildNodeTable();
-        if (ProjectSetupRecord.nPipes == 0) return false;
-        project::ReadPipeShapes();
-        project::CalcFullFlowCapacity();
-        project::CalcDropsAndAngles();
-        project::FillDefaultPipeMaterials();
-        engine::OrderPipes();
-        return true;
-    });
+bool convertNetworkInMemory(Ui& ui) {
+    const std::string linkFile = ProjectSetupRecord.NetworkFileName.utf8();
+    model::ResetProjectRecord(false);
+    setRecordPath(ProjectSetupRecord.NetworkFileName, linkFile);
+    project::ReadLinkFile(ui);
+    if (project::LinkFileFailed) return false;
+    struct : project::Beeper {
+        void beep() override {}
+    } beeper;
+    project::CheckNetwork(beeper);
+    project::FindFlowDividers();
+    project::BuildNodeTable();
+    if (ProjectSetupRecord.nPipes == 0) return false;
+    project::ReadPipeShapes();
+    project::CalcFullFlowCapacity();
+    project::CalcDropsAndAngles();
+    project::FillDefaultPipeMaterials();
+    engine::OrderPipes();
+    return true;
 }
+bool runLink(std::string_view bytes) {
+    return runText(bytes, &model::ProjectSetupRecordT::NetworkFileName, convertNetworkInMemory, true);
+}
+
 // The start-state file as a conversion that changed the start states stages
 // it: what a reader put there must also be written.
 bool withStartStatesWritten(bool accepted) {
@@ -186,7 +187,11 @@ std::string recordSeed(Field field) { return base::readWholeFile(recordPath(fiel
 template <class Load>
 bool runRecord(std::string_view bytes, Field field, Load load) {
     const std::string path = recordPath(field);
-    const std::string kept = base::readWholeFile(path);
+    // The file's bytes of the build, read once.
+    static std::map<std::string, std::string> built;
+    auto it = built.find(path);
+    if (it == built.end()) it = built.emplace(path, base::readWholeFile(path)).first;
+    const std::string& kept = it->second;
     struct PutBack {
         const std::string& path;
         const std::string& bytes;
