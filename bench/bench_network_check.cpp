@@ -58,10 +58,10 @@ std::vector<PipeLayoutType> chain(std::size_t n, Missing missing) {
     return pipes;
 }
 
-void checkChain(benchmark::State& state, Missing missing) {
-    const auto n = static_cast<std::size_t>(state.range(0));
+// Checks `pipes` once per iteration, from the same records each time.
+void checkPipes(benchmark::State& state, const std::vector<PipeLayoutType>& pipes) {
+    const std::size_t n = pipes.size();
     corvane::model::setFactoryParameterSet();
-    const auto pipes = chain(n, missing);
     QuietBeeper beeper;
     for (auto _ : state) {
         state.PauseTiming();
@@ -74,6 +74,11 @@ void checkChain(benchmark::State& state, Missing missing) {
         state.ResumeTiming();
         corvane::project::CheckNetwork(beeper);
     }
+}
+
+void checkChain(benchmark::State& state, Missing missing) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    checkPipes(state, chain(n, missing));
     state.SetComplexityN(state.range(0));
 }
 
@@ -90,21 +95,7 @@ std::vector<PipeLayoutType> repeatedRows(std::size_t n) {
 }
 
 void BM_CheckRepeatedRows(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    corvane::model::setFactoryParameterSet();
-    const auto pipes = repeatedRows(n);
-    QuietBeeper beeper;
-    for (auto _ : state) {
-        state.PauseTiming();
-        corvane::model::ProjectSetupRecord.nPipes = static_cast<std::uint32_t>(n);
-        corvane::model::PipeLayout = pipes;
-        corvane::model::PipeCheckCodes.assign(n, {});
-        corvane::model::PipeResults.assign(n, {});
-        corvane::model::networkProblems().clear();
-        corvane::model::networkInfo().clear();
-        state.ResumeTiming();
-        corvane::project::CheckNetwork(beeper);
-    }
+    checkPipes(state, repeatedRows(static_cast<std::size_t>(state.range(0))));
 }
 
 void BM_CheckChainMissingLevels(benchmark::State& state) { checkChain(state, Missing::Levels); }
