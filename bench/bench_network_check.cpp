@@ -2,6 +2,9 @@
 // into node k + 1, and only the outlet pipe has its levels (or its sizes), so
 // the repairs hand them upstream one pipe per pass. Target: 20,000 pipes in
 // well under 2 s, and linear (100,000 pipes within 5 times of 20,000).
+// Also a link file whose rows were repeated: every pipe of it leaves one of
+// ten nodes at that node's one point, so each node has thousands of pipes
+// (10,000 pipes: the size of a 1 MB link file). Target: well under 1 s.
 #include <string>
 #include <vector>
 
@@ -55,10 +58,10 @@ std::vector<PipeLayoutType> chain(std::size_t n, Missing missing) {
     return pipes;
 }
 
-void checkChain(benchmark::State& state, Missing missing) {
-    const auto n = static_cast<std::size_t>(state.range(0));
+// Checks `pipes` once per iteration, from the same records each time.
+void checkPipes(benchmark::State& state, const std::vector<PipeLayoutType>& pipes) {
+    const std::size_t n = pipes.size();
     corvane::model::setFactoryParameterSet();
-    const auto pipes = chain(n, missing);
     QuietBeeper beeper;
     for (auto _ : state) {
         state.PauseTiming();
@@ -71,7 +74,28 @@ void checkChain(benchmark::State& state, Missing missing) {
         state.ResumeTiming();
         corvane::project::CheckNetwork(beeper);
     }
+}
+
+void checkChain(benchmark::State& state, Missing missing) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    checkPipes(state, chain(n, missing));
     state.SetComplexityN(state.range(0));
+}
+
+// Pipe k from node k % 10 at its point to a node of its own.
+std::vector<PipeLayoutType> repeatedRows(std::size_t n) {
+    std::vector<PipeLayoutType> pipes = chain(n, Missing::Sizes);
+    for (std::size_t k = 0; k < n; ++k) {
+        PipeLayoutType& p = pipes[k];
+        p.UpNodeName = "N" + std::to_string(k % 10);
+        p.UpX = p.UpY = static_cast<double>(k % 10) * 10;
+        p.DwNodeName = "E" + std::to_string(k);
+    }
+    return pipes;
+}
+
+void BM_CheckRepeatedRows(benchmark::State& state) {
+    checkPipes(state, repeatedRows(static_cast<std::size_t>(state.range(0))));
 }
 
 void BM_CheckChainMissingLevels(benchmark::State& state) { checkChain(state, Missing::Levels); }
@@ -79,5 +103,6 @@ void BM_CheckChainMissingSizes(benchmark::State& state) { checkChain(state, Miss
 
 BENCHMARK(BM_CheckChainMissingLevels)->Arg(20000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_CheckChainMissingSizes)->Arg(20000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_CheckRepeatedRows)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -81,6 +81,9 @@ void buildProject(const std::string& folder) {
         base::writeFileAtomic(path, fixtureBytes(fixture));
         ui.fileAnswers.push_back(path);
     };
+    // The network's pipe of the custom shape "Egg300" finds its profile in a
+    // file of its own, so that the project has a custom cross-section.
+    base::writeFileAtomic(folder + "/shape_egg300.prn", fixtureBytes("shapes/shape_egg.prn"));
     input("links/divider.txt", "links.txt");
     expectConverted(project::ConvertLinkFile(ui, false), "network", ui);
     input("flow/diurnal24.txt", "flows.txt");
@@ -161,6 +164,17 @@ std::string projectFile(const std::string& name) { return built()->folder + "/" 
 
 void restoreState() {
     model::liveModel() = built()->model;
+    project::liveProjectState() = built()->state;
+    base::setDecimalSeparator('.');
+}
+
+void restoreRecordsOnly() {
+    const model::ModelData& built_ = built()->model;
+    model::ModelData fresh;
+    fresh.ProjectSetupRecord = built_.ProjectSetupRecord;
+    fresh.ParSetRecord = built_.ParSetRecord;
+    fresh.CurrentProjectRecord = built_.CurrentProjectRecord;
+    model::liveModel() = std::move(fresh);
     project::liveProjectState() = built()->state;
     base::setDecimalSeparator('.');
 }

@@ -21,6 +21,10 @@ std::string projectFile(const std::string& name);
 
 // Puts the model and the project state back as they were after the build.
 void restoreState();
+// The project state as after the build and an empty model but for its three
+// records (project, parameters, current project), as a conversion that builds
+// the model anew starts from.
+void restoreRecordsOnly();
 
 // A fixture file's bytes (path relative to tests/fixtures).
 std::string fixtureBytes(const std::string& relative);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "FuzzProject.h"
@@ -12,7 +13,14 @@
 #include "model/Globals.h"
 #include "model/ProjectSetupRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
+#include "engine/hydraulics/OrderPipes.h"
+#include "project/CustomSections.h"
+#include "project/DropsAndDividers.h"
+#include "project/FullFlowCapacity.h"
 #include "project/LinkReader.h"
+#include "project/NetworkCheck.h"
+#include "project/NodeTable.h"
+#include "project/PipeMaterials.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
 #include "project/StartupRestore.h"
@@ -24,6 +32,7 @@
 #include "project/conversions/NodeConversion.h"
 #include "project/conversions/RestrictionConversion.h"
 #include "project/conversions/SedimentConversion.h"
+#include "project/conversions/StartStateFile.h"
 #include "support/RecordingBuilderUi.h"
 
 namespace corvane::fuzz {
@@ -40,11 +49,14 @@ using Ui = corvane::testing::RecordingBuilderUi;
 // names it.
 std::string textInput() { return projectFile("fuzz-input.txt"); }
 
-// Puts the project back, writes the input as the file `field` names and runs
-// `read`; a FileError is the reader's refusal.
+// Puts the project back (with `fresh`, only its records), writes the input as
+// the file `field` names and runs `read`; a FileError is the reader's refusal.
 template <class Read>
-bool runText(std::string_view bytes, Field field, Read read) {
-    restoreState();
+bool runText(std::string_view bytes, Field field, Read read, bool fresh = false) {
+    if (fresh)
+        restoreRecordsOnly();
+    else
+        restoreState();
     const std::string path = textInput();
     writeInput(path, bytes);
     setRecordPath(ProjectSetupRecord.*field, path);
@@ -56,31 +68,67 @@ bool runText(std::string_view bytes, Field field, Read read) {
     }
 }
 
-bool runLink(std::string_view bytes) {
-    return runText(bytes, &model::ProjectSetupRecordT::NetworkFileName, [](Ui& ui) {
-        project::ReadLinkFile(ui);
-        return !project::LinkFileFailed && ProjectSetupRecord.nPipes > 0;
-    });
+// The network conversion up to its files: a new model but for the three
+// records, the link file read, checked and completed, the nodes, the custom
+// cross-sections, the full-flow capacities, the drops, the materials and the
+// calculation order. The values a link file gives reach all of them.
+bool convertNetworkInMemory(Ui& ui) {
+    const std::string linkFile = ProjectSetupRecord.NetworkFileName.utf8();
+    model::ResetProjectRecord(false);
+    setRecordPath(ProjectSetupRecord.NetworkFileName, linkFile);
+    project::ReadLinkFile(ui);
+    if (project::LinkFileFailed) return false;
+    struct : project::Beeper {
+        void beep() override {}
+    } beeper;
+    project::CheckNetwork(beeper);
+    project::FindFlowDividers();
+    project::BuildNodeTable();
+    if (ProjectSetupRecord.nPipes == 0) return false;
+    project::ReadPipeShapes();
+    project::CalcFullFlowCapacity();
+    project::CalcDropsAndAngles();
+    project::FillDefaultPipeMaterials();
+    engine::OrderPipes();
+    return true;
 }
+bool runLink(std::string_view bytes) {
+    return runText(bytes, &model::ProjectSetupRecordT::NetworkFileName, convertNetworkInMemory, true);
+}
+
+// The start-state file as a conversion that changed the start states stages
+// it: what a reader put there must also be written.
+bool withStartStatesWritten(bool accepted) {
+    if (accepted) project::withStartStateBytes([](std::string_view) {});
+    return accepted;
+}
+
 bool runFlow(std::string_view bytes) {
-    return runText(bytes, &model::ProjectSetupRecordT::FlowFileName,
-                   [](Ui& ui) { return project::ReadFlowFile(ui); });
+    return runText(bytes, &model::ProjectSetupRecordT::FlowFileName, [](Ui& ui) {
+        if (!project::ReadFlowFile(ui)) return false;
+        project::ResetFlowRestrictions();
+        return withStartStatesWritten(true);
+    });
 }
 bool runMatter(std::string_view bytes) {
     return runText(bytes, &model::ProjectSetupRecordT::MatterFileName,
-                   [](Ui& ui) { return project::ReadMatterFile(ui); });
+                   [](Ui& ui) { return withStartStatesWritten(project::ReadMatterFile(ui)); });
 }
+// The dosing conversion writes the plan of the points it read.
 bool runDosing(std::string_view bytes) {
-    return runText(bytes, &model::ProjectSetupRecordT::DosingFileName,
-                   [](Ui& ui) { return project::ReadDosingFile(ui); });
+    return runText(bytes, &model::ProjectSetupRecordT::DosingFileName, [](Ui& ui) {
+        if (!project::ReadDosingFile(ui)) return false;
+        project::dosingPlanText(model::DosingPoints, ProjectSetupRecord.nSteps);
+        return true;
+    });
 }
 bool runRestrictions(std::string_view bytes) {
     return runText(bytes, &model::ProjectSetupRecordT::RestrictionFileName,
-                   [](Ui& ui) { return project::ReadRestrictionFile(ui); });
+                   [](Ui& ui) { return withStartStatesWritten(project::ReadRestrictionFile(ui)); });
 }
 bool runNodes(std::string_view bytes) {
     return runText(bytes, &model::ProjectSetupRecordT::NodeFileName, [](Ui& ui) {
-        return project::ReadNodeFile(ui, ui) == project::NodeReadResult::Converted;
+        return withStartStatesWritten(project::ReadNodeFile(ui, ui) == project::NodeReadResult::Converted);
     });
 }
 bool runSediment(std::string_view bytes) {
@@ -139,7 +187,11 @@ std::string recordSeed(Field field) { return base::readWholeFile(recordPath(fiel
 template <class Load>
 bool runRecord(std::string_view bytes, Field field, Load load) {
     const std::string path = recordPath(field);
-    const std::string kept = base::readWholeFile(path);
+    // The file's bytes of the build, read once.
+    static std::map<std::string, std::string> built;
+    auto it = built.find(path);
+    if (it == built.end()) it = built.emplace(path, base::readWholeFile(path)).first;
+    const std::string& kept = it->second;
     struct PutBack {
         const std::string& path;
         const std::string& bytes;
@@ -230,7 +282,7 @@ bool runProjectFile(std::string_view bytes) {
 
 constexpr auto kCount = 25;
 const std::array<Target, kCount> kTargets{{
-    {"link", "link (pipe) text file", runLink, [] { return textSeed("links/divider.txt"); }},
+    {"link", "link (pipe) text file, converted in memory", runLink, [] { return textSeed("links/divider.txt"); }},
     {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
     {"matter", "matter text file", runMatter, [] { return textSeed("matter/matter24.txt"); }},
     {"dosing", "dosing text file", runDosing, [] { return textSeed("reload/dosing24.txt"); }},

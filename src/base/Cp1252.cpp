@@ -79,8 +79,17 @@ std::string cp1252ToUtf8(std::string_view cp1252) {
     for (const char c : cp1252) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return std::string(cp1252);
     std::string out;
-    out.reserve(cp1252.size());
-    for (char c : cp1252) appendUtf8(out, cp1252ToCodePoint(static_cast<unsigned char>(c)));
+    out.reserve(cp1252.size() + cp1252.size() / 4);
+    // Runs of ASCII are copied whole; a byte above them becomes its code point.
+    std::size_t i = 0;
+    while (i < cp1252.size()) {
+        std::size_t high = i;
+        while (high < cp1252.size() && static_cast<unsigned char>(cp1252[high]) < 0x80) ++high;
+        out.append(cp1252.substr(i, high - i));
+        if (high == cp1252.size()) break;
+        appendUtf8(out, cp1252ToCodePoint(static_cast<unsigned char>(cp1252[high])));
+        i = high + 1;
+    }
     return out;
 }
 

@@ -1,12 +1,16 @@
 #include "project/NetworkCheck.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -433,15 +437,68 @@ void reportPipe(std::size_t i, std::size_t endPipeCount) {
 
 // ---- Step 11: one node, different coordinates --------------------------------------
 
+// The ends not yet named in a line of step 11 at every node, counted by their
+// exact coordinates (the bits of x and y). A pipe whose ends both lie exactly
+// where every other such end at their node lies can form no line, so it is
+// passed over without a look at each pipe of its nodes: a node that many pipes
+// share at one point (a file with its rows repeated) would otherwise cost the
+// square of their number.
+class UnnamedEndsAtNodes {
+public:
+    explicit UnnamedEndsAtNodes(std::size_t n) {
+        const auto& pipes = model::PipeLayout;
+        for (std::size_t i = 0; i < n; ++i) change(pipes[i], +1);
+    }
+    // Pipe `p` is named: its ends no longer count.
+    void remove(const PipeLayoutType& p) { change(p, -1); }
+    // Whether every counted end at both nodes of `p`, `p`'s own apart, lies
+    // exactly at `p`'s coordinates for that node.
+    bool allAtOwnPoints(const PipeLayoutType& p) const {
+        return othersElsewhere(p, p.UpNodeName.str(), p.UpX, p.UpY) == 0 &&
+               othersElsewhere(p, p.DwNodeName.str(), p.DwX, p.DwY) == 0;
+    }
+
+private:
+    using Point = std::pair<std::uint64_t, std::uint64_t>;
+    struct Node {
+        std::ptrdiff_t ends = 0;
+        std::map<Point, std::ptrdiff_t> at;
+    };
+    static Point point(double x, double y) { return {std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(y)}; }
+    void change(const PipeLayoutType& p, std::ptrdiff_t by) {
+        for (const auto& [name, x, y] : {std::tuple{p.UpNodeName.str(), p.UpX, p.UpY},
+                                         std::tuple{p.DwNodeName.str(), p.DwX, p.DwY}}) {
+            Node& node = m_nodes[name];
+            node.ends += by;
+            node.at[point(x, y)] += by;
+        }
+    }
+    // The counted ends at `name` away from (x, y), `p`'s own not counted.
+    std::ptrdiff_t othersElsewhere(const PipeLayoutType& p, const std::string& name, double x, double y) const {
+        const auto it = m_nodes.find(name);
+        if (it == m_nodes.end()) return 0;
+        const Point here = point(x, y);
+        const auto at = it->second.at.find(here);
+        std::ptrdiff_t elsewhere = it->second.ends - (at == it->second.at.end() ? 0 : at->second);
+        if (p.UpNodeName.str() == name && point(p.UpX, p.UpY) != here) --elsewhere;
+        if (p.DwNodeName.str() == name && point(p.DwX, p.DwY) != here) --elsewhere;
+        return elsewhere;
+    }
+    std::unordered_map<std::string, Node> m_nodes;
+};
+
 void reportInconsistentCoordinates(std::size_t n) {
     auto& pipes = model::PipeLayout;
     const NodeEnds ends = buildNodeEnds(n, /*caseSensitive=*/true);
     std::vector<bool> named(n, false);
+    UnnamedEndsAtNodes unnamed(n);
     std::map<std::string, std::string> lines; // sorted by folded text; an equal text is not added twice
 
     for (std::size_t a = 0; a < n; ++a) {
         if (named[a]) continue;
         const PipeLayoutType& pa = pipes[a];
+        // Every distance a pair with a could show is 0 (or not a number).
+        if (unnamed.allAtOwnPoints(pa)) continue;
         // The pipes that share a node name with a, in index order.
         std::vector<std::size_t> partners;
         for (const PipeEnd& e : endsAt(ends, pa.UpNodeName.str())) partners.push_back(e.pipe);
@@ -475,6 +532,8 @@ void reportInconsistentCoordinates(std::size_t n) {
             if (line.empty()) continue;
             named[a] = true;
             named[b] = true;
+            unnamed.remove(pa);
+            unnamed.remove(pb);
             line = std::string(cutTo(line, kMaxLineLength));
             lines.emplace(model::SortedNameList::foldCase(line), line);
         }

@@ -14,6 +14,19 @@ TEST(Cp1252, EveryByteRoundTripsThroughUtf8) {
     }
 }
 
+TEST(Cp1252, TextConvertsAsItsBytesOneByOne) {
+    // Every byte between runs of ASCII, and the high bytes side by side.
+    std::string text;
+    std::string expected;
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        text += (b % 3 == 0 ? "ab" : "") + one;
+        expected += (b % 3 == 0 ? "ab" : "") + cp1252ToUtf8(one);
+    }
+    EXPECT_EQ(cp1252ToUtf8(text), expected);
+    EXPECT_EQ(utf8ToCp1252(expected), text);
+}
+
 TEST(Cp1252, HighRangeMapsToTheCodePage) {
     struct Case {
         unsigned char byte;

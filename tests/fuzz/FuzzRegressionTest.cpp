@@ -51,6 +51,8 @@ protected:
 
 TEST_P(FuzzTarget, AcceptsItsSeedAgainAfterADamagedInput) {
     const std::string seed = target->seed();
+    // An empty seed would leave the fuzzer nothing of the format to start from.
+    ASSERT_FALSE(seed.empty());
     EXPECT_TRUE(target->run(seed));
     // The seed cut short and with a byte changed; what the reader makes of it
     // is its own affair, but nothing of it stays behind.
