@@ -40,6 +40,13 @@ QApplication& app() {
     return *instance;
 }
 
+// The node table is in the order of its sorted names, as the conversion
+// writes it.
+std::string nodeName(std::uint32_t k) {
+    std::string digits = std::to_string(k);
+    return "Node" + std::string(5 - digits.size(), '0') + digits;
+}
+
 // Results of a completed one-step run; the path's pipes have profiles of
 // kCells cells of 2 m.
 void generateResults() {
@@ -63,7 +70,7 @@ void generateResults() {
     std::mt19937_64 rng(1);
     std::uniform_real_distribution<double> u(0, 1);
     for (std::uint32_t k = 0; k < kNodes; ++k) {
-        model::NodeFixed[k].Name.assign("Node" + std::to_string(k));
+        model::NodeFixed[k].Name.assign(nodeName(k));
         auto& v = model::NodeVaried[k][0];
         v.QwToNodePipes.fill(-1);
         v.QwFrNodePipes.fill(-1);
@@ -111,7 +118,7 @@ void BM_NodeInfoText(benchmark::State& state) {
     generateResults();
     std::uint32_t k = 0;
     for (auto _ : state) {
-        const reports::NodeInfo info = reports::buildNodeInfo("node" + std::to_string(k));
+        const reports::NodeInfo info = reports::buildNodeInfo("n" + nodeName(k).substr(1));
         benchmark::DoNotOptimize(info.grids[0].cells.data());
         k = (k + 7919) % kNodes;
     }
@@ -125,7 +132,7 @@ void BM_PopulateData(benchmark::State& state) {
     form.show();
     std::uint32_t k = 0;
     for (auto _ : state) {
-        map::InfoNodeName = "node" + std::to_string(k);
+        map::InfoNodeName = "n" + nodeName(k).substr(1);
         form.PopulateData(nullptr);
         k = (k + 7919) % kNodes;
     }
