@@ -1,6 +1,7 @@
 // The flow-path data file on hand-set profiles: the stations along the path
 // (pipes without a profile included), the computed columns, the refusals and
 // the file written whole.
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -190,6 +191,20 @@ TEST_F(FlowPathFile, AFileThatCannotBeCreatedIsNamed) {
     } catch (const base::FileError& e) {
         EXPECT_NE(std::string(e.what()).find("path.prn"), std::string::npos);
     }
+}
+
+TEST_F(FlowPathFile, AFullDiskKeepsTheOldFileWhole) {
+    const std::string out = m_dir.file("path.prn");
+    corvane::testing::writeText(out, "old");
+    base::setFileStepHook([](base::FileStep step, const std::string&) { return step == base::FileStep::Write ? ENOSPC : 0; });
+    try {
+        reports::writeFlowPathFile(out, {0, 1}, reports::FlowPathBoxes{});
+        ADD_FAILURE() << "no error";
+    } catch (const base::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("path.prn"), std::string::npos) << e.what();
+    }
+    base::setFileStepHook(nullptr);
+    EXPECT_EQ(base::readWholeFile(out), "old");
 }
 
 TEST(FlowPathFileName, ExtensionIsReplacedOrAdded) {
