@@ -8,6 +8,8 @@
 #include "parameters/settings/SetupMaterials.h"
 #include "project/ConversionHooks.h"
 #include "project/forms/BuildInputForm.h"
+#include "reports/forms/ShowNodeInfoForm.h"
+#include "reports/forms/WriteFlowPathToFileForm.h"
 #include "reports/forms/WriteOutputTxtFileForm.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/MainForm.h"
@@ -35,10 +37,13 @@ int main(int argc, char** argv) {
     CV_HelpOnDistributionsForm = new TCV_HelpOnDistributionsForm(CV_ParInputForm);
     CV_SelectFlowPathForm = new TCV_SelectFlowPathForm(CV_MainForm->searchDisplay(), CV_MainForm);
     CV_WriteOutputTxtFileForm = new TCV_WriteOutputTxtFileForm(CV_MainForm, CV_MainForm);
+    CV_ShowNodeInfoForm = new TCV_ShowNodeInfoForm(CV_MainForm);
+    CV_WriteFlowPathToFileForm = new TCV_WriteFlowPathToFileForm(CV_MainForm, CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
                                                       CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm,
-                                                      CV_WriteOutputTxtFileForm})
+                                                      CV_WriteOutputTxtFileForm, CV_ShowNodeInfoForm,
+                                                      CV_WriteFlowPathToFileForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -63,6 +68,15 @@ int main(int argc, char** argv) {
         CV_WriteOutputTxtFileForm->raise();
         CV_WriteOutputTxtFileForm->activateWindow();
     });
+    // The node information window: a node double-click with no tool armed
+    // fills it for InfoNodeName and shows it modeless.
+    CV_MainForm->toolHooks().showNodeInformation = [] {
+        CV_ShowNodeInfoForm->PopulateData(CV_MainForm);
+        CV_ShowNodeInfoForm->show();
+        CV_ShowNodeInfoForm->raise();
+    };
+    // The flow-path data window, modal.
+    CV_MainForm->setFlowPathFileDialog([] { CV_WriteFlowPathToFileForm->exec(); });
     // The conversions start a run's flags and draws as the run command does.
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
@@ -84,5 +98,7 @@ int main(int argc, char** argv) {
     CV_HelpOnDistributionsForm = nullptr;
     CV_SelectFlowPathForm = nullptr;
     CV_WriteOutputTxtFileForm = nullptr;
+    CV_ShowNodeInfoForm = nullptr;
+    CV_WriteFlowPathToFileForm = nullptr;
     return code;
 }

@@ -8,6 +8,7 @@
 #include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "cvtool/Command.h"
+#include "cvtool/ReportCommands.h"
 #include "cvtool/RunCommand.h"
 #include "model/Globals.h"
 #include "reports/OutputSelection.h"
@@ -20,7 +21,8 @@ using namespace corvane;
 
 constexpr const char* kReportUsage =
     "report results PROJECT.cvp OUT [--flags 1,5,12|all] [--downstream] [--semicolon] [--load-pipes FILE] "
-    "[run options: --runs N --seed S --dump KIND FILE]";
+    "[run options: --runs N --seed S --dump KIND FILE] | report node PROJECT.cvp NODE [run options] | "
+    "report flowpath PROJECT.cvp OUT --path NAME,NAME... [--boxes 1,7,18|all] [run options]";
 
 // The elements of --flags: "all" (every element with a box) or a comma list.
 std::vector<int> parseFlags(const std::string& text) {
@@ -46,6 +48,8 @@ std::vector<int> parseFlags(const std::string& text) {
 
 int runReport(const Args& argsIn) {
     Args args = argsIn;
+    if (!args.empty() && args[0] == "node") return runReportNode(Args(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "flowpath") return runReportFlowPath(Args(args.begin() + 1, args.end()));
     if (args.empty() || args[0] != "results") throw UsageError(std::string("usage: cvtool ") + kReportUsage);
     args.erase(args.begin());
     std::string flagText = "all", pipeFile;

@@ -239,6 +239,7 @@ void TCV_MainForm::buildMenu() {
     connect(Resetallgraphs1, &QAction::triggered, this, &TCV_MainForm::Resetallgraphs1Click);
     connect(RunModelOnce, &QAction::triggered, this, &TCV_MainForm::RunModelOnceClick);
     connect(Writeoutputtotextfile1, &QAction::triggered, this, &TCV_MainForm::Writeoutputtotextfile1Click);
+    connect(Writeflowpathdatatotextfile1, &QAction::triggered, this, &TCV_MainForm::Writeflowpathdatatotextfile1Click);
 }
 
 void TCV_MainForm::buildLeftPanel(QWidget* panel) {
@@ -626,6 +627,19 @@ void TCV_MainForm::refreshOutputCommand() { setCommandEnabled(Writeoutputtotextf
 
 void TCV_MainForm::Writeoutputtotextfile1Click() {
     if (m_showOutputDialog) m_showOutputDialog();
+}
+
+void TCV_MainForm::setFlowPathFileDialog(std::function<void()> showModal) {
+    m_showFlowPathFileDialog = std::move(showModal);
+    if (m_showFlowPathFileDialog)
+        m_builtCommands.insert(Writeflowpathdatatotextfile1);
+    else
+        m_builtCommands.erase(Writeflowpathdatatotextfile1);
+    enableFlowPathCommands();
+}
+
+void TCV_MainForm::Writeflowpathdatatotextfile1Click() {
+    if (m_showFlowPathFileDialog) m_showFlowPathFileDialog();
 }
 
 // The main window's side of the project builder.

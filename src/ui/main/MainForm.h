@@ -358,6 +358,10 @@ public:
     // are available (engine::resultsAvailable()).
     void setOutputDialog(std::function<void()> show);
     void Writeoutputtotextfile1Click();
+    // The flow-path data window, shown modally by "Write flow path data to
+    // text file" (enabled while a flow path is shown).
+    void setFlowPathFileDialog(std::function<void()> showModal);
+    void Writeflowpathdatatotextfile1Click();
     // Enables "Write output to text file" by whether results are available.
     void refreshOutputCommand();
     // The message sink and the file chooser of the main window, for the
@@ -587,6 +591,7 @@ private:
     std::function<void()> m_showSettingsDialog;
     std::function<void()> m_showParameterDialog;
     std::function<void()> m_showOutputDialog;
+    std::function<void()> m_showFlowPathFileDialog;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;
     engine::RunContext m_run; // the working state of the runs made from this window
