@@ -400,7 +400,7 @@ public:
         // The ventilation window.
         std::function<void(int net)> selectAirFlowNet;
         std::function<void(const std::string& pipeName, double kDry)> showLinkPipe;
-        std::function<void(const QObject* sender)> editNodeDataPopulate; // for BriskoPickedNode
+        std::function<void(const QObject* sender)> editNodeDataPopulate; // for PickedNode
         // Node tools (SelectedNode, SelectedNodeName and SelectedNodePoint are set first).
         std::function<void()> deleteNodes;
         std::function<void()> deleteNodeModeEnded;

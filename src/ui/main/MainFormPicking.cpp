@@ -116,7 +116,7 @@ void TCV_MainForm::NetSeriesDblClick(int ValueIndex) {
     if (!pipe) return;
     map::PickedPipe = *pipe;
     FocusClickedPipeSBClick(NetSeries);
-    if (map::BriskoNetsOnMap && m_toolHooks.selectAirFlowNet) {
+    if (map::BriskoNetLayerLive && m_toolHooks.selectAirFlowNet) {
         bool ok = false;
         const int net = label.left(std::max<qsizetype>(split, 0)).trimmed().toInt(&ok);
         if (ok) m_toolHooks.selectAirFlowNet(net);
@@ -337,7 +337,7 @@ void TCV_MainForm::NetCheckBoxClick() {
     NetSeries->setActive(shown);
     NetGravPipeSeries->setActive(!shown && CheckBoxNet1->isChecked());
     NetForcePipeSeries->setActive(!shown && CheckBoxNet2->isChecked());
-    if (shown) BriskoNetsOnMap = false;
+    if (shown) BriskoNetLayerLive = false;
 }
 
 } // namespace corvane::ui
