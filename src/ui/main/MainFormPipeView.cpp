@@ -302,6 +302,7 @@ void TCV_MainForm::FocusClickedPipeSBClick(const QObject* Sender) {
         PipeListBox->setCurrentRow(static_cast<int>(*row));
     }
     PipeListBoxClick(Sender);
+    showModifiedFlagsOfPickedPipe();
 }
 
 } // namespace corvane::ui
