@@ -702,7 +702,6 @@ void TCV_MainForm::OffGasAccBitBtnClick() {
 }
 
 void TCV_MainForm::CalcAccumulatedOffGas(const QObject* Sender) {
-    OffGasRadiusSeries->clear();
     const auto& r = model::ProjectSetupRecord;
     // The step of the time control, kept within the computed steps as the bubbles do.
     map::MapTimeStep = map::mapTimeStep(TimeToShowSpinEdit->value(), model::ParSetRecord.IniHours,
@@ -719,7 +718,9 @@ void TCV_MainForm::CalcAccumulatedOffGas(const QObject* Sender) {
     const auto captions = map::offGasCaptions(sums, base::decimalSeparator());
     QLabel* const labels[] = {Label7, Label8, Label14, Label18, Label16};
     for (std::size_t i = 0; i < captions.size(); ++i) labels[i]->setText(toQ(captions[i]));
+    // The whole network leaves the circle on the map as it was.
     if (!whole) {
+        OffGasRadiusSeries->clear();
         OffGasRadiusSeries->addBubble(map::MapClickX, map::MapClickY, *radius);
         OffGasRadiusSeries->addBubble(map::MapClickX, map::MapClickY, 1);
     }
