@@ -125,24 +125,27 @@ DropMarks dropsAndSteps(bool drops, bool steps, double h, Rgb colour, char sep) 
 }
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> pipePairs(bool counterCurrent) {
-    // Pipes indexed by (upstream node, downstream node), each list in index
-    // order, so that pipe i finds its partners j > i without a scan of all pipes.
+    // Pipes sorted by (upstream node, downstream node, index), so that pipe i
+    // finds its partners j > i by two binary searches, without a scan of all pipes.
     const std::size_t n = mapPipeCount();
     auto key = [](std::int32_t a, std::int32_t b) {
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 | static_cast<std::uint32_t>(b);
     };
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> byEnds;
-    byEnds.reserve(n);
+    struct Entry {
+        std::uint64_t ends;
+        std::uint32_t pipe;
+        bool operator<(const Entry& o) const { return ends != o.ends ? ends < o.ends : pipe < o.pipe; }
+    };
+    std::vector<Entry> byEnds(n);
     for (std::size_t p = 0; p < n; ++p)
-        byEnds[key(pipe(p).UpNodeIDno, pipe(p).DwNodeIDno)].push_back(static_cast<std::uint32_t>(p));
+        byEnds[p] = {key(pipe(p).UpNodeIDno, pipe(p).DwNodeIDno), static_cast<std::uint32_t>(p)};
+    std::sort(byEnds.begin(), byEnds.end());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
     for (std::size_t i = 0; i < n; ++i) {
         const auto& l = pipe(i);
-        const auto it = byEnds.find(counterCurrent ? key(l.DwNodeIDno, l.UpNodeIDno) : key(l.UpNodeIDno, l.DwNodeIDno));
-        if (it == byEnds.end()) continue;
-        const auto& list = it->second;
-        for (auto j = std::upper_bound(list.begin(), list.end(), static_cast<std::uint32_t>(i)); j != list.end(); ++j)
-            out.emplace_back(static_cast<std::uint32_t>(i), *j);
+        const std::uint64_t wanted = counterCurrent ? key(l.DwNodeIDno, l.UpNodeIDno) : key(l.UpNodeIDno, l.DwNodeIDno);
+        auto j = std::upper_bound(byEnds.begin(), byEnds.end(), Entry{wanted, static_cast<std::uint32_t>(i)});
+        for (; j != byEnds.end() && j->ends == wanted; ++j) out.emplace_back(static_cast<std::uint32_t>(i), j->pipe);
     }
     return out;
 }
