@@ -26,18 +26,7 @@ using namespace corvane;
 struct GeneratedNetwork {
     bool ok = false;
     GeneratedNetwork() {
-        const auto folder = std::filesystem::temp_directory_path() / "corvane-bench-marker-layers";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        base::RecordingMessageSink quiet;
-        project::StartupRestore(folder.string(), quiet);
-        base::setDecimalSeparator('.');
-        benchsupport::QuietBuilderUi ui;
-        ui.chosenFile = (folder / "links.txt").string();
-        base::writeFileAtomic(ui.chosenFile, benchsupport::generatedLinkFile(100000));
-        ok = project::createProjectFile((folder / "bench.cvp").string(), ui) == project::CommandResult::Done &&
-             project::ConvertLinkFile(ui, false) == project::ConversionResult::Converted;
-        std::filesystem::remove_all(folder);
+        ok = benchsupport::convertGeneratedNetwork("corvane-bench-marker-layers", 100000);
         if (!ok) return;
         const std::size_t P = model::ProjectSetupRecord.nPipes, N = model::NodeFixed.size();
         model::WaterHydraulics.assign(P, 2);
