@@ -10,10 +10,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
 
 #include "MainFormFixture.h"
 #include "map/MapLayers.h"
 #include "map/MarkerLayers.h"
+#include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
 #include "model/SortedNameList.h"
 #include "ui/platform/Chart.h"
@@ -118,6 +121,46 @@ TEST_F(MarkerView, TheOffGasCircleFillsTheLabelsAndUnMarkClearsIt) {
     EXPECT_EQ(form->MarkPipesSeries->count(), 0);
     EXPECT_EQ(form->OffGasRadiusSeries->count(), 0);
     EXPECT_FALSE(model::PipeResults[0].CalcDone);
+}
+
+TEST_F(MarkerView, TheOffGasOfAFlowVariationTakesTheShownStepWithinTheSteps) {
+    runProject();
+    // Three steps, the first two left out of the graphs: the time control's
+    // largest value, 1, shows the last step (2), never one past it.
+    auto& r = model::ProjectSetupRecord;
+    r.FlowVariation = true;
+    r.nSteps = 3;
+    const auto iniHours = model::ParSetRecord.IniHours;
+    model::ParSetRecord.IniHours = 2;
+    model::NodeVaried.assign(model::NodeFixed.size(), 3);
+    model::NodeVaried[0][2].QgIntake = -0.01;
+    form->TimeToShowSpinEdit->setMaximum(1);
+    {
+        const QSignalBlocker quiet(form->TimeToShowSpinEdit);
+        form->TimeToShowSpinEdit->setValue(1);
+    }
+    form->BitBtn1->click();
+    EXPECT_EQ(map::MapTimeStep, 2);
+    EXPECT_EQ(form->Label7->text(), QStringLiteral("Acc. offgas air [m3/d]: 864"));
+    model::ParSetRecord.IniHours = iniHours;
+}
+
+TEST_F(MarkerView, ANodeCalloutPickMarksItsOwnNode) {
+    runProject();
+    form->NodeSeries->clear();
+    for (int i = 0; i < 3; ++i) form->NodeSeries->addPoint(i, i, QStringLiteral("N%1").arg(i), Qt::white);
+    form->NodeCalloutsSeries->addPoint(2, 2, QStringLiteral("callout"));
+    form->NodeCalloutsSeries->addPoint(0, 0, QStringLiteral("outside"));
+    form->NodeCalloutTags = {2, 99};
+    form->NodeCalloutsSeriesDblClick(0); // the ventilation window asks for no picks: nothing
+    EXPECT_EQ(form->NodeSeries->itemColor(2), QColor(Qt::white));
+    map::BriskoNodeLayerLive = true;
+    form->NodeCalloutsSeriesDblClick(0);
+    EXPECT_EQ(form->NodeSeries->itemColor(2), QColor(255, 0, 0));
+    EXPECT_EQ(form->NodeSeries->itemColor(0), QColor(Qt::white));
+    form->NodeCalloutsSeriesDblClick(1); // a node outside the layer: nothing
+    form->NodeCalloutsSeriesDblClick(7);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(form->NodeSeries->itemColor(i), QColor(Qt::white));
 }
 
 TEST_F(MarkerView, TheNextRunClearsSomeLayersAndKeepsOthers) {
