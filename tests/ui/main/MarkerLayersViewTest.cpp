@@ -226,6 +226,16 @@ TEST_F(MarkerView, LayerColourButtonsTakeTheChosenColour) {
     form->setColourChooser([](const QColor&) { return std::optional<QColor>(); });
     form->SpeedButton9->click(); // cancelled: the colour stays
     EXPECT_EQ(form->LayerColours.FMdischargeColour, map::rgb(255, 215, 0));
+    // The profile's node marks and the marked pipes open at their own colour.
+    QColor offered;
+    form->setColourChooser([&offered](const QColor& current) {
+        offered = current;
+        return std::optional<QColor>(QColor(4, 5, 6));
+    });
+    form->SpeedButton10->click();
+    EXPECT_EQ(offered, QColor(189, 183, 107));
+    EXPECT_EQ(map::ProfileNodeColour, map::rgb(4, 5, 6));
+    map::ProfileNodeColour = map::rgb(189, 183, 107);
 }
 
 } // namespace
