@@ -2,6 +2,7 @@
 // What the conversion benchmarks share: a builder without a window, and a
 // generated link file of a branching network.
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -9,7 +10,11 @@
 
 #include "base/Numbers.h"
 #include "base/RecordingMessageSink.h"
+#include "base/FileIO.h"
 #include "project/BuilderUi.h"
+#include "project/NetworkConversion.h"
+#include "project/ProjectBuilder.h"
+#include "project/StartupRestore.h"
 
 namespace benchsupport {
 
@@ -83,6 +88,24 @@ inline std::string generatedLinkFile(int pipes) {
         }
     }
     return text;
+}
+
+// The generated network of `pipes` pipes converted into a new project in a
+// temporary folder `folderName` (removed afterwards); true when it converted.
+inline bool convertGeneratedNetwork(const char* folderName, int pipes) {
+    const auto folder = std::filesystem::temp_directory_path() / folderName;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    base::RecordingMessageSink quiet;
+    project::StartupRestore(folder.string(), quiet);
+    base::setDecimalSeparator('.');
+    QuietBuilderUi ui;
+    ui.chosenFile = (folder / "links.txt").string();
+    base::writeFileAtomic(ui.chosenFile, generatedLinkFile(pipes));
+    const bool ok = project::createProjectFile((folder / "bench.cvp").string(), ui) == project::CommandResult::Done &&
+                    project::ConvertLinkFile(ui, false) == project::ConversionResult::Converted;
+    std::filesystem::remove_all(folder);
+    return ok;
 }
 
 } // namespace benchsupport

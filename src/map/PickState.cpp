@@ -26,10 +26,12 @@ bool OffGasCircleMode = false;
 
 std::vector<std::int32_t> BriskoNetOfPipe;
 std::vector<NetPipeCount> BriskoNetPipes;
-bool BriskoNetsOnMap = false;
+bool BriskoNetLayerLive = false;
 bool BriskoNetsShown = false;
-std::int32_t BriskoPickedNode = 0;
-std::int32_t BriskoPickedPoint = 0;
+std::int32_t PickedNode = 0;
+std::int32_t PickedNodeValueIndex = 0;
+bool BriskoNodeLayerLive = false;
+bool BreakNodeMode = false;
 
 std::int32_t SelectedPipe = 0;
 std::int32_t ChartVariable = 17;
@@ -52,8 +54,9 @@ void forgetProjectPicks() {
     InfoNodeName.clear();
     BriskoNetOfPipe.clear();
     BriskoNetPipes.clear();
-    BriskoNetsOnMap = BriskoNetsShown = false;
-    BriskoPickedNode = BriskoPickedPoint = 0;
+    BriskoNetLayerLive = BriskoNetsShown = false;
+    PickedNode = PickedNodeValueIndex = 0;
+    BriskoNodeLayerLive = BreakNodeMode = false;
     SelectedPipe = 0;
     DataListValues.clear();
     FlowPath.clear();

@@ -153,6 +153,7 @@ TCV_MainForm::TCV_MainForm(const std::string& workingFolder, base::MessageSink* 
     connectPipeView();
     buildPathControls(PageATabSheet);
     connectPathControls();
+    buildMarkerControls();
 }
 
 void TCV_MainForm::buildMenu() {

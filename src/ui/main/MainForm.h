@@ -18,6 +18,7 @@
 #include "editing/UpstreamAndPath.h"
 #include "engine/quality/EngineHost.h"
 #include "engine/quality/RunContext.h"
+#include "map/MarkerLayers.h"
 #include "map/PipeChart.h"
 #include "map/PipeDataList.h"
 #include "project/StartupRestore.h"
@@ -404,7 +405,7 @@ public:
         // The ventilation window.
         std::function<void(int net)> selectAirFlowNet;
         std::function<void(const std::string& pipeName, double kDry)> showLinkPipe;
-        std::function<void(const QObject* sender)> editNodeDataPopulate; // for BriskoPickedNode
+        std::function<void(const QObject* sender)> editNodeDataPopulate; // for PickedNode
         // Node tools (SelectedNode, SelectedNodeName and SelectedNodePoint are set first).
         std::function<void()> deleteNodes;
         std::function<void()> deleteNodeModeEnded;
@@ -532,6 +533,90 @@ public:
     // A run of the window is going on (the commands that would act under it are disabled).
     bool running() const { return m_running; }
 
+    // ---- Marker layers of the map and its sewer-air display ----
+    // Who answers the colour buttons (nullptr chooser: the colour dialog).
+    using ColourChooser = std::function<std::optional<QColor>(const QColor& current)>;
+    void setColourChooser(ColourChooser chooser) { m_colourChooser = std::move(chooser); }
+    map::LayerColours LayerColours;
+    bool XYCalloutsShown = false, GasEqCalloutsShown = false, ModPipesShown = false;
+    bool XYCalloutLabelClick = false, NodeCalloutLabelClick = false;
+    bool WaterNodesShown = false, LoadedNodesShown = false, LoadedNodesUpdating = false;
+    double ScrollRange = 0;
+    bool ScrollShowBelow = false, ScrollWithFlowOnly = true;
+    // The node each point of BriskoNodesSeries stands for (-1: none), beside its points.
+    std::vector<std::int32_t> BriskoNodeTags;
+    // The node each point of NodeCalloutsSeries stands for.
+    std::vector<std::int32_t> NodeCalloutTags;
+    ArrowSeries* NegativeGasFlowSeries = nullptr;
+    PointSeries* NodeCalloutsSeries = nullptr;
+    PointSeries* PumpStationSeries = nullptr;
+    PointSeries* FMdischargeSeries = nullptr;
+    PointSeries* LoadedNodesSeries = nullptr;
+    PointSeries* BriskoNodesSeries = nullptr;
+    QPushButton *MarkBitBtn = nullptr, *UnMarkBitBtn = nullptr, *UnMarkNodeBitBtn = nullptr, *ShowModPipesBitBtn = nullptr;
+    QLineEdit* n_selectedEdit = nullptr;
+    QCheckBox *MarkMultipleCheckBox = nullptr, *ShowFlowDiversionsCheckbox = nullptr, *ShowNodeCalloutsCheckBox = nullptr,
+              *ShowNodeCalloutLabelCheckBox = nullptr, *ShowXYcalloutsCheckBox = nullptr,
+              *ShowXYcalloutLabelCheckBox = nullptr, *ShowGasEqCalloutsCheckBox = nullptr,
+              *ShowChemDosingCheckBox = nullptr, *ShowTypeOfChemCheckBox = nullptr, *ShowHydJumpsCheckBox = nullptr,
+              *ShowPumpStationsCheckBox = nullptr, *ShowFMdischargesCheckBox = nullptr, *DischargeNodeCheckBox = nullptr,
+              *DischargeNodeWithFlowCheckBox = nullptr, *DischargeFlowAndNameCheckBox = nullptr,
+              *CheckBoxNetDrops = nullptr, *ShowDropHeightTextCheckBox = nullptr, *UpStepCheckBox = nullptr,
+              *LoadedNodesWithWCheckBox = nullptr, *AllLoadedNodesCheckBox = nullptr, *ParallelPipesCheckBox = nullptr,
+              *CounterCurrentPipesCheckBox = nullptr, *BKshowWithFlowCheckBox = nullptr;
+    // The fourteen boxes of "Select modified pipes to show", in the order of map::modifiedFlags.
+    std::array<QCheckBox*, 14> ModBoxes{};
+    QSpinBox* FlowDivNoSpinEdit = nullptr;
+    QLineEdit *DropHeigthShowEdit = nullptr, *ScrollMinMaxEdit = nullptr, *OffGasDistanceEdit = nullptr;
+    QLabel *Label13 = nullptr, *UnitLabel = nullptr, *BKvalueLabel = nullptr, *Label7 = nullptr, *Label8 = nullptr,
+           *Label14 = nullptr, *Label18 = nullptr, *Label16 = nullptr;
+    QPushButton *SpeedButton1 = nullptr, *SpeedButton3 = nullptr, *SpeedButton11 = nullptr, *SpeedButton4 = nullptr,
+                *SpeedButton5 = nullptr, *SpeedButton6 = nullptr, *SpeedButton7 = nullptr, *SpeedButton8 = nullptr,
+                *SpeedButton9 = nullptr, *OffGasAccBitBtn = nullptr, *BitBtn1 = nullptr;
+    QGroupBox* BKshowRadioGroup = nullptr;
+    QScrollBar* pNodeScrollBar = nullptr;
+    int bkShowItem() const;
+    void setBkShowItem(int item);
+    void n_selectedEditEnter();
+    void MarkBitBtnClick();
+    void UnMarkBitBtnClick();
+    void ShowFlowDiversionsCheckboxClick();
+    void ShowNodeCalloutsCheckBoxClick();
+    void ShowNodeCalloutLabelCheckBoxClick();
+    void ShowXYcalloutsCheckBoxClick();
+    void ShowXYcalloutLabelCheckBoxClick();
+    void ShowGasEqCalloutsCheckBoxClick();
+    void ShowChemDosingCheckBoxClick();
+    void ShowHydJumpsCheckBoxClick();
+    void ShowPumpStationsCheckBoxClick();
+    void ShowFMdischargesCheckBoxClick();
+    void DischargeNodeCheckBoxClick();
+    void DischargeNodeWithFlowCheckBoxClick();
+    void DischargeFlowAndNameCheckBoxClick();
+    void CheckBoxNetDropsClick(const QObject* Sender);
+    void UpStepCheckBoxClick();
+    void LoadedNodesWithWCheckBoxClick();
+    void AllLoadedNodesCheckBoxClick();
+    void ParallelPipesCheckBoxClick();
+    void CounterCurrentPipesCheckBoxClick();
+    void ShowModPipesBitBtnClick();
+    void UnMarkNodeBitBtnClick();
+    void SpeedButton3Click();
+    void SpeedButton11Click();
+    void BKshowRadioGroupClick(const QObject* Sender);
+    void pNodeScrollBarChange(const QObject* Sender);
+    void SpeedButton1Click();
+    void BKshowWithFlowCheckBoxClick();
+    void OffGasAccBitBtnClick();
+    void CalcAccumulatedOffGas(const QObject* Sender);
+    void LoadedNodesSeriesDblClick(int ValueIndex);
+    void BriskoNodesSeriesDblClick(int ValueIndex);
+    void NodeCalloutsSeriesDblClick(int ValueIndex);
+    // Shows the flags of PickedPipe in bold on the fourteen boxes while the modified pipes are shown.
+    void showModifiedFlagsOfPickedPipe();
+    // The marker layers' part of the chart reset.
+    void resetMarkerLayers();
+
 protected:
     // Closing during a run stops the run and closes after it.
     void closeEvent(QCloseEvent* event) override;
@@ -613,6 +698,12 @@ private:
     IniFileCommands m_iniCommands;
     bool m_running = false;
     bool m_closeAfterRun = false;
+    ColourChooser m_colourChooser;
+    void buildMarkerControls();
+    std::optional<QColor> chooseColour(const QColor& current);
+    void chooseLayerColour(map::Rgb& colour, bool presetToCurrent);
+    void drawItems(ChartSeries& series, const std::vector<map::MarkItem>& items);
+    QColor m_lastDialogColour = Qt::white;
 };
 
 // The one instance, created first at start-up.

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -255,10 +254,7 @@ void TCV_MainForm::DosePipeListBoxClick(const QObject* Sender) {
 }
 
 void TCV_MainForm::SpeedButton10Click() {
-    const QColor chosen = QColorDialog::getColor(colourOf(map::ProfileNodeColour), this);
-    if (!chosen.isValid()) return;
-    map::ProfileNodeColour = map::rgb(static_cast<unsigned>(chosen.red()), static_cast<unsigned>(chosen.green()),
-                                      static_cast<unsigned>(chosen.blue()));
+    chooseLayerColour(map::ProfileNodeColour, true);
 }
 
 // ---- File commands -----------------------------------------------------------------------

@@ -55,6 +55,9 @@ void TCV_MainForm::chart2DoubleClicked(QPointF pixel) {
         std::function<void(int)> pick;
     };
     const Pickable layers[] = {
+        {LoadedNodesSeries, [this](int i) { LoadedNodesSeriesDblClick(i); }},
+        {BriskoNodesSeries, [this](int i) { BriskoNodesSeriesDblClick(i); }},
+        {NodeCalloutsSeries, [this](int i) { NodeCalloutsSeriesDblClick(i); }},
         {NodeSeries, [this](int i) { NodeSeriesDblClick(i); }},
         {ModPipesSeries, [this](int i) { ModPipesSeriesDblClick(i); }},
         {NetSeries, [this](int i) { NetSeriesDblClick(i); }},
@@ -64,6 +67,9 @@ void TCV_MainForm::chart2DoubleClicked(QPointF pixel) {
     };
     for (const Pickable& layer : layers) {
         if (!layer.series->isActive()) continue;
+        // The ventilation node layers take picks only while the ventilation window asks for them.
+        if ((layer.series == BriskoNodesSeries || layer.series == NodeCalloutsSeries) && !map::BriskoNodeLayerLive)
+            continue;
         if (const auto index = Chart2->hitTest(*layer.series, pixel)) {
             layer.pick(*index);
             break;
@@ -116,7 +122,7 @@ void TCV_MainForm::NetSeriesDblClick(int ValueIndex) {
     if (!pipe) return;
     map::PickedPipe = *pipe;
     FocusClickedPipeSBClick(NetSeries);
-    if (map::BriskoNetsOnMap && m_toolHooks.selectAirFlowNet) {
+    if (map::BriskoNetLayerLive && m_toolHooks.selectAirFlowNet) {
         bool ok = false;
         const int net = label.left(std::max<qsizetype>(split, 0)).trimmed().toInt(&ok);
         if (ok) m_toolHooks.selectAirFlowNet(net);
@@ -337,7 +343,7 @@ void TCV_MainForm::NetCheckBoxClick() {
     NetSeries->setActive(shown);
     NetGravPipeSeries->setActive(!shown && CheckBoxNet1->isChecked());
     NetForcePipeSeries->setActive(!shown && CheckBoxNet2->isChecked());
-    if (shown) BriskoNetsOnMap = false;
+    if (shown) BriskoNetLayerLive = false;
 }
 
 } // namespace corvane::ui

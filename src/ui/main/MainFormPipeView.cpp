@@ -282,8 +282,8 @@ void TCV_MainForm::DataListBoxDblClick(const QObject* Sender) {
     const int row = DataListBox->currentRow();
     if (map::ViewedPipe >= 0 && static_cast<std::size_t>(map::ViewedPipe) < model::PipeLayout.size()) {
         const auto& l = model::PipeLayout[static_cast<std::size_t>(map::ViewedPipe)];
-        if (row == 0) map::BriskoPickedNode = l.UpNodeIDno;
-        if (row == 1) map::BriskoPickedNode = l.DwNodeIDno;
+        if (row == 0) map::PickedNode = l.UpNodeIDno;
+        if (row == 1) map::PickedNode = l.DwNodeIDno;
     }
     if (m_toolHooks.editNodeDataPopulate) m_toolHooks.editNodeDataPopulate(Sender);
 }
@@ -302,6 +302,7 @@ void TCV_MainForm::FocusClickedPipeSBClick(const QObject* Sender) {
         PipeListBox->setCurrentRow(static_cast<int>(*row));
     }
     PipeListBoxClick(Sender);
+    showModifiedFlagsOfPickedPipe();
 }
 
 } // namespace corvane::ui

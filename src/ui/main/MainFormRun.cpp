@@ -66,7 +66,10 @@ engine::EngineHost& TCV_MainForm::runHost() {
     return *m_runHost;
 }
 
-void TCV_MainForm::ZeroGraphs() { resetChartSeries(); }
+void TCV_MainForm::ZeroGraphs() {
+    resetChartSeries();
+    resetMarkerLayers();
+}
 
 void TCV_MainForm::RunModelOnceClick() { RunBitBtnClick(RunModelOnce); }
 

@@ -287,7 +287,7 @@ TEST_F(PipeView, TheFlowPathSummaryIsListedOnceAndEndNodeLinesFeedTheVentilation
     map::BriskoNetsShown = true;
     form->DataListBoxDblClick(form->DataListBox);
     EXPECT_EQ(populated, 1);
-    EXPECT_EQ(map::BriskoPickedNode, model::PipeLayout[pipeNamed("C1")].DwNodeIDno);
+    EXPECT_EQ(map::PickedNode, model::PipeLayout[pipeNamed("C1")].DwNodeIDno);
 }
 
 TEST_F(PipeView, APickBeforeTheFirstRunChangesNothingInTheView) {
