@@ -14,13 +14,20 @@
 #include "reports/ResultsTable.h"
 
 namespace cvtool {
+
+// "report pipes" and "report checks" (CharacteristicsCommands.cpp).
+int runCharacteristicsReport(const Args& args);
+
 namespace {
 
 using namespace corvane;
 
 constexpr const char* kReportUsage =
     "report results PROJECT.cvp OUT [--flags 1,5,12|all] [--downstream] [--semicolon] [--load-pipes FILE] "
-    "[run options: --runs N --seed S --dump KIND FILE]";
+    "[run options: --runs N --seed S --dump KIND FILE]\n"
+    "       report pipes PROJECT.cvp OUT [--kinds GPCT] [--row N=FROM:TO]... [--both] [--now YYYY-MM-DD]\n"
+    "       report checks PROJECT.cvp losses|slow|step-up|step-dw|decrease|bad|circular [--limits L] "
+    "[--force-mains]";
 
 // The elements of --flags: "all" (every element with a box) or a comma list.
 std::vector<int> parseFlags(const std::string& text) {
@@ -46,6 +53,7 @@ std::vector<int> parseFlags(const std::string& text) {
 
 int runReport(const Args& argsIn) {
     Args args = argsIn;
+    if (!args.empty() && (args[0] == "pipes" || args[0] == "checks")) return runCharacteristicsReport(args);
     if (args.empty() || args[0] != "results") throw UsageError(std::string("usage: cvtool ") + kReportUsage);
     args.erase(args.begin());
     std::string flagText = "all", pipeFile;
