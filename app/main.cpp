@@ -8,6 +8,7 @@
 #include "parameters/settings/SetupMaterials.h"
 #include "project/ConversionHooks.h"
 #include "project/forms/BuildInputForm.h"
+#include "reports/forms/ShowCharacteristicsForm.h"
 #include "reports/forms/WriteOutputTxtFileForm.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/MainForm.h"
@@ -35,10 +36,11 @@ int main(int argc, char** argv) {
     CV_HelpOnDistributionsForm = new TCV_HelpOnDistributionsForm(CV_ParInputForm);
     CV_SelectFlowPathForm = new TCV_SelectFlowPathForm(CV_MainForm->searchDisplay(), CV_MainForm);
     CV_WriteOutputTxtFileForm = new TCV_WriteOutputTxtFileForm(CV_MainForm, CV_MainForm);
+    CV_ShowCharacteristicsForm = new TCV_ShowCharacteristicsForm(CV_MainForm, CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
                                                       CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm,
-                                                      CV_WriteOutputTxtFileForm})
+                                                      CV_WriteOutputTxtFileForm, CV_ShowCharacteristicsForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -63,6 +65,12 @@ int main(int argc, char** argv) {
         CV_WriteOutputTxtFileForm->raise();
         CV_WriteOutputTxtFileForm->activateWindow();
     });
+    // The characteristics window, modeless, shown by "Information on network".
+    CV_MainForm->setCharacteristicsWindow([] {
+        CV_ShowCharacteristicsForm->show();
+        CV_ShowCharacteristicsForm->raise();
+        CV_ShowCharacteristicsForm->activateWindow();
+    });
     // The conversions start a run's flags and draws as the run command does.
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
@@ -84,5 +92,6 @@ int main(int argc, char** argv) {
     CV_HelpOnDistributionsForm = nullptr;
     CV_SelectFlowPathForm = nullptr;
     CV_WriteOutputTxtFileForm = nullptr;
+    CV_ShowCharacteristicsForm = nullptr;
     return code;
 }

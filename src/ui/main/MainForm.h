@@ -357,6 +357,10 @@ public:
     // file", which is enabled only while the results of the loaded project
     // are available (engine::resultsAvailable()).
     void setOutputDialog(std::function<void()> show);
+    // The characteristics window, shown modeless by "Information on network"
+    // when a converted network is loaded.
+    void setCharacteristicsWindow(std::function<void()> show);
+    void ShowCharacteristicsBitBtnClick();
     void Writeoutputtotextfile1Click();
     // Enables "Write output to text file" by whether results are available.
     void refreshOutputCommand();
@@ -587,6 +591,7 @@ private:
     std::function<void()> m_showSettingsDialog;
     std::function<void()> m_showParameterDialog;
     std::function<void()> m_showOutputDialog;
+    std::function<void()> m_showCharacteristics;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;
     engine::RunContext m_run; // the working state of the runs made from this window
