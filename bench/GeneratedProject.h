@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/RecordingMessageSink.h"
 #include "project/BuilderUi.h"
+#include "project/NetworkConversion.h"
+#include "project/ProjectBuilder.h"
+#include "project/StartupRestore.h"
 
 namespace benchsupport {
 
@@ -83,6 +89,21 @@ inline std::string generatedLinkFile(int pipes) {
         }
     }
     return text;
+}
+
+// A project in `folder` (emptied first) with the generated network of `pipes`
+// pipes converted and loaded; false when a step fails.
+inline bool convertGeneratedNetwork(const std::filesystem::path& folder, int pipes) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    base::RecordingMessageSink quiet;
+    project::StartupRestore(folder.string(), quiet);
+    base::setDecimalSeparator('.');
+    QuietBuilderUi ui;
+    ui.chosenFile = (folder / "links.txt").string();
+    base::writeFileAtomic(ui.chosenFile, generatedLinkFile(pipes));
+    return project::createProjectFile((folder / "bench.cvp").string(), ui) == project::CommandResult::Done &&
+           project::ConvertLinkFile(ui, false) == project::ConversionResult::Converted;
 }
 
 } // namespace benchsupport

@@ -42,16 +42,7 @@ struct GeneratedNetwork {
     std::int32_t leaf = -1, outfall = -1;
     GeneratedNetwork() {
         const auto folder = std::filesystem::temp_directory_path() / "corvane-bench-flow-path";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        base::RecordingMessageSink quiet;
-        project::StartupRestore(folder.string(), quiet);
-        base::setDecimalSeparator('.');
-        benchsupport::QuietBuilderUi ui;
-        ui.chosenFile = (folder / "links.txt").string();
-        base::writeFileAtomic(ui.chosenFile, benchsupport::generatedLinkFile(100000));
-        ok = project::createProjectFile((folder / "bench.cvp").string(), ui) == project::CommandResult::Done &&
-             project::ConvertLinkFile(ui, false) == project::ConversionResult::Converted;
+        ok = benchsupport::convertGeneratedNetwork(folder, 100000);
         std::filesystem::remove_all(folder);
         if (!ok) return;
         const std::size_t P = model::ProjectSetupRecord.nPipes;

@@ -29,16 +29,7 @@ struct GeneratedResults {
     engine::RunContext run;
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "corvane-bench-characteristics";
     GeneratedResults() {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        base::RecordingMessageSink quiet;
-        project::StartupRestore(folder.string(), quiet);
-        base::setDecimalSeparator('.');
-        benchsupport::QuietBuilderUi ui;
-        ui.chosenFile = (folder / "links.txt").string();
-        base::writeFileAtomic(ui.chosenFile, benchsupport::generatedLinkFile(100000));
-        ok = project::createProjectFile((folder / "bench.cvp").string(), ui) == project::CommandResult::Done &&
-             project::ConvertLinkFile(ui, false) == project::ConversionResult::Converted;
+        ok = benchsupport::convertGeneratedNetwork(folder, 100000);
         if (!ok) return;
         auto& r = model::ProjectSetupRecord;
         r.nSteps = 1;

@@ -457,9 +457,15 @@ SlowPipes slowPipes(double seconds, bool includeForceMains, Rgb colour, char sep
         slow.lines.push_back(base::cp1252ToUtf8(p.PipeName.view()) + " " + base::cp1252ToUtf8(p.PipeTypeLong.view()) +
                              " " + base::formatFixed(took, d, sep));
     }
-    std::stable_sort(slow.lines.begin(), slow.lines.end(), [](const std::string& x, const std::string& y) {
-        return model::SortedNameList::foldCase(x) < model::SortedNameList::foldCase(y);
-    });
+    // Sorted without regard to case, each line folded once.
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(slow.lines.size());
+    for (std::size_t k = 0; k < slow.lines.size(); ++k) keys.emplace_back(model::SortedNameList::foldCase(slow.lines[k]), k);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> sorted;
+    sorted.reserve(keys.size());
+    for (const auto& key : keys) sorted.push_back(std::move(slow.lines[key.second]));
+    slow.lines = std::move(sorted);
     return slow;
 }
 
