@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        model::ProjectSetupRecord.PipeAgeGiven = false;
         MainFormWithBuilder::TearDown();
     }
     void setCriterion(int row, const char* from, const char* to) {
@@ -110,6 +112,44 @@ TEST_F(CharacteristicsWindow, SearchDrawsWhatItFindsAndClosingClearsIt) {
     EXPECT_EQ(form->MarkPipesSeries->count(), 0);
     EXPECT_TRUE(window->CharStringGrid->item(1, 1)->text().isEmpty());
     EXPECT_TRUE(window->CharStringGrid->item(1, 2)->text().isEmpty());
+}
+
+TEST_F(CharacteristicsWindow, ShowingColoursAndPointHighlight) {
+    // Every showing lists the materials again, unticked; the age rows follow the flag.
+    ASSERT_GT(window->PipeMaterialCheckListBox->count(), 0);
+    window->PipeMaterialCheckListBox->item(0)->setCheckState(Qt::Checked);
+    window->hide();
+    model::ProjectSetupRecord.PipeAgeGiven = true;
+    window->show();
+    EXPECT_EQ(window->PipeMaterialCheckListBox->item(0)->checkState(), Qt::Unchecked);
+    ASSERT_EQ(window->CharStringGrid->rowCount(), 14);
+    EXPECT_EQ(window->CharStringGrid->item(13, 0)->text().toStdString(), "Remaining life [y]");
+
+    // The colour buttons keep the chosen colour, and a cancel keeps the old one.
+    std::optional<QColor> answer = QColor(1, 2, 3);
+    window->setColourChooser([&answer](const QColor&) { return answer; });
+    window->SpeedButton1->click();
+    EXPECT_EQ(window->CharacteristicsColour, map::rgb(1, 2, 3));
+    answer.reset();
+    window->SpeedButton1->click();
+    window->SpeedButton4->click();
+    EXPECT_EQ(window->CharacteristicsColour, map::rgb(1, 2, 3));
+    EXPECT_EQ(window->BadPipesColour, map::rgb(255, 0, 255));
+
+    // A point that is no number leaves the map as it was.
+    window->HighlightStringGrid->setItem(1, 0, new QTableWidgetItem(QStringLiteral("1")));
+    window->HighlightStringGrid->setItem(1, 1, new QTableWidgetItem(QStringLiteral("2")));
+    window->HighlightXYBitBtn->click();
+    ASSERT_EQ(form->XYcalloutsSeries->count(), 1);
+    window->HighlightStringGrid->item(1, 1)->setText(QStringLiteral("y"));
+    sink.clear();
+    window->HighlightXYBitBtn->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, "The data in the grid must be numerical values");
+    EXPECT_EQ(form->XYcalloutsSeries->count(), 1);
+    window->ClearHighlightXYBitBtn->click();
+    EXPECT_EQ(form->XYcalloutsSeries->count(), 0);
+    EXPECT_TRUE(window->HighlightStringGrid->item(1, 0)->text().isEmpty());
 }
 
 } // namespace
