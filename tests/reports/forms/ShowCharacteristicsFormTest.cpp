@@ -14,6 +14,7 @@
 
 #include "base/Numbers.h"
 #include "model/Globals.h"
+#include "parameters/settings/SetupMaterials.h"
 #include "reports/PipeCharacteristics.h"
 #include "reports/forms/ShowCharacteristicsForm.h"
 #include "ui/main/MainFormFixture.h"
@@ -150,6 +151,30 @@ TEST_F(CharacteristicsWindow, ShowingColoursAndPointHighlight) {
     window->ClearHighlightXYBitBtn->click();
     EXPECT_EQ(form->XYcalloutsSeries->count(), 0);
     EXPECT_TRUE(window->HighlightStringGrid->item(1, 0)->text().isEmpty());
+}
+
+TEST_F(CharacteristicsWindow, RemainingLifeOpensTheSettingsOnMaterialsFirst) {
+    form->RunBitBtn->click();
+    window->hide();
+    model::ProjectSetupRecord.PipeAgeGiven = true;
+    window->show();
+    model::WallLossToFailureList.reset();
+    int shown = 0;
+    settings::setSetupDialogShower([&shown] {
+        ++shown;
+        settings::buildWallLossToFailureList();
+    });
+    setCriterion(13, "0", "999999");
+    sink.clear();
+    window->ShowPipesBitBtn->click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_GT(form->ModiPipesSeries->count(), 0);
+    // With the list in place it is not shown again.
+    window->ShowPipesBitBtn->click();
+    EXPECT_EQ(shown, 1);
+    settings::setSetupDialogShower(nullptr);
+    model::WallLossToFailureList.reset();
 }
 
 } // namespace
