@@ -8,6 +8,7 @@
 #include "parameters/settings/SetupMaterials.h"
 #include "project/ConversionHooks.h"
 #include "project/forms/BuildInputForm.h"
+#include "reports/forms/ShowCharacteristicsForm.h"
 #include "reports/forms/ShowNodeInfoForm.h"
 #include "reports/forms/WriteFlowPathToFileForm.h"
 #include "reports/forms/WriteOutputTxtFileForm.h"
@@ -39,11 +40,12 @@ int main(int argc, char** argv) {
     CV_WriteOutputTxtFileForm = new TCV_WriteOutputTxtFileForm(CV_MainForm, CV_MainForm);
     CV_ShowNodeInfoForm = new TCV_ShowNodeInfoForm(CV_MainForm);
     CV_WriteFlowPathToFileForm = new TCV_WriteFlowPathToFileForm(CV_MainForm, CV_MainForm);
+    CV_ShowCharacteristicsForm = new TCV_ShowCharacteristicsForm(CV_MainForm, CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
                                                       CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm,
                                                       CV_WriteOutputTxtFileForm, CV_ShowNodeInfoForm,
-                                                      CV_WriteFlowPathToFileForm})
+                                                      CV_WriteFlowPathToFileForm, CV_ShowCharacteristicsForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -77,6 +79,12 @@ int main(int argc, char** argv) {
     };
     // The flow-path data window, modal.
     CV_MainForm->setFlowPathFileDialog([] { CV_WriteFlowPathToFileForm->exec(); });
+    // The characteristics window, modeless, shown by "Information on network".
+    CV_MainForm->setCharacteristicsWindow([] {
+        CV_ShowCharacteristicsForm->show();
+        CV_ShowCharacteristicsForm->raise();
+        CV_ShowCharacteristicsForm->activateWindow();
+    });
     // The conversions start a run's flags and draws as the run command does.
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
@@ -100,5 +108,6 @@ int main(int argc, char** argv) {
     CV_WriteOutputTxtFileForm = nullptr;
     CV_ShowNodeInfoForm = nullptr;
     CV_WriteFlowPathToFileForm = nullptr;
+    CV_ShowCharacteristicsForm = nullptr;
     return code;
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/RecordingMessageSink.h"
-#include "base/FileIO.h"
 #include "project/BuilderUi.h"
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
@@ -90,10 +90,9 @@ inline std::string generatedLinkFile(int pipes) {
     return text;
 }
 
-// The generated network of `pipes` pipes converted into a new project in a
-// temporary folder `folderName` (removed afterwards); true when it converted.
-inline bool convertGeneratedNetwork(const char* folderName, int pipes) {
-    const auto folder = std::filesystem::temp_directory_path() / folderName;
+// A project in `folder` (emptied first) with the generated network of `pipes`
+// pipes converted and loaded; false when a step fails.
+inline bool convertGeneratedNetwork(const std::filesystem::path& folder, int pipes) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     base::RecordingMessageSink quiet;
@@ -102,8 +101,15 @@ inline bool convertGeneratedNetwork(const char* folderName, int pipes) {
     QuietBuilderUi ui;
     ui.chosenFile = (folder / "links.txt").string();
     base::writeFileAtomic(ui.chosenFile, generatedLinkFile(pipes));
-    const bool ok = project::createProjectFile((folder / "bench.cvp").string(), ui) == project::CommandResult::Done &&
-                    project::ConvertLinkFile(ui, false) == project::ConversionResult::Converted;
+    return project::createProjectFile((folder / "bench.cvp").string(), ui) == project::CommandResult::Done &&
+           project::ConvertLinkFile(ui, false) == project::ConversionResult::Converted;
+}
+
+// The generated network of `pipes` pipes converted into a new project in a
+// temporary folder `folderName` (removed afterwards); true when it converted.
+inline bool convertGeneratedNetwork(const char* folderName, int pipes) {
+    const auto folder = std::filesystem::temp_directory_path() / folderName;
+    const bool ok = convertGeneratedNetwork(folder, pipes);
     std::filesystem::remove_all(folder);
     return ok;
 }

@@ -15,14 +15,22 @@
 #include "reports/ResultsTable.h"
 
 namespace cvtool {
+
+// "report pipes" and "report checks" (CharacteristicsCommands.cpp).
+int runCharacteristicsReport(const Args& args);
+
 namespace {
 
 using namespace corvane;
 
 constexpr const char* kReportUsage =
     "report results PROJECT.cvp OUT [--flags 1,5,12|all] [--downstream] [--semicolon] [--load-pipes FILE] "
-    "[run options: --runs N --seed S --dump KIND FILE] | report node PROJECT.cvp NODE [run options] | "
-    "report flowpath PROJECT.cvp OUT --path NAME,NAME... [--boxes 1,7,18|all] [run options]";
+    "[run options: --runs N --seed S --dump KIND FILE]\n"
+    "       report node PROJECT.cvp NODE [run options]\n"
+    "       report flowpath PROJECT.cvp OUT --path NAME,NAME... [--boxes 1,7,18|all] [run options]\n"
+    "       report pipes PROJECT.cvp OUT [--kinds GPCT] [--row N=FROM:TO]... [--both] [--now YYYY-MM-DD]\n"
+    "       report checks PROJECT.cvp losses|slow|step-up|step-dw|decrease|bad|circular [--limits L] "
+    "[--force-mains]";
 
 // The elements of --flags: "all" (every element with a box) or a comma list.
 std::vector<int> parseFlags(const std::string& text) {
@@ -50,6 +58,7 @@ int runReport(const Args& argsIn) {
     Args args = argsIn;
     if (!args.empty() && args[0] == "node") return runReportNode(Args(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == "flowpath") return runReportFlowPath(Args(args.begin() + 1, args.end()));
+    if (!args.empty() && (args[0] == "pipes" || args[0] == "checks")) return runCharacteristicsReport(args);
     if (args.empty() || args[0] != "results") throw UsageError(std::string("usage: cvtool ") + kReportUsage);
     args.erase(args.begin());
     std::string flagText = "all", pipeFile;

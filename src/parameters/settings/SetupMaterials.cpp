@@ -69,6 +69,12 @@ double wallLossToFailure(double width, double height, double ratio, double maxLo
     return base::roundHalfEven(std::min(ratio * 1000 * (width + height) / 2, maxLoss));
 }
 
+double pipeWallLossToFailure(const model::PipeLayoutType& pipe) {
+    if (const std::optional<double> listed = wallLossToFailureOf(pipe)) return *listed;
+    const auto& par = model::ParSetRecord;
+    return wallLossToFailure(pipe.Width, pipe.Height, par.LossToFailRatio, par.LossToFailMax);
+}
+
 void buildWallLossToFailureList() {
     const auto& par = model::ParSetRecord;
     const char sep = base::decimalSeparator();

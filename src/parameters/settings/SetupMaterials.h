@@ -84,6 +84,12 @@ std::vector<model::PipeLayoutType> pipesWithCorrodibility(const std::vector<Mate
 // no number.
 std::optional<double> wallLossToFailureOf(const model::PipeLayoutType& pipe);
 
+// The wall loss to failure of a pipe, mm: its value in WallLossToFailureList,
+// else (no list, or the pipe missing from it because the list holds corrodible
+// pipes only and is not rebuilt when the network changes) the list's own rule
+// with LossToFailRatio and LossToFailMax of ParSetRecord.
+double pipeWallLossToFailure(const model::PipeLayoutType& pipe);
+
 // The program installs how the settings dialog is shown modally.
 void setSetupDialogShower(std::function<void()> showModal);
 

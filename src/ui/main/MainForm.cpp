@@ -377,6 +377,7 @@ void TCV_MainForm::buildChartPages() {
     QPushButton* const debugButtons[] = {SetNewRestrictionBitBtn, AutoFindFlowRestrictionsBitBtn, SavePoPnBitBtn,
                                          CheckFlowDivisionValidBitBtn, EditNetLayoutBitBtn, ShowCharacteristicsBitBtn,
                                          TruncateBitBtn};
+    connect(ShowCharacteristicsBitBtn, &QPushButton::clicked, this, &TCV_MainForm::ShowCharacteristicsBitBtnClick);
     int k = 0;
     for (QPushButton* button : debugButtons) {
         button->setEnabled(false); // their windows and commands do not exist yet
@@ -625,6 +626,15 @@ void TCV_MainForm::setOutputDialog(std::function<void()> show) {
 }
 
 void TCV_MainForm::refreshOutputCommand() { setCommandEnabled(Writeoutputtotextfile1, engine::resultsAvailable()); }
+
+void TCV_MainForm::setCharacteristicsWindow(std::function<void()> show) {
+    m_showCharacteristics = std::move(show);
+    ShowCharacteristicsBitBtn->setEnabled(static_cast<bool>(m_showCharacteristics));
+}
+
+void TCV_MainForm::ShowCharacteristicsBitBtnClick() {
+    if (m_showCharacteristics && model::NetworkLoaded) m_showCharacteristics();
+}
 
 void TCV_MainForm::Writeoutputtotextfile1Click() {
     if (m_showOutputDialog) m_showOutputDialog();

@@ -358,6 +358,10 @@ public:
     // file", which is enabled only while the results of the loaded project
     // are available (engine::resultsAvailable()).
     void setOutputDialog(std::function<void()> show);
+    // The characteristics window, shown modeless by "Information on network"
+    // when a converted network is loaded.
+    void setCharacteristicsWindow(std::function<void()> show);
+    void ShowCharacteristicsBitBtnClick();
     void Writeoutputtotextfile1Click();
     // The flow-path data window, shown modally by "Write flow path data to
     // text file" (enabled while a flow path is shown).
@@ -677,6 +681,7 @@ private:
     std::function<void()> m_showParameterDialog;
     std::function<void()> m_showOutputDialog;
     std::function<void()> m_showFlowPathFileDialog;
+    std::function<void()> m_showCharacteristics;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;
     engine::RunContext m_run; // the working state of the runs made from this window
