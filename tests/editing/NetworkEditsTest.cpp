@@ -1,0 +1,313 @@
+// The shared edit operations: appends and removals move every per-pipe row
+// with its pipe, the nodes keep unique IDs and their NodeVaried rows, every
+// stored index follows, each edit is all or nothing, and random sequences of
+// edits keep the invariants.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editing/NetworkEdits.h"
+#include "map/PickState.h"
+#include "model/Globals.h"
+
+namespace corvane::editing {
+namespace {
+
+using model::liveModel;
+
+// A network of `pipes` pipes in a chain over pipes + 1 nodes, with every
+// per-pipe array sized and `steps` steps.
+void buildNetwork(std::size_t pipes, std::size_t steps) {
+    model::ModelData& m = liveModel();
+    m = model::ModelData{};
+    map::resetPickState();
+    map::BriskoNetOfPipe.assign(pipes, 0);
+    resetEditState();
+    m.ProjectSetupRecord.nPipes = static_cast<std::uint32_t>(pipes);
+    m.ProjectSetupRecord.nNodes = static_cast<std::uint32_t>(pipes + 1);
+    m.ProjectSetupRecord.nSteps = static_cast<std::uint32_t>(steps);
+    m.NodeFixed.resize(pipes + 1);
+    for (std::size_t i = 0; i <= pipes; ++i) {
+        m.NodeFixed[i].Name.assign("N" + std::to_string(i));
+        m.NodeFixed[i].ID = static_cast<std::uint32_t>(i);
+        m.NodeFixed[i].X = static_cast<double>(i);
+    }
+    m.NodeVaried.assign(pipes + 1, steps);
+    m.PipeLayout.resize(pipes);
+    for (std::size_t i = 0; i < pipes; ++i) {
+        auto& p = m.PipeLayout[i];
+        p.PipeName.assign("P" + std::to_string(i));
+        p.PipeID = static_cast<std::int32_t>(i);
+        p.UpNodeIDno = static_cast<std::int32_t>(i);
+        p.DwNodeIDno = static_cast<std::int32_t>(i + 1);
+        p.UpNodeName.assign("N" + std::to_string(i));
+        p.DwNodeName.assign("N" + std::to_string(i + 1));
+        p.Length = 10.0 + static_cast<double>(i);
+        p.UpStrPipes.fill(-1);
+        p.DwStrPipes.fill(-1);
+        p.DivPipes.fill(-1);
+    }
+    m.PipeVar.resize(pipes);
+    m.PipeResults.resize(pipes);
+    m.GasWater.resize(pipes, std::vector<model::GasWaterVar>(4));
+    m.PipeCheckCodes.resize(pipes);
+    m.PipeLevelAboveNode.resize(pipes);
+    m.PipeRefVelocity.resize(pipes);
+    m.CalcOrder.resize(pipes);
+    for (std::size_t i = 0; i < pipes; ++i) m.CalcOrder[i] = static_cast<std::uint32_t>(i);
+    m.orderedPipeCount = static_cast<std::uint32_t>(pipes);
+    for (auto* a : {&m.WallShear, &m.StepCorrosionMax, &m.StepCorrosionMean, &m.StepVwMean, &m.StepVgMean,
+                    &m.StepDepthMean})
+        a->assign(pipes, steps);
+    m.runInflow.assign(pipes, steps + 1);
+    m.PipeLoadedPar.assign(pipes, steps + 1);
+    m.PipeFlowPar.assign(pipes, steps + 1);
+    m.WaterHydraulics.assign(pipes, steps + 1);
+    m.GasHydraulics.assign(pipes, steps + 1);
+    m.VarParCstart.assign(pipes, steps + 1);
+    m.runSource.assign(pipes, steps + 1);
+    m.VarParEnd.assign(pipes, steps + 1);
+    m.VarParCstartPlot.assign(pipes, steps + 1);
+    m.backwardGasSteps.assign(pipes, steps + 1);
+    model::rebuildNodeNameList();
+}
+
+// Writes `tag` into the first bytes of pipe `row` of every array.
+void tagRow(std::size_t row, std::uint32_t tag) {
+    for (const PipeArray& a : pipeArrays()) {
+        if (std::string_view(a.name) == "PipeLayout" || a.rows(liveModel()) <= row) continue; // PipeID tags PipeLayout
+        auto bytes = a.rowBytes(liveModel(), row);
+        if (bytes.size() < sizeof tag) continue; // a new pipe's empty GasWater row
+        std::memcpy(bytes.data(), &tag, sizeof tag);
+    }
+}
+
+std::uint32_t tagOf(const PipeArray& a, std::size_t row) {
+    if (std::string_view(a.name) == "PipeLayout")
+        return static_cast<std::uint32_t>(liveModel().PipeLayout[row].PipeID);
+    std::uint32_t tag = 0;
+    std::memcpy(&tag, a.rowBytes(liveModel(), row).data(), sizeof tag);
+    return tag;
+}
+
+// Every row of every array carries its pipe's PipeID.
+void expectTagsWithPipes() {
+    auto& m = liveModel();
+    for (std::size_t i = 0; i < m.PipeLayout.size(); ++i)
+        for (const PipeArray& a : pipeArrays())
+            if (a.rows(m) > 0 && a.rowBytes(m, i).size() >= sizeof(std::uint32_t)) {
+                ASSERT_EQ(tagOf(a, i), static_cast<std::uint32_t>(m.PipeLayout[i].PipeID)) << a.name;
+            }
+}
+
+void tagAll() {
+    for (std::size_t i = 0; i < liveModel().PipeLayout.size(); ++i)
+        tagRow(i, static_cast<std::uint32_t>(liveModel().PipeLayout[i].PipeID));
+}
+
+TEST(NetworkEdits, RemovingASetMovesEveryRowWithItsPipe) {
+    buildNetwork(10, 4);
+    tagAll();
+    liveModel().DosingPoints.resize(2);
+    liveModel().DosingPoints[0].n = 5;
+    liveModel().DosingPoints[1].n = 8;
+    map::PickedPipe = 9;
+    map::FlowPath = {2, 3, 4};
+    map::FlowPathShown = true;
+    ASSERT_TRUE(RemovePipes({3, 7, 5}));
+    auto& m = liveModel();
+    EXPECT_EQ(m.ProjectSetupRecord.nPipes, 7u);
+    std::vector<std::int32_t> ids;
+    for (const auto& p : m.PipeLayout) ids.push_back(p.PipeID);
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{0, 1, 2, 4, 6, 8, 9}));
+    expectTagsWithPipes();
+    ASSERT_EQ(m.DosingPoints.size(), 1u); // the point on pipe 5 went with it
+    EXPECT_EQ(m.DosingPoints[0].n, 5u);
+    EXPECT_EQ(map::PickedPipe, 6);
+    EXPECT_TRUE(map::FlowPath.empty());
+    EXPECT_FALSE(map::FlowPathShown);
+    EXPECT_EQ(m.orderedPipeCount, 7u);
+    EXPECT_EQ(m.EditState, model::NetworkEditState::Structure);
+    EXPECT_TRUE(checkNetworkInvariants(m).empty());
+}
+
+TEST(NetworkEdits, AppendAndRemoveCases) {
+    buildNetwork(3, 3);
+    tagAll();
+    // From the edit buffer: the new pipe gets its index as PipeID, zero rows.
+    EditBuffer = liveModel().PipeLayout[1];
+    EditBuffer.PipeName.assign("New");
+    ASSERT_TRUE(AppendPipes(1));
+    auto& m = liveModel();
+    ASSERT_EQ(m.PipeLayout.size(), 4u);
+    EXPECT_EQ(m.PipeLayout[3].PipeID, 3);
+    EXPECT_EQ(m.PipeLayout[3].PipeName.str(), "New");
+    EXPECT_EQ(m.WaterHydraulics[3][0].Qw, 0.0);
+    // The split: copies of one pipe, its PipeID kept.
+    ASSERT_TRUE(AppendPipes(2, 0));
+    EXPECT_EQ(m.PipeLayout.size(), 6u);
+    EXPECT_EQ(m.PipeLayout[5].PipeID, 0);
+    EXPECT_FALSE(AppendPipes(1, 6));
+    EXPECT_FALSE(RemovePipeAt(6));
+    // Pipe 0 removed: every row moves down, PipeIDs stay.
+    ASSERT_TRUE(RemovePipeAt(0));
+    EXPECT_EQ(m.PipeLayout[0].PipeID, 1);
+    for (std::int32_t p = 4; p >= 0; --p) ASSERT_TRUE(RemovePipeAt(p));
+    EXPECT_EQ(m.ProjectSetupRecord.nPipes, 0u);
+    EXPECT_TRUE(checkNetworkInvariants(m).empty());
+    ASSERT_TRUE(AppendPipes(1));
+    EXPECT_EQ(m.PipeLayout.size(), 1u);
+    EXPECT_TRUE(checkNetworkInvariants(m).empty());
+}
+
+TEST(NetworkEdits, AFailedAllocationLeavesTheModelAsItWas) {
+    for (std::int32_t failAt = 0;; ++failAt) {
+        buildNetwork(5, 3);
+        tagAll();
+        const model::ModelData before = liveModel();
+        FailReservationAt = failAt;
+        bool threw = false;
+        try {
+            AppendPipes(3, 1);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        FailReservationAt = -1;
+        if (!threw) break; // every reservation has been failed once
+        const auto& m = liveModel();
+        EXPECT_EQ(m.ProjectSetupRecord.nPipes, before.ProjectSetupRecord.nPipes);
+        EXPECT_EQ(m.EditState, before.EditState);
+        for (const PipeArray& a : pipeArrays()) EXPECT_EQ(a.rows(liveModel()), 5u) << a.name << " at " << failAt;
+        expectTagsWithPipes();
+    }
+}
+
+TEST(NetworkEdits, NodesKeepUniqueIdsAndTheirRows) {
+    buildNetwork(2, 3);
+    auto& m = liveModel();
+    m.NodeVaried[2][0].SF = 7.0;
+    m.NodeCallouts.resize(1);
+    m.NodeCallouts[0].PositionInNodeFile = 2;
+    EXPECT_TRUE(AppendNode("", 0, 0).has_value());
+    EXPECT_TRUE(AppendNode("n1", 0, 0).has_value()); // case ignored
+    ASSERT_FALSE(AppendNode("Lone", 5, 6).has_value());
+    EXPECT_EQ(m.NodeFixed.back().ID, 3u);
+    EXPECT_EQ(m.NodeVaried.size(), 4u);
+    EXPECT_TRUE(RemoveNodeAt(1).has_value()); // pipes use it
+    // Remove the unused new node, then make the last node unused and remove it.
+    ASSERT_FALSE(RemoveNodeAt(3).has_value());
+    ASSERT_TRUE(RemovePipeAt(0));
+    ASSERT_FALSE(RemoveNodeAt(0).has_value());
+    EXPECT_EQ(m.NodeFixed[0].Name.str(), "N1");
+    EXPECT_EQ(m.NodeVaried[1][0].SF, 7.0); // node N2's row moved with it
+    EXPECT_EQ(m.NodeCallouts[0].PositionInNodeFile, 1u);
+    ASSERT_FALSE(AppendNode("Next", 0, 0).has_value());
+    EXPECT_EQ(m.NodeFixed.back().ID, 3u); // largest ID + 1, not the index
+    EXPECT_TRUE(checkNetworkInvariants(m).empty());
+}
+
+TEST(NetworkEdits, ChangedValueRoundsHalfToEven) {
+    struct Case {
+        double before, after;
+        int decimals;
+        bool changed;
+    };
+    const Case cases[] = {
+        {1.125, 1.12, 2, false},   // ties to the even neighbour: 1.12 both
+        {1.135, 1.14, 2, false},   // 1.135 rounds up to 1.14
+        {1.0, 1.004, 2, false},    {1.0, 1.006, 2, true},
+        {2.00005, 2.0, 4, false},  {2.00015, 2.0002, 4, false},
+        {0.0000025, 0.000002, 6, false}, {0.001, 0.0010011, 6, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(valueChanged(c.before, c.after, c.decimals), c.changed) << c.before << " " << c.after;
+    buildNetwork(1, 1);
+    auto& pipe = liveModel().PipeLayout[0];
+    setPipeValue(pipe, pipe.UpX, pipe.UpX + 0.001, 2, pipe.ModUpX);
+    EXPECT_FALSE(static_cast<bool>(pipe.ModUpX.value));
+    EXPECT_EQ(liveModel().EditState, model::NetworkEditState::Values);
+    setPipeValue(pipe, pipe.UpX, pipe.UpX + 0.01, 2, pipe.ModUpX);
+    EXPECT_TRUE(pipe.ModUpX.value && pipe.ModEdited.value);
+}
+
+TEST(NetworkEdits, EveryPerPipeMemberIsInTheTable) {
+    // The members of ModelData whose comment marks them [P] (one per pipe).
+    std::ifstream header(CORVANE_SOURCE_DIR "/src/model/Globals.h");
+    ASSERT_TRUE(header.good());
+    const std::regex member(R"(^\s+[A-Za-z_:<>, \d]+\s+(\w+);\s+//\s*\[P\])");
+    std::set<std::string> named;
+    for (const PipeArray& a : pipeArrays()) named.insert(a.name);
+    std::string line;
+    int found = 0;
+    while (std::getline(header, line)) {
+        std::smatch match;
+        if (!std::regex_search(line, match, member)) continue;
+        ++found;
+        const std::string name = match[1];
+        if (name == "CalcOrder") continue; // an ordering of pipes, remapped, not moved
+        EXPECT_TRUE(named.contains(name)) << name << " is missing from the per-pipe table";
+    }
+    EXPECT_GT(found, 10);
+}
+
+// Random sequences of pipe and node appends and removals keep every
+// invariant and every row with its pipe.
+TEST(NetworkEdits, RandomSequencesKeepTheInvariants) {
+    std::mt19937 rng(20261212);
+    for (int sequence = 0; sequence < 1000; ++sequence) {
+        buildNetwork(std::uniform_int_distribution<std::size_t>(0, 12)(rng),
+                     std::uniform_int_distribution<std::size_t>(3, 5)(rng));
+        tagAll();
+        for (int op = 0; op < 12; ++op) {
+            auto& m = liveModel();
+            const auto pipes = static_cast<std::int32_t>(m.PipeLayout.size());
+            const auto nodes = static_cast<std::int32_t>(m.NodeFixed.size());
+            switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
+            case 0:
+                if (pipes > 0) RemovePipeAt(std::uniform_int_distribution<std::int32_t>(0, pipes - 1)(rng));
+                break;
+            case 1: {
+                std::vector<std::int32_t> set;
+                for (std::int32_t p = 0; p < pipes; ++p)
+                    if (rng() % 3 == 0) set.push_back(p);
+                RemovePipes(set);
+                break;
+            }
+            case 2:
+                if (pipes > 0 && rng() % 2) {
+                    AppendPipes(2, std::uniform_int_distribution<std::int32_t>(0, pipes - 1)(rng));
+                } else {
+                    EditBuffer = model::PipeLayoutType{};
+                    EditBuffer.UpNodeIDno = EditBuffer.DwNodeIDno = -1;
+                    AppendPipes(1);
+                    tagRow(m.PipeLayout.size() - 1, static_cast<std::uint32_t>(m.PipeLayout.back().PipeID));
+                }
+                break;
+            case 3:
+                AppendNode("X" + std::to_string(rng() % 20), 1.0, 2.0);
+                break;
+            default:
+                if (nodes > 0) RemoveNodeAt(std::uniform_int_distribution<std::int32_t>(0, nodes - 1)(rng));
+                break;
+            }
+            const auto problems = checkNetworkInvariants(m);
+            ASSERT_TRUE(problems.empty()) << "sequence " << sequence << ": " << problems.front();
+            // Split copies carry the zero rows of new pipes: tag them afresh.
+            for (std::size_t i = 0; i < m.PipeLayout.size(); ++i)
+                if (pipeArrays()[1].rows(m) > i && tagOf(pipeArrays()[1], i) == 0) tagRow(i, static_cast<std::uint32_t>(m.PipeLayout[i].PipeID));
+            expectTagsWithPipes();
+        }
+    }
+}
+
+} // namespace
+} // namespace corvane::editing
