@@ -191,6 +191,7 @@ CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
 
     ProjectSetupRecord = *record;
     model::clearLastRunResults();
+    model::EditState = model::NetworkEditState::None; // the edits of the network left behind are dropped
     rememberProject(projectFile, ui);
     acceptParameterFile(folderOfPath(projectFile), projectFile, ui, true);
     model::NetworkLoaded = false;
