@@ -1,0 +1,68 @@
+// While the structure of the network in memory is edited, every run and
+// every write of the project record or converted network refuses and leaves
+// the project files as they were; reopening the project drops the edits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "base/DateTime.h"
+#include "base/FileIO.h"
+#include "editing/NetworkEdits.h"
+#include "engine/quality/RecordingEngineHost.h"
+#include "engine/quality/RunCommands.h"
+#include "model/Globals.h"
+#include "project/MainCommands.h"
+#include "project/ProjectBuilder.h"
+#include "project/ProjectFiles.h"
+#include "support/RecordingBuilderUi.h"
+#include "support/RunCvtool.h"
+#include "support/TempDir.h"
+
+namespace corvane::editing {
+namespace {
+
+std::map<std::string, std::string> filesIn(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.is_regular_file()) files[e.path().filename().string()] = base::readWholeFile(e.path().string());
+    return files;
+}
+
+TEST(StructureEditRefusal, RunsAndWritesRefuseUntilTheProjectIsReopened) {
+    testing::TempDir dir;
+    const std::string project = dir.file("p.cvp");
+    for (const char* name : {"links.txt", "flow.txt"})
+        std::filesystem::copy_file(std::string(CORVANE_FIXTURES) + "/runs/weir/" + name, dir.file(name));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"new", project}, {"convert", "network", project, dir.file("links.txt")},
+          {"convert", "flow", project, dir.file("flow.txt")}})
+        ASSERT_EQ(testing::runCvtool(args).code, 0) << args[0];
+
+    testing::RecordingBuilderUi ui;
+    ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
+    engine::RecordingEngineHost host;
+    engine::RunContext run;
+    ASSERT_TRUE(project::Loadconvertednetwork(host, host));
+    const auto before = filesIn(dir.file(""));
+
+    ASSERT_TRUE(RemovePipeAt(0));
+    EXPECT_TRUE(model::structureEdited());
+    model::RunCount = 1;
+    EXPECT_FALSE(engine::RunIt(run, host));
+    EXPECT_THROW(project::writeProjectFile(), base::FileError);
+    EXPECT_THROW(project::writePipeFile(model::PipeLayout), base::FileError);
+    EXPECT_THROW(project::saveModificationsBeforeRun(), base::FileError);
+    EXPECT_EQ(filesIn(dir.file("")), before);
+
+    ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
+    EXPECT_FALSE(model::structureEdited());
+    model::RunCount = 1;
+    host.RunStartTime = base::now();
+    EXPECT_TRUE(engine::RunIt(run, host));
+    EXPECT_EQ(model::PipeLayout.size(), model::ProjectSetupRecord.nPipes);
+}
+
+} // namespace
+} // namespace corvane::editing
