@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <unordered_set>
 
 #include "engine/quality/RunPreparation.h"
 #include "map/PickState.h"
@@ -451,13 +450,25 @@ std::vector<std::string> checkNetworkInvariants(const model::ModelData& m) {
     if (!m.NodeVaried.empty() && m.NodeVaried.size() != m.NodeFixed.size())
         problems.push_back("NodeVaried holds " + std::to_string(m.NodeVaried.size()) + " rows for " +
                            std::to_string(m.NodeFixed.size()) + " nodes");
-    std::unordered_set<std::uint32_t> ids;
-    for (const auto& node : m.NodeFixed)
-        if (!ids.insert(node.ID).second) problems.push_back("Node ID " + std::to_string(node.ID) + " repeats");
-    std::unordered_set<std::string> names;
-    for (const auto& node : m.NodeFixed)
-        if (!names.insert(model::SortedNameList::foldCase(node.Name.view())).second)
-            problems.push_back("Node name \"" + node.Name.str() + "\" repeats");
+    // Sorted copies find repeats and look IDs up without hashing every node.
+    std::vector<std::uint32_t> ids;
+    ids.reserve(m.NodeFixed.size());
+    for (const auto& node : m.NodeFixed) ids.push_back(node.ID);
+    std::sort(ids.begin(), ids.end());
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        if (ids[i] == ids[i - 1]) problems.push_back("Node ID " + std::to_string(ids[i]) + " repeats");
+    std::vector<std::string> names;
+    names.reserve(m.NodeFixed.size());
+    for (const auto& node : m.NodeFixed) names.push_back(model::SortedNameList::foldCase(node.Name.view()));
+    std::sort(names.begin(), names.end());
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (names[i] == names[i - 1]) problems.push_back("Node name \"" + names[i] + "\" repeats");
+    auto knownId = [&](std::int32_t id) {
+        // Most nodes keep ID = index: found without a search.
+        const auto at = static_cast<std::size_t>(id);
+        if (at < m.NodeFixed.size() && m.NodeFixed[at].ID == static_cast<std::uint32_t>(id)) return true;
+        return std::binary_search(ids.begin(), ids.end(), static_cast<std::uint32_t>(id));
+    };
     const std::size_t listed = std::min(pipes, m.PipeLayout.size());
     auto inRange = [](std::int64_t index, std::size_t count) {
         return index == -1 || (index >= 0 && static_cast<std::size_t>(index) < count);
@@ -465,12 +476,12 @@ std::vector<std::string> checkNetworkInvariants(const model::ModelData& m) {
     for (std::size_t i = 0; i < listed; ++i) {
         const model::PipeLayoutType& pipe = m.PipeLayout[i];
         for (const std::int32_t id : {pipe.UpNodeIDno, pipe.DwNodeIDno})
-            if (id >= 0 && !ids.contains(static_cast<std::uint32_t>(id)))
+            if (id >= 0 && !knownId(id))
                 problems.push_back("Pipe " + std::to_string(i) + " names node ID " + std::to_string(id) +
                                    ", which no node has");
-        for (const auto& list : {pipe.UpStrPipes, pipe.DwStrPipes, pipe.DivPipes})
-            for (const std::int32_t other : list)
-                if (!inRange(other, pipes))
+        for (const auto* list : {&pipe.UpStrPipes, &pipe.DwStrPipes, &pipe.DivPipes})
+            for (const std::int32_t other : *list)
+                if (other < -1 || (other >= 0 && static_cast<std::size_t>(other) >= pipes))
                     problems.push_back("Pipe " + std::to_string(i) + " lists pipe " + std::to_string(other));
     }
     for (std::size_t i = 0; i < std::min<std::size_t>(m.orderedPipeCount, m.CalcOrder.size()); ++i)

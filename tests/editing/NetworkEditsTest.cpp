@@ -18,6 +18,7 @@
 #include "editing/NetworkEdits.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
+#include "model/ParameterTable.h"
 
 namespace corvane::editing {
 namespace {
@@ -307,6 +308,41 @@ TEST(NetworkEdits, RandomSequencesKeepTheInvariants) {
             expectTagsWithPipes();
         }
     }
+}
+
+} // namespace
+} // namespace corvane::editing
+
+namespace corvane::editing {
+namespace {
+
+TEST(NetworkEdits, RegridPipeUsesTheStoredCellLengthBeforeTheFirstRun) {
+    buildNetwork(1, 3);
+    auto& m = liveModel();
+    const int entry = model::parameterIndex("defaultdx");
+    ASSERT_GE(entry, 0);
+    m.ParSetRecord.Entries[static_cast<std::size_t>(entry)].Mean = 1.0;
+    m.PipeFlowPar[0][1].dx = 7.0;
+    struct Case {
+        double drawn, length, dx;
+        std::size_t cells;
+    };
+    const Case cases[] = {
+        {0.0, 10.0, 10.0 / 11.0, 0}, // before a run: the stored 1 m
+        {2.5, 10.0, 2.0, 8},         // after a run: the drawn 2.5 m, 5 cells + 3
+        {2.5, 0.8, 0.2, 0},          // not longer than the stored length: a quarter
+    };
+    for (const Case& c : cases) {
+        m.DxDefault = c.drawn;
+        m.PipeLayout[0].Length = c.length;
+        RegridPipe(0);
+        EXPECT_DOUBLE_EQ(m.PipeFlowPar[0][0].dx, c.dx) << c.length;
+        if (c.cells > 0) {
+            EXPECT_EQ(m.GasWater[0].size(), c.cells);
+        }
+    }
+    EXPECT_EQ(m.PipeFlowPar[0][1].dx, 7.0); // the other steps keep theirs
+    EXPECT_EQ(m.EditState, model::NetworkEditState::Values);
 }
 
 } // namespace
