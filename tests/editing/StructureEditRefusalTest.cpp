@@ -3,6 +3,7 @@
 // the project files as they were; reopening the project drops the edits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -62,6 +63,35 @@ TEST(StructureEditRefusal, RunsAndWritesRefuseUntilTheProjectIsReopened) {
     host.RunStartTime = base::now();
     EXPECT_TRUE(engine::RunIt(run, host));
     EXPECT_EQ(model::PipeLayout.size(), model::ProjectSetupRecord.nPipes);
+}
+
+TEST(StructureEditRefusal, AValueEditMakesTheNextRunComputeTheHydraulics) {
+    testing::TempDir dir;
+    const std::string project = dir.file("p.cvp");
+    for (const char* name : {"links.txt", "flow.txt"})
+        std::filesystem::copy_file(std::string(CORVANE_FIXTURES) + "/runs/weir/" + name, dir.file(name));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"new", project}, {"convert", "network", project, dir.file("links.txt")},
+          {"convert", "flow", project, dir.file("flow.txt")}})
+        ASSERT_EQ(testing::runCvtool(args).code, 0) << args[0];
+    testing::RecordingBuilderUi ui;
+    ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
+    engine::RunContext run;
+    // Whether a run in this process computed the hydraulics afresh.
+    const auto runComputesHydraulics = [&] {
+        engine::RecordingEngineHost host;
+        host.RunStartTime = base::now();
+        model::RunCount = 1;
+        EXPECT_TRUE(engine::RunIt(run, host));
+        const auto phases = host.phases();
+        return std::find(phases.begin(), phases.end(), "Calculating backwater") != phases.end();
+    };
+    ASSERT_TRUE(runComputesHydraulics());
+    ASSERT_FALSE(runComputesHydraulics()); // the cache of the unedited geometry
+    auto& pipe = model::PipeLayout[0];
+    setPipeValue(pipe, pipe.Width, pipe.Width * 1.5, 4, pipe.ModWidth);
+    EXPECT_FALSE(model::structureEdited());
+    EXPECT_TRUE(runComputesHydraulics());
 }
 
 } // namespace
