@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/ChainNetwork.h"
 #include "editing/NetworkEdits.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
@@ -15,50 +16,7 @@ namespace {
 
 using namespace corvane;
 
-// A chain of `pipes` pipes with every per-pipe array sized as after a run.
-void sizeNetwork(std::size_t pipes, std::size_t steps) {
-    model::ModelData& m = model::liveModel();
-    m = model::ModelData{};
-    map::resetPickState();
-    map::BriskoNetOfPipe.assign(pipes, 0);
-    editing::resetEditState();
-    m.ProjectSetupRecord.nPipes = static_cast<std::uint32_t>(pipes);
-    m.ProjectSetupRecord.nNodes = static_cast<std::uint32_t>(pipes + 1);
-    m.ProjectSetupRecord.nSteps = static_cast<std::uint32_t>(steps);
-    m.NodeFixed.resize(pipes + 1);
-    for (std::size_t i = 0; i <= pipes; ++i) {
-        m.NodeFixed[i].Name.assign("N" + std::to_string(i));
-        m.NodeFixed[i].ID = static_cast<std::uint32_t>(i);
-    }
-    m.PipeLayout.resize(pipes);
-    for (std::size_t i = 0; i < pipes; ++i) {
-        m.PipeLayout[i].PipeID = static_cast<std::int32_t>(i);
-        m.PipeLayout[i].UpNodeIDno = static_cast<std::int32_t>(i);
-        m.PipeLayout[i].DwNodeIDno = static_cast<std::int32_t>(i + 1);
-        m.PipeLayout[i].UpStrPipes.fill(-1);
-        m.PipeLayout[i].DwStrPipes.fill(-1);
-        m.PipeLayout[i].DivPipes.fill(-1);
-    }
-    m.PipeVar.resize(pipes);
-    m.PipeResults.resize(pipes);
-    m.GasWater.assign(pipes, std::vector<model::GasWaterVar>(8));
-    m.PipeCheckCodes.resize(pipes);
-    m.PipeLevelAboveNode.resize(pipes);
-    m.PipeRefVelocity.resize(pipes);
-    for (auto* a : {&m.WallShear, &m.StepCorrosionMax, &m.StepCorrosionMean, &m.StepVwMean, &m.StepVgMean,
-                    &m.StepDepthMean})
-        a->assign(pipes, steps);
-    m.runInflow.assign(pipes, steps + 1);
-    m.PipeLoadedPar.assign(pipes, steps + 1);
-    m.PipeFlowPar.assign(pipes, steps + 1);
-    m.WaterHydraulics.assign(pipes, steps + 1);
-    m.GasHydraulics.assign(pipes, steps + 1);
-    m.VarParCstart.assign(pipes, steps + 1);
-    m.runSource.assign(pipes, steps + 1);
-    m.VarParEnd.assign(pipes, steps + 1);
-    m.VarParCstartPlot.assign(pipes, steps + 1);
-    m.backwardGasSteps.assign(pipes, steps + 1);
-}
+void sizeNetwork(std::size_t pipes, std::size_t steps) { testing::buildChainNetwork(pipes, steps); }
 
 std::vector<std::int32_t> everyNth(std::size_t pipes, std::size_t count) {
     std::vector<std::int32_t> listed;

@@ -31,15 +31,22 @@ std::map<std::string, std::string> filesIn(const std::string& folder) {
     return files;
 }
 
-TEST(StructureEditRefusal, RunsAndWritesRefuseUntilTheProjectIsReopened) {
+// The weir fixture's three pipes, converted with their flow by cvtool.
+class StructureEditRefusal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"links.txt", "flow.txt"})
+            std::filesystem::copy_file(std::string(CORVANE_FIXTURES) + "/runs/weir/" + name, dir.file(name));
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"new", project}, {"convert", "network", project, dir.file("links.txt")},
+              {"convert", "flow", project, dir.file("flow.txt")}})
+            ASSERT_EQ(testing::runCvtool(args).code, 0) << args[0];
+    }
     testing::TempDir dir;
     const std::string project = dir.file("p.cvp");
-    for (const char* name : {"links.txt", "flow.txt"})
-        std::filesystem::copy_file(std::string(CORVANE_FIXTURES) + "/runs/weir/" + name, dir.file(name));
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"new", project}, {"convert", "network", project, dir.file("links.txt")},
-          {"convert", "flow", project, dir.file("flow.txt")}})
-        ASSERT_EQ(testing::runCvtool(args).code, 0) << args[0];
+};
+
+TEST_F(StructureEditRefusal, RunsAndWritesRefuseUntilTheProjectIsReopened) {
 
     testing::RecordingBuilderUi ui;
     ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
@@ -65,15 +72,7 @@ TEST(StructureEditRefusal, RunsAndWritesRefuseUntilTheProjectIsReopened) {
     EXPECT_EQ(model::PipeLayout.size(), model::ProjectSetupRecord.nPipes);
 }
 
-TEST(StructureEditRefusal, AValueEditMakesTheNextRunComputeTheHydraulics) {
-    testing::TempDir dir;
-    const std::string project = dir.file("p.cvp");
-    for (const char* name : {"links.txt", "flow.txt"})
-        std::filesystem::copy_file(std::string(CORVANE_FIXTURES) + "/runs/weir/" + name, dir.file(name));
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"new", project}, {"convert", "network", project, dir.file("links.txt")},
-          {"convert", "flow", project, dir.file("flow.txt")}})
-        ASSERT_EQ(testing::runCvtool(args).code, 0) << args[0];
+TEST_F(StructureEditRefusal, AValueEditMakesTheNextRunComputeTheHydraulics) {
     testing::RecordingBuilderUi ui;
     ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
     engine::RunContext run;
