@@ -191,19 +191,21 @@ TEST(NetworkEdits, EveryPerPipeMemberIsInTheTable) {
     std::ifstream header(CORVANE_SOURCE_DIR "/src/model/Globals.h");
     ASSERT_TRUE(header.good());
     const std::regex member(R"(^\s+[A-Za-z_:<>, \d]+\s+(\w+);\s+//\s*\[P\])");
+    // Every pipe-by-step array is per pipe, whatever its comment says.
+    const std::regex stepMember(R"(^\s+PipeStepArray<[\w:]+>\s+(\w+);)");
     std::set<std::string> named;
     for (const PipeArray& a : pipeArrays()) named.insert(a.name);
     std::string line;
     int found = 0;
     while (std::getline(header, line)) {
         std::smatch match;
-        if (!std::regex_search(line, match, member)) continue;
+        if (!std::regex_search(line, match, member) && !std::regex_search(line, match, stepMember)) continue;
         ++found;
         const std::string name = match[1];
-        if (name == "CalcOrder") continue; // an ordering of pipes, remapped, not moved
+        if (name == "CalcOrder" || name == "NodeVaried") continue; // remapped as an ordering; per node
         EXPECT_TRUE(named.contains(name)) << name << " is missing from the per-pipe table";
     }
-    EXPECT_GT(found, 10);
+    EXPECT_GT(found, 20);
 }
 
 // Random sequences of pipe and node appends and removals keep every
