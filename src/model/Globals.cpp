@@ -93,6 +93,7 @@ std::vector<std::pair<std::size_t, std::uint32_t>>& RunWarningIndex = g_model.Ru
 std::uint32_t& RunWarningsIndexed = g_model.RunWarningsIndexed;
 bool& NetworkLoaded = g_model.NetworkLoaded;
 bool& FlowLoaded = g_model.FlowLoaded;
+NetworkEditState& EditState = g_model.EditState;
 std::int32_t& RunCount = g_model.RunCount;
 std::uint16_t& RunNumber = g_model.RunNumber;
 bool& ValueDrawn = g_model.ValueDrawn;
@@ -177,6 +178,7 @@ void AllocateNetworkArrays() {
 
 void InitNetworkData(std::vector<PipeLayoutType>* loadedPipes) {
     ClearNetworkArrays();
+    EditState = NetworkEditState::None; // a loaded or converted network carries no edits
     for (const MessageList& list : {networkInfo(), networkProblems(), flowInfo(), flowProblems(),
                                     circularFlowMessages(), runWarnings()})
         list.clear();

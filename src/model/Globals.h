@@ -40,6 +40,18 @@ using PipeCheckCodesRow = std::array<std::uint32_t, kCheckCodeCount>;
 
 // ---- The model data --------------------------------------------------------------
 
+// How far the network in memory differs from the converted project files:
+// Values: pipe fields only were edited; Structure: pipes were added or removed,
+// pipe ends moved to other nodes or the node table changed. A network load or
+// conversion sets None again.
+enum class NetworkEditState : std::uint8_t { None, Values, Structure };
+
+// What a run or a write of the project files from memory says, and does not
+// do, while the structure of the network is edited.
+inline constexpr const char* kStructureEditedMessage =
+    "The network in memory has been modified. Export the modified network and build a project from it, "
+    "or reopen the project to drop the edits";
+
 struct ModelData {
     // ---- The three single records --------------------------------------------------
     ProjectSetupRecordT ProjectSetupRecord{};     // the project file (".cvp")
@@ -164,6 +176,7 @@ struct ModelData {
     // ---- Shared single values -------------------------------------------------------
     bool NetworkLoaded = false;  // the converted network is in memory
     bool FlowLoaded = false;     // the converted flows are in memory
+    NetworkEditState EditState = NetworkEditState::None; // edits of the network in memory
     std::int32_t RunCount = 0;   // runs of the current series (1 for a single run)
     std::uint16_t RunNumber = 0; // the current run; 0 before the first
     bool ValueDrawn = false;     // a parameter value was drawn since the parameters were last applied
@@ -282,6 +295,10 @@ MessageList runWarnings();
 
 extern bool& NetworkLoaded;
 extern bool& FlowLoaded;
+extern NetworkEditState& EditState;
+// True while the structure of the network in memory is edited: runs and
+// writes of the project record or converted files from memory refuse then.
+inline bool structureEdited() { return EditState == NetworkEditState::Structure; }
 // Run control, not model data: a conversion that fails does not put them back.
 extern bool RunAborted;     // the current run or series is to stop
 extern bool StopRun;        // end a series of runs after the current run

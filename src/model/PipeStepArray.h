@@ -127,6 +127,11 @@ public:
     }
 
     // Frees the storage.
+    // Makes room for `rows` rows of the present width, so that a later
+    // resize to at most that many rows allocates nothing.
+    void reserveRows(std::size_t rows) { m_data.reserve(rows * m_columns); }
+    std::size_t capacityRows() const noexcept { return m_columns == 0 ? 0 : m_data.capacity() / m_columns; }
+
     void clear() noexcept {
         Storage().swap(m_data);
         m_rows = 0;

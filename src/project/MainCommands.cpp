@@ -65,6 +65,7 @@ std::string loadHydraulicCalculation(const std::string& chosen, base::MessageSin
 void saveModificationsBeforeRun(const std::function<void(const std::string&)>& beforeRename) {
     const std::string projectFile = currentProjectFile();
     if (projectFile.empty()) throw base::FileError(model::kGeneralFileName, "no project file is open");
+    if (model::structureEdited()) throw base::FileError(projectFile, model::kStructureEditedMessage);
     const auto& record = model::ProjectSetupRecord;
     const std::string network = record.NetworkRecordFile.utf8();
     const std::string flow = record.FlowRecordFile.utf8();

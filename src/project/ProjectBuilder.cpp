@@ -191,6 +191,7 @@ CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
 
     ProjectSetupRecord = *record;
     model::clearLastRunResults();
+    model::EditState = model::NetworkEditState::None; // the edits of the network left behind are dropped
     // A project folder copied whole still names the files it was copied from.
     const std::vector<std::string> adopted = adoptFilesBesideProject(ProjectSetupRecord, projectFile);
     if (!adopted.empty()) ui.inform(adoptedFilesMessage(projectFile, adopted));

@@ -72,6 +72,8 @@ model::ProjectSetupRecordT readProjectFile(const std::string& path) {
 void writeProjectFile() {
     const std::string path = currentProjectFile();
     if (path.empty()) throw base::FileError(model::kGeneralFileName, "no project file is open");
+    // The counts of an edited structure would make the project unloadable.
+    if (model::structureEdited()) throw base::FileError(path, model::kStructureEditedMessage);
     base::writeSingleRecord(path, ProjectSetupRecord);
 }
 
@@ -84,6 +86,7 @@ void writeParameterFile() {
 void writePipeFile(const std::vector<model::PipeLayoutType>& pipes) {
     const std::string path = ProjectSetupRecord.NetworkRecordFile.utf8();
     if (path.empty()) throw base::FileError(currentProjectFile(), "the project names no converted network file");
+    if (model::structureEdited()) throw base::FileError(path, model::kStructureEditedMessage);
     const std::size_t count = ProjectSetupRecord.nPipes;
     if (pipes.size() < count)
         throw base::FileError(path, "only " + std::to_string(pipes.size()) + " of the project's " +

@@ -52,6 +52,13 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
     // series ends, however it ends.
     std::string iterationText;
     const bool iterationOutput = options.writeIterationOutput;
+    // An edited structure has no calculation order and no converted inputs
+    // that match it: every run refuses, changing nothing.
+    if (model::structureEdited()) {
+        host.error(model::kStructureEditedMessage);
+        model::RunAborted = true; // a series stops with it
+        return false;
+    }
 
     InitialiseRun(run, options.seed);
     // The loaders below replace inputs the last results were computed from.

@@ -21,6 +21,7 @@
 
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "editing/NetworkEdits.h"
 #include "map/MapColouring.h"
 #include "map/MapLayers.h"
 #include "map/MapState.h"
@@ -659,6 +660,7 @@ void TCV_MainForm::emptyProjectViews() {
     emptyPipeList();
     DataListBox->clear();
     map::forgetProjectPicks();
+    editing::resetEditState(); // the tools' lists name pipes of the network left behind
     map::ViewedPipe = 0;
     DosePipeLabel->clear();
     PipeNameLabel->setText(QStringLiteral("Pipe name: "));

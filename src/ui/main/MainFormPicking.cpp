@@ -10,6 +10,7 @@
 
 #include "base/Cp1252.h"
 #include "base/Numbers.h"
+#include "editing/NetworkEdits.h"
 #include "map/IndividualNets.h"
 #include "map/MapLayers.h"
 #include "map/PickState.h"
@@ -255,17 +256,16 @@ void TCV_MainForm::Chart2DblClick(const QObject* Sender, QPointF pixel) {
             CheckBoxNet4->setChecked(true);
         }
         ShowGraphThings(Sender);
-        auto& r = model::ProjectSetupRecord;
-        r.nNodes += 1;
-        model::NodeFixed.push_back(model::NodeFixedType{});
         MapClickX = at.x();
         MapClickY = at.y();
-        auto& node = model::NodeFixed.back();
-        node.X = MapClickX;
-        node.Y = MapClickY;
         const std::string name = m_toolHooks.newNodeName ? m_toolHooks.newNodeName() : std::string();
-        node.Name.assign(base::utf8ToCp1252(name).substr(0, 50));
-        node.ID = static_cast<std::uint32_t>(model::NodeFixed.size() - 1);
+        // The shared node append gives the node a fresh ID and its NodeVaried
+        // row, and refuses a name that is empty or already taken.
+        if (auto refusal = editing::AppendNode(base::utf8ToCp1252(name), MapClickX, MapClickY)) {
+            m_sink->warn(*refusal);
+            return;
+        }
+        const auto& node = model::NodeFixed.back();
         NodeSeries->addPoint(node.X, node.Y, toQ(node.Name.utf8()));
         if (m_toolHooks.createNodeModeEnded) m_toolHooks.createNodeModeEnded();
         CreateNodeMode = false;
