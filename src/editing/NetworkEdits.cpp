@@ -260,7 +260,7 @@ void remapNodeIndices(ModelData& m, const std::vector<std::int32_t>& newIndex) {
         map::SelectedNodeName.clear();
         map::SelectedNodePoint = -1;
     }
-    map::BriskoPickedNode = remapIndex(map::BriskoPickedNode, newIndex);
+    map::PickedNode = remapIndex(map::PickedNode, newIndex);
     for (auto& split : PipesToSplit)
         for (auto& node : split.NewNodesNumb) node = remapIndex(node, newIndex);
 }
