@@ -43,6 +43,56 @@ void forEachListed(const std::array<std::int32_t, 21>& list, std::uint8_t count,
         f(list[i]);
 }
 
+// Flow-weighted sulfide and mercaptan of the water at node i (first step):
+// from the pipes entering it, else from the pipes leaving it.
+std::string gasEquilibriumLabel(const std::string& name, std::string_view type, std::size_t i, std::size_t nPipes,
+                                const GasConstants& gas) {
+    const std::string lower = base::asciiLower(type);
+    const bool mm = lower.find("mm") != std::string::npos;
+    if (!mm && lower.find("h2s") == std::string::npos)
+        return {};
+    const model::NodeVariedType& nv = model::NodeVaried.at(i, 0);
+    const auto usable = [&](std::int32_t p) {
+        return p >= 0 && static_cast<std::size_t>(p) < nPipes && static_cast<std::size_t>(p) < model::VarParEnd.size() &&
+               static_cast<std::size_t>(p) < model::WaterHydraulics.size() && model::VarParEnd.columns() > 0 &&
+               model::WaterHydraulics.columns() > 0;
+    };
+    double sulfide = 0, mercaptan = 0, flow = 0;
+    bool incoming = false;
+    for (std::int32_t p : nv.QwToNodePipes) {
+        if (!usable(p) || model::PipeLayout[static_cast<std::size_t>(p)].DwNodeIDno != static_cast<std::int32_t>(i))
+            continue;
+        const auto pp = static_cast<std::size_t>(p);
+        const double qw = model::WaterHydraulics.at(pp, 0).Qw;
+        sulfide += model::VarParEnd.at(pp, 0).SH2Sw * qw;
+        mercaptan += model::VarParEnd.at(pp, 0).SMM * qw;
+        flow += qw;
+        incoming = true;
+    }
+    if (!incoming) {
+        for (std::int32_t p : nv.QwFrNodePipes) {
+            if (!usable(p) || static_cast<std::size_t>(p) >= model::VarParCstart.size() ||
+                model::VarParCstart.columns() == 0 ||
+                model::PipeLayout[static_cast<std::size_t>(p)].UpNodeIDno != static_cast<std::int32_t>(i))
+                continue;
+            const auto pp = static_cast<std::size_t>(p);
+            const double qw = model::WaterHydraulics.at(pp, 0).Qw;
+            sulfide += model::VarParCstart.at(pp, 0).SH2Sw * qw;
+            mercaptan += model::VarParCstart.at(pp, 0).SMM * qw;
+            flow += model::VarParEnd.at(pp, 0).Qw;
+        }
+    }
+    const double meanS = flow > 0 ? sulfide / flow : 0;
+    const double meanMM = flow > 0 ? mercaptan / flow : 0;
+    const char sep = base::decimalSeparator();
+    if (mm) {
+        const double ppm = gas.beta != 0 ? meanMM * 0.429553264604811 / gas.beta * gas.henryMM / 2672991.6 * 1e6 : 0;
+        return name + " MM gas: " + base::formatF(ppm, 12, 3, sep) + " ppm";
+    }
+    const double ppm = gas.beta != 0 ? meanS / gas.beta * gas.henryH2S / 1893484.8 * 1e6 : 0;
+    return name + " H2S gas: " + base::formatF(ppm, 12, 1, sep) + " ppm";
+}
+
 } // namespace
 
 std::string qgisFolder(std::string_view networkFileName) {
@@ -125,7 +175,7 @@ std::vector<QgisLayer> buildNetworkLayers(const NetworkExportChoice& choice, Tra
             skipped.push_back(kNetworkItemCaptions[item]);
             continue;
         }
-        if (item == kNodeCallouts || item == kXyCallouts || item == kGasEquilibriumCallouts) {
+        if (item == kNodeCallouts) {
             unsupported.push_back(kNetworkItemCaptions[item]);
             continue;
         }
@@ -216,6 +266,27 @@ std::vector<QgisLayer> buildNetworkLayers(const NetworkExportChoice& choice, Tra
                         label += token;
                 layers[index[kDosingNodes]].addPoint(label, lon, lat);
             }
+        }
+        if (index[kGasEquilibriumCallouts] != SIZE_MAX && i < model::NodeVaried.size() &&
+            model::NodeVaried.columns() > 0) {
+            const auto count =
+                std::min<std::size_t>(model::ProjectSetupRecord.nGasEqCallouts, model::GasEqCallouts.size());
+            for (std::size_t c = 0; c < count; ++c) {
+                if (model::GasEqCallouts[c].PositionInNodeFile != i)
+                    continue;
+                const std::string label =
+                    gasEquilibriumLabel(name, model::GasEqCallouts[c].NodeType.utf8(), i, nPipes, choice.gas);
+                if (!label.empty())
+                    layers[index[kGasEquilibriumCallouts]].addPoint(label, lon, lat);
+            }
+        }
+    }
+    // The loader keeps a spare entry past the count: only the counted ones.
+    if (index[kXyCallouts] != SIZE_MAX) {
+        const auto count = std::min<std::size_t>(model::ProjectSetupRecord.nXYCallouts, model::XYcallouts.size());
+        for (std::size_t c = 0; c < count; ++c) {
+            GetLongLatGIS(state, model::XYcallouts[c].x, model::XYcallouts[c].y);
+            layers[index[kXyCallouts]].addPoint(model::XYcallouts[c].xyLabel.utf8(), state.LongGIS, state.LatGIS);
         }
     }
     return layers;

@@ -62,15 +62,24 @@ enum NetworkItem : std::size_t {
 };
 extern const std::array<const char*, kNetworkItemCount> kNetworkItemCaptions;
 
+// What the gas-equilibrium labels need of the last run.
+struct GasConstants {
+    double beta = 0;     // working value of Rea_b
+    double henryH2S = 0; // at the water temperature of the last run
+    double henryMM = 0;
+};
+
 struct NetworkExportChoice {
     std::array<bool, kNetworkItemCount> ticked{};
     bool includeForceMains = true;
+    GasConstants gas;
 };
 
 // Builds the ticked network layers from the loaded model with a prepared
 // transform. Layers that read step-0 results are left out without results of
-// the loaded network; `skipped` then names them. The callout layers are not
-// built here; `unsupported` names those ticked.
+// the loaded network; `skipped` then names them. The x,y callouts are taken
+// as loaded (the caller reloads them first). The node-callout layer is not
+// built here; `unsupported` names it when ticked.
 std::vector<QgisLayer> buildNetworkLayers(const NetworkExportChoice& choice, TransformState& state,
                                           std::vector<std::string>& skipped, std::vector<std::string>& unsupported);
 

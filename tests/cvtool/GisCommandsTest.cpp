@@ -51,6 +51,10 @@ TEST_F(GisCommands, CalibrationAndLayers) {
     EXPECT_EQ(nodes.rfind("Label;WKT_geom\r\n", 0), 0u);
     EXPECT_NE(layers.out.find("QGIS_Pipes_Gravity.txt\t"), std::string::npos);
 
+    // The role layers run the project first and read its first step.
+    const ToolRun roles = run({"gis", "export", project, "--layers", "4,5"});
+    EXPECT_NE(roles.out.find("QGIS_Nodes_PumpStations.txt\t"), std::string::npos) << roles.err;
+
     // Nothing ticked: the folder is there, no layer is written.
     EXPECT_EQ(run({"gis", "export", project, "--layers", ""}).out, "");
 }

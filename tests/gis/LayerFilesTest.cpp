@@ -194,6 +194,45 @@ TEST_F(NetworkExport, MaterialsMergeCaseAndSanitisedNames) {
     EXPECT_EQ(layers[0].text(), "Label;WKT_geom\r\n");
 }
 
+TEST_F(NetworkExport, GasEquilibriumAndXyCallouts) {
+    model::VarParEnd.at(0, 0).SH2Sw = 2;
+    model::VarParEnd.at(0, 0).SMM = 1;
+    model::VarParEnd.at(0, 0).Qw = 0.5;
+    model::WaterHydraulics.at(0, 0).Qw = 0.5;
+    model::VarParCstart.at(0, 0).SH2Sw = 4;
+    model::VarParCstart.at(0, 0).SMM = 3;
+    const std::pair<std::uint32_t, const char*> callouts[] = {
+        {0, "H2S"}, {1, "h2s MM"}, {1, "H2s"}, {4, "h2s"}, {2, "other"}};
+    for (const auto& [node, type] : callouts) {
+        model::GasEqCalloutsType c{};
+        c.PositionInNodeFile = node;
+        c.NodeType.assign(type);
+        model::GasEqCallouts.push_back(c);
+    }
+    model::ProjectSetupRecord.nGasEqCallouts = 5;
+    model::XYcallouts.resize(3); // the loader's spare entry at the end
+    model::XYcallouts[0].xyLabel.assign("A");
+    model::XYcallouts[1].xyLabel.assign("B");
+    model::ProjectSetupRecord.nXYCallouts = 2;
+
+    NetworkExportChoice choice;
+    choice.ticked[kGasEquilibriumCallouts] = true;
+    choice.ticked[kXyCallouts] = true;
+    // Constants that make the ppm figures equal the mean concentrations.
+    choice.gas = {1.0, 1.8934848, 2.6729916};
+    base::setDecimalSeparator(',');
+    const auto layers = buildNetworkLayers(choice, m_state, m_skipped, m_unsupported);
+    base::setDecimalSeparator('.');
+    ASSERT_EQ(layers.size(), 2u);
+    // Item order: the x,y callouts first.
+    EXPECT_EQ(labels(layers[1]), (std::vector<std::string>{"N1 H2S gas: 4,0 ppm", "N2 MM gas: 0,430 ppm",
+                                                           "N2 H2S gas: 2,0 ppm", "N5 H2S gas: 0,0 ppm"}));
+    EXPECT_EQ(labels(layers[0]), (std::vector<std::string>{"A", "B"}));
+    EXPECT_NE(layers[0].text().find("A;POINT(15.19945899 55.90380878)"), std::string::npos);
+    model::GasEqCallouts.clear();
+    model::XYcallouts.clear();
+}
+
 TEST_F(NetworkExport, ResultLayersNeedResultsOfThisNetwork) {
     model::clearLastRunResults();
     const auto layers = build({kAllNodes, kPumpStations, kForceMainDischarges});

@@ -8,11 +8,12 @@
 #include "base/Errors.h"
 #include "base/Numbers.h"
 #include "cvtool/Command.h"
-#include "cvtool/RunCommand.h"
+#include "cvtool/OpenAndRun.h"
 #include "cvtool/TerminalUi.h"
 #include "gis/Georeference.h"
 #include "gis/LayerFiles.h"
 #include "model/Globals.h"
+#include "model/ParameterDraws.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
 
@@ -136,8 +137,11 @@ int runExport(Args args) {
     // The role layers read the first step of a run.
     const bool needsRun = choice.ticked[gis::kPumpStations] || choice.ticked[gis::kForceMainDischarges] ||
                           choice.ticked[gis::kGasEquilibriumCallouts];
+    engine::RunContext run;
     if (needsRun) {
-        if (runAndDump(project) != 0) return 1;
+        TerminalEngineHost host;
+        if (const int code = openAndRun(project, run, host); code != 0) return code;
+        choice.gas = gis::GasConstants{model::Rea_b, run.temperature.HenryH2S, run.temperature.HenryMM};
     } else {
         expectCount(project, 1, kGisUsage);
         if (!open(project[0])) return 1;
