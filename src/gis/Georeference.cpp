@@ -41,11 +41,14 @@ bool cellNumber(const std::string& cell, char sep, double& out, std::string& mes
     return false;
 }
 
-void rotateAbout(double px, double py, double theta, double& x, double& y) {
+void rotateAbout(double px, double py, double c, double s, double& x, double& y) {
     const double dx = x - px, dy = y - py;
-    const double c = std::cos(theta), s = std::sin(theta);
     x = dx * c - dy * s + px;
     y = dx * s + dy * c + py;
+}
+
+void rotateAbout(double px, double py, double theta, double& x, double& y) {
+    rotateAbout(px, py, std::cos(theta), std::sin(theta), x, y);
 }
 
 } // namespace
@@ -61,11 +64,21 @@ void inverseProjection(double x, double y, char16_t hemisphere, double centralMe
     const double kA = kK0 * el.rectifyingRadius;
     const double xi = hemisphere == u'N' ? y / kA : (kFalseNorthingSouth - y) / kA;
     const double eta = (x - kFalseEasting) / kA;
+    // sin/cos(2j xi) by angle addition and cosh/sinh(2j eta) by powers of
+    // exp(2 eta): four transcendental calls in place of twenty-eight.
+    const double s1 = std::sin(2 * xi), c1 = std::cos(2 * xi);
+    const double e1 = std::exp(2 * eta), f1 = 1 / e1;
+    double sj = s1, cj = c1, ej = e1, fj = f1;
     double xiP = xi, etaP = eta;
-    for (int j = 1; j <= 7; ++j) {
-        const double b = el.beta[static_cast<std::size_t>(j - 1)];
-        xiP -= b * std::sin(2 * j * xi) * std::cosh(2 * j * eta);
-        etaP -= b * std::cos(2 * j * xi) * std::sinh(2 * j * eta);
+    for (std::size_t j = 0; j < 7; ++j) {
+        const double b = el.beta[j];
+        xiP -= b * sj * ((ej + fj) / 2);
+        etaP -= b * cj * ((ej - fj) / 2);
+        const double sNext = sj * c1 + cj * s1;
+        cj = cj * c1 - sj * s1;
+        sj = sNext;
+        ej *= e1;
+        fj *= f1;
     }
     const double sinhEta = std::sinh(etaP), cosXi = std::cos(xiP);
     const double tauP = std::sin(xiP) / std::sqrt(sinhEta * sinhEta + cosXi * cosXi);
@@ -78,7 +91,11 @@ void inverseProjection(double x, double y, char16_t hemisphere, double centralMe
         const double f = tau * std::sqrt(1 + sigma * sigma) - sigma * s1t - tauP;
         const double df = (std::sqrt((1 + sigma * sigma) * (1 + tau * tau)) - sigma * tau) * (1 - e2) * s1t /
                           (1 + (1 - e2) * tau * tau);
-        tau -= f / df;
+        const double delta = f / df;
+        // A zero step repeats itself: the remaining steps change nothing.
+        if (delta == 0)
+            break;
+        tau -= delta;
     }
     const double phi = std::fabs(std::atan(tau) * kDeg);
     latDeg = hemisphere == u'N' ? phi : -phi;
@@ -108,13 +125,15 @@ std::string FindGenGISpar(const GeoreferenceCells& cells, char sep, TransformSta
     state.TransBeta = el.beta;
     state.TransPivotX = x1 + state.TransEasting;
     state.TransPivotY = y1 + state.TransNorthing;
+    state.cosRotation = std::cos(state.TransRotation);
+    state.sinRotation = std::sin(state.TransRotation);
     return {};
 }
 
 void GetLongLatGIS(TransformState& state, double X, double Y) {
     double x = X + state.TransEasting;
     double y = Y + state.TransNorthing;
-    rotateAbout(state.TransPivotX, state.TransPivotY, state.TransRotation, x, y);
+    rotateAbout(state.TransPivotX, state.TransPivotY, state.cosRotation, state.sinRotation, x, y);
     x = state.TransPivotX + (x - state.TransPivotX) * state.TransScaling;
     y = state.TransPivotY + (y - state.TransPivotY) * state.TransScaling;
     inverseProjection(x, y, state.TransHemisphere, state.TransCentralMeridian, state.LongGIS, state.LatGIS);

@@ -29,6 +29,9 @@ struct TransformState {
     double TransPivotY = 0; // m
     double LongGIS = 0;     // degrees
     double LatGIS = 0;      // degrees
+    // cos and sin of TransRotation, taken once per preparation.
+    double cosRotation = 1;
+    double sinRotation = 0;
 };
 
 // The window's georeference cells.
