@@ -117,12 +117,20 @@ void appendLabel(std::string& out, std::string_view label) {
 
 void appendCoordinate(std::string& out, double degrees) { base::appendF(out, degrees, 15, 8, '.'); }
 
+namespace {
+
+void appendLonLat(std::string& out, double lon, double lat) {
+    appendCoordinate(out, lon);
+    out += ' ';
+    appendCoordinate(out, lat);
+}
+
+} // namespace
+
 void QgisLayer::addPoint(std::string_view label, double lon, double lat) {
     appendLabel(m_text, label);
     m_text += ";POINT(";
-    appendCoordinate(m_text, lon);
-    m_text += ' ';
-    appendCoordinate(m_text, lat);
+    appendLonLat(m_text, lon, lat);
     m_text += ")\r\n";
     ++m_features;
 }
@@ -130,13 +138,9 @@ void QgisLayer::addPoint(std::string_view label, double lon, double lat) {
 void QgisLayer::addLine(std::string_view label, double lon1, double lat1, double lon2, double lat2) {
     appendLabel(m_text, label);
     m_text += ";LINESTRING(";
-    appendCoordinate(m_text, lon1);
-    m_text += ' ';
-    appendCoordinate(m_text, lat1);
+    appendLonLat(m_text, lon1, lat1);
     m_text += ',';
-    appendCoordinate(m_text, lon2);
-    m_text += ' ';
-    appendCoordinate(m_text, lat2);
+    appendLonLat(m_text, lon2, lat2);
     m_text += ")\r\n";
     ++m_features;
 }
