@@ -10,6 +10,8 @@
 #include "base/Errors.h"
 #include "base/Numbers.h"
 #include "base/Paths.h"
+#include "base/RecordFile.h"
+#include "model/RecordFields.h"
 #include "engine/quality/ResultsCheck.h"
 #include "model/Globals.h"
 #include "model/SortedNameList.h"
@@ -166,7 +168,7 @@ void writeLayers(const std::string& folder, const std::vector<QgisLayer>& layers
 }
 
 std::vector<QgisLayer> buildNetworkLayers(const NetworkExportChoice& choice, TransformState& state,
-                                          std::vector<std::string>& skipped, std::vector<std::string>& unsupported) {
+                                          std::vector<std::string>& skipped) {
     std::vector<QgisLayer> layers;
     std::array<std::size_t, kNetworkItemCount> index{};
     index.fill(SIZE_MAX);
@@ -177,10 +179,6 @@ std::vector<QgisLayer> buildNetworkLayers(const NetworkExportChoice& choice, Tra
         // Pump stations and discharges read the node lists of the first step.
         if ((item == kPumpStations || item == kForceMainDischarges || item == kGasEquilibriumCallouts) && !results) {
             skipped.push_back(kNetworkItemCaptions[item]);
-            continue;
-        }
-        if (item == kNodeCallouts) {
-            unsupported.push_back(kNetworkItemCaptions[item]);
             continue;
         }
         index[item] = layers.size();
@@ -237,6 +235,18 @@ std::vector<QgisLayer> buildNetworkLayers(const NetworkExportChoice& choice, Tra
         }
     }
 
+    // Node callouts as the converted file holds them, at most the count.
+    const std::string calloutFile = model::ProjectSetupRecord.NodeCalloutRecordFile.utf8();
+    const bool nodeCallouts = index[kNodeCallouts] != SIZE_MAX && !calloutFile.empty() &&
+                              model::ProjectSetupRecord.nNodeCallouts > 0;
+    if (nodeCallouts) {
+        std::vector<model::NodeCalloutsType> read = base::readRecordFile<model::NodeCalloutsType>(calloutFile);
+        if (read.size() > model::ProjectSetupRecord.nNodeCallouts)
+            read.resize(model::ProjectSetupRecord.nNodeCallouts);
+        model::NodeCallouts = std::move(read);
+        model::ProjectSetupRecord.nNodeCallouts = static_cast<std::uint16_t>(model::NodeCallouts.size());
+    }
+
     const bool roles = index[kPumpStations] != SIZE_MAX || index[kForceMainDischarges] != SIZE_MAX;
     for (std::size_t i = 0; i < nNodes; ++i) {
         const model::NodeFixedType& node = model::NodeFixed[i];
@@ -270,6 +280,11 @@ std::vector<QgisLayer> buildNetworkLayers(const NetworkExportChoice& choice, Tra
                         label += token;
                 layers[index[kDosingNodes]].addPoint(label, lon, lat);
             }
+        }
+        if (nodeCallouts) {
+            for (const model::NodeCalloutsType& c : model::NodeCallouts)
+                if (c.PositionInNodeFile == i)
+                    layers[index[kNodeCallouts]].addPoint(name + " " + c.NodeText.utf8(), lon, lat);
         }
         if (index[kGasEquilibriumCallouts] != SIZE_MAX && i < model::NodeVaried.size() &&
             model::NodeVaried.columns() > 0) {

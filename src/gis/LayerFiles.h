@@ -78,9 +78,10 @@ struct NetworkExportChoice {
 // Builds the ticked network layers from the loaded model with a prepared
 // transform. Layers that read step-0 results are left out without results of
 // the loaded network; `skipped` then names them. The x,y callouts are taken
-// as loaded (the caller reloads them first). The node-callout layer is not
-// built here; `unsupported` names it when ticked.
+// as loaded (the caller reloads them first); the node callouts are reloaded
+// from the project's converted file, which throws base::FileError naming it
+// when it cannot be read or fails the record checks.
 std::vector<QgisLayer> buildNetworkLayers(const NetworkExportChoice& choice, TransformState& state,
-                                          std::vector<std::string>& skipped, std::vector<std::string>& unsupported);
+                                          std::vector<std::string>& skipped);
 
 } // namespace corvane::gis

@@ -136,8 +136,7 @@ protected:
             choice.ticked[i] = true;
         choice.includeForceMains = includeForceMains;
         m_skipped.clear();
-        m_unsupported.clear();
-        return buildNetworkLayers(choice, m_state, m_skipped, m_unsupported);
+        return buildNetworkLayers(choice, m_state, m_skipped);
     }
     static const QgisLayer* find(const std::vector<QgisLayer>& layers, const std::string& name) {
         for (const QgisLayer& l : layers)
@@ -158,7 +157,7 @@ protected:
 
     engine::RunContext m_run;
     TransformState m_state;
-    std::vector<std::string> m_skipped, m_unsupported;
+    std::vector<std::string> m_skipped;
 };
 
 TEST_F(NetworkExport, KindsRolesAndDosing) {
@@ -221,7 +220,7 @@ TEST_F(NetworkExport, GasEquilibriumAndXyCallouts) {
     // Constants that make the ppm figures equal the mean concentrations.
     choice.gas = {1.0, 1.8934848, 2.6729916};
     base::setDecimalSeparator(',');
-    const auto layers = buildNetworkLayers(choice, m_state, m_skipped, m_unsupported);
+    const auto layers = buildNetworkLayers(choice, m_state, m_skipped);
     base::setDecimalSeparator('.');
     ASSERT_EQ(layers.size(), 2u);
     // Item order: the x,y callouts first.
@@ -231,6 +230,37 @@ TEST_F(NetworkExport, GasEquilibriumAndXyCallouts) {
     EXPECT_NE(layers[0].text().find("A;POINT(15.19945899 55.90380878)"), std::string::npos);
     model::GasEqCallouts.clear();
     model::XYcallouts.clear();
+}
+
+TEST_F(NetworkExport, NodeCalloutsReloadedUpToTheCount) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "gis_callouts";
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "p_NodeCallouts.rec").string();
+    std::vector<model::NodeCalloutsType> recs(3);
+    const std::pair<std::uint32_t, const char*> rows[] = {{1, "inlet"}, {1, "a;b"}, {0, "past the count"}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        recs[k].PositionInNodeFile = rows[k].first;
+        recs[k].NodeText.assign(rows[k].second);
+    }
+    base::writeFileAtomic(file, std::string_view(reinterpret_cast<const char*>(recs.data()),
+                                                 recs.size() * sizeof(model::NodeCalloutsType)));
+    model::ProjectSetupRecord.NodeCalloutRecordFile.assign(file);
+    model::ProjectSetupRecord.nNodeCallouts = 2;
+    const auto layers = build({kNodeCallouts});
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(labels(layers[0]), (std::vector<std::string>{"N2 inlet", "\"N2 a;b\""}));
+    EXPECT_EQ(model::NodeCallouts.size(), 2u);
+
+    // A file that is no whole number of records stops the export, naming it.
+    base::writeFileAtomic(file, "xyz");
+    try {
+        build({kNodeCallouts});
+        ADD_FAILURE() << "no error";
+    } catch (const base::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("p_NodeCallouts.rec"), std::string::npos) << e.what();
+    }
+    model::NodeCallouts.clear();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(NetworkExport, ResultLayersNeedResultsOfThisNetwork) {

@@ -148,11 +148,12 @@ int runExport(Args args) {
     }
     gis::TransformState state;
     if (!prepare(state)) return 1;
-    std::vector<std::string> skipped, unsupported;
-    const auto layers = gis::buildNetworkLayers(choice, state, skipped, unsupported);
+    std::vector<std::string> skipped;
     const std::string folder = gis::qgisFolder(model::ProjectSetupRecord.NetworkFileName.utf8());
     try {
+        const auto layers = gis::buildNetworkLayers(choice, state, skipped);
         gis::writeLayers(folder, layers, project::currentProjectFile());
+        for (const gis::QgisLayer& l : layers) std::cout << l.fileName() << '\t' << l.features() << '\n';
     } catch (const base::FileError& e) {
         std::cerr << "message: " << e.what() << '\n';
         return 1;
@@ -162,8 +163,6 @@ int runExport(Args args) {
         for (const std::string& s : skipped) names += (names.empty() ? "" : ", ") + s;
         std::cerr << "message: no results of this network: not written: " << names << '\n';
     }
-    for (const std::string& s : unsupported) std::cerr << "message: not written by this export: " << s << '\n';
-    for (const gis::QgisLayer& l : layers) std::cout << l.fileName() << '\t' << l.features() << '\n';
     return 0;
 }
 
