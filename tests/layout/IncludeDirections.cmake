@@ -22,8 +22,11 @@ set(allowed_parameters/dialog "base;model;engine/numerics;parameters/exchange;en
 # beside editing, automation, gis and ventilation (none of which they use).
 set(allowed_reports "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality;map;parameters/settings;parameters/dialog;reports")
 set(allowed_editing "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality;parameters/settings;parameters/dialog;map;editing")
+# The GIS export stands above the engine, the map and the parameter libraries,
+# beside editing, reports, automation and ventilation (none of which it uses).
+set(allowed_gis "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality;map;parameters/settings;parameters/dialog;gis")
 set(libraries base model engine/numerics parameters/exchange engine/hydraulics project engine/quality
-    parameters/settings parameters/dialog map reports editing)
+    parameters/settings parameters/dialog map reports editing gis)
 
 file(GLOB_RECURSE files "${ROOT}/src/*.h" "${ROOT}/src/*.cpp")
 set(bad "")

@@ -1,0 +1,62 @@
+// "cvtool gis" on the fixture network of 10 pipes: calibration, the point
+// tools and the network layers written beside the network file.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/FileIO.h"
+#include "support/RunCvtool.h"
+#include "support/TempDir.h"
+
+using corvane::testing::runCvtool;
+using corvane::testing::TempDir;
+using corvane::testing::ToolRun;
+
+namespace {
+
+std::string fixture(const std::string& relative) { return std::string(CORVANE_FIXTURES) + "/" + relative; }
+
+class GisCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        corvane::base::writeFileAtomic(dir.file("links.txt"), corvane::base::readWholeFile(fixture("links/links.txt")));
+        corvane::base::writeFileAtomic(dir.file("flows.txt"), corvane::base::readWholeFile(fixture("flow/diurnal24.txt")));
+        project = dir.file("p.cvp");
+        run({"new", project});
+        run({"convert", "network", project, dir.file("links.txt")});
+        run({"convert", "flow", project, dir.file("flows.txt"), "--variation"});
+    }
+    ToolRun run(const std::vector<std::string>& args, int code = 0) {
+        ToolRun r = runCvtool(args);
+        EXPECT_EQ(r.code, code) << r.err;
+        return r;
+    }
+    TempDir dir;
+    std::string project;
+};
+
+TEST_F(GisCommands, CalibrationAndLayers) {
+    const ToolRun cal = run({"gis", "calibrate", project, "0", "0", "12.3", "56", "0", "1000", "12.301", "56.009"});
+    EXPECT_NE(cal.out.find("central meridian\t12\n"), std::string::npos) << cal.out;
+    // The same nodes at one point are refused.
+    const ToolRun same = run({"gis", "calibrate", project, "5", "5", "12.3", "56", "5", "5", "12.4", "56.1"}, 1);
+    EXPECT_NE(same.err.find("same (x,y)"), std::string::npos);
+
+    const ToolRun layers = run({"gis", "export", project, "--layers", "0,1,3,10"});
+    const std::filesystem::path folder = std::filesystem::path(dir.file("links.txt")).parent_path() / "QGIS data files";
+    ASSERT_TRUE(std::filesystem::exists(folder / "QGIS_Nodes_All.txt")) << layers.out << layers.err;
+    const std::string nodes = corvane::base::readWholeFile((folder / "QGIS_Nodes_All.txt").string());
+    EXPECT_EQ(nodes.rfind("Label;WKT_geom\r\n", 0), 0u);
+    EXPECT_NE(layers.out.find("QGIS_Pipes_Gravity.txt\t"), std::string::npos);
+
+    // The role layers run the project first and read its first step.
+    const ToolRun roles = run({"gis", "export", project, "--layers", "4,5"});
+    EXPECT_NE(roles.out.find("QGIS_Nodes_PumpStations.txt\t"), std::string::npos) << roles.err;
+
+    // Nothing ticked: the folder is there, no layer is written.
+    EXPECT_EQ(run({"gis", "export", project, "--layers", ""}).out, "");
+}
+
+} // namespace
