@@ -16,6 +16,7 @@
 #include "engine/quality/RunDriver.h"
 #include "map/MapState.h"
 #include "model/Globals.h"
+#include "project/ProjectBuilder.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
 
@@ -145,6 +146,9 @@ void TCV_MainForm::runOnce(const QObject* Sender) {
             QApplication::restoreOverrideCursor();
             return;
         }
+        // A run that computed its hydraulics keeps them under the project's
+        // own names, whatever calculation was loaded before.
+        HydNameLabel->setText(toQ(project::hydraulicsCaption()));
         fillPipeList(rememberedRow);
         PipeListBoxClick(Sender);
     } else {

@@ -211,6 +211,11 @@ TEST_F(FlowPathView, LoadingAHydraulicCalculationNamesItInTheLabel) {
     EXPECT_EQ(base::readSingleRecord<model::ProjectSetupRecordT>(model::CurrentProjectRecord.ProjectFile.utf8())
                   .HydraulicsStamp,
               0);
+
+    // The next run computes the hydraulics under the project's own names; the
+    // label names them, not the calculation loaded before.
+    form->RunBitBtn->click();
+    EXPECT_EQ(form->HydNameLabel->text(), QStringLiteral("Hydraulic file: Town_hydraulics"));
 }
 
 TEST_F(FlowPathView, TheIniItemsGoThroughTheirHookAndNoSelectedRowChoosesNothing) {
