@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "support/FixtureProject.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
 
@@ -16,18 +17,10 @@ using corvane::testing::ToolRun;
 
 namespace {
 
-std::string fixture(const std::string& relative) { return std::string(CORVANE_FIXTURES) + "/" + relative; }
 
 class GisCommands : public ::testing::Test {
 protected:
-    void SetUp() override {
-        corvane::base::writeFileAtomic(dir.file("links.txt"), corvane::base::readWholeFile(fixture("links/links.txt")));
-        corvane::base::writeFileAtomic(dir.file("flows.txt"), corvane::base::readWholeFile(fixture("flow/diurnal24.txt")));
-        project = dir.file("p.cvp");
-        run({"new", project});
-        run({"convert", "network", project, dir.file("links.txt")});
-        run({"convert", "flow", project, dir.file("flows.txt"), "--variation"});
-    }
+    void SetUp() override { project = corvane::testing::convertFixtureProject(dir, "flow/diurnal24.txt", true); }
     ToolRun run(const std::vector<std::string>& args, int code = 0) {
         ToolRun r = runCvtool(args);
         EXPECT_EQ(r.code, code) << r.err;

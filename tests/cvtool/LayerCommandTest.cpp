@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "support/FixtureProject.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
 
@@ -15,7 +16,6 @@ using corvane::testing::ToolRun;
 
 namespace {
 
-std::string fixture(const std::string& relative) { return std::string(CORVANE_FIXTURES) + "/" + relative; }
 
 std::vector<std::string> lines(const std::string& out) {
     std::vector<std::string> v;
@@ -31,18 +31,7 @@ std::vector<std::string> lines(const std::string& out) {
 
 class LayerCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        corvane::base::writeFileAtomic(dir.file("links.txt"), corvane::base::readWholeFile(fixture("links/links.txt")));
-        corvane::base::writeFileAtomic(dir.file("flows.txt"), corvane::base::readWholeFile(fixture("flow/average.txt")));
-        project = dir.file("p.cvp");
-        for (const auto& args : std::vector<std::vector<std::string>>{
-                 {"new", project},
-                 {"convert", "network", project, dir.file("links.txt")},
-                 {"convert", "flow", project, dir.file("flows.txt")}}) {
-            const ToolRun r = runCvtool(args);
-            ASSERT_EQ(r.code, 0) << r.err;
-        }
-    }
+    void SetUp() override { project = corvane::testing::convertFixtureProject(dir); }
     TempDir dir;
     std::string project;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "support/FixtureProject.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
 
@@ -17,18 +18,10 @@ using corvane::testing::ToolRun;
 
 namespace {
 
-std::string fixture(const std::string& relative) { return std::string(CORVANE_FIXTURES) + "/" + relative; }
 
 class MainCommands : public ::testing::Test {
 protected:
-    void SetUp() override {
-        corvane::base::writeFileAtomic(dir.file("links.txt"), corvane::base::readWholeFile(fixture("links/links.txt")));
-        corvane::base::writeFileAtomic(dir.file("flows.txt"), corvane::base::readWholeFile(fixture("flow/diurnal24.txt")));
-        project = dir.file("p.cvp");
-        run({"new", project});
-        run({"convert", "network", project, dir.file("links.txt")});
-        convertFlow();
-    }
+    void SetUp() override { project = corvane::testing::convertFixtureProject(dir, "flow/diurnal24.txt", true); }
     void convertFlow() { run({"convert", "flow", project, dir.file("flows.txt"), "--variation"}); }
     ToolRun run(const std::vector<std::string>& args) {
         ToolRun r = runCvtool(args);

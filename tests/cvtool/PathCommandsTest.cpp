@@ -8,6 +8,7 @@
 
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "support/FixtureProject.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
 #include "support/TsvRows.h"
@@ -18,7 +19,6 @@ using corvane::testing::ToolRun;
 
 namespace {
 
-std::string fixture(const std::string& relative) { return std::string(CORVANE_FIXTURES) + "/" + relative; }
 
 // The lines of `out` that start with `prefix` and a TAB, without it.
 std::vector<std::string> linesOf(const std::string& out, const std::string& prefix) {
@@ -36,18 +36,7 @@ std::vector<std::string> linesOf(const std::string& out, const std::string& pref
 
 class PathCommands : public ::testing::Test {
 protected:
-    void SetUp() override {
-        corvane::base::writeFileAtomic(dir.file("links.txt"), corvane::base::readWholeFile(fixture("links/links.txt")));
-        corvane::base::writeFileAtomic(dir.file("flows.txt"), corvane::base::readWholeFile(fixture("flow/average.txt")));
-        project = dir.file("p.cvp");
-        for (const auto& args : std::vector<std::vector<std::string>>{
-                 {"new", project},
-                 {"convert", "network", project, dir.file("links.txt")},
-                 {"convert", "flow", project, dir.file("flows.txt")}}) {
-            const ToolRun r = runCvtool(args);
-            ASSERT_EQ(r.code, 0) << r.err;
-        }
-    }
+    void SetUp() override { project = corvane::testing::convertFixtureProject(dir); }
     TempDir dir;
     std::string project;
 };
