@@ -399,9 +399,21 @@ void fillPipe(const LinkFileState& s, model::PipeLayoutType& p) {
 } // namespace
 
 LinkColumnPositions findLinkColumns(std::span<const std::string> lowerHeaderCells) {
+    // The modification columns of an exported network ("ModLength" ...
+    // "ModEdited") hold column keywords ("length", "slope", "alk", ...) and
+    // stand right of the real columns: they name no column of their own.
+    static constexpr std::string_view kModificationHeaders[] = {
+        "modlength", "modwidth", "modheight", "modslope", "modshape", "modmaterial",
+        "modroughness", "modeqalk", "modupz", "moddwz", "modedited"};
+    std::vector<std::string> cells(lowerHeaderCells.begin(), lowerHeaderCells.end());
+    for (std::string& c : cells)
+        if (std::find(std::begin(kModificationHeaders), std::end(kModificationHeaders), c) !=
+            std::end(kModificationHeaders))
+            c.clear();
     LinkColumnPositions columns;
     for (std::size_t c = 0; c < kLinkColumnCount; ++c)
-        columns.pos[c] = findKeywordColumn(lowerHeaderCells, std::span<const std::string_view>(columnDefs()[c].keywords));
+        columns.pos[c] = findKeywordColumn(std::span<const std::string>(cells),
+                                           std::span<const std::string_view>(columnDefs()[c].keywords));
     return columns;
 }
 

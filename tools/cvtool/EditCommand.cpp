@@ -1,5 +1,6 @@
 // cvtool edit: loads a project's converted network and applies edit
 // operations through the functions the editing windows call, one line each.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -16,6 +17,10 @@
 #include "project/ProjectFiles.h"
 
 namespace cvtool {
+
+bool loadBeforeEditsForExport();
+std::string editExportOperation(const std::vector<std::string>& words);
+
 namespace {
 
 using namespace corvane;
@@ -80,6 +85,7 @@ std::string apply(const std::string& op) {
         if (auto refusal = editing::RemoveNodeAt(node)) throw std::runtime_error(*refusal);
         return "deleted node " + words[1];
     }
+    if (word == "export") return editExportOperation(words);
     throw std::runtime_error("unknown operation \"" + word + "\"");
 }
 
@@ -103,6 +109,8 @@ int runEdit(const Args& given) {
         (!base::fileExists(record.NodeVariedRecordFile.utf8()) || project::LoadNodeVariedFile(sink, loaderUi));
     for (const auto& e : sink.entries()) std::cerr << "message: " << e.text << '\n';
     if (!loaded) return 1;
+    const bool exports = std::any_of(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("export", 0) == 0; });
+    if (exports && !loadBeforeEditsForExport()) return 1;
     editing::resetEditState();
     for (const std::string& op : ops) {
         try {
@@ -123,7 +131,7 @@ int runEdit(const Args& given) {
 
 const CommandRegistration kEdit({"edit", kEditUsage,
                                  "loads the project's network and applies edit operations in memory: "
-                                 "delete PIPE..., create-node NAME X Y, delete-node NAME",
+                                 "delete PIPE..., create-node NAME X Y, delete-node NAME, export DIR [include]",
                                  runEdit});
 
 } // namespace
