@@ -1,0 +1,324 @@
+// The export of the network in memory: the network file read back by the
+// network reader gives the network in memory in every unit; the flow units
+// both readers know; the dosing numbers; the files put in place together; and
+// a whole project exported, rebuilt and exported again gives the same files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/DateTime.h"
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "base/RecordingMessageSink.h"
+#include "editing/ModifiedNetworkExport.h"
+#include "editing/NetworkEdits.h"
+#include "model/Globals.h"
+#include "project/LinkReader.h"
+#include "support/RunCvtool.h"
+#include "support/TempDir.h"
+
+namespace corvane::editing {
+namespace {
+
+void expectNear(double expected, double actual, const char* what, std::size_t pipe) {
+    EXPECT_NEAR(actual, expected, 1e-13 * std::max(1.0, std::fabs(expected))) << what << " of pipe " << pipe;
+}
+
+struct UnitCase {
+    const char* label;
+    double lengthEntry;     // LinkUnitFactors entry of the length-type columns (<= 0: not in force)
+    std::uint8_t pipedim;   // the settings' choices used otherwise
+    std::uint8_t lengthSetting;
+    double slopeEntry;
+    std::uint8_t slopeSetting;
+    double roughEntry;      // roughness code entry (-1: not in force)
+    std::uint8_t roughSetting;
+    bool include;
+    char sep;
+};
+
+class NetworkUnitsRoundTrip : public ::testing::TestWithParam<UnitCase> {
+protected:
+    void SetUp() override {
+        model::liveModel() = model::ModelData{};
+        resetEditState();
+    }
+    void TearDown() override { base::setDecimalSeparator('.'); }
+    testing::TempDir dir;
+};
+
+model::PipeLayoutType pipe(const char* name, const char* up, const char* dw, double k) {
+    model::PipeLayoutType p{};
+    p.PipeName.assign(name);
+    p.UpNodeName.assign(up);
+    p.DwNodeName.assign(dw);
+    p.PipeTypeLong.assign("conduit");
+    p.PipeMaterial.assign("CONC");
+    p.PipeShape.assign("circ");
+    p.Width = 0.3048 * 1.25;
+    p.Height = 0.61;
+    p.k_wet = k;
+    p.Length = 123.456789;
+    p.UpZ = 10.25;
+    p.DwZ = 9.123456789;
+    p.Slope = (p.UpZ - p.DwZ) / p.Length;
+    p.UpX = 1000.5;
+    p.UpY = -2000.25;
+    p.DwX = 1100.125;
+    p.DwY = -2000.75;
+    return p;
+}
+
+TEST_P(NetworkUnitsRoundTrip, TheReaderGivesTheNetworkInMemory) {
+    const UnitCase c = GetParam();
+    auto& par = model::ParSetRecord;
+    for (double* f : {&par.LinkUnitsWidth, &par.LinkUnitsHeight, &par.LinkUnitsLength, &par.LinkUnitsUpZ,
+                      &par.LinkUnitsDwZ, &par.LinkUnitsUpX, &par.LinkUnitsUpY, &par.LinkUnitsDwX, &par.LinkUnitsDwY,
+                      &par.LinkUnitsChamberY})
+        *f = c.lengthEntry;
+    par.UnitNoPipedim = c.pipedim;
+    par.UnitNoLength = par.UnitNoLevel = par.UnitNoXY = c.lengthSetting;
+    par.LinkUnitsSlope = c.slopeEntry;
+    par.UnitNoSlope = c.slopeSetting;
+    par.LinkUnitsRoughness = c.roughEntry;
+    par.LinkUnitsEqRoughness = -1;
+    par.UnitNoRoughness = c.roughSetting;
+    par.DefaultRoughness = 0.001;
+
+    std::vector<model::PipeLayoutType> pipes = {pipe("P1", "N1", "N2", 0.0015), pipe("Bj\xF8rn", "N2", "N3", 3e-4),
+                                                pipe("P3", "N3", "N4", 0.01)};
+    pipes[0].EqAlk = 0.8;
+    pipes[0].EqAlkLoaded = true;
+    pipes[1].Chamber_y = 1.5;
+    pipes[1].ChamberYLoaded = true;
+    pipes[2].Chamber_KLa = 12.5;
+    pipes[2].ChamberKLaLoaded = true;
+    pipes[0].Age = base::encodeDate(1975, 1, 1);
+    pipes[0].AgeLoaded = true;
+    pipes[1].kH2S = 0.0042;
+    pipes[1].kH2SLoaded = true;
+    pipes[2].DropConfig.assign("vortex");
+    pipes[2].DropConfigLoaded = true;
+    pipes[2].ModLength = pipes[2].ModEdited = true;
+    model::PipeLayout = pipes;
+    model::ProjectSetupRecord.nPipes = 3;
+
+    const ExportSource source{model::liveModel(), model::ProjectSetupRecord, model::ParSetRecord, c.sep};
+    const std::string text = exportNetText(source, c.include);
+    EXPECT_NE(text.find("Bj\xC3\xB8rn\t"), std::string::npos) << "the name is written in UTF-8";
+    EXPECT_EQ(text.find("\n\n"), std::string::npos);
+    EXPECT_EQ(text.find("ModLength") != std::string::npos, c.include);
+
+    base::writeFileAtomic(dir.file("net.txt"), text);
+    model::PipeLayout.clear();
+    model::ProjectSetupRecord.nPipes = 0;
+    model::ProjectSetupRecord.NetworkFileName.assignUtf8(dir.file("net.txt"));
+    base::setDecimalSeparator(c.sep);
+    base::RecordingMessageSink sink;
+    project::ReadLinkFile(sink);
+    ASSERT_EQ(model::PipeLayout.size(), 3u) << text;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& a = pipes[i];
+        const auto& b = model::PipeLayout[i];
+        EXPECT_EQ(a.PipeName.view(), b.PipeName.view());
+        EXPECT_EQ(a.UpNodeName.view(), b.UpNodeName.view());
+        EXPECT_EQ(a.PipeMaterial.view(), b.PipeMaterial.view());
+        expectNear(a.Width, b.Width, "width", i);
+        expectNear(a.Height, b.Height, "height", i);
+        expectNear(a.k_wet, b.k_wet, "roughness", i);
+        expectNear(a.Slope, b.Slope, "slope", i);
+        expectNear(a.Length, b.Length, "length", i);
+        expectNear(a.UpZ, b.UpZ, "upstream invert", i);
+        expectNear(a.DwZ, b.DwZ, "downstream invert", i);
+        expectNear(a.UpX, b.UpX, "x", i);
+        expectNear(a.DwY, b.DwY, "y", i);
+        EXPECT_EQ(bool(a.EqAlkLoaded), bool(b.EqAlkLoaded)) << i;
+        expectNear(a.EqAlk, b.EqAlk, "alkalinity", i);
+        expectNear(a.Chamber_y, b.Chamber_y, "chamber depth", i);
+        EXPECT_EQ(bool(a.ChamberKLaLoaded), bool(b.ChamberKLaLoaded)) << i;
+        expectNear(a.Chamber_KLa, b.Chamber_KLa, "chamber KLa", i);
+        EXPECT_EQ(bool(a.AgeLoaded), bool(b.AgeLoaded)) << i;
+        if (a.AgeLoaded) {
+            EXPECT_EQ(a.Age, b.Age) << i;
+        }
+        EXPECT_EQ(bool(a.kH2SLoaded), bool(b.kH2SLoaded)) << i;
+        expectNear(a.kH2S, b.kH2S, "kH2S", i);
+        EXPECT_EQ(bool(a.DropConfigLoaded), bool(b.DropConfigLoaded)) << i;
+        EXPECT_EQ(a.DropConfig.view(), b.DropConfig.view()) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, NetworkUnitsRoundTrip,
+    ::testing::Values(UnitCase{"m_sandm", 1.0, 3, 1, 1.0, 1, 0, 1, false, '.'},
+                      UnitCase{"mm_sandmm", 0.001, 0, 0, 0.01, 0, 1, 0, true, '.'},
+                      UnitCase{"in_permille_M", 0.0254001, 0, 0, 0.001, 0, 2, 0, true, ','},
+                      UnitCase{"ft_n", 0.3048, 0, 0, -1, 1, 3, 0, false, ','},
+                      UnitCase{"settings_ft_percent_M", -1, 3, 1, -1, 1, -1, 2, true, '.'},
+                      UnitCase{"settings_in_n", 0, 2, 0, 0, 0, -1, 3, false, ','},
+                      UnitCase{"unlisted_entry_falls_back", 0.5, 1, 1, 0.3, 1, 7, 1, true, '.'}),
+    [](const ::testing::TestParamInfo<UnitCase>& c) { return std::string(c.param.label); });
+
+TEST(ModifiedNetworkExport, ManningWithoutRoughnessWritesAnEmptyCell) {
+    model::liveModel() = model::ModelData{};
+    model::ParSetRecord.LinkUnitsRoughness = 2;
+    model::PipeLayout = {pipe("P1", "N1", "N2", 0.0)};
+    model::ProjectSetupRecord.nPipes = 1;
+    const std::string text = exportNetText(liveExportSource(), false);
+    const std::string row = text.substr(text.rfind("P1\t"));
+    EXPECT_NE(row.find("circ\t0.381\t0.61\t\t0.00912"), std::string::npos) << row;
+}
+
+TEST(ModifiedNetworkExport, FlowUnitTextsBothReadersKnow) {
+    const std::pair<double, const char*> cases[] = {{1.0, "m3/s"},     {1.0 / 3600, "m3/h"},      {1.0 / 86400, "m3/d"},
+                                                    {0.001, "L/s"},    {0.043812636, "MGD"},      {0.000471947443, "cfm"}};
+    for (const auto& [factor, text] : cases) {
+        const auto u = flowUnitText(factor + 5e-10);
+        ASSERT_TRUE(u) << text;
+        EXPECT_EQ(u->text, text);
+    }
+    EXPECT_FALSE(flowUnitText(0.002));
+}
+
+// A steady and a 3-step project: dosing lines, FE3 and the scaled base.
+TEST(ModifiedNetworkExport, DosingLinesInBothSeparators) {
+    model::liveModel() = model::ModelData{};
+    model::PipeLayout = {pipe("P1", "N1", "N2", 0.001)};
+    auto& r = model::ProjectSetupRecord;
+    r.nPipes = 1;
+    r.nSteps = 3;
+    r.FlowVariation = true;
+    r.FirstTimeHours = 0;
+    r.TimeStepHours = 0.5;
+    model::DosingType d;
+    d.n = 0;
+    d.FlowProp = true;
+    d.Fe3 = {1.5, 2.25, 0};
+    d.Fe3Mean = 1.25;
+    d.dBase = {0.002, 0, 0};
+    d.dBaseMean = 0.0006666666666666666;
+    d.NO3 = {0, 0, 0};
+    d.NO3Mean = 4;
+    for (auto* s : {&d.Fe2, &d.O2, &d.H2O2, &d.OCl, &d.MgOH2, &d.TracerW, &d.TracerG}) s->assign(3, 0.0);
+    model::DosingPoints = {d};
+    ExportSource s = liveExportSource();
+    s.sep = ',';
+    EXPECT_EQ(exportDosingText(s), "PipeID\tComponent\tDosing pattern\tMean flow\t0\t0,5\t1\r\n"
+                                   "P1\tFE3\tg/m3\t1,250000000\t1,500000000\t2,250000000\t0,000000000\t\r\n"
+                                   "P1\tBase\tmole/m3\t0,666666667\t2,000000000\t0,000000000\t0,000000000\t\r\n");
+    r.FlowVariation = false;
+    r.nSteps = 1;
+    model::DosingPoints[0].FlowProp = false;
+    s.sep = '.';
+    EXPECT_EQ(exportDosingText(s), "PipeID\tComponent\tDosing pattern\tMean flow\r\n"
+                                   "P1\tFe3\tg/s\t1.500000000\t\r\n"
+                                   "P1\tBase\tmole/s\t0.002000000\t\r\n");
+}
+
+TEST(ModifiedNetworkExport, AFailedRenameLeavesEveryFileAsItWas) {
+    testing::TempDir dir;
+    const std::vector<std::string> names = {dir.file("network.txt"), dir.file("flow.txt"), dir.file("dosing.txt")};
+    base::writeFileAtomic(names[0], "old network");
+    base::writeFileAtomic(names[1], "old flow");
+    int renames = 0;
+    EXPECT_THROW(writeExportFiles({{names[0], "new 1"}, {names[1], "new 2"}, {names[2], "new 3"}},
+                                  [&](const std::string&) {
+                                      if (++renames == 2) throw base::FileError("flow.txt", "forced");
+                                  }),
+                 base::FileError);
+    EXPECT_EQ(base::readWholeFile(names[0]), "old network");
+    EXPECT_EQ(base::readWholeFile(names[1]), "old flow");
+    EXPECT_FALSE(std::filesystem::exists(names[2]));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.file(""))) ++files;
+    EXPECT_EQ(files, 2u) << "no temporary is left";
+}
+
+// ---- Whole projects through cvtool -------------------------------------------------
+
+std::map<std::string, std::string> exported(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const char* n : {"network.txt", "flow.txt", "restrictions.txt", "dosing.txt"})
+        if (std::filesystem::exists(folder + "/" + n)) files[n] = base::readWholeFile(folder + "/" + n);
+    return files;
+}
+
+void run(const std::vector<std::string>& args) {
+    const testing::ToolRun r = testing::runCvtool(args);
+    ASSERT_EQ(r.code, 0) << args[0] << " " << args[1] << ": " << r.err;
+}
+
+// Builds a project from a folder of exported files.
+void rebuild(const testing::TempDir& dir, const std::string& project, const std::string& folder, bool variation) {
+    run({"new", project});
+    run({"convert", "network", project, folder + "/network.txt"});
+    std::vector<std::string> flow = {"convert", "flow", project, folder + "/flow.txt"};
+    if (variation) flow.push_back("--variation");
+    run(flow);
+    if (base::readWholeFile(folder + "/restrictions.txt").find("\r\n") + 2 <
+        base::readWholeFile(folder + "/restrictions.txt").size())
+        run({"convert", "restrictions", project, folder + "/restrictions.txt"});
+    if (std::filesystem::exists(folder + "/dosing.txt")) run({"convert", "dosing", project, folder + "/dosing.txt"});
+    (void)dir;
+}
+
+TEST(ModifiedNetworkExport, AnExportedProjectRebuiltExportsTheSameFiles) {
+    testing::TempDir dir;
+    const std::string fixtures = std::string(CORVANE_FIXTURES) + "/";
+    const std::string original = dir.file("a.cvp");
+    run({"new", original});
+    run({"convert", "network", original, fixtures + "links/links.txt"});
+    run({"convert", "flow", original, fixtures + "flow/diurnal24.txt", "--variation"});
+    std::filesystem::create_directories(dir.file("one"));
+    run({"edit", original, "--op", "export " + dir.file("one") + " include"});
+    const auto first = exported(dir.file("one"));
+    ASSERT_EQ(first.count("network.txt"), 1u);
+    EXPECT_EQ(first.count("dosing.txt"), 0u) << "the project has no dosing";
+
+    const std::string rebuilt = dir.file("b.cvp");
+    rebuild(dir, rebuilt, dir.file("one"), true);
+    std::filesystem::create_directories(dir.file("two"));
+    run({"edit", rebuilt, "--op", "export " + dir.file("two") + " include"});
+    auto second = exported(dir.file("two"));
+    EXPECT_EQ(second["flow.txt"], first.at("flow.txt"));
+    EXPECT_EQ(second["restrictions.txt"], first.at("restrictions.txt"));
+    // The fixture's egg-shaped pipe takes its cross-section from the custom
+    // shape file, which the export does not carry: the network file is the
+    // same from the first rebuild on.
+    const std::string again = dir.file("c.cvp");
+    rebuild(dir, again, dir.file("two"), true);
+    std::filesystem::create_directories(dir.file("three"));
+    run({"edit", again, "--op", "export " + dir.file("three") + " include"});
+    EXPECT_EQ(exported(dir.file("three")), second);
+}
+
+TEST(ModifiedNetworkExport, DeletedPipesAreMissingFromTheRebuiltProject) {
+    testing::TempDir dir;
+    const std::string fixtures = std::string(CORVANE_FIXTURES) + "/";
+    const std::string original = dir.file("a.cvp");
+    run({"new", original});
+    run({"convert", "network", original, fixtures + "links/links.txt"});
+    run({"convert", "flow", original, fixtures + "flow/average.txt"});
+    std::filesystem::create_directories(dir.file("out"));
+    run({"edit", original, "--op", "delete P3", "--op", "export " + dir.file("out")});
+    const std::string net = base::readWholeFile(dir.file("out/network.txt"));
+    EXPECT_EQ(net.find("\r\nP3\t"), std::string::npos);
+    EXPECT_NE(net.find("\r\nP2\t"), std::string::npos);
+    const std::string rebuilt = dir.file("b.cvp");
+    rebuild(dir, rebuilt, dir.file("out"), false);
+    std::filesystem::create_directories(dir.file("again"));
+    run({"edit", rebuilt, "--op", "export " + dir.file("again")});
+    const std::string netAgain = base::readWholeFile(dir.file("again/network.txt"));
+    EXPECT_EQ(netAgain.find("\r\nP3\t"), std::string::npos);
+    EXPECT_EQ(std::count(netAgain.begin(), netAgain.end(), '\n'), std::count(net.begin(), net.end(), '\n'))
+        << "the rebuilt project holds the other pipes";
+}
+
+} // namespace
+} // namespace corvane::editing
