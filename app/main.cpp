@@ -2,6 +2,7 @@
 // program reads no command line; the working folder is the current folder.
 #include <QApplication>
 
+#include "editing/forms/ExportModNetForm.h"
 #include "editing/forms/SelectFlowPathForm.h"
 #include "engine/quality/RunCommands.h"
 #include "parameters/dialog/IniFileCommands.h"
@@ -41,11 +42,13 @@ int main(int argc, char** argv) {
     CV_ShowNodeInfoForm = new TCV_ShowNodeInfoForm(CV_MainForm);
     CV_WriteFlowPathToFileForm = new TCV_WriteFlowPathToFileForm(CV_MainForm, CV_MainForm);
     CV_ShowCharacteristicsForm = new TCV_ShowCharacteristicsForm(CV_MainForm, CV_MainForm);
+    CV_ExportModNetForm = new TCV_ExportModNetForm(CV_MainForm->messageSink(), CV_MainForm->fileChooser(), CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
                                                       CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm,
                                                       CV_WriteOutputTxtFileForm, CV_ShowNodeInfoForm,
-                                                      CV_WriteFlowPathToFileForm, CV_ShowCharacteristicsForm})
+                                                      CV_WriteFlowPathToFileForm, CV_ShowCharacteristicsForm,
+                                                      CV_ExportModNetForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -79,6 +82,8 @@ int main(int argc, char** argv) {
     };
     // The flow-path data window, modal.
     CV_MainForm->setFlowPathFileDialog([] { CV_WriteFlowPathToFileForm->exec(); });
+    // The export window of the modified network, modal.
+    CV_MainForm->setExportModifiedNetworkDialog([] { CV_ExportModNetForm->showModal(); });
     // The characteristics window, modeless, shown by "Information on network".
     CV_MainForm->setCharacteristicsWindow([] {
         CV_ShowCharacteristicsForm->show();

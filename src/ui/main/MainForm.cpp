@@ -228,6 +228,7 @@ void TCV_MainForm::buildMenu() {
     connect(About1, &QAction::triggered, this, &TCV_MainForm::About1Click);
     connect(Exit1, &QAction::triggered, this, &TCV_MainForm::Exit1Click);
     connect(Buildinputfile1, &QAction::triggered, this, &TCV_MainForm::Buildinputfile1Click);
+    connect(Exportmodifiednetwork1, &QAction::triggered, this, &TCV_MainForm::Exportmodifiednetwork1Click);
     connect(Wastewaterquality1, &QAction::triggered, this, &TCV_MainForm::Wastewaterquality1Click);
     connect(ViewNetworkFile, &QAction::triggered, this, &TCV_MainForm::ViewNetworkFileClick);
     connect(ViewFlowFile, &QAction::triggered, this, &TCV_MainForm::ViewFlowFileClick);
@@ -630,6 +631,14 @@ void TCV_MainForm::refreshOutputCommand() { setCommandEnabled(Writeoutputtotextf
 void TCV_MainForm::setCharacteristicsWindow(std::function<void()> show) {
     m_showCharacteristics = std::move(show);
     ShowCharacteristicsBitBtn->setEnabled(static_cast<bool>(m_showCharacteristics));
+}
+
+void TCV_MainForm::setExportModifiedNetworkDialog(std::function<void()> showModal) {
+    m_showExportModifiedNetwork = std::move(showModal);
+}
+
+void TCV_MainForm::Exportmodifiednetwork1Click() {
+    if (m_showExportModifiedNetwork) m_showExportModifiedNetwork();
 }
 
 void TCV_MainForm::ShowCharacteristicsBitBtnClick() {

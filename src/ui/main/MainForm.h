@@ -366,6 +366,10 @@ public:
     // The flow-path data window, shown modally by "Write flow path data to
     // text file" (enabled while a flow path is shown).
     void setFlowPathFileDialog(std::function<void()> showModal);
+    // The export window of the modified network, shown modally by "Export
+    // network, flow, restrictions, chemicals".
+    void setExportModifiedNetworkDialog(std::function<void()> showModal);
+    void Exportmodifiednetwork1Click();
     void Writeflowpathdatatotextfile1Click();
     // Enables "Write output to text file" by whether results are available.
     void refreshOutputCommand();
@@ -682,6 +686,7 @@ private:
     std::function<void()> m_showOutputDialog;
     std::function<void()> m_showFlowPathFileDialog;
     std::function<void()> m_showCharacteristics;
+    std::function<void()> m_showExportModifiedNetwork;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;
     engine::RunContext m_run; // the working state of the runs made from this window

@@ -1,0 +1,169 @@
+#include "editing/forms/ExportModNetForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "base/FileIO.h"
+#include "model/Globals.h"
+#include "project/forms/BuildInputForm.h"
+
+namespace corvane::ui {
+
+TCV_ExportModNetForm* CV_ExportModNetForm = nullptr;
+
+namespace {
+
+// The hourglass while a file is built, the default cursor again afterwards.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+template <class W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+} // namespace
+
+TCV_ExportModNetForm::TCV_ExportModNetForm(base::MessageSink& sink, FileChooser& chooser, QWidget* parent)
+    : QDialog(parent), m_sink(sink), m_chooser(chooser) {
+    setObjectName(QStringLiteral("CV_ExportModNetForm"));
+    setWindowTitle(QStringLiteral("Export network, flow, restrictions to txt files"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    NetworkExportCheckBox = named(
+        new QCheckBox(QStringLiteral("Export network data to a new network file (*.txt)"), this), "NetworkExportCheckBox");
+    ModificationsRadioGroup =
+        named(new QGroupBox(QStringLiteral("Network modifications during import"), this), "ModificationsRadioGroup");
+    auto* radios = new QGridLayout(ModificationsRadioGroup);
+    ExcludeRadioButton = named(new QRadioButton(QStringLiteral("Exclude"), ModificationsRadioGroup), "ExcludeRadioButton");
+    IncludeRadioButton = named(new QRadioButton(QStringLiteral("Include"), ModificationsRadioGroup), "IncludeRadioButton");
+    radios->addWidget(ExcludeRadioButton, 0, 0);
+    radios->addWidget(IncludeRadioButton, 0, 1);
+    ExcludeRadioButton->setChecked(true);
+    ModificationsRadioGroup->setEnabled(false);
+    FlowExportCheckBox =
+        named(new QCheckBox(QStringLiteral("Export flow to a new flow file (*.txt)"), this), "FlowExportCheckBox");
+    RestrictionsExportCheckBox =
+        named(new QCheckBox(QStringLiteral("Export restrictions to a new restriction file (*.txt)"), this),
+              "RestrictionsExportCheckBox");
+    DosingExportCheckBox = named(new QCheckBox(QStringLiteral("Export chemicals dosed to the network )*.txt)"), this),
+                                 "DosingExportCheckBox");
+    Label4 = named(new QLabel(QStringLiteral("Restrictions generated from information on pipe types like weirs, "
+                                             "sluices, gates are included"),
+                              this),
+                   "Label4");
+    Label4->setWordWrap(true);
+    BitBtn2 = named(new QPushButton(QStringLiteral("Export"), this), "BitBtn2");
+    BitBtn1 = named(new QPushButton(QStringLiteral("&Close"), this), "BitBtn1");
+    for (QWidget* w : std::initializer_list<QWidget*>{NetworkExportCheckBox, ModificationsRadioGroup, FlowExportCheckBox,
+                                                      RestrictionsExportCheckBox, DosingExportCheckBox, Label4})
+        layout->addWidget(w);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn1);
+    layout->addLayout(buttons);
+    connect(NetworkExportCheckBox, &QCheckBox::clicked, this, &TCV_ExportModNetForm::NetworkExportCheckBoxClick);
+    connect(BitBtn2, &QPushButton::clicked, this, &TCV_ExportModNetForm::BitBtn2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TCV_ExportModNetForm::BitBtn1Click);
+}
+
+int TCV_ExportModNetForm::showModal() {
+    if (QWidget* owner = parentWidget()) {
+        adjustSize();
+        move(owner->geometry().center() - rect().center());
+    }
+    return exec();
+}
+
+void TCV_ExportModNetForm::NetworkExportCheckBoxClick() {
+    ModificationsRadioGroup->setEnabled(NetworkExportCheckBox->isChecked());
+}
+
+void TCV_ExportModNetForm::BitBtn2Click() {
+    m_pending.clear();
+    if (NetworkExportCheckBox->isChecked()) ExportNet(sender());
+    if (FlowExportCheckBox->isChecked()) ExportFlow(sender());
+    if (RestrictionsExportCheckBox->isChecked()) ExportRestrictions(sender());
+    if (DosingExportCheckBox->isChecked()) ExportDosing(sender());
+    // The chosen files appear together or not at all.
+    try {
+        editing::writeExportFiles(m_pending, beforeRename);
+    } catch (const std::exception& e) {
+        m_sink.error(e.what());
+    }
+    m_pending.clear();
+    accept();
+}
+
+void TCV_ExportModNetForm::BitBtn1Click() { reject(); }
+
+std::optional<std::string> TCV_ExportModNetForm::chooseFile(const char* filter, const char* title) {
+    project::FileDialogRequest request;
+    request.filter = filter;
+    request.title = title;
+    request.fileName = m_lastName;
+    std::optional<std::string> chosen = m_chooser.chooseFileToSave(request);
+    if (!chosen || chosen->empty()) return std::nullopt;
+    std::string path = *chosen;
+    if (std::filesystem::path(path).extension().empty()) path += ".txt";
+    m_lastName = path;
+    const bool pendingAlready = std::any_of(m_pending.begin(), m_pending.end(),
+                                            [&](const editing::ExportFile& f) { return f.path == path; });
+    if ((base::fileExists(path) || pendingAlready) &&
+        m_sink.message(base::MsgKind::Confirmation, editing::kOverwriteQuestion, base::kMbYes | base::kMbNo,
+                       base::kMbNo) != base::kMbYes)
+        return std::nullopt;
+    return path;
+}
+
+void TCV_ExportModNetForm::ExportNet(const QObject*) {
+    const auto path = chooseFile("Export a new network file (*.txt)|*.txt", "Export a new network file");
+    if (!path || !editing::loadForExport(editing::ExportNeeds::Network, m_sink, m_loaderUi)) return;
+    WaitCursor wait;
+    m_pending.push_back({*path, editing::exportNetText(editing::liveExportSource(), IncludeRadioButton->isChecked())});
+}
+
+void TCV_ExportModNetForm::ExportFlow(const QObject*) {
+    const auto path = chooseFile("Export a new flow file (*.txt)|*.txt", "Export a new flow file");
+    if (!path || !editing::loadForExport(editing::ExportNeeds::FlowAndNodes, m_sink, m_loaderUi)) return;
+    WaitCursor wait;
+    m_pending.push_back({*path, editing::exportFlowText(editing::liveExportSource())});
+}
+
+void TCV_ExportModNetForm::ExportRestrictions(const QObject*) {
+    const auto path = chooseFile("Export a new restriction file (*.txt)|*.txt", "Export a new restriction file");
+    if (!path || !editing::loadForExport(editing::ExportNeeds::NetworkAndFlow, m_sink, m_loaderUi)) return;
+    WaitCursor wait;
+    m_pending.push_back({*path, editing::exportRestrictionsText(editing::liveExportSource())});
+}
+
+void TCV_ExportModNetForm::ExportDosing(const QObject*) {
+    // The project's dosing plan is loaded when it is not in memory; the
+    // message says only that the project has none.
+    if (model::DosingPoints.empty() && editing::projectHasDosing() &&
+        !editing::loadForExport(editing::ExportNeeds::Dosing, m_sink, m_loaderUi))
+        return;
+    if (model::DosingPoints.empty()) {
+        m_sink.inform(editing::kNoDosingMessage);
+        return;
+    }
+    const auto path = chooseFile("Export a new dosing file (*.txt)|*.txt", "Export a new dosing file");
+    if (!path || !editing::loadForExport(editing::ExportNeeds::Dosing, m_sink, m_loaderUi)) return;
+    WaitCursor wait;
+    m_pending.push_back({*path, editing::exportDosingText(editing::liveExportSource())});
+}
+
+} // namespace corvane::ui

@@ -1,0 +1,103 @@
+// The export window offscreen: the radio group follows the network box, the
+// ticked exporters ask for their files in order with the overwrite question,
+// the dosing exporter of a project without dosing only says so, and the files
+// written equal those of cvtool's export.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/FileIO.h"
+#include "base/RecordingMessageSink.h"
+#include "editing/ModifiedNetworkExport.h"
+#include "editing/forms/ExportModNetForm.h"
+#include "model/Globals.h"
+#include "project/ProjectBuilder.h"
+#include "project/ProjectFiles.h"
+#include "support/FixtureProject.h"
+#include "support/RecordingBuilderUi.h"
+#include "support/ScriptedChooser.h"
+#include "support/TempDir.h"
+#include "ui/main/TestApp.h"
+
+namespace corvane::ui {
+namespace {
+
+class ExportModNetForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        corvane::testing::qtApp();
+        model::liveModel() = model::ModelData{};
+        project = corvane::testing::convertFixtureProject(dir, "flow/diurnal24.txt", true);
+        corvane::testing::RecordingBuilderUi ui;
+        ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
+    }
+    void TearDown() override { model::liveModel() = model::ModelData{}; }
+    corvane::testing::TempDir dir;
+    std::string project;
+    base::RecordingMessageSink sink;
+    corvane::testing::ScriptedChooser chooser;
+};
+
+TEST_F(ExportModNetForm, TheRadioGroupFollowsTheNetworkBox) {
+    TCV_ExportModNetForm form(sink, chooser);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Export network, flow, restrictions to txt files"));
+    EXPECT_FALSE(form.ModificationsRadioGroup->isEnabled());
+    EXPECT_TRUE(form.ExcludeRadioButton->isChecked());
+    form.NetworkExportCheckBox->click();
+    EXPECT_TRUE(form.ModificationsRadioGroup->isEnabled());
+    form.NetworkExportCheckBox->click();
+    EXPECT_FALSE(form.ModificationsRadioGroup->isEnabled());
+}
+
+TEST_F(ExportModNetForm, TickedExportersWriteTheFilesOfCvtool) {
+    const std::string net = dir.file("net.txt");
+    const std::string flow = dir.file("flow.txt");
+    base::writeFileAtomic(net, "old network");
+    TCV_ExportModNetForm form(sink, chooser);
+    form.NetworkExportCheckBox->click();
+    form.IncludeRadioButton->setChecked(true);
+    form.FlowExportCheckBox->setChecked(true);
+    form.RestrictionsExportCheckBox->setChecked(true);
+    form.DosingExportCheckBox->setChecked(true);
+    chooser.answers = {net, dir.file("flow"), std::string()}; // the restriction dialog is cancelled
+    sink.script(base::kMbYes);                                 // overwrite the old network file
+    form.BitBtn2->click();
+
+    ASSERT_EQ(chooser.requests.size(), 3u) << "no dialog for the dosing of a project without dosing";
+    EXPECT_EQ(chooser.requests[0].title, "Export a new network file");
+    EXPECT_EQ(chooser.requests[0].filter, "Export a new network file (*.txt)|*.txt");
+    EXPECT_EQ(chooser.requests[1].title, "Export a new flow file");
+    EXPECT_EQ(chooser.requests[1].fileName, net) << "the dialog keeps the name chosen last";
+    EXPECT_EQ(chooser.requests[2].title, "Export a new restriction file");
+    ASSERT_EQ(sink.entries().size(), 2u);
+    EXPECT_EQ(sink.entries()[0].text, "Overwrite the existing file?");
+    EXPECT_EQ(sink.entries()[0].buttons, base::kMbYes | base::kMbNo);
+    EXPECT_EQ(sink.entries()[1].text, "There are no chemical dosing to export");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("restrictions.txt")));
+
+    std::filesystem::create_directories(dir.file("tool"));
+    const auto r = corvane::testing::runCvtool({"edit", project, "--op", "export " + dir.file("tool") + " include"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(base::readWholeFile(net), base::readWholeFile(dir.file("tool/network.txt")));
+    EXPECT_EQ(base::readWholeFile(flow), base::readWholeFile(dir.file("tool/flow.txt")));
+}
+
+TEST_F(ExportModNetForm, NoToTheOverwriteQuestionKeepsTheFile) {
+    const std::string net = dir.file("net.txt");
+    base::writeFileAtomic(net, "old network");
+    TCV_ExportModNetForm form(sink, chooser);
+    form.NetworkExportCheckBox->click();
+    chooser.answers = {net};
+    form.BitBtn2->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].answer, base::kMbNo) << "No is preselected";
+    EXPECT_EQ(base::readWholeFile(net), "old network");
+}
+
+} // namespace
+} // namespace corvane::ui
