@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "project/LinkReader.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
+#include "support/TsvRows.h"
 
 namespace corvane::editing {
 namespace {
@@ -319,6 +321,92 @@ TEST(ModifiedNetworkExport, DeletedPipesAreMissingFromTheRebuiltProject) {
     EXPECT_EQ(std::count(netAgain.begin(), netAgain.end(), '\n'), std::count(net.begin(), net.end(), '\n'))
         << "the rebuilt project holds the other pipes";
 }
+
+// ---- Whole run cases exported, rebuilt and run --------------------------------------
+
+std::vector<std::string> caseSteps(const std::string& folder) {
+    std::vector<std::string> steps;
+    std::istringstream in(base::readWholeFile(folder + "/case.txt"));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] != '#') steps.push_back(line);
+    }
+    return steps;
+}
+
+// Builds a case's project; `exportedFrom` (when given) replaces the network,
+// flow, restriction and dosing files by the exported ones.
+void buildCase(const std::string& caseFolder, const std::string& project, const std::string& exportedFrom) {
+    run({"new", project});
+    for (const std::string& step : caseSteps(caseFolder)) {
+        std::istringstream words(step);
+        std::string kind, file, extra;
+        words >> kind >> file >> extra;
+        std::string path = caseFolder + "/" + file;
+        if (!exportedFrom.empty() && kind != "matter")
+            path = exportedFrom + "/" +
+                   (kind == "restrictions" ? std::string("restrictions.txt") : kind + ".txt");
+        std::vector<std::string> args = {"convert", kind, project, path};
+        if (extra == "variation") args.push_back("--variation");
+        run(args);
+    }
+}
+
+std::map<std::string, std::string> runDumps(const std::string& project, const std::string& prefix) {
+    std::map<std::string, std::string> dumps;
+    std::vector<std::string> args = {"run", project, "--seed", "1"};
+    for (const char* kind : {"water", "start", "end"}) {
+        args.insert(args.end(), {"--dump", kind, prefix + kind + ".tsv"});
+    }
+    run(args);
+    for (const char* kind : {"water", "start", "end"}) dumps[kind] = base::readWholeFile(prefix + kind + ".tsv");
+    return dumps;
+}
+
+void expectSameDump(const std::string& expected, const std::string& actual, const std::string& what) {
+    std::istringstream a(expected), b(actual);
+    std::string la, lb;
+    std::size_t line = 0;
+    while (std::getline(a, la)) {
+        ++line;
+        ASSERT_TRUE(std::getline(b, lb)) << what << ": ends at line " << line;
+        const auto ca = testing::tsvCells(la), cb = testing::tsvCells(lb);
+        ASSERT_EQ(ca.size(), cb.size()) << what << " line " << line;
+        for (std::size_t k = 0; k < ca.size(); ++k) {
+            double x = 0, y = 0;
+            if (base::parseNumber(ca[k], '.', x) && base::parseNumber(cb[k], '.', y))
+                EXPECT_NEAR(y, x, 1e-9 * std::max(std::fabs(x), 1e-6)) << what << " line " << line << " cell " << k;
+            else
+                EXPECT_EQ(cb[k], ca[k]) << what << " line " << line << " cell " << k;
+        }
+    }
+    EXPECT_FALSE(std::getline(b, lb)) << what << " has more lines";
+}
+
+class WholeProjectRoundTrip : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WholeProjectRoundTrip, TheRebuiltProjectRunsAsTheOriginal) {
+    testing::TempDir dir;
+    const std::string caseFolder = std::string(CORVANE_FIXTURES) + "/runs/" + GetParam();
+    const std::string original = dir.file("a.cvp");
+    buildCase(caseFolder, original, "");
+    std::filesystem::create_directories(dir.file("one"));
+    run({"edit", original, "--op", "export " + dir.file("one")});
+    const auto first = exported(dir.file("one"));
+
+    const std::string rebuilt = dir.file("b.cvp");
+    buildCase(caseFolder, rebuilt, dir.file("one"));
+    const auto before = runDumps(original, dir.file("a_"));
+    const auto after = runDumps(rebuilt, dir.file("b_"));
+    for (const auto& [kind, text] : before) expectSameDump(text, after.at(kind), kind);
+
+    std::filesystem::create_directories(dir.file("two"));
+    run({"edit", rebuilt, "--op", "export " + dir.file("two")});
+    EXPECT_EQ(exported(dir.file("two")), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WholeProjectRoundTrip,
+                         ::testing::Values("weir", "restriction_mode1", "dosing", "flow_variation_24"));
 
 } // namespace
 } // namespace corvane::editing
