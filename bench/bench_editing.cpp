@@ -1,6 +1,7 @@
 // The shared edit operations on large networks: removing 1,000 listed pipes
 // of 100,000 (steady) and of 10,000 (24 steps), 100 single appends in a row,
-// and the invariant check of 100,000 pipes.
+// the invariant check of 100,000 pipes, and the export of the modified
+// network's files (100,000 steady pipes; a flow file of 10,000 nodes x 24 steps).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "../tests/support/ChainNetwork.h"
+#include "editing/ModifiedNetworkExport.h"
 #include "editing/NetworkEdits.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
@@ -54,5 +56,72 @@ void InvariantCheck(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(editing::checkNetworkInvariants(model::liveModel()));
 }
 BENCHMARK(InvariantCheck)->Unit(benchmark::kMillisecond);
+
+// A generated network with every optional column, a divider, a restriction
+// and a weir on every tenth pipe and a dosing point on every hundredth.
+void exportNetwork(std::size_t pipes, std::size_t steps) {
+    sizeNetwork(pipes, steps);
+    model::ModelData& m = model::liveModel();
+    auto& r = m.ProjectSetupRecord;
+    r.FlowVariation = steps > 1;
+    r.TimeStepHours = 1;
+    m.ParSetRecord.UnitsFlow = 0.001;
+    m.ParSetRecord.UnitsLinkdim = 1;
+    for (std::size_t i = 0; i < pipes; ++i) {
+        auto& p = m.PipeLayout[i];
+        const double x = static_cast<double>(i);
+        p.Width = p.Height = 0.3 + 1e-4 * x;
+        p.k_wet = 0.0015;
+        p.Slope = 0.004;
+        p.UpZ = 100 - 0.01 * x;
+        p.DwZ = p.UpZ - 0.04;
+        p.UpX = x * 10.123;
+        p.DwX = p.UpX + 10.123;
+        p.UpY = p.DwY = 5000.5;
+        p.EqAlk = 0.8;
+        p.EqAlkLoaded = p.ChamberYLoaded = p.ChamberKLaLoaded = p.AgeLoaded = p.kH2SLoaded = true;
+        p.Age = 27000;
+        p.kH2S = 0.004;
+        p.ModLength = i % 7 == 0;
+        if (i % 10 == 0) {
+            p.FlowDividerLoaded = true;
+            p.FlowQdivider = 0.5;
+            auto row = m.VarParCstart[i];
+            for (std::size_t k = 0; k < steps; ++k) {
+                row[k].FlowDivider = 0.5;
+                row[k].Qrestriction = 0.01;
+                row[k].Hweir = 0.2;
+            }
+            row[0].RestrictionLoaded = row[0].HweirLoaded = true;
+        }
+    }
+    for (std::size_t j = 0; j < m.NodeFixed.size(); ++j) {
+        m.NodeFixed[j].QwAv = 0.002 + 1e-7 * static_cast<double>(j);
+        for (auto& v : m.NodeVaried[j]) v.QwIntake = m.NodeFixed[j].QwAv;
+    }
+    for (std::size_t i = 0; i < pipes; i += 100) {
+        model::DosingType d;
+        d.n = static_cast<std::uint32_t>(i);
+        d.FlowProp = true;
+        for (auto* series : {&d.Fe2, &d.Fe3, &d.NO3, &d.O2, &d.H2O2, &d.OCl, &d.MgOH2, &d.dBase, &d.TracerW, &d.TracerG})
+            series->assign(steps, 1.25);
+        m.DosingPoints.push_back(std::move(d));
+    }
+}
+
+template <std::string (*Write)(const editing::ExportSource&)>
+void ExportFile(benchmark::State& state) {
+    exportNetwork(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state) benchmark::DoNotOptimize(Write(editing::liveExportSource()));
+}
+
+std::string networkWithModifications(const editing::ExportSource& s) { return editing::exportNetText(s, true); }
+
+BENCHMARK(ExportFile<networkWithModifications>)->Name("ExportNetwork")->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportFile<editing::exportFlowText>)->Name("ExportFlow")->Args({100000, 1})->Args({10000, 24})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportFile<editing::exportRestrictionsText>)->Name("ExportRestrictions")->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportFile<editing::exportDosingText>)->Name("ExportDosing")->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
