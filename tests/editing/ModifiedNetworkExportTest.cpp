@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -407,6 +408,106 @@ TEST_P(WholeProjectRoundTrip, TheRebuiltProjectRunsAsTheOriginal) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WholeProjectRoundTrip,
                          ::testing::Values("weir", "restriction_mode1", "dosing", "flow_variation_24"));
+
+// ---- Golden files -----------------------------------------------------------------------
+
+// Three pipes with every optional column and modification flags, 24 steps
+// with IniHours 12, a divider, a backwater restriction and a weir, and a
+// flow-proportional dosing point with base.
+void buildGoldenModel() {
+    model::liveModel() = model::ModelData{};
+    resetEditState();
+    auto& r = model::ProjectSetupRecord;
+    auto& par = model::ParSetRecord;
+    r.nPipes = 3;
+    r.nNodes = 4;
+    r.nSteps = 24;
+    r.FlowVariation = true;
+    r.FirstTimeHours = 0;
+    r.TimeStepHours = 1;
+    par.IniHours = 12;
+    par.UnitNoFlow = 3;
+    par.UnitsFlow = 1.0 / 3600;
+    par.UnitsLinkdim = 0.001;
+    for (double* f : {&par.LinkUnitsWidth, &par.LinkUnitsHeight, &par.LinkUnitsLength, &par.LinkUnitsUpZ,
+                      &par.LinkUnitsDwZ, &par.LinkUnitsUpX, &par.LinkUnitsUpY, &par.LinkUnitsDwX, &par.LinkUnitsDwY,
+                      &par.LinkUnitsChamberY})
+        *f = -1;
+    par.LinkUnitsWidth = par.LinkUnitsHeight = 0.001;
+    par.LinkUnitsSlope = 0.001;
+    par.LinkUnitsRoughness = 1;
+    model::PipeLayout = {pipe("P1", "N1", "N2", 0.0015), pipe("K\xE6lder", "N2", "N3", 3e-4),
+                         pipe("P3", "N3", "N4", 0.01)};
+    auto& p = model::PipeLayout;
+    p[0].EqAlk = 0.8;
+    p[0].EqAlkLoaded = true;
+    p[1].PipeTypeLong.assign("chamber");
+    p[1].Chamber_y = 1.5;
+    p[1].ChamberYLoaded = true;
+    p[1].Chamber_KLa = 12.5;
+    p[1].ChamberKLaLoaded = true;
+    p[0].Age = base::encodeDate(1975, 1, 1);
+    p[0].AgeLoaded = true;
+    p[2].kH2S = 0.0042;
+    p[2].kH2SLoaded = true;
+    p[2].DropConfig.assign("Vortex");
+    p[2].DropConfigLoaded = true;
+    p[2].ModLength = p[2].ModSlope = p[2].ModEdited = true;
+    p[1].FlowDividerLoaded = true;
+    p[1].FlowQdivider = 0.75;
+    p[1].FlowRestrictionMode = 1;
+    p[1].FlowRestriction = 0.004;
+    p[2].FlowRestrictionMode = 2;
+    p[2].Hweir = 0.15;
+    model::VarParCstart.assign(3, 25);
+    for (std::size_t k = 0; k < 24; ++k) {
+        model::VarParCstart[1][k].FlowDivider = 0.75;
+        model::VarParCstart[1][k].Qrestriction = 0.004 + 0.0001 * static_cast<double>(k % 3);
+        model::VarParCstart[2][k].Hweir = 0.15;
+    }
+    model::VarParCstart[1][0].RestrictionLoaded = true;
+    model::VarParCstart[2][0].HweirLoaded = true;
+    model::NodeFixed.resize(4);
+    model::NodeVaried.assign(4, 24);
+    for (std::size_t j = 0; j < 4; ++j) model::NodeFixed[j].Name.assign("N" + std::to_string(j + 1));
+    model::NodeFixed[0].QwAv = 0.0025;
+    model::NodeFixed[3].QwAv = 0.001; // no inflow in any step: left out
+    for (std::size_t k = 0; k < 24; ++k) model::NodeVaried[0][k].QwIntake = k < 6 ? 0.001 : 0.0030625;
+    model::DosingType d;
+    d.n = 1;
+    d.FlowProp = true;
+    for (auto* series : {&d.Fe2, &d.Fe3, &d.NO3, &d.O2, &d.H2O2, &d.OCl, &d.MgOH2, &d.dBase, &d.TracerW, &d.TracerG})
+        series->assign(24, 0.0);
+    for (std::size_t k = 0; k < 24; ++k) {
+        d.Fe3[k] = k < 12 ? 10.0 : 12.5;
+        d.dBase[k] = 0.002;
+    }
+    d.Fe3Mean = 11.25;
+    d.dBaseMean = 0.002;
+    model::DosingPoints = {d};
+}
+
+class GoldenFiles : public ::testing::TestWithParam<char> {};
+
+TEST_P(GoldenFiles, TheFourFilesMatchTheReviewedOnes) {
+    buildGoldenModel();
+    ExportSource s = liveExportSource();
+    s.sep = GetParam();
+    const std::string folder = std::string(CORVANE_FIXTURES) + "/export/" + (s.sep == '.' ? "point" : "comma") + "/";
+    const std::pair<const char*, std::string> files[] = {{"network.txt", exportNetText(s, true)},
+                                                         {"flow.txt", exportFlowText(s)},
+                                                         {"restrictions.txt", exportRestrictionsText(s)},
+                                                         {"dosing.txt", exportDosingText(s)}};
+    for (const auto& [name, text] : files) {
+        if (std::getenv("CORVANE_WRITE_GOLDEN")) base::writeFileAtomic(folder + name, text);
+        EXPECT_EQ(text, base::readWholeFile(folder + name)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, GoldenFiles, ::testing::Values('.', ','),
+                         [](const ::testing::TestParamInfo<char>& c) {
+                             return std::string(c.param == '.' ? "point" : "comma");
+                         });
 
 } // namespace
 } // namespace corvane::editing
