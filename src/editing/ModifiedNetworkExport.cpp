@@ -96,14 +96,12 @@ void appendStepTimes(std::string& out, const model::ProjectSetupRecordT& r, char
     }
 }
 
-ListedUnit flowUnit(const ParSetRecordT& par) {
-    if (auto u = flowUnitText(par.UnitsFlow)) return {nullptr, u->factor};
-    return par.UnitNoFlow < 5 ? kFlowUnits[par.UnitNoFlow] : kFlowUnits[0];
-}
-
-std::string flowUnitName(const ParSetRecordT& par) {
-    if (auto u = flowUnitText(par.UnitsFlow)) return u->text;
-    return flowUnit(par).text;
+// The flow unit of the flow and restriction files: the unit of the flow file
+// read last when both readers know it, else the settings' unit.
+UnitText flowUnit(const ParSetRecordT& par) {
+    if (auto u = flowUnitText(par.UnitsFlow)) return *u;
+    const ListedUnit& u = par.UnitNoFlow < 5 ? kFlowUnits[par.UnitNoFlow] : kFlowUnits[0];
+    return {u.text, u.factor};
 }
 
 ListedUnit weirUnit(const ParSetRecordT& par) {
@@ -253,8 +251,8 @@ std::string exportFlowText(const ExportSource& s) {
     const auto& r = s.record;
     const char sep = s.sep;
     const bool variation = r.FlowVariation;
-    const ListedUnit unit = flowUnit(s.par);
-    const std::string unitName = flowUnitName(s.par);
+    const UnitText unit = flowUnit(s.par);
+    const std::string& unitName = unit.text;
     const std::size_t nodes = std::min<std::size_t>(r.nNodes, s.m.NodeFixed.size());
     const std::size_t steps = s.m.NodeVaried.size() >= nodes ? std::min<std::size_t>(r.nSteps, s.m.NodeVaried.columns())
                                                              : 0;
@@ -289,8 +287,7 @@ std::string exportRestrictionsText(const ExportSource& s) {
     const auto& r = s.record;
     const char sep = s.sep;
     const bool variation = r.FlowVariation;
-    const ListedUnit flow = flowUnit(s.par);
-    const std::string flowName = flowUnitName(s.par);
+    const UnitText flow = flowUnit(s.par);
     const ListedUnit weir = weirUnit(s.par);
     const auto& states = s.m.VarParCstart;
 
@@ -329,7 +326,7 @@ std::string exportRestrictionsText(const ExportSource& s) {
         // A restriction read for a pipe that is now a weir has no operation of
         // its own: the weir line carries the pipe.
         if (steps > 0 && row[0].RestrictionLoaded && p.FlowRestrictionMode <= 1)
-            line(p, p.FlowRestrictionMode == 0 ? "Restrict-Overflow" : "Restrict-Backwater", flowName,
+            line(p, p.FlowRestrictionMode == 0 ? "Restrict-Overflow" : "Restrict-Backwater", flow.text,
                  p.FlowRestriction, [&](std::size_t i) { return row[i].Qrestriction; }, flow.factor);
         if (steps > 0 && row[0].HweirLoaded)
             line(p, "Weir", weir.text, p.Hweir, [&](std::size_t i) { return row[i].Hweir; }, weir.factor);
