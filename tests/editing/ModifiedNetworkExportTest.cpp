@@ -487,6 +487,26 @@ void buildGoldenModel() {
     model::DosingPoints = {d};
 }
 
+TEST(ModifiedNetworkExport, EdgeCasesOfTheLines) {
+    buildGoldenModel();
+    // A restriction read for a pipe that is now a weir: the weir line alone.
+    model::VarParCstart[2][0].RestrictionLoaded = true;
+    const std::string restrictions = exportRestrictionsText(liveExportSource());
+    EXPECT_EQ(restrictions.find("P3\tRestrict"), std::string::npos);
+    EXPECT_NE(restrictions.find("P3\tWeir\tmm\t150"), std::string::npos);
+    // A flow unit no reader knows is converted to the settings' unit (L/s).
+    model::ParSetRecord.UnitsFlow = 0.002;
+    const std::string flow = exportFlowText(liveExportSource());
+    EXPECT_NE(flow.find("Units:\tL/s\tL/s"), std::string::npos);
+    EXPECT_NE(flow.find("\r\nN1\t2.5\t1\t"), std::string::npos) << flow.substr(0, 200);
+    // A network without pipes: the header and the units row only.
+    model::PipeLayout.clear();
+    model::ProjectSetupRecord.nPipes = 0;
+    const std::string net = exportNetText(liveExportSource(), false);
+    EXPECT_EQ(std::count(net.begin(), net.end(), '\n'), 2);
+    EXPECT_EQ(net.find("Eq_alk"), std::string::npos);
+}
+
 class GoldenFiles : public ::testing::TestWithParam<char> {};
 
 TEST_P(GoldenFiles, TheFourFilesMatchTheReviewedOnes) {
