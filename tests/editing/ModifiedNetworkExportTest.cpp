@@ -275,9 +275,11 @@ TEST(ModifiedNetworkExport, AnExportedProjectRebuiltExportsTheSameFiles) {
     testing::TempDir dir;
     const std::string fixtures = std::string(CORVANE_FIXTURES) + "/";
     const std::string original = dir.file("a.cvp");
+    std::filesystem::copy_file(fixtures + "links/links.txt", dir.file("links.txt"));
+    std::filesystem::copy_file(fixtures + "flow/diurnal24.txt", dir.file("flows.txt"));
     run({"new", original});
-    run({"convert", "network", original, fixtures + "links/links.txt"});
-    run({"convert", "flow", original, fixtures + "flow/diurnal24.txt", "--variation"});
+    run({"convert", "network", original, dir.file("links.txt")});
+    run({"convert", "flow", original, dir.file("flows.txt"), "--variation"});
     std::filesystem::create_directories(dir.file("one"));
     run({"edit", original, "--op", "export " + dir.file("one") + " include"});
     const auto first = exported(dir.file("one"));
@@ -305,9 +307,11 @@ TEST(ModifiedNetworkExport, DeletedPipesAreMissingFromTheRebuiltProject) {
     testing::TempDir dir;
     const std::string fixtures = std::string(CORVANE_FIXTURES) + "/";
     const std::string original = dir.file("a.cvp");
+    std::filesystem::copy_file(fixtures + "links/links.txt", dir.file("links.txt"));
+    std::filesystem::copy_file(fixtures + "flow/average.txt", dir.file("flows.txt"));
     run({"new", original});
-    run({"convert", "network", original, fixtures + "links/links.txt"});
-    run({"convert", "flow", original, fixtures + "flow/average.txt"});
+    run({"convert", "network", original, dir.file("links.txt")});
+    run({"convert", "flow", original, dir.file("flows.txt")});
     std::filesystem::create_directories(dir.file("out"));
     run({"edit", original, "--op", "delete P3", "--op", "export " + dir.file("out")});
     const std::string net = base::readWholeFile(dir.file("out/network.txt"));
@@ -343,7 +347,9 @@ void buildCase(const std::string& caseFolder, const std::string& project, const 
         std::istringstream words(step);
         std::string kind, file, extra;
         words >> kind >> file >> extra;
-        std::string path = caseFolder + "/" + file;
+        // Converted files are written beside their input text: inputs are copied first.
+        std::string path = std::filesystem::path(project).parent_path().string() + "/in_" + file;
+        std::filesystem::copy_file(caseFolder + "/" + file, path, std::filesystem::copy_options::overwrite_existing);
         if (!exportedFrom.empty() && kind != "matter")
             path = exportedFrom + "/" +
                    (kind == "restrictions" ? std::string("restrictions.txt") : kind + ".txt");
