@@ -19,19 +19,13 @@
 #include "project/MainCommands.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
+#include "support/FolderFiles.h"
 #include "support/RecordingBuilderUi.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
 
 namespace corvane::editing {
 namespace {
-
-std::map<std::string, std::string> filesIn(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.is_regular_file()) files[e.path().filename().string()] = base::readWholeFile(e.path().string());
-    return files;
-}
 
 // The weir fixture's three pipes, converted with their flow by cvtool.
 class StructureEditRefusal : public ::testing::Test {
@@ -55,7 +49,7 @@ TEST_F(StructureEditRefusal, RunsAndWritesRefuseUntilTheProjectIsReopened) {
     engine::RecordingEngineHost host;
     engine::RunContext run;
     ASSERT_TRUE(project::Loadconvertednetwork(host, host));
-    const auto before = filesIn(dir.file(""));
+    const auto before = testing::filesIn(dir.file(""));
 
     ASSERT_TRUE(RemovePipeAt(0));
     EXPECT_TRUE(model::structureEdited());
@@ -64,7 +58,7 @@ TEST_F(StructureEditRefusal, RunsAndWritesRefuseUntilTheProjectIsReopened) {
     EXPECT_THROW(project::writeProjectFile(), base::FileError);
     EXPECT_THROW(project::writePipeFile(model::PipeLayout), base::FileError);
     EXPECT_THROW(project::saveModificationsBeforeRun(), base::FileError);
-    EXPECT_EQ(filesIn(dir.file("")), before);
+    EXPECT_EQ(testing::filesIn(dir.file("")), before);
 
     ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
     EXPECT_FALSE(model::structureEdited());

@@ -29,6 +29,7 @@
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
 #include "project/conversions/FlowConversion.h"
+#include "support/FolderFiles.h"
 #include "support/RecordingBuilderUi.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
@@ -41,13 +42,6 @@
 using namespace corvane;
 
 namespace {
-
-std::map<std::string, std::string> filesIn(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.is_regular_file()) files[e.path().filename().string()] = base::readWholeFile(e.path().string());
-    return files;
-}
 
 bool saysStructureEdited(const base::RecordingMessageSink& sink) {
     for (const auto& e : sink.entries())
@@ -107,7 +101,7 @@ TEST_F(StructureEditWindows, EveryWriteRefusesUntilTheProjectIsReopened) {
     base::RecordingMessageSink loaderSink;
     project::HeadlessLoaderUi loader;
     ASSERT_TRUE(editing::loadInputsBeforeEdit(loaderSink, loader));
-    const auto before = filesIn(dir.file("p"));
+    const auto before = corvane::testing::filesIn(dir.file("p"));
     ASSERT_TRUE(editing::RemovePipeAt(0));
     ASSERT_TRUE(model::structureEdited());
 
@@ -119,7 +113,7 @@ TEST_F(StructureEditWindows, EveryWriteRefusesUntilTheProjectIsReopened) {
         EXPECT_TRUE(setupForm->isVisible()); // the dialog stays open
         EXPECT_TRUE(saysStructureEdited(sink));
         setupForm->hide();
-        EXPECT_EQ(filesIn(dir.file("p")), before);
+        EXPECT_EQ(corvane::testing::filesIn(dir.file("p")), before);
     }
     {
         SCOPED_TRACE("parameter OK with a new space step");
@@ -137,7 +131,7 @@ TEST_F(StructureEditWindows, EveryWriteRefusesUntilTheProjectIsReopened) {
         QTimer::singleShot(10000, parForm, [this] { parForm->reject(); });
         item->trigger();
         EXPECT_TRUE(saysStructureEdited(sink));
-        EXPECT_EQ(filesIn(dir.file("p")), before);
+        EXPECT_EQ(corvane::testing::filesIn(dir.file("p")), before);
     }
     {
         SCOPED_TRACE("Save modifications before run");
@@ -146,14 +140,14 @@ TEST_F(StructureEditWindows, EveryWriteRefusesUntilTheProjectIsReopened) {
         ASSERT_NE(save, nullptr);
         save->click();
         EXPECT_TRUE(saysStructureEdited(sink));
-        EXPECT_EQ(filesIn(dir.file("p")), before);
+        EXPECT_EQ(corvane::testing::filesIn(dir.file("p")), before);
     }
     {
         SCOPED_TRACE("flow conversion");
         builder.sink.clear();
         EXPECT_EQ(project::ConvertFlowFile(builder, false, false), project::ConversionResult::Failed);
         EXPECT_TRUE(saysStructureEdited(builder.sink));
-        EXPECT_EQ(filesIn(dir.file("p")), before);
+        EXPECT_EQ(corvane::testing::filesIn(dir.file("p")), before);
     }
     EXPECT_EQ(model::PipeLayout.size(), 2u); // the edit itself stays in memory
 
