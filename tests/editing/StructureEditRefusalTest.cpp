@@ -16,6 +16,7 @@
 #include "engine/quality/RecordingEngineHost.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
+#include "project/ConversionTransaction.h"
 #include "project/MainCommands.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
@@ -58,6 +59,9 @@ TEST_F(StructureEditRefusal, RunsAndWritesRefuseUntilTheProjectIsReopened) {
     EXPECT_THROW(project::writeProjectFile(), base::FileError);
     EXPECT_THROW(project::writePipeFile(model::PipeLayout), base::FileError);
     EXPECT_THROW(project::saveModificationsBeforeRun(), base::FileError);
+    // Whatever command would write from the edited memory: the conversion
+    // transaction it starts refuses.
+    EXPECT_THROW(project::ConversionTransaction{project}, base::FileError);
     EXPECT_EQ(testing::filesIn(dir.file("")), before);
 
     ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
