@@ -129,6 +129,9 @@ void RegridPipe(std::int32_t p);
 
 // ---- Invariants ----------------------------------------------------------------------
 // The problems found, one line each; empty when the model is consistent.
+// One pass over the pipes and two sorts of node keys (IDs only when they are
+// not stored in ascending order, hashes of the folded names): it serves
+// after every edit of a large network.
 std::vector<std::string> checkNetworkInvariants(const model::ModelData& m);
 
 } // namespace corvane::editing

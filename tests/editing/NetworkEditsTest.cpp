@@ -237,6 +237,31 @@ TEST(NetworkEdits, NodesKeepUniqueIdsAndTheirRows) {
     EXPECT_TRUE(checkNetworkInvariants(m).empty());
 }
 
+TEST(NetworkEdits, TheCheckerNamesEachBrokenInvariant) {
+    const struct {
+        const char* problem;
+        void (*breakIt)(model::ModelData&);
+    } cases[] = {
+        {"Node ID 0 repeats", [](model::ModelData& m) { m.NodeFixed[3].ID = 0; }},            // out of order
+        {"Node ID 1 repeats", [](model::ModelData& m) { m.NodeFixed[2].ID = 1; }},            // equal neighbours
+        {"Node name \"n1\" repeats", [](model::ModelData& m) { m.NodeFixed[3].Name.assign("N1"); }},
+        {"Node name \"n2\" repeats", [](model::ModelData& m) { m.NodeFixed[0].Name.assign("n2"); }}, // case ignored
+        {"Pipe 1 names node ID 99, which no node has", [](model::ModelData& m) { m.PipeLayout[1].DwNodeIDno = 99; }},
+        {"PipeVar holds 2 rows for 3 pipes", [](model::ModelData& m) { m.PipeVar.pop_back(); }},
+        {"NodeVaried holds 3 rows for 4 nodes", [](model::ModelData& m) { m.NodeVaried.resize(3, 2); }},
+        {"CalcOrder names pipe 7", [](model::ModelData& m) { m.CalcOrder[0] = 7; }},
+    };
+    for (const auto& c : cases) {
+        buildNetwork(3, 2);
+        auto& m = liveModel();
+        ASSERT_TRUE(checkNetworkInvariants(m).empty());
+        c.breakIt(m);
+        const auto problems = checkNetworkInvariants(m);
+        EXPECT_NE(std::find(problems.begin(), problems.end(), std::string(c.problem)), problems.end())
+            << c.problem << " among " << ::testing::PrintToString(problems);
+    }
+}
+
 TEST(NetworkEdits, ChangedValueRoundsHalfToEven) {
     struct Case {
         double before, after;
