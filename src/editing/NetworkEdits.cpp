@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "engine/quality/RunPreparation.h"
 #include "map/PickState.h"
 #include "model/ParameterTable.h"
+#include "project/ProjectFiles.h"
+#include "project/conversions/ConversionSupport.h"
 
 namespace corvane::editing {
 
@@ -32,6 +35,21 @@ void resetEditState() {
     SmoothUpPosition = SmoothDownPosition = -1;
     NewNodeCounter = 0;
     for (std::int32_t* index : ToolPipeIndices) *index = -1;
+}
+
+bool loadInputsBeforeEdit(base::MessageSink& sink, project::LoaderUi& ui) {
+    using project::Needed;
+    if (model::EditState != model::NetworkEditState::None) return true;
+    switch (project::ensureNetworkLoaded(sink, ui, false)) {
+    case Needed::Loaded: break;
+    case Needed::Missing: sink.error("The project has no converted network to edit"); return false;
+    case Needed::Failed: return false;
+    }
+    // The dosing plan comes with the flow, as every run loads them.
+    const bool flowWasLoaded = model::FlowLoaded;
+    if (project::ensureFlowLoaded(sink, ui) == Needed::Failed) return false;
+    if (!flowWasLoaded && !project::LoadConvertedDosing(sink)) return false;
+    return project::ensureNodesLoaded(sink, ui) != Needed::Failed;
 }
 
 namespace {
@@ -152,19 +170,34 @@ const std::vector<PipeArray>& table() {
 
 std::uint32_t& pipeCount() { return model::liveModel().ProjectSetupRecord.nPipes; }
 
-// Reserves room for `rows` rows in every array that holds rows now, and in
-// the extra vectors the caller names; throws before anything changes.
-void reserveAll(ModelData& m, std::size_t rows) {
-    std::int32_t number = 0;
-    for (const PipeArray& a : table()) {
-        if (a.rows(m) != m.PipeLayout.size()) continue; // it holds nothing yet and is not grown
-        if (FailReservationAt >= 0 && number++ == FailReservationAt) {
+// Counts the allocations of one edit; throws std::bad_alloc at the one
+// FailReservationAt names, as a full memory would.
+class AllocationPoints {
+public:
+    AllocationPoints() = default;
+    AllocationPoints(const AllocationPoints&) = delete;
+    AllocationPoints& operator=(const AllocationPoints&) = delete;
+    ~AllocationPoints() { FailReservationAt = -1; }
+    void next() {
+        if (FailReservationAt >= 0 && m_number++ == FailReservationAt) {
             FailReservationAt = -1;
             throw std::bad_alloc();
         }
+    }
+
+private:
+    std::int32_t m_number = 0;
+};
+
+// Reserves room for `rows` rows in every array that holds rows now; throws
+// before anything changes.
+void reserveAll(ModelData& m, std::size_t rows) {
+    AllocationPoints points;
+    for (const PipeArray& a : table()) {
+        if (a.rows(m) != m.PipeLayout.size()) continue; // it holds nothing yet and is not grown
+        points.next();
         a.reserve(m, rows);
     }
-    FailReservationAt = -1;
 }
 
 std::int32_t remapIndex(std::int32_t index, const std::vector<std::int32_t>& newIndex) {
@@ -305,6 +338,11 @@ bool RemovePipes(std::vector<std::int32_t> pipes) {
     for (std::int32_t p : pipes)
         if (p < 0 || static_cast<std::size_t>(p) >= before) return false;
     // The old-to-new map: -1 for a removed pipe, the rest numbered in order.
+    // It is the removal's one allocation: the compaction moves rows within
+    // their arrays and the remap rewrites indices in place, so past this
+    // point nothing can fail.
+    AllocationPoints points;
+    points.next();
     std::vector<std::int32_t> newIndex(before, 0);
     for (std::int32_t p : pipes) newIndex[static_cast<std::size_t>(p)] = -1;
     std::size_t kept = 0;
@@ -450,19 +488,43 @@ std::vector<std::string> checkNetworkInvariants(const model::ModelData& m) {
     if (!m.NodeVaried.empty() && m.NodeVaried.size() != m.NodeFixed.size())
         problems.push_back("NodeVaried holds " + std::to_string(m.NodeVaried.size()) + " rows for " +
                            std::to_string(m.NodeFixed.size()) + " nodes");
-    // Sorted copies find repeats and look IDs up without hashing every node.
+    // IDs: nodes are mostly stored in ascending ID order, which a single pass
+    // confirms (and which then proves there are no repeats); otherwise a
+    // sorted copy finds the repeats. Either way `ids` ends up sorted for the
+    // lookups below.
     std::vector<std::uint32_t> ids;
     ids.reserve(m.NodeFixed.size());
-    for (const auto& node : m.NodeFixed) ids.push_back(node.ID);
-    std::sort(ids.begin(), ids.end());
-    for (std::size_t i = 1; i < ids.size(); ++i)
-        if (ids[i] == ids[i - 1]) problems.push_back("Node ID " + std::to_string(ids[i]) + " repeats");
-    std::vector<std::string> names;
-    names.reserve(m.NodeFixed.size());
-    for (const auto& node : m.NodeFixed) names.push_back(model::SortedNameList::foldCase(node.Name.view()));
-    std::sort(names.begin(), names.end());
-    for (std::size_t i = 1; i < names.size(); ++i)
-        if (names[i] == names[i - 1]) problems.push_back("Node name \"" + names[i] + "\" repeats");
+    bool ascending = true;
+    for (const auto& node : m.NodeFixed) {
+        ascending = ascending && (ids.empty() || node.ID > ids.back());
+        ids.push_back(node.ID);
+    }
+    if (!ascending) {
+        std::sort(ids.begin(), ids.end());
+        for (std::size_t i = 1; i < ids.size(); ++i)
+            if (ids[i] == ids[i - 1]) problems.push_back("Node ID " + std::to_string(ids[i]) + " repeats");
+    }
+    // Names: sorting hashes of the folded names finds repeats without sorting
+    // the strings; only names whose hashes meet are compared.
+    std::vector<std::pair<std::size_t, std::uint32_t>> nameKeys; // hash of the folded name, node
+    nameKeys.reserve(m.NodeFixed.size());
+    for (std::size_t i = 0; i < m.NodeFixed.size(); ++i)
+        nameKeys.emplace_back(std::hash<std::string>{}(model::SortedNameList::foldCase(m.NodeFixed[i].Name.view())),
+                              static_cast<std::uint32_t>(i));
+    std::sort(nameKeys.begin(), nameKeys.end());
+    for (std::size_t i = 0; i < nameKeys.size();) {
+        std::size_t end = i + 1;
+        while (end < nameKeys.size() && nameKeys[end].first == nameKeys[i].first) ++end;
+        if (end - i > 1) {
+            std::vector<std::string> names;
+            for (std::size_t k = i; k < end; ++k)
+                names.push_back(model::SortedNameList::foldCase(m.NodeFixed[nameKeys[k].second].Name.view()));
+            std::sort(names.begin(), names.end());
+            for (std::size_t k = 1; k < names.size(); ++k)
+                if (names[k] == names[k - 1]) problems.push_back("Node name \"" + names[k] + "\" repeats");
+        }
+        i = end;
+    }
     auto knownId = [&](std::int32_t id) {
         // Most nodes keep ID = index: found without a search.
         const auto at = static_cast<std::size_t>(id);

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "base/MessageSink.h"
 #include "model/Globals.h"
+#include "project/BuilderUi.h"
 
 namespace corvane::editing {
 
@@ -54,6 +56,15 @@ extern std::vector<std::int32_t*> ToolPipeIndices;
 // the selections -1, JoinMode and NewNodeCounter 0, EditBuffer zero.
 void resetEditState();
 
+// ---- Before the first edit ------------------------------------------------------------
+// Loads the converted network, flow, dosing plan and node tables that are not
+// in memory yet (a file never converted is simply left out), so that the
+// edits carry them and no loader ever runs over an edited network: every
+// edit window and command calls this before it changes anything. Once the
+// network is edited it loads nothing. False when a loader failed; it has
+// shown its message and nothing is to be edited.
+bool loadInputsBeforeEdit(base::MessageSink& sink, project::LoaderUi& ui);
+
 // ---- The per-pipe arrays ------------------------------------------------------------
 // One row of the table of every array that holds one entry or row per pipe.
 struct PipeArray {
@@ -72,6 +83,7 @@ struct PipeArray {
 std::span<const PipeArray> pipeArrays();
 // For tests of the all-or-nothing rule: when >= 0, the reservation with this
 // number (0 first) within the next edit throws std::bad_alloc; -1 after.
+// The removal of pipes counts its one scratch allocation the same way.
 extern std::int32_t FailReservationAt;
 
 // ---- Pipes ------------------------------------------------------------------------------
@@ -117,6 +129,9 @@ void RegridPipe(std::int32_t p);
 
 // ---- Invariants ----------------------------------------------------------------------
 // The problems found, one line each; empty when the model is consistent.
+// One pass over the pipes and two sorts of node keys (IDs only when they are
+// not stored in ascending order, hashes of the folded names): it serves
+// after every edit of a large network.
 std::vector<std::string> checkNetworkInvariants(const model::ModelData& m);
 
 } // namespace corvane::editing

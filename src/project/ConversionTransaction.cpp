@@ -39,6 +39,9 @@ ConversionTransaction::ConversionTransaction(std::string projectFile, Start star
     : m_projectFile(std::move(projectFile)), m_project(std::make_unique<ProjectState>(liveProjectState())) {
     model::ModelData& live = model::liveModel();
     if (start == Start::FromLiveModel) {
+        // What a command writes from memory would belong to a network the
+        // project's files do not hold; a new network (the other start) is fine.
+        if (model::structureEdited()) throw base::FileError(m_projectFile, model::kStructureEditedMessage);
         if (rebuilt.overlaps(untouched))
             throw std::invalid_argument("ConversionTransaction: an array is both rebuilt and untouched");
         // The named arrays are taken out while the rest is copied.

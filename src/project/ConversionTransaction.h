@@ -77,6 +77,12 @@ private:
     unsigned m_bits = 0;
 };
 constexpr StepArrays operator|(StepArray a, StepArray b) { return StepArrays(a) | StepArrays(b); }
+// Every per-step array: what a command that writes files from memory, and
+// changes none of these arrays, leaves uncopied.
+inline constexpr StepArrays kEveryStepArray =
+    StepArray::VarParCstart | StepArray::VarParEnd | StepArray::VarParCstartPlot | StepArray::PipeLoadedPar |
+    StepArray::PipeFlowPar | StepArray::WaterHydraulics | StepArray::GasHydraulics | StepArray::NodeVaried |
+    StepArray::WallShear | StepArray::GasWater;
 
 // The first n records of an array (at most all of them), as a conversion
 // stages them.
@@ -93,6 +99,7 @@ public:
     // How the live model is set aside.
     enum class Start {
         // A copy is kept; the conversion changes the live model in place.
+        // Refused (base::FileError) while the network's structure is edited.
         FromLiveModel,
         // The live model is moved aside and left empty but for the three
         // records, for a conversion that builds the model anew (it takes what

@@ -78,11 +78,7 @@ void saveModificationsBeforeRun(const std::function<void(const std::string&)>& b
     // Nothing but the project record changes in memory: the per-step arrays
     // are neither copied nor put back (the flow-state writer only sets each
     // written entry's own pipe and step numbers, which it holds already).
-    const StepArrays all = StepArray::VarParCstart | StepArray::VarParEnd | StepArray::VarParCstartPlot |
-                           StepArray::PipeLoadedPar | StepArray::PipeFlowPar | StepArray::WaterHydraulics |
-                           StepArray::GasHydraulics | StepArray::NodeVaried | StepArray::WallShear |
-                           StepArray::GasWater;
-    ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromLiveModel, {}, all);
+    ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromLiveModel, {}, kEveryStepArray);
     tx.beforeRename = beforeRename;
     tx.stageRecords(network, firstRecords(model::PipeLayout, pipes));
     stageStartStateFile(tx, flow);

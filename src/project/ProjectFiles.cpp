@@ -13,6 +13,7 @@
 #include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
+#include "project/ConversionTransaction.h"
 #include "project/CustomSections.h"
 #include "project/FullFlowCapacity.h"
 #include "project/StartupRestore.h"
@@ -91,7 +92,19 @@ void writePipeFile(const std::vector<model::PipeLayoutType>& pipes) {
     if (pipes.size() < count)
         throw base::FileError(path, "only " + std::to_string(pipes.size()) + " of the project's " +
                                         std::to_string(count) + " pipes are in memory");
-    base::writeRecordFile(path, std::span<const model::PipeLayoutType>(pipes.data(), count));
+    const std::span<const model::PipeLayoutType> records(pipes.data(), count);
+    if (model::EditState != model::NetworkEditState::Values) {
+        base::writeRecordFile(path, records);
+        return;
+    }
+    // Pipes whose values were edited no longer match the hydraulics cached for
+    // the stored geometry: the network and the record with its stamp zeroed
+    // are written as one set, so that a reopened project recomputes them.
+    if (currentProjectFile().empty()) throw base::FileError(path, "no project file is open");
+    ConversionTransaction tx(currentProjectFile(), ConversionTransaction::Start::FromLiveModel, {}, kEveryStepArray);
+    tx.stageRecords(path, records);
+    ProjectSetupRecord.HydraulicsStamp = 0;
+    tx.commit();
 }
 
 // ---- Converted files ----------------------------------------------------------

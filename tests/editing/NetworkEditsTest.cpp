@@ -56,6 +56,44 @@ void expectTagsWithPipes() {
             }
 }
 
+// What an edit may change: every row of every per-pipe array byte for byte,
+// the counts and every stored pipe index.
+struct ModelSnapshot {
+    std::vector<std::vector<std::vector<std::byte>>> rows; // [array][row] bytes
+    std::uint32_t nPipes = 0;
+    model::NetworkEditState editState{};
+    double hydraulicsStamp = 0;
+    std::vector<std::uint32_t> calcOrder;
+    std::uint32_t orderedPipeCount = 0;
+    std::vector<std::uint32_t> dosedPipes;
+    std::vector<std::int32_t> picks;
+    std::vector<std::int32_t> flowPath;
+    std::vector<std::uint32_t> deleteList;
+    bool operator==(const ModelSnapshot&) const = default;
+};
+
+ModelSnapshot snapshot() {
+    auto& m = liveModel();
+    ModelSnapshot s;
+    for (const PipeArray& a : pipeArrays()) {
+        auto& rows = s.rows.emplace_back();
+        for (std::size_t i = 0; i < a.rows(m); ++i) {
+            const auto bytes = a.rowBytes(m, i);
+            rows.emplace_back(bytes.begin(), bytes.end());
+        }
+    }
+    s.nPipes = m.ProjectSetupRecord.nPipes;
+    s.editState = m.EditState;
+    s.hydraulicsStamp = m.ProjectSetupRecord.HydraulicsStamp;
+    s.calcOrder.assign(m.CalcOrder.begin(), m.CalcOrder.end());
+    s.orderedPipeCount = m.orderedPipeCount;
+    for (const auto& d : m.DosingPoints) s.dosedPipes.push_back(d.n);
+    s.picks = {map::PickedPipe, map::SelectedPipe, map::FlowPathFromPipe, map::FlowPathToPipe};
+    s.flowPath = map::FlowPath;
+    for (const auto& d : PipesToDelete) s.deleteList.push_back(d.n);
+    return s;
+}
+
 void tagAll() {
     for (std::size_t i = 0; i < liveModel().PipeLayout.size(); ++i)
         tagRow(i, static_cast<std::uint32_t>(liveModel().PipeLayout[i].PipeID));
@@ -120,7 +158,7 @@ TEST(NetworkEdits, AFailedAllocationLeavesTheModelAsItWas) {
     for (std::int32_t failAt = 0;; ++failAt) {
         buildNetwork(5, 3);
         tagAll();
-        const model::ModelData before = liveModel();
+        const ModelSnapshot before = snapshot();
         FailReservationAt = failAt;
         bool threw = false;
         try {
@@ -130,12 +168,49 @@ TEST(NetworkEdits, AFailedAllocationLeavesTheModelAsItWas) {
         }
         FailReservationAt = -1;
         if (!threw) break; // every reservation has been failed once
+        EXPECT_TRUE(snapshot() == before) << "reservation " << failAt;
         const auto& m = liveModel();
-        EXPECT_EQ(m.ProjectSetupRecord.nPipes, before.ProjectSetupRecord.nPipes);
-        EXPECT_EQ(m.EditState, before.EditState);
+        EXPECT_EQ(m.ProjectSetupRecord.nPipes, before.nPipes);
+        EXPECT_EQ(m.EditState, before.editState);
         for (const PipeArray& a : pipeArrays()) EXPECT_EQ(a.rows(liveModel()), 5u) << a.name << " at " << failAt;
         expectTagsWithPipes();
     }
+}
+
+TEST(NetworkEdits, AFailedAllocationOfARemovalLeavesTheModelAsItWas) {
+    std::int32_t failures = 0;
+    for (std::int32_t failAt = 0;; ++failAt) {
+        buildNetwork(6, 3);
+        tagAll();
+        auto& m = liveModel();
+        m.DosingPoints.resize(2);
+        m.DosingPoints[0].n = 1;
+        m.DosingPoints[1].n = 4;
+        map::PickedPipe = 5;
+        map::SelectedPipe = 3;
+        map::FlowPath = {0, 1, 2};
+        PipesToDelete = {{1, -1, -1, -1, false}, {3, -1, -1, -1, false}, {5, -1, -1, -1, false}};
+        PipesToDeleteCount = 3;
+        const ModelSnapshot before = snapshot();
+        FailReservationAt = failAt;
+        bool threw = false;
+        try {
+            RemoveListedPipes();
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        FailReservationAt = -1;
+        if (!threw) {
+            EXPECT_EQ(m.ProjectSetupRecord.nPipes, 3u); // the removal itself went through
+            break;
+        }
+        ++failures;
+        EXPECT_TRUE(snapshot() == before) << "allocation " << failAt;
+        expectTagsWithPipes();
+    }
+    EXPECT_GT(failures, 0);
+    map::FlowPath.clear();
+    map::PickedPipe = map::SelectedPipe = -1;
 }
 
 TEST(NetworkEdits, NodesKeepUniqueIdsAndTheirRows) {
@@ -160,6 +235,31 @@ TEST(NetworkEdits, NodesKeepUniqueIdsAndTheirRows) {
     ASSERT_FALSE(AppendNode("Next", 0, 0).has_value());
     EXPECT_EQ(m.NodeFixed.back().ID, 3u); // largest ID + 1, not the index
     EXPECT_TRUE(checkNetworkInvariants(m).empty());
+}
+
+TEST(NetworkEdits, TheCheckerNamesEachBrokenInvariant) {
+    const struct {
+        const char* problem;
+        void (*breakIt)(model::ModelData&);
+    } cases[] = {
+        {"Node ID 0 repeats", [](model::ModelData& m) { m.NodeFixed[3].ID = 0; }},            // out of order
+        {"Node ID 1 repeats", [](model::ModelData& m) { m.NodeFixed[2].ID = 1; }},            // equal neighbours
+        {"Node name \"n1\" repeats", [](model::ModelData& m) { m.NodeFixed[3].Name.assign("N1"); }},
+        {"Node name \"n2\" repeats", [](model::ModelData& m) { m.NodeFixed[0].Name.assign("n2"); }}, // case ignored
+        {"Pipe 1 names node ID 99, which no node has", [](model::ModelData& m) { m.PipeLayout[1].DwNodeIDno = 99; }},
+        {"PipeVar holds 2 rows for 3 pipes", [](model::ModelData& m) { m.PipeVar.pop_back(); }},
+        {"NodeVaried holds 3 rows for 4 nodes", [](model::ModelData& m) { m.NodeVaried.resize(3, 2); }},
+        {"CalcOrder names pipe 7", [](model::ModelData& m) { m.CalcOrder[0] = 7; }},
+    };
+    for (const auto& c : cases) {
+        buildNetwork(3, 2);
+        auto& m = liveModel();
+        ASSERT_TRUE(checkNetworkInvariants(m).empty());
+        c.breakIt(m);
+        const auto problems = checkNetworkInvariants(m);
+        EXPECT_NE(std::find(problems.begin(), problems.end(), std::string(c.problem)), problems.end())
+            << c.problem << " among " << ::testing::PrintToString(problems);
+    }
 }
 
 TEST(NetworkEdits, ChangedValueRoundsHalfToEven) {

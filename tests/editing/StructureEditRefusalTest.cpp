@@ -10,26 +10,23 @@
 
 #include "base/DateTime.h"
 #include "base/FileIO.h"
+#include "base/RecordFile.h"
+#include "base/RecordingMessageSink.h"
 #include "editing/NetworkEdits.h"
 #include "engine/quality/RecordingEngineHost.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
+#include "project/ConversionTransaction.h"
 #include "project/MainCommands.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
+#include "support/FolderFiles.h"
 #include "support/RecordingBuilderUi.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
 
 namespace corvane::editing {
 namespace {
-
-std::map<std::string, std::string> filesIn(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.is_regular_file()) files[e.path().filename().string()] = base::readWholeFile(e.path().string());
-    return files;
-}
 
 // The weir fixture's three pipes, converted with their flow by cvtool.
 class StructureEditRefusal : public ::testing::Test {
@@ -53,7 +50,7 @@ TEST_F(StructureEditRefusal, RunsAndWritesRefuseUntilTheProjectIsReopened) {
     engine::RecordingEngineHost host;
     engine::RunContext run;
     ASSERT_TRUE(project::Loadconvertednetwork(host, host));
-    const auto before = filesIn(dir.file(""));
+    const auto before = testing::filesIn(dir.file(""));
 
     ASSERT_TRUE(RemovePipeAt(0));
     EXPECT_TRUE(model::structureEdited());
@@ -62,7 +59,10 @@ TEST_F(StructureEditRefusal, RunsAndWritesRefuseUntilTheProjectIsReopened) {
     EXPECT_THROW(project::writeProjectFile(), base::FileError);
     EXPECT_THROW(project::writePipeFile(model::PipeLayout), base::FileError);
     EXPECT_THROW(project::saveModificationsBeforeRun(), base::FileError);
-    EXPECT_EQ(filesIn(dir.file("")), before);
+    // Whatever command would write from the edited memory: the conversion
+    // transaction it starts refuses.
+    EXPECT_THROW(project::ConversionTransaction{project}, base::FileError);
+    EXPECT_EQ(testing::filesIn(dir.file("")), before);
 
     ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
     EXPECT_FALSE(model::structureEdited());
@@ -91,6 +91,75 @@ TEST_F(StructureEditRefusal, AValueEditMakesTheNextRunComputeTheHydraulics) {
     setPipeValue(pipe, pipe.Width, pipe.Width * 1.5, 4, pipe.ModWidth);
     EXPECT_FALSE(model::structureEdited());
     EXPECT_TRUE(runComputesHydraulics());
+}
+
+TEST_F(StructureEditRefusal, AValueEditedNetworkIsWrittenWithItsHydraulicsStampZeroed) {
+    testing::RecordingBuilderUi ui;
+    ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
+    engine::RunContext run;
+    engine::RecordingEngineHost host;
+    host.RunStartTime = base::now();
+    model::RunCount = 1;
+    ASSERT_TRUE(engine::RunIt(run, host));
+    ASSERT_NE(project::readProjectFile(project).HydraulicsStamp, 0.0);
+
+    // Unedited pipes are written alone: the record and its stamp stay.
+    const std::string record = base::readWholeFile(project);
+    project::writePipeFile(model::PipeLayout);
+    EXPECT_EQ(base::readWholeFile(project), record);
+
+    auto& pipe = model::PipeLayout[1];
+    const double width = pipe.Width * 2;
+    setPipeValue(pipe, pipe.Width, width, 4, pipe.ModWidth);
+    project::writePipeFile(model::PipeLayout);
+    EXPECT_EQ(project::readProjectFile(project).HydraulicsStamp, 0.0);
+    const auto onDisk = base::readRecordFile<model::PipeLayoutType>(model::ProjectSetupRecord.NetworkRecordFile.utf8());
+    ASSERT_EQ(onDisk.size(), 3u);
+    EXPECT_EQ(onDisk[1].Width, width);
+    EXPECT_TRUE(onDisk[1].ModWidth);
+
+    // Reopened, the project computes the hydraulics of the stored edit.
+    ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
+    EXPECT_EQ(model::EditState, model::NetworkEditState::None);
+    engine::RecordingEngineHost again;
+    again.RunStartTime = base::now();
+    ASSERT_TRUE(engine::RunIt(run, again));
+    const auto phases = again.phases();
+    EXPECT_NE(std::find(phases.begin(), phases.end(), "Calculating backwater"), phases.end());
+    EXPECT_EQ(model::PipeLayout[1].Width, width);
+}
+
+TEST_F(StructureEditRefusal, TheFirstEditLoadsTheConvertedInputsItCarries) {
+    testing::RecordingBuilderUi ui;
+    ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
+    ASSERT_FALSE(model::NetworkLoaded);
+    base::RecordingMessageSink sink;
+    project::HeadlessLoaderUi loader;
+    ASSERT_TRUE(loadInputsBeforeEdit(sink, loader));
+    EXPECT_TRUE(model::NetworkLoaded);
+    EXPECT_TRUE(model::FlowLoaded);
+    EXPECT_EQ(model::VarParCstart.size(), 3u);
+    EXPECT_EQ(model::NodeFixed.size(), model::ProjectSetupRecord.nNodes);
+    EXPECT_TRUE(sink.entries().empty());
+
+    // Once the network is edited nothing is loaded over it.
+    ASSERT_TRUE(RemovePipeAt(2));
+    model::FlowLoaded = false;
+    EXPECT_TRUE(loadInputsBeforeEdit(sink, loader));
+    EXPECT_FALSE(model::FlowLoaded);
+    EXPECT_EQ(model::VarParCstart.size(), 2u);
+}
+
+TEST_F(StructureEditRefusal, NoEditWithoutAConvertedNetwork) {
+    testing::RecordingBuilderUi ui;
+    const std::string bare = dir.file("bare.cvp");
+    ASSERT_EQ(testing::runCvtool({"new", bare}).code, 0);
+    ASSERT_EQ(project::openProjectFile(bare, ui), project::CommandResult::Done);
+    base::RecordingMessageSink sink;
+    project::HeadlessLoaderUi loader;
+    EXPECT_FALSE(loadInputsBeforeEdit(sink, loader));
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, "The project has no converted network to edit");
 }
 
 } // namespace

@@ -100,13 +100,7 @@ int runEdit(const Args& given) {
     if (project::openProjectFile(project, ui) != project::CommandResult::Done) return 1;
     base::RecordingMessageSink sink;
     project::HeadlessLoaderUi loaderUi;
-    // The edits carry the node tables: they are loaded before the first edit,
-    // so that no loader ever runs over an edited network.
-    const auto& record = model::ProjectSetupRecord;
-    const bool loaded =
-        project::Loadconvertednetwork(sink, loaderUi) &&
-        (!base::fileExists(record.NodeFixedRecordFile.utf8()) || project::LoadNodeFixedFile(sink, loaderUi)) &&
-        (!base::fileExists(record.NodeVariedRecordFile.utf8()) || project::LoadNodeVariedFile(sink, loaderUi));
+    const bool loaded = editing::loadInputsBeforeEdit(sink, loaderUi);
     for (const auto& e : sink.entries()) std::cerr << "message: " << e.text << '\n';
     if (!loaded) return 1;
     const bool exports = std::any_of(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("export", 0) == 0; });

@@ -302,6 +302,14 @@ void applyUnitPreset(SetupFields& f, UnitPreset preset) {
 SetupOkOutcome takeSetupFields(const SetupFields& f, const std::vector<MaterialRow>& materialRows,
                                SetupMainWindow& mainWindow, base::MessageSink& sink) {
     SetupOkOutcome out;
+    // OK rewrites the parameter file and the converted pipes: with the
+    // network's structure edited in memory neither may be written, and the
+    // settings are not taken half.
+    if (model::NetworkLoaded && model::structureEdited()) {
+        sink.error(model::kStructureEditedMessage);
+        out.result = SetupOkResult::Failed;
+        return out;
+    }
     // Every field without a fallback first: a bad one refuses the whole OK.
     for (const UncheckedField& u : kUnguarded) {
         const std::string& text = f.*(u.text);

@@ -40,19 +40,36 @@ bool fileNamed(const base::ShortStr<255>& name) { return !name.empty() && base::
 
 } // namespace
 
-Needed ensureNetworkLoaded(BuilderUi& ui, bool withDosing) {
+Needed ensureNetworkLoaded(base::MessageSink& sink, LoaderUi& ui, bool withDosing) {
+    // A conversion over an edited structure would write files and a project
+    // record for a network the project's files do not hold.
+    if (model::structureEdited()) {
+        sink.error(model::kStructureEditedMessage);
+        return Needed::Failed;
+    }
     if (model::NetworkLoaded) return Needed::Loaded;
     if (!fileNamed(model::ProjectSetupRecord.NetworkRecordFile)) return Needed::Missing;
-    if (!Loadconvertednetwork(ui, ui)) return Needed::Failed;
-    if (withDosing && !LoadConvertedDosing(ui)) return Needed::Failed;
+    if (!Loadconvertednetwork(sink, ui)) return Needed::Failed;
+    if (withDosing && !LoadConvertedDosing(sink)) return Needed::Failed;
     return model::NetworkLoaded ? Needed::Loaded : Needed::Failed;
 }
 
-Needed ensureFlowLoaded(BuilderUi& ui) {
+Needed ensureFlowLoaded(base::MessageSink& sink, LoaderUi& ui) {
     if (model::FlowLoaded) return Needed::Loaded;
     if (!fileNamed(model::ProjectSetupRecord.FlowRecordFile)) return Needed::Missing;
-    if (!Loadconvertedflow(ui, ui)) return Needed::Failed;
+    if (!Loadconvertedflow(sink, ui)) return Needed::Failed;
     return model::FlowLoaded ? Needed::Loaded : Needed::Failed;
+}
+
+Needed ensureNodesLoaded(base::MessageSink& sink, LoaderUi& ui) {
+    const auto& r = model::ProjectSetupRecord;
+    if (!nodeRecordsFitNetwork(false)) {
+        if (!fileNamed(r.NodeFixedRecordFile)) return Needed::Missing;
+        if (!LoadNodeFixedFile(sink, ui)) return Needed::Failed;
+    }
+    if (!nodeRecordsFitNetwork(true) && fileNamed(r.NodeVariedRecordFile) && !LoadNodeVariedFile(sink, ui))
+        return Needed::Failed;
+    return Needed::Loaded;
 }
 
 std::optional<ConversionResult> loadNetworkAndFlow(BuilderUi& ui, bool flowVariationChecked,

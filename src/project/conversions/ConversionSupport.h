@@ -46,10 +46,17 @@ enum class Needed {
 };
 
 // Loads the converted network when none is loaded and its ".net" file exists
-// (with `withDosing`, the dosing plan after it).
-Needed ensureNetworkLoaded(BuilderUi& ui, bool withDosing);
+// (with `withDosing`, the dosing plan after it). Failed, with the message,
+// while the network's structure is edited in memory: nothing may be converted
+// over it.
+Needed ensureNetworkLoaded(base::MessageSink& sink, LoaderUi& ui, bool withDosing);
+inline Needed ensureNetworkLoaded(BuilderUi& ui, bool withDosing) { return ensureNetworkLoaded(ui, ui, withDosing); }
 // Loads the converted flow when none is loaded and its ".flw" file exists.
-Needed ensureFlowLoaded(BuilderUi& ui);
+Needed ensureFlowLoaded(base::MessageSink& sink, LoaderUi& ui);
+inline Needed ensureFlowLoaded(BuilderUi& ui) { return ensureFlowLoaded(ui, ui); }
+// Loads the node table (".nof") and the node states (".nov") when the
+// records in memory do not fit the loaded network and the files exist.
+Needed ensureNodesLoaded(base::MessageSink& sink, LoaderUi& ui);
 
 // The opening of a conversion that needs the converted network and flow:
 // when the flow-variation box differs from the project's setting it is set

@@ -284,6 +284,10 @@ public:
     void showOpenedProject();
     // The network was converted: the map shows the new network, fitted anew.
     void showConvertedNetwork();
+    // Before an edit of the network: loads the converted inputs that are not in
+    // memory (editing::loadInputsBeforeEdit), progress on ProgressLabel, its
+    // messages to the window's sink. False: nothing is to be edited.
+    bool loadInputsBeforeEdit();
     // Empties every view of the pipes, nodes and results of the project or
     // network left behind (the pipe list, the data list, the pipe chart, the
     // pipe labels, the dosing overview, the progress texts), forgets the picks
@@ -442,6 +446,17 @@ public:
     // a row of the new list, else row 0. The caller then shows the selected
     // pipe with PipeListBoxClick(Sender).
     void fillPipeList(int rememberedRow);
+    // After an edit of the network's pipes: the pipe list and the name index
+    // rebuilt (the selected row kept when it is still a row, else row 0) and
+    // the selected pipe shown.
+    void RefillPipeLists();
+    // After an edit of the network's pipes: the three pipe layers of the map
+    // emptied and filled again as the map fills them (fillPipeLayers).
+    void RedrawPipeLayers();
+    // Fills each empty pipe layer whose box is ticked (while no individual
+    // networks are shown) with its pipes, the chambers with their treatment
+    // colour, and shows each layer exactly when its box is ticked.
+    void fillPipeLayers();
 
     // ---- Handlers ----
     // The pipe view: the data list of the selected pipe, Chart1, the map

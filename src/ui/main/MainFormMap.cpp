@@ -376,6 +376,30 @@ bool TCV_MainForm::isTrigger(MapTrigger layer, const QObject* sender) const {
 
 // ---- The refresh -------------------------------------------------------------------------
 
+void TCV_MainForm::fillPipeLayers() {
+    const bool individualNets = NetCheckBox->isChecked();
+    auto pipeLayer = [&](ArrowSeries* s, QCheckBox* box, char kind) {
+        if (s->isEmpty() && box->isChecked() && !individualNets) {
+            if (kind == 'C') {
+                for (const map::ChamberArrow& a : map::chamberArrows())
+                    addPipeArrow(s, a.pipe, QString::number(a.pipe),
+                                 a.treatment ? qColour(map::kTreatmentColour) : QColor());
+            } else {
+                for (std::uint32_t p : map::pipesOfKind(kind)) addPipeArrow(s, p, QString::number(p));
+            }
+        }
+        s->setActive(box->isChecked());
+    };
+    pipeLayer(NetGravPipeSeries, CheckBoxNet1, 'G');
+    pipeLayer(NetForcePipeSeries, CheckBoxNet2, 'P');
+    pipeLayer(NetChamberSeries, CheckBoxNet18, 'C');
+}
+
+void TCV_MainForm::RedrawPipeLayers() {
+    for (ArrowSeries* s : {NetGravPipeSeries, NetForcePipeSeries, NetChamberSeries}) s->clear();
+    fillPipeLayers();
+}
+
 void TCV_MainForm::ShowGraphThings(const QObject* Sender) {
     using model::ParSetRecord;
     using model::ProjectSetupRecord;
@@ -400,23 +424,7 @@ void TCV_MainForm::ShowGraphThings(const QObject* Sender) {
         axis->setTitleFontSize(par.AxisTitleFontSize);
     }
 
-    // The pipe layers.
-    const bool individualNets = NetCheckBox->isChecked();
-    auto pipeLayer = [&](ArrowSeries* s, QCheckBox* box, char kind) {
-        if (s->isEmpty() && box->isChecked() && !individualNets) {
-            if (kind == 'C') {
-                for (const map::ChamberArrow& a : map::chamberArrows())
-                    addPipeArrow(s, a.pipe, QString::number(a.pipe),
-                                 a.treatment ? qColour(map::kTreatmentColour) : QColor());
-            } else {
-                for (std::uint32_t p : map::pipesOfKind(kind)) addPipeArrow(s, p, QString::number(p));
-            }
-        }
-        s->setActive(box->isChecked());
-    };
-    pipeLayer(NetGravPipeSeries, CheckBoxNet1, 'G');
-    pipeLayer(NetForcePipeSeries, CheckBoxNet2, 'P');
-    pipeLayer(NetChamberSeries, CheckBoxNet18, 'C');
+    fillPipeLayers();
 
     // Nodes and labels.
     if (NodeSeries->isEmpty() && (CheckBoxNet4->isChecked() || CheckBoxNet5->isChecked())) {
@@ -704,6 +712,11 @@ void TCV_MainForm::showOpenedProject() {
     // The results in memory are of the project left behind.
     refreshOutputCommand();
     ShowGraphThings(nullptr);
+}
+
+bool TCV_MainForm::loadInputsBeforeEdit() {
+    MapLoaderUi ui(ProgressLabel);
+    return editing::loadInputsBeforeEdit(*m_sink, ui);
 }
 
 void TCV_MainForm::showConvertedNetwork() {

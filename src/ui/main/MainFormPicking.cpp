@@ -258,6 +258,7 @@ void TCV_MainForm::Chart2DblClick(const QObject* Sender, QPointF pixel) {
         ShowGraphThings(Sender);
         MapClickX = at.x();
         MapClickY = at.y();
+        if (!loadInputsBeforeEdit()) return;
         const std::string name = m_toolHooks.newNodeName ? m_toolHooks.newNodeName() : std::string();
         // The shared node append gives the node a fresh ID and its NodeVaried
         // row, and refuses a name that is empty or already taken.

@@ -120,6 +120,11 @@ void TCV_MainForm::fillPipeList(int rememberedRow) {
     PipeListBox->setCurrentRow(kept ? rememberedRow : 0);
 }
 
+void TCV_MainForm::RefillPipeLists() {
+    fillPipeList(emptyPipeList());
+    PipeListBoxClick(nullptr);
+}
+
 void TCV_MainForm::PipeListBoxClick(const QObject* Sender) {
     const int row = PipeListBox->currentRow();
     if (row < 0) return;
