@@ -18,7 +18,6 @@
 
 namespace cvtool {
 
-bool loadBeforeEditsForExport();
 std::string editExportOperation(const std::vector<std::string>& words);
 
 namespace {
@@ -103,8 +102,6 @@ int runEdit(const Args& given) {
     const bool loaded = editing::loadInputsBeforeEdit(sink, loaderUi);
     for (const auto& e : sink.entries()) std::cerr << "message: " << e.text << '\n';
     if (!loaded) return 1;
-    const bool exports = std::any_of(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("export", 0) == 0; });
-    if (exports && !loadBeforeEditsForExport()) return 1;
     editing::resetEditState();
     for (const std::string& op : ops) {
         try {

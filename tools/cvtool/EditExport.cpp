@@ -14,15 +14,6 @@ namespace cvtool {
 
 using namespace corvane;
 
-// Loads, before the first edit, what the export of the unedited project needs.
-bool loadBeforeEditsForExport() {
-    base::RecordingMessageSink sink;
-    project::HeadlessLoaderUi ui;
-    const bool loaded = editing::loadForExport(editing::ExportNeeds::Dosing, sink, ui);
-    for (const auto& e : sink.entries()) std::cerr << "message: " << e.text << '\n';
-    return loaded;
-}
-
 std::string editExportOperation(const std::vector<std::string>& words) {
     if (words.size() < 2 || words.size() > 3 || (words.size() == 3 && words[2] != "include"))
         throw std::runtime_error("\"export\" needs DIR and optionally \"include\"");
