@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "cvtool/Command.h"
 #include "cvtool/OpenAndRun.h"
@@ -31,9 +32,15 @@ constexpr const char* kGisUsage =
 
 std::string absolute(const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); }
 
+// Opens the project and loads its converted network and node table, as the
+// main window does before the window can be used.
 bool open(const std::string& project) {
     TerminalBuilderUi ui;
-    return project::openProjectFile(absolute(project), ui) == project::CommandResult::Done;
+    if (project::openProjectFile(absolute(project), ui) != project::CommandResult::Done) return false;
+    project::HeadlessLoaderUi loaderUi;
+    const std::string nodes = model::ProjectSetupRecord.NodeFixedRecordFile.utf8();
+    return project::Loadconvertednetwork(ui, loaderUi) &&
+           (nodes.empty() || !base::fileExists(nodes) || project::LoadNodeFixedFile(ui, loaderUi));
 }
 
 double number(const std::string& text) {
