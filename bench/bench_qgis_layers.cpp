@@ -58,18 +58,29 @@ void makeNetwork(std::uint32_t n, engine::RunContext& run) {
     engine::recordCompletedRun();
 }
 
-void BM_QgisNetworkExportAllItems(benchmark::State& s) {
-    engine::RunContext run;
-    makeNetwork(static_cast<std::uint32_t>(s.range(0)), run);
-    const auto dir = std::filesystem::temp_directory_path() / "corvane-bench-qgis";
-    std::filesystem::remove_all(dir);
-    model::CurrentProjectRecord.ProjectFile.assign((dir / "p.cvp").string());
+void releaseNetwork() {
+    model::releaseModelArrays();
+    model::clearLastRunResults();
+    model::NetworkLoaded = false;
+}
+
+gis::TransformState preparedState() {
     gis::GeoreferenceCells cells;
     cells.par = {"12", "6200000", "700000", "30", "1.0002", "6371000"};
     cells.nodes[0] = {"100", "50", "0", "0"};
     cells.nodes[1] = {"0", "0", "0", "0"};
     gis::TransformState state;
     gis::FindGenGISpar(cells, '.', state);
+    return state;
+}
+
+void BM_QgisNetworkExportAllItems(benchmark::State& s) {
+    engine::RunContext run;
+    makeNetwork(static_cast<std::uint32_t>(s.range(0)), run);
+    const auto dir = std::filesystem::temp_directory_path() / "corvane-bench-qgis";
+    std::filesystem::remove_all(dir);
+    model::CurrentProjectRecord.ProjectFile.assign((dir / "p.cvp").string());
+    gis::TransformState state = preparedState();
     gis::NetworkExportChoice choice;
     choice.ticked.fill(true);
     choice.gas = {0.5, 0.4, 0.3};
@@ -80,9 +91,7 @@ void BM_QgisNetworkExportAllItems(benchmark::State& s) {
         benchmark::DoNotOptimize(layers.data());
     }
     std::filesystem::remove_all(dir);
-    model::releaseModelArrays();
-    model::clearLastRunResults();
-    model::NetworkLoaded = false;
+    releaseNetwork();
 }
 BENCHMARK(BM_QgisNetworkExportAllItems)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -90,12 +99,7 @@ BENCHMARK(BM_QgisNetworkExportAllItems)->Arg(10000)->Arg(100000)->Unit(benchmark
 void BM_QgisNetworkLayersBuilt(benchmark::State& s) {
     engine::RunContext run;
     makeNetwork(static_cast<std::uint32_t>(s.range(0)), run);
-    gis::GeoreferenceCells cells;
-    cells.par = {"12", "6200000", "700000", "30", "1.0002", "6371000"};
-    cells.nodes[0] = {"100", "50", "0", "0"};
-    cells.nodes[1] = {"0", "0", "0", "0"};
-    gis::TransformState state;
-    gis::FindGenGISpar(cells, '.', state);
+    gis::TransformState state = preparedState();
     gis::NetworkExportChoice choice;
     choice.ticked.fill(true);
     for (auto _ : s) {
@@ -103,9 +107,7 @@ void BM_QgisNetworkLayersBuilt(benchmark::State& s) {
         const auto layers = gis::buildNetworkLayers(choice, state, skipped);
         benchmark::DoNotOptimize(layers.data());
     }
-    model::releaseModelArrays();
-    model::clearLastRunResults();
-    model::NetworkLoaded = false;
+    releaseNetwork();
 }
 BENCHMARK(BM_QgisNetworkLayersBuilt)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -444,22 +444,18 @@ void TCV_QGISform::ExpNetBitBtnClick(const QObject* Sender) {
     gis::exportQgis(request, base::decimalSeparator(), m_mainForm->messageSink());
 }
 
-void TCV_QGISform::TransToLongLatBitBtnClick() {
-    const gis::ToolText result =
-        gis::xyToLongLatText(fromQ(XYMemo->toPlainText()), TABxyRadio->isChecked() ? 1 : 0,
-                             TABllRadio->isChecked() ? 1 : 0, cells(), base::decimalSeparator());
-    if (result.ok)
-        LLMemo->setPlainText(toQ(result.text));
-    else
-        m_mainForm->messageSink().error(result.text);
-}
+void TCV_QGISform::TransToLongLatBitBtnClick() { transformPoint(true); }
 
-void TCV_QGISform::TransToXYBitBtnClick() {
+void TCV_QGISform::TransToXYBitBtnClick() { transformPoint(false); }
+
+void TCV_QGISform::transformPoint(bool toLongLat) {
+    const int xyItem = TABxyRadio->isChecked() ? 1 : 0, llItem = TABllRadio->isChecked() ? 1 : 0;
+    const char sep = base::decimalSeparator();
     const gis::ToolText result =
-        gis::longLatToXyText(fromQ(LLMemo->toPlainText()), TABxyRadio->isChecked() ? 1 : 0,
-                             TABllRadio->isChecked() ? 1 : 0, cells(), base::decimalSeparator());
+        toLongLat ? gis::xyToLongLatText(fromQ(XYMemo->toPlainText()), xyItem, llItem, cells(), sep)
+                  : gis::longLatToXyText(fromQ(LLMemo->toPlainText()), xyItem, llItem, cells(), sep);
     if (result.ok)
-        XYMemo->setPlainText(toQ(result.text));
+        (toLongLat ? LLMemo : XYMemo)->setPlainText(toQ(result.text));
     else
         m_mainForm->messageSink().error(result.text);
 }

@@ -105,6 +105,8 @@ protected:
 private:
     void getPipeXy(int row);
     void pasteLongLat(int row);
+    // x,y -> longitude, latitude (or back) from one memo into the other.
+    void transformPoint(bool toLongLat);
     void refillLists(bool pipeAges);
 
     TCV_MainForm* m_mainForm;

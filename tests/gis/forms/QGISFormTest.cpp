@@ -215,6 +215,21 @@ TEST_F(QgisWindow, CalibrationFillsTheGridAndTheRecord) {
     EXPECT_EQ(cell(window->QGISparStringGrid, 0, 1), "12");
     EXPECT_EQ(model::ParSetRecord.CentralMeridian, 12);
     EXPECT_DOUBLE_EQ(model::ParSetRecord.Node2Lat, 56.009);
+
+    // Node 2 through the point tools and back.
+    window->XYMemo->setPlainText(QStringLiteral("0,1000"));
+    window->TransToLongLatBitBtn->click();
+    const QStringList lonLat = window->LLMemo->toPlainText().split(QLatin1Char(','));
+    ASSERT_EQ(lonLat.size(), 2) << window->LLMemo->toPlainText().toStdString();
+    EXPECT_NEAR(lonLat[0].toDouble(), 12.301, 1e-4);
+    EXPECT_NEAR(lonLat[1].toDouble(), 56.009, 1e-4);
+    window->XYMemo->clear();
+    window->TransToXYBitBtn->click();
+    const QStringList xy = window->XYMemo->toPlainText().split(QLatin1Char(','));
+    ASSERT_EQ(xy.size(), 2) << window->XYMemo->toPlainText().toStdString();
+    EXPECT_NEAR(xy[0].toDouble(), 0, 0.01);
+    EXPECT_NEAR(xy[1].toDouble(), 1000, 0.01);
+    EXPECT_TRUE(sink.entries().empty());
 }
 
 } // namespace
