@@ -88,6 +88,23 @@ void setFixedCell(QTableWidget* grid, int row, int column, const QString& text) 
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
 }
 
+// Header row and the band rows [first, last) of a band grid: unit, bounds
+// and, with a fourth column, the scale.
+void fillBands(QTableWidget* grid, const Band* bands, int first, int last) {
+    setFixedCell(grid, 0, 0, QString());
+    setFixedCell(grid, 0, 1, QStringLiteral("Between"));
+    setFixedCell(grid, 0, 2, QStringLiteral("and"));
+    if (grid->columnCount() > 3) setFixedCell(grid, 0, 3, QStringLiteral("Scale"));
+    for (int k = first; k < last; ++k) {
+        const Band& b = bands[k];
+        setFixedCell(grid, k + 1, 0, QString::fromLatin1(b.unit));
+        setCell(grid, k + 1, 1, localeNumber(b.lower));
+        setCell(grid, k + 1, 2, localeNumber(b.upper));
+        if (grid->columnCount() > 3) setCell(grid, k + 1, 3, localeNumber(b.scale));
+        grid->setRowHeight(k + 1, 19);
+    }
+}
+
 QTableWidget* makeGrid(QWidget* parent, const char* name, int rows, int columns) {
     auto* grid = new QTableWidget(rows, columns, parent);
     grid->setObjectName(QString::fromLatin1(name));
@@ -290,30 +307,11 @@ void TCV_QGISform::FormCreate() {
     setFixedCell(CalNodesStringGrid, 2, 0, QStringLiteral("Second node"));
     for (int c = 0; c < 5; ++c) CalNodesStringGrid->setColumnWidth(c, 90);
 
-    setFixedCell(ExpParValStringGrid, 0, 0, QString());
-    setFixedCell(ExpParValStringGrid, 0, 1, QStringLiteral("Between"));
-    setFixedCell(ExpParValStringGrid, 0, 2, QStringLiteral("and"));
-    for (int k = 0; k < 14; ++k) {
-        const Band& b = kPipeDataBands[k];
-        setFixedCell(ExpParValStringGrid, k + 1, 0, QString::fromLatin1(b.unit));
-        setCell(ExpParValStringGrid, k + 1, 1, localeNumber(b.lower));
-        setCell(ExpParValStringGrid, k + 1, 2, localeNumber(b.upper));
-    }
-    setFixedCell(ExpParNodesStringGrid, 0, 0, QString());
-    setFixedCell(ExpParNodesStringGrid, 0, 1, QStringLiteral("Between"));
-    setFixedCell(ExpParNodesStringGrid, 0, 2, QStringLiteral("and"));
-    setFixedCell(ExpParNodesStringGrid, 0, 3, QStringLiteral("Scale"));
-    for (int k = 0; k < 5; ++k) {
-        const Band& b = kNodeBands[k];
-        setFixedCell(ExpParNodesStringGrid, k + 1, 0, QString::fromLatin1(b.unit));
-        setCell(ExpParNodesStringGrid, k + 1, 1, localeNumber(b.lower));
-        setCell(ExpParNodesStringGrid, k + 1, 2, localeNumber(b.upper));
-        setCell(ExpParNodesStringGrid, k + 1, 3, localeNumber(b.scale));
-    }
+    fillBands(ExpParValStringGrid, kPipeDataBands, 0, 14);
+    fillBands(ExpParNodesStringGrid, kNodeBands, 0, 5);
     for (QTableWidget* grid : {ExpParValStringGrid, ExpParNodesStringGrid}) {
         for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnWidth(c, 50);
         grid->setRowHeight(0, 30);
-        for (int r = 1; r < grid->rowCount(); ++r) grid->setRowHeight(r, 19);
     }
     refillLists(false);
 }
@@ -351,14 +349,8 @@ void TCV_QGISform::FormShow() {
     ExpParValStringGrid->setFixedHeight(pipeAges ? 316 : 254);
     if (pipeAges) {
         // Rows dropped by an earlier showing come back with their bands.
-        for (int k = kPipeDataBaseItems; k < 14; ++k) {
-            const Band& b = kPipeDataBands[k];
-            if (ExpParValStringGrid->item(k + 1, 0)) continue;
-            setFixedCell(ExpParValStringGrid, k + 1, 0, QString::fromLatin1(b.unit));
-            setCell(ExpParValStringGrid, k + 1, 1, localeNumber(b.lower));
-            setCell(ExpParValStringGrid, k + 1, 2, localeNumber(b.upper));
-            ExpParValStringGrid->setRowHeight(k + 1, 19);
-        }
+        if (!ExpParValStringGrid->item(kPipeDataBaseItems + 1, 0))
+            fillBands(ExpParValStringGrid, kPipeDataBands, kPipeDataBaseItems, 14);
     }
     refillLists(pipeAges);
     ExpAirFlowNetBitBtn->setVisible(map::BriskoNetsShown);
