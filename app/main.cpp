@@ -5,6 +5,7 @@
 #include "editing/forms/ExportModNetForm.h"
 #include "editing/forms/SelectFlowPathForm.h"
 #include "engine/quality/RunCommands.h"
+#include "gis/forms/QGISForm.h"
 #include "parameters/dialog/IniFileCommands.h"
 #include "parameters/settings/SetupMaterials.h"
 #include "project/ConversionHooks.h"
@@ -43,12 +44,13 @@ int main(int argc, char** argv) {
     CV_WriteFlowPathToFileForm = new TCV_WriteFlowPathToFileForm(CV_MainForm, CV_MainForm);
     CV_ShowCharacteristicsForm = new TCV_ShowCharacteristicsForm(CV_MainForm, CV_MainForm);
     CV_ExportModNetForm = new TCV_ExportModNetForm(CV_MainForm->messageSink(), CV_MainForm->fileChooser(), CV_MainForm);
+    CV_QGISform = new TCV_QGISform(CV_MainForm, CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
                                                       CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm,
                                                       CV_WriteOutputTxtFileForm, CV_ShowNodeInfoForm,
                                                       CV_WriteFlowPathToFileForm, CV_ShowCharacteristicsForm,
-                                                      CV_ExportModNetForm})
+                                                      CV_ExportModNetForm, CV_QGISform})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -90,6 +92,12 @@ int main(int argc, char** argv) {
         CV_ShowCharacteristicsForm->raise();
         CV_ShowCharacteristicsForm->activateWindow();
     });
+    // The GIS window, modeless, shown by "QGIS export".
+    CV_MainForm->setQgisWindow([] {
+        CV_QGISform->show();
+        CV_QGISform->raise();
+        CV_QGISform->activateWindow();
+    });
     // The conversions start a run's flags and draws as the run command does.
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
@@ -114,5 +122,6 @@ int main(int argc, char** argv) {
     CV_ShowNodeInfoForm = nullptr;
     CV_WriteFlowPathToFileForm = nullptr;
     CV_ShowCharacteristicsForm = nullptr;
+    CV_QGISform = nullptr;
     return code;
 }

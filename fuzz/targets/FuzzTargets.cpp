@@ -6,10 +6,12 @@
 #include <optional>
 
 #include "FuzzProject.h"
+#include "base/Cp1252.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/RecordingMessageSink.h"
 #include "engine/hydraulics/HydraulicsCache.h"
+#include "gis/GisSettings.h"
 #include "model/Globals.h"
 #include "model/ProjectSetupRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
@@ -251,6 +253,20 @@ bool runGasCache(std::string_view bytes) {
                      [](Ui&) { return engine::ReadGasHydraulicsFile(); });
 }
 
+// The georeference settings file, loaded in both locales over a full grid.
+bool runPam(std::string_view bytes) {
+    const std::string text = base::decodeTextFile(bytes);
+    for (char sep : {'.', ','}) {
+        gis::GeoreferenceCells cells;
+        gis::applyPamText(text, sep, cells);
+        model::ParSetRecordT record{};
+        const std::string message = gis::storeSettings(cells, sep, record);
+        // Stored cells come back as the window shows them, without an error.
+        if (message.empty() && !gis::storeSettings(gis::cellsFromRecord(record, sep), sep, record).empty()) return false;
+    }
+    return true;
+}
+
 // The parameter file as the builder's open and start-up accept it.
 bool runParameterFile(std::string_view bytes) {
     return runRecord(bytes, &model::ProjectSetupRecordT::ParFileName, [](Ui& ui) {
@@ -280,7 +296,7 @@ bool runProjectFile(std::string_view bytes) {
     }
 }
 
-constexpr auto kCount = 25;
+constexpr auto kCount = 26;
 const std::array<Target, kCount> kTargets{{
     {"link", "link (pipe) text file, converted in memory", runLink, [] { return textSeed("links/divider.txt"); }},
     {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
@@ -300,6 +316,14 @@ const std::array<Target, kCount> kTargets{{
          return exchange::writeParameterText(model::ParSetRecord, '.');
      }},
     {"project", "project file (.cvp), opened", runProjectFile, projectSeed},
+    {"pam", "georeference settings file (.pam)", runPam,
+     [] {
+         gis::GeoreferenceCells cells;
+         cells.par = {"12", "6200000.5", "700000", "30", "1.0002", "6371000"};
+         cells.nodes[0] = {"10.5", "20", "15.19945899", "55.90380878"};
+         cells.nodes[1] = {"1010.5", "980", "15.21", "55.91"};
+         return gis::pamText(cells);
+     }},
     {"parameters", "parameter file (.par)", runParameterFile,
      [] { return recordSeed(&model::ProjectSetupRecordT::ParFileName); }},
     {"network", "converted network (.net)", runNetwork,

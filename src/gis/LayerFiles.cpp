@@ -167,6 +167,12 @@ void writeLayers(const std::string& folder, const std::vector<QgisLayer>& layers
     files.putInPlace(projectFile);
 }
 
+std::string skippedLayersMessage(const std::vector<std::string>& skipped) {
+    std::string names;
+    for (const std::string& s : skipped) names += (names.empty() ? "" : ", ") + s;
+    return "No results of the loaded network: not written: " + names;
+}
+
 std::vector<QgisLayer> buildNetworkLayers(const NetworkExportChoice& choice, TransformState& state,
                                           std::vector<std::string>& skipped) {
     std::vector<QgisLayer> layers;

@@ -84,4 +84,7 @@ struct NetworkExportChoice {
 std::vector<QgisLayer> buildNetworkLayers(const NetworkExportChoice& choice, TransformState& state,
                                           std::vector<std::string>& skipped);
 
+// The one message naming the layers left out for want of results.
+std::string skippedLayersMessage(const std::vector<std::string>& skipped);
+
 } // namespace corvane::gis

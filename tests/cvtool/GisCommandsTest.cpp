@@ -42,6 +42,8 @@ TEST_F(GisCommands, CalibrationAndLayers) {
     ASSERT_TRUE(std::filesystem::exists(folder / "QGIS_Nodes_All.txt")) << layers.out << layers.err;
     const std::string nodes = corvane::base::readWholeFile((folder / "QGIS_Nodes_All.txt").string());
     EXPECT_EQ(nodes.rfind("Label;WKT_geom\r\n", 0), 0u);
+    // The network is loaded without a run: every node has its line.
+    EXPECT_NE(nodes.find(";POINT("), std::string::npos) << nodes;
     EXPECT_NE(layers.out.find("QGIS_Pipes_Gravity.txt\t"), std::string::npos);
 
     // The role layers run the project first and read its first step.
@@ -49,7 +51,33 @@ TEST_F(GisCommands, CalibrationAndLayers) {
     EXPECT_NE(roles.out.find("QGIS_Nodes_PumpStations.txt\t"), std::string::npos) << roles.err;
 
     // Nothing ticked: the folder is there, no layer is written.
-    EXPECT_EQ(run({"gis", "export", project, "--layers", ""}).out, "");
+    const ToolRun none = run({"gis", "export", project, "--layers", "", "--above", "x"});
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("The string x must be a numerical value. It is assumed 0"), std::string::npos);
+    EXPECT_NE(none.err.find("Export files created at " + folder.string() + " - press <Ignore>"), std::string::npos)
+        << none.err;
+}
+
+TEST_F(GisCommands, PamFileWrittenStoredAndUsed) {
+    run({"gis", "calibrate", project, "0", "0", "12.3", "56", "0", "1000", "12.301", "56.009", "--store"});
+    const ToolRun pam = run({"gis", "pam", project, dir.file("settings")});
+    EXPECT_EQ(pam.out, dir.file("settings.pam") + "\n");
+    const std::string text = corvane::base::readWholeFile(dir.file("settings.pam"));
+    // The stored calibration came back from the parameter file.
+    EXPECT_EQ(text.rfind("ini=NorthSouth\tN\r\nini=Central Meridian\t12\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("ini=Node2Lat\t56.00900000\r\n"), std::string::npos) << text;
+
+    // A ".pam" file with its own settings moves the point.
+    corvane::base::writeFileAtomic(dir.file("plain.pam"),
+                                   "INI=NORTHSOUTH\tN\r\nini=central meridian\t12\r\nini=Northing\t6200000\r\n"
+                                   "ini=Easting\t700000\r\nini=Roation\t0\r\nini=Scaling\t1\r\n"
+                                   "ini=Node1x\t0\r\nini=Node1y\t0\r\n");
+    const ToolRun point = run({"gis", "point", project, "0", "0", "--pam", dir.file("plain.pam")});
+    EXPECT_EQ(point.out, "15.199458992\t55.903808784\n");
+    const ToolRun back = run({"gis", "xy", project, "15.199458992", "55.903808784", "--pam", dir.file("plain.pam")});
+    EXPECT_EQ(back.out, "0.00\t0.00\n");
+    const ToolRun missing = run({"gis", "point", project, "0", "0", "--pam", dir.file("none.pam")}, 1);
+    EXPECT_NE(missing.err.find("none.pam"), std::string::npos);
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "cvtool/Command.h"
 #include "cvtool/OpenAndRun.h"
 #include "cvtool/TerminalUi.h"
 #include "gis/Georeference.h"
+#include "gis/GisSettings.h"
 #include "gis/LayerFiles.h"
 #include "model/Globals.h"
 #include "model/ParameterDraws.h"
@@ -23,15 +25,22 @@ namespace {
 using namespace corvane;
 
 constexpr const char* kGisUsage =
-    "gis point PROJECT.cvp X Y | gis xy PROJECT.cvp LON LAT | "
-    "gis calibrate PROJECT.cvp X1 Y1 LON1 LAT1 X2 Y2 LON2 LAT2 [--south] [--radius R] | "
-    "gis export PROJECT.cvp --layers LIST|all [--no-force-mains] [run options]";
+    "gis point PROJECT.cvp X Y [--pam FILE] | gis xy PROJECT.cvp LON LAT [--pam FILE] | gis pam PROJECT.cvp OUT | "
+    "gis calibrate PROJECT.cvp X1 Y1 LON1 LAT1 X2 Y2 LON2 LAT2 [--south] [--radius R] [--store] | "
+    "gis export PROJECT.cvp --layers LIST|all [--no-force-mains] [--above L/S] [--pam FILE] [run options] "
+    "(the export stores the settings in the parameter file first, as the window does)";
 
 std::string absolute(const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); }
 
+// Opens the project and loads its converted network and node table, as the
+// main window does before the window can be used.
 bool open(const std::string& project) {
     TerminalBuilderUi ui;
-    return project::openProjectFile(absolute(project), ui) == project::CommandResult::Done;
+    if (project::openProjectFile(absolute(project), ui) != project::CommandResult::Done) return false;
+    project::HeadlessLoaderUi loaderUi;
+    const std::string nodes = model::ProjectSetupRecord.NodeFixedRecordFile.utf8();
+    return project::Loadconvertednetwork(ui, loaderUi) &&
+           (nodes.empty() || !base::fileExists(nodes) || project::LoadNodeFixedFile(ui, loaderUi));
 }
 
 double number(const std::string& text) {
@@ -54,19 +63,33 @@ gis::GeoreferenceCells storedCells() {
     return c;
 }
 
-bool prepare(gis::TransformState& state) {
-    const std::string message = gis::FindGenGISpar(storedCells(), '.', state);
+// The stored cells, or those of a ".pam" file loaded over them as the
+// window's "Load" does.
+gis::GeoreferenceCells settingsCells(const std::string& pam) {
+    if (pam.empty()) return storedCells();
+    return gis::loadPamFile(pam, '.', storedCells());
+}
+
+bool prepare(gis::TransformState& state, const gis::GeoreferenceCells& cells) {
+    const std::string message = gis::FindGenGISpar(cells, '.', state);
     if (message.empty()) return true;
     std::cerr << "message: " << message << '\n';
     return false;
 }
 
-int runPoint(const Args& args, bool toLongLat) {
+int runPoint(Args args, bool toLongLat) {
+    std::string pam;
+    takeOption(args, "--pam", pam);
     expectCount(args, 4, kGisUsage);
     const double a = number(args[2]), b = number(args[3]);
     if (!open(args[1])) return 1;
     gis::TransformState state;
-    if (!prepare(state)) return 1;
+    try {
+        if (!prepare(state, settingsCells(pam))) return 1;
+    } catch (const base::FileError& e) {
+        std::cerr << "message: " << e.what() << '\n';
+        return 1;
+    }
     if (toLongLat) {
         gis::GetLongLatGIS(state, a, b);
         std::cout << base::formatFixed(state.LongGIS, 9, '.') << '\t' << base::formatFixed(state.LatGIS, 9, '.')
@@ -94,6 +117,7 @@ int runPoint(const Args& args, bool toLongLat) {
 
 int runCalibrate(Args args) {
     const bool south = takeFlag(args, "--south");
+    const bool store = takeFlag(args, "--store");
     std::string radius = "6371000";
     takeOption(args, "--radius", radius);
     expectCount(args, 10, kGisUsage);
@@ -111,14 +135,38 @@ int runCalibrate(Args args) {
     }
     const char* names[] = {"central meridian", "northing", "easting", "rotation", "scaling"};
     for (std::size_t r = 0; r < 5; ++r) std::cout << names[r] << '\t' << result.rows[r] << '\n';
+    if (store) {
+        if (const std::string message = gis::rewriteParameterFileIfPresent(); !message.empty()) {
+            std::cerr << "message: " << message << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int runPam(const Args& args) {
+    expectCount(args, 3, kGisUsage);
+    if (!open(args[1])) return 1;
+    const std::string out = gis::pamFileName(absolute(args[2]));
+    try {
+        gis::savePamFile(out, gis::cellsFromRecord(model::ParSetRecord, '.'));
+    } catch (const base::FileError& e) {
+        std::cerr << "message: " << e.what() << '\n';
+        return 1;
+    }
+    std::cout << out << '\n';
     return 0;
 }
 
 int runExport(Args args) {
     std::string list;
     if (!takeOption(args, "--layers", list)) throw UsageError(std::string("usage: cvtool ") + kGisUsage);
-    gis::NetworkExportChoice choice;
+    gis::ExportRequest request;
+    gis::NetworkExportChoice& choice = request.choice;
     choice.includeForceMains = !takeFlag(args, "--no-force-mains");
+    takeOption(args, "--above", request.aboveFlowText);
+    std::string pam;
+    takeOption(args, "--pam", pam);
     if (list == "all") {
         choice.ticked.fill(true);
     } else if (!list.empty()) {
@@ -146,23 +194,16 @@ int runExport(Args args) {
         expectCount(project, 1, kGisUsage);
         if (!open(project[0])) return 1;
     }
-    gis::TransformState state;
-    if (!prepare(state)) return 1;
-    std::vector<std::string> skipped;
-    const std::string folder = gis::qgisFolder(model::ProjectSetupRecord.NetworkFileName.utf8());
     try {
-        const auto layers = gis::buildNetworkLayers(choice, state, skipped);
-        gis::writeLayers(folder, layers, project::currentProjectFile());
-        for (const gis::QgisLayer& l : layers) std::cout << l.fileName() << '\t' << l.features() << '\n';
+        request.cells = settingsCells(pam);
     } catch (const base::FileError& e) {
         std::cerr << "message: " << e.what() << '\n';
         return 1;
     }
-    if (!skipped.empty()) {
-        std::string names;
-        for (const std::string& s : skipped) names += (names.empty() ? "" : ", ") + s;
-        std::cerr << "message: no results of this network: not written: " << names << '\n';
-    }
+    TerminalBuilderUi sink;
+    std::vector<gis::QgisLayer> layers;
+    if (!gis::exportQgis(request, '.', sink, &layers)) return 1;
+    for (const gis::QgisLayer& l : layers) std::cout << l.fileName() << '\t' << l.features() << '\n';
     return 0;
 }
 
@@ -172,6 +213,7 @@ int runGis(const Args& args) {
     if (args[0] == "xy") return runPoint(args, false);
     if (args[0] == "calibrate") return runCalibrate(args);
     if (args[0] == "export") return runExport(args);
+    if (args[0] == "pam") return runPam(args);
     throw UsageError(std::string("usage: cvtool ") + kGisUsage);
 }
 

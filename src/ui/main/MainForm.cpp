@@ -241,6 +241,7 @@ void TCV_MainForm::buildMenu() {
     connect(Resetallgraphs1, &QAction::triggered, this, &TCV_MainForm::Resetallgraphs1Click);
     connect(RunModelOnce, &QAction::triggered, this, &TCV_MainForm::RunModelOnceClick);
     connect(Writeoutputtotextfile1, &QAction::triggered, this, &TCV_MainForm::Writeoutputtotextfile1Click);
+    connect(QGISexport1, &QAction::triggered, this, &TCV_MainForm::QGISexport1Click);
     connect(Writeflowpathdatatotextfile1, &QAction::triggered, this, &TCV_MainForm::Writeflowpathdatatotextfile1Click);
 }
 
@@ -643,6 +644,19 @@ void TCV_MainForm::Exportmodifiednetwork1Click() {
 
 void TCV_MainForm::ShowCharacteristicsBitBtnClick() {
     if (m_showCharacteristics && model::NetworkLoaded) m_showCharacteristics();
+}
+
+void TCV_MainForm::setQgisWindow(std::function<void()> show) {
+    m_showQgisWindow = std::move(show);
+    if (m_showQgisWindow)
+        m_builtCommands.insert(QGISexport1);
+    else
+        m_builtCommands.erase(QGISexport1);
+    setCommandEnabled(QGISexport1, engine::resultsAvailable());
+}
+
+void TCV_MainForm::QGISexport1Click() {
+    if (m_showQgisWindow) m_showQgisWindow();
 }
 
 void TCV_MainForm::Writeoutputtotextfile1Click() {

@@ -362,6 +362,9 @@ public:
     // file", which is enabled only while the results of the loaded project
     // are available (engine::resultsAvailable()).
     void setOutputDialog(std::function<void()> show);
+    // The GIS window, shown modeless by "QGIS export" (enabled by the run).
+    void setQgisWindow(std::function<void()> show);
+    void QGISexport1Click();
     // The characteristics window, shown modeless by "Information on network"
     // when a converted network is loaded.
     void setCharacteristicsWindow(std::function<void()> show);
@@ -699,6 +702,7 @@ private:
     std::function<void()> m_showSettingsDialog;
     std::function<void()> m_showParameterDialog;
     std::function<void()> m_showOutputDialog;
+    std::function<void()> m_showQgisWindow;
     std::function<void()> m_showFlowPathFileDialog;
     std::function<void()> m_showCharacteristics;
     std::function<void()> m_showExportModifiedNetwork;

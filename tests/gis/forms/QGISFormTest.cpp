@@ -1,0 +1,235 @@
+// The GIS window offscreen: shown by "QGIS export" after a run, its captions
+// and defaults, what every showing refills, ".pam" files through the scripted
+// file dialogs in both locales, the calibration button, and the network export
+// with its done message and Ignore.
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/FileIO.h"
+#include "gis/GisSettings.h"
+#include "gis/forms/QGISForm.h"
+#include "map/PickState.h"
+#include "model/Globals.h"
+#include "ui/main/MainFormFixture.h"
+
+using namespace corvane;
+
+namespace {
+
+std::string cell(const QTableWidget* grid, int row, int column) {
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text().toStdString() : std::string();
+}
+
+void setCell(QTableWidget* grid, int row, int column, const char* text) {
+    grid->item(row, column)->setText(QString::fromUtf8(text));
+}
+
+class QgisWindow : public corvane::testing::MainFormWithBuilder {
+protected:
+    void SetUp() override {
+        MainFormWithBuilder::SetUp();
+        m_saved = model::ParSetRecord;
+        window = std::make_unique<ui::TCV_QGISform>(form.get(), form.get());
+        form->setQgisWindow([this] { window->show(); });
+        form->setFileChooser(&chooser);
+    }
+    void TearDown() override {
+        window.reset();
+        gis::QGISMessageOff = false;
+        gis::QGISMinFlow = 0;
+        map::BriskoNetsShown = false;
+        base::setDecimalSeparator('.');
+        MainFormWithBuilder::TearDown();
+        model::ParSetRecord = m_saved;
+    }
+    void runAndShow() {
+        convertedProject();
+        form->RunBitBtn->click();
+        sink.clear();
+        ASSERT_TRUE(form->QGISexport1->isEnabled());
+        form->QGISexport1->trigger();
+        ASSERT_TRUE(window->isVisible());
+    }
+    std::unique_ptr<ui::TCV_QGISform> window;
+
+private:
+    model::ParSetRecordT m_saved;
+};
+
+TEST_F(QgisWindow, CaptionsAndDefaultsAsGiven) {
+    EXPECT_EQ(window->windowTitle().toStdString(), "Show data in QGIS format");
+    const std::pair<const char*, const char*> buttons[] = {
+        {"LoadSettingsBitBtn", "Load coordinate transform settings from separate ini file"},
+        {"SaveSettingsBitBtn", "Save coordinate tranform settings to separate ini file"},
+        {"CalcTransformBitBtn", "Tranform (x,y) coordinates to longitude, latitude"},
+        {"ExpNetBitBtn", "Export QGIS network"},
+        {"ExpParBitBtn", "Export pipe data"},
+        {"GetPipe1xyBitBtn", "Get upstream (x,y) of pipe 1"},
+        {"TransToXYBitBtn", "Transform (longitude,latitude) to (x,y)"},
+        {"ExpAirFlowNetBitBtn", "Export air flow net"}};
+    for (const auto& [name, caption] : buttons) {
+        const auto* b = window->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->text().toStdString(), caption);
+    }
+    EXPECT_FALSE(window->SaveToParameterFileBitBtn->isVisibleTo(window.get()));
+    EXPECT_EQ(cell(window->QGISparStringGrid, 3, 0), "Roation (degrees)");
+    EXPECT_EQ(cell(window->QGISparStringGrid, 4, 0), "Calculated scaling (m/m");
+    EXPECT_EQ(cell(window->CalNodesStringGrid, 2, 0), "Second node");
+    EXPECT_EQ(window->Label2->text().toStdString(), "Export pipe data only for pipe flows  above");
+    EXPECT_EQ(window->AboveQEdit->text().toStdString(), "0");
+    EXPECT_TRUE(window->IncFMCheckBox->isChecked());
+    EXPECT_FALSE(window->HighResCheckBox->isChecked());
+    EXPECT_TRUE(window->LLCheckBox->isChecked());
+    EXPECT_TRUE(window->NorthernHemisphereRadio->isChecked());
+    EXPECT_EQ(cell(window->ExpParValStringGrid, 3, 1), "0.1");
+    EXPECT_EQ(cell(window->ExpParValStringGrid, 11, 1), "101320");
+    EXPECT_EQ(cell(window->ExpParNodesStringGrid, 1, 3), "0.1");
+    EXPECT_EQ(window->NetworkCheckListBox->count(), 11);
+    EXPECT_EQ(window->NetworkCheckListBox->item(10)->text().toStdString(), "Pipe materials");
+    EXPECT_FALSE(gis::QGISMessageOff);
+}
+
+TEST_F(QgisWindow, EveryShowingRefillsGridsListsAndTheAirFlowButton) {
+    runAndShow();
+    // The grids show the record; typed text is replaced at the next showing.
+    EXPECT_EQ(cell(window->QGISparStringGrid, 4, 1), "1");
+    EXPECT_EQ(cell(window->QGISparStringGrid, 5, 1), "6371000");
+    EXPECT_EQ(window->ExpParValStringGrid->rowCount(), 12);
+    EXPECT_EQ(window->ExpParCheckListBox->count(), 11);
+    EXPECT_FALSE(window->ExpAirFlowNetBitBtn->isVisible());
+    setCell(window->QGISparStringGrid, 1, 1, "typed");
+    window->NetworkCheckListBox->item(3)->setCheckState(Qt::Checked);
+    window->ExpParCheckListBox->item(0)->setCheckState(Qt::Checked);
+
+    window->hide();
+    model::ProjectSetupRecord.PipeAgeGiven = true;
+    map::BriskoNetsShown = true;
+    form->QGISexport1->trigger();
+    EXPECT_EQ(cell(window->QGISparStringGrid, 1, 1), "0");
+    EXPECT_EQ(window->NetworkCheckListBox->item(3)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(window->ExpParCheckListBox->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(window->ExpParValStringGrid->rowCount(), 15);
+    EXPECT_EQ(window->ExpParCheckListBox->count(), 14);
+    EXPECT_EQ(window->ExpParCheckListBox->item(13)->text().toStdString(), "Remaining life");
+    EXPECT_EQ(cell(window->ExpParValStringGrid, 12, 2), "2100");
+    EXPECT_TRUE(window->ExpAirFlowNetBitBtn->isVisible());
+
+    // Back to 12 rows and again 15 with the bands in place.
+    window->hide();
+    model::ProjectSetupRecord.PipeAgeGiven = false;
+    form->QGISexport1->trigger();
+    EXPECT_EQ(window->ExpParValStringGrid->rowCount(), 12);
+    window->hide();
+    model::ProjectSetupRecord.PipeAgeGiven = true;
+    form->QGISexport1->trigger();
+    EXPECT_EQ(cell(window->ExpParValStringGrid, 13, 1), "1.0");
+}
+
+TEST_F(QgisWindow, ExportWithNothingTickedMakesTheFolderAndIgnoreSilences) {
+    runAndShow();
+    const std::string folder = dir.file("QGIS data files");
+    window->ExpNetBitBtn->click();
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text,
+              "Export files created at " + folder + " - press <Ignore> to not showing this message again");
+    EXPECT_FALSE(gis::QGISMessageOff);
+
+    sink.clear();
+    sink.script(base::kMbIgnore);
+    window->AboveQEdit->setText(QStringLiteral("1.5"));
+    window->ExpParBitBtn->click();
+    EXPECT_DOUBLE_EQ(gis::QGISMinFlow, 0.0015);
+    EXPECT_TRUE(gis::QGISMessageOff);
+
+    // Silenced: a network export with nodes ticked writes its layer quietly.
+    sink.clear();
+    window->NetworkCheckListBox->item(3)->setCheckState(Qt::Checked);
+    window->ExpNetBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty());
+    const std::string nodes = base::readWholeFile(folder + "/QGIS_Nodes_All.txt");
+    EXPECT_NE(nodes.find(";POINT("), std::string::npos);
+}
+
+class QgisWindowLocale : public QgisWindow, public ::testing::WithParamInterface<char> {};
+
+TEST_P(QgisWindowLocale, PamSavedAndLoadedRestoresTheSettingsAndStoresThem) {
+    base::setDecimalSeparator(GetParam());
+    runAndShow();
+    const std::string sep(1, GetParam());
+    window->SouthernHemisphereRadio->setChecked(true);
+    const std::string northing = "6200000" + sep + "5", lat = "-33" + sep + "91";
+    setCell(window->QGISparStringGrid, 0, 1, "151");
+    setCell(window->QGISparStringGrid, 1, 1, northing.c_str());
+    setCell(window->CalNodesStringGrid, 2, 4, lat.c_str());
+    chooser.answers.push_back(dir.file("place.txt"));
+    window->SaveSettingsBitBtn->click();
+    EXPECT_EQ(chooser.requests.back().title, "Save map transformation parameters");
+    ASSERT_TRUE(base::fileExists(dir.file("place.pam")));
+    // The save stores the settings in the record too.
+    EXPECT_EQ(model::ParSetRecord.NorthSouth, u'S');
+    EXPECT_EQ(model::ParSetRecord.CentralMeridian, 151);
+    EXPECT_DOUBLE_EQ(model::ParSetRecord.Node2Lat, -33.91);
+
+    window->NorthernHemisphereRadio->setChecked(true);
+    setCell(window->QGISparStringGrid, 1, 1, "0");
+    setCell(window->CalNodesStringGrid, 2, 4, "0");
+    chooser.answers.push_back(dir.file("place.pam"));
+    window->LoadSettingsBitBtn->click();
+    EXPECT_TRUE(window->SouthernHemisphereRadio->isChecked());
+    EXPECT_EQ(cell(window->QGISparStringGrid, 1, 1), northing);
+    EXPECT_EQ(cell(window->CalNodesStringGrid, 2, 4), lat);
+    EXPECT_TRUE(sink.entries().empty()) << sink.entries()[0].text;
+
+    // A central meridian with decimals is refused when stored.
+    setCell(window->QGISparStringGrid, 0, 1, ("12" + sep + "0").c_str());
+    window->SaveToParameterFileBitBtn->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, "'12" + sep + "0' is not a valid integer value");
+    EXPECT_EQ(model::ParSetRecord.CentralMeridian, 151);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSeparators, QgisWindowLocale, ::testing::Values('.', ','));
+
+TEST_F(QgisWindow, CalibrationFillsTheGridAndTheRecord) {
+    runAndShow();
+    const char* nodes[2][4] = {{"0", "0", "12.3", "56"}, {"0", "1000", "12.301", "56.009"}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c) setCell(window->CalNodesStringGrid, r + 1, c + 1, nodes[r][c]);
+    window->CalcTransformBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty()) << sink.entries()[0].text;
+    EXPECT_EQ(cell(window->QGISparStringGrid, 0, 1), "12");
+    EXPECT_EQ(model::ParSetRecord.CentralMeridian, 12);
+    EXPECT_DOUBLE_EQ(model::ParSetRecord.Node2Lat, 56.009);
+
+    // Node 2 through the point tools and back.
+    window->XYMemo->setPlainText(QStringLiteral("0,1000"));
+    window->TransToLongLatBitBtn->click();
+    const QStringList lonLat = window->LLMemo->toPlainText().split(QLatin1Char(','));
+    ASSERT_EQ(lonLat.size(), 2) << window->LLMemo->toPlainText().toStdString();
+    EXPECT_NEAR(lonLat[0].toDouble(), 12.301, 1e-4);
+    EXPECT_NEAR(lonLat[1].toDouble(), 56.009, 1e-4);
+    window->XYMemo->clear();
+    window->TransToXYBitBtn->click();
+    const QStringList xy = window->XYMemo->toPlainText().split(QLatin1Char(','));
+    ASSERT_EQ(xy.size(), 2) << window->XYMemo->toPlainText().toStdString();
+    EXPECT_NEAR(xy[0].toDouble(), 0, 0.01);
+    EXPECT_NEAR(xy[1].toDouble(), 1000, 0.01);
+    EXPECT_TRUE(sink.entries().empty());
+}
+
+} // namespace
