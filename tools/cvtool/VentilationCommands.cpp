@@ -30,7 +30,7 @@ namespace {
 using namespace corvane;
 
 constexpr const char* kVentUsage =
-    "vent show PROJECT.cvp [--home DIR] | vent close PROJECT.cvp [--use-bash 0|1] | "
+    "vent show PROJECT.cvp [--home DIR] [run options] | vent close PROJECT.cvp [--use-bash 0|1] [run options] | "
     "vent names PROJECT.cvp NET STEP | "
     "vent list PROJECT.cvp input|output [--all] [--also-diurnal] [--only-diurnal] | "
     "vent nets PROJECT.cvp [--break NODE]... [--select N,...] [run options]";
@@ -56,8 +56,11 @@ void printFolders() {
 int runShow(Args args) {
     std::string home;
     takeOption(args, "--home", home);
-    expectCount(args, 1, kVentUsage);
-    if (!open(args[0])) return 1;
+    // The window opens only after a run: the model holds the network, its
+    // hydraulics and the node table.
+    engine::RunContext run;
+    TerminalEngineHost host;
+    if (const int code = openAndRun(args, run, host); code != 0) return code;
     const ventilation::BriskoShowOutcome out = ventilation::briskoFormShow(home);
     printFolders();
     std::cout << "folders reset\t" << (out.foldersReset ? 1 : 0) << "\nregister dropped\t" << out.registerDropped
@@ -69,8 +72,9 @@ int runClose(Args args) {
     std::string bash;
     const bool bashGiven = takeOption(args, "--use-bash", bash);
     if (bashGiven && bash != "0" && bash != "1") throw UsageError("--use-bash takes 0 or 1");
-    expectCount(args, 1, kVentUsage);
-    if (!open(args[0])) return 1;
+    engine::RunContext run;
+    TerminalEngineHost host;
+    if (const int code = openAndRun(args, run, host); code != 0) return code;
     const bool useBash = bashGiven ? bash == "1" : bool(model::ParSetRecord.UseBash);
     const ventilation::BriskoCloseOutcome out = ventilation::briskoFormClose(useBash);
     if (!out.memoLine.empty()) std::cerr << "memo: " << out.memoLine << '\n';
