@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "base/Numbers.h"
+#include "map/IndividualNets.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
 
@@ -13,30 +15,6 @@ namespace {
 
 using model::NodeFixed;
 using model::PipeLayout;
-
-// Union-find over pipe indices, with path halving and union by size.
-class Sets {
-public:
-    explicit Sets(std::size_t n) : m_parent(n), m_size(n, 1) { std::iota(m_parent.begin(), m_parent.end(), 0u); }
-    std::uint32_t find(std::uint32_t a) {
-        while (m_parent[a] != a) {
-            m_parent[a] = m_parent[m_parent[a]];
-            a = m_parent[a];
-        }
-        return a;
-    }
-    void join(std::uint32_t a, std::uint32_t b) {
-        a = find(a);
-        b = find(b);
-        if (a == b) return;
-        if (m_size[a] < m_size[b]) std::swap(a, b);
-        m_parent[b] = a;
-        m_size[a] += m_size[b];
-    }
-
-private:
-    std::vector<std::uint32_t> m_parent, m_size;
-};
 
 } // namespace
 
@@ -54,27 +32,19 @@ AirFlowNets buildAirFlowNets(const AirFlowNetInput& in) {
         for (const std::int32_t p : leaving)
             if (p >= 0 && static_cast<std::size_t>(p) < n) value[p] = kUnplacedBreak;
 
-    // Join the pipes that share a node, over the pipes that are neither.
+    // Join the pipes that share a node, over the pipes that are neither: the
+    // individual networks of those pipes, the others taken apart from every node.
     std::int32_t nodeCount = 0;
     for (const auto& p : in.pipes) nodeCount = std::max({nodeCount, p.up + 1, p.dw + 1});
-    Sets sets(n);
     {
-        std::vector<std::int32_t> firstAtNode(static_cast<std::size_t>(nodeCount), -1);
-        auto meet = [&](std::int32_t node, std::size_t pipe) {
-            if (node < 0) return;
-            std::int32_t& first = firstAtNode[static_cast<std::size_t>(node)];
-            if (first < 0) first = static_cast<std::int32_t>(pipe);
-            else sets.join(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(pipe));
-        };
-        for (std::size_t i = 0; i < n; ++i) {
-            if (value[i] < 0) continue;
-            meet(in.pipes[i].up, i);
-            meet(in.pipes[i].dw, i);
-        }
+        std::vector<std::pair<std::int32_t, std::int32_t>> ends(n, {-1, -1});
+        for (std::size_t i = 0; i < n; ++i)
+            if (value[i] >= 0) ends[i] = {in.pipes[i].up, in.pipes[i].dw};
+        const map::IndividualNets joined = map::findIndividualNets(ends);
+        // Label every joined pipe by its set (positive).
+        for (std::size_t i = 0; i < n; ++i)
+            if (value[i] >= 0) value[i] = joined.netOfPipe[i] + 1;
     }
-    // Label every joined pipe by its set's root + 1 (positive).
-    for (std::size_t i = 0; i < n; ++i)
-        if (value[i] >= 0) value[i] = static_cast<std::int32_t>(sets.find(static_cast<std::uint32_t>(i))) + 1;
 
     // Place the break pipes in index order: each takes the current value of the
     // last pipe that starts at its downstream node. A pipe that starts and ends
