@@ -21,6 +21,7 @@
 #include "ui/parameters/ParInputForm.h"
 #include "ui/parameters/SetupForm.h"
 #include "ui/platform/CarbonStyle.h"
+#include "ventilation/forms/BriskoForm.h"
 
 int main(int argc, char** argv) {
     using namespace corvane::ui;
@@ -45,12 +46,13 @@ int main(int argc, char** argv) {
     CV_ShowCharacteristicsForm = new TCV_ShowCharacteristicsForm(CV_MainForm, CV_MainForm);
     CV_ExportModNetForm = new TCV_ExportModNetForm(CV_MainForm->messageSink(), CV_MainForm->fileChooser(), CV_MainForm);
     CV_QGISform = new TCV_QGISform(CV_MainForm, CV_MainForm);
+    CV_BriskoForm = new TCV_BriskoForm(CV_MainForm, &CV_MainForm->messageSink(), CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
                                                       CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm,
                                                       CV_WriteOutputTxtFileForm, CV_ShowNodeInfoForm,
                                                       CV_WriteFlowPathToFileForm, CV_ShowCharacteristicsForm,
-                                                      CV_ExportModNetForm, CV_QGISform})
+                                                      CV_ExportModNetForm, CV_QGISform, CV_BriskoForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -98,6 +100,17 @@ int main(int argc, char** argv) {
         CV_QGISform->raise();
         CV_QGISform->activateWindow();
     });
+    // The ventilation window, modeless, shown by "Brisko integration" after a run.
+    CV_MainForm->setBriskoWindow([] {
+        CV_BriskoForm->show();
+        CV_BriskoForm->raise();
+        CV_BriskoForm->activateWindow();
+    });
+    // The conversions run the ventilation window's close steps, shown or not.
+    corvane::project::conversionHooks().closeVentilationWindow = [] {
+        if (CV_BriskoForm->isVisible()) CV_BriskoForm->close();
+        else CV_BriskoForm->FormClose(CV_BriskoForm);
+    };
     // The conversions start a run's flags and draws as the run command does.
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
@@ -123,5 +136,7 @@ int main(int argc, char** argv) {
     CV_WriteFlowPathToFileForm = nullptr;
     CV_ShowCharacteristicsForm = nullptr;
     CV_QGISform = nullptr;
+    CV_BriskoForm = nullptr;
+    corvane::project::conversionHooks().closeVentilationWindow = nullptr;
     return code;
 }

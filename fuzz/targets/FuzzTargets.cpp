@@ -36,6 +36,7 @@
 #include "project/conversions/SedimentConversion.h"
 #include "project/conversions/StartStateFile.h"
 #include "support/RecordingBuilderUi.h"
+#include "ventilation/RunRegister.h"
 
 namespace corvane::fuzz {
 
@@ -296,7 +297,34 @@ bool runProjectFile(std::string_view bytes) {
     }
 }
 
-constexpr auto kCount = 26;
+// The Brisko run register: read and validated, then compacted and pruned as
+// the ventilation window does (every named file taken as present).
+bool runRunRegister(std::string_view bytes) {
+    const std::string path = projectFile(ventilation::kRunRegisterFileName);
+    writeInput(path, bytes);
+    try {
+        const ventilation::RunRegister records = ventilation::readRunRegister(path);
+        const ventilation::FileExists exists = [](const std::string& name) { return name.size() % 2 == 0; };
+        ventilation::compactedRunRegister(records, exists);
+        ventilation::prunedRunRegister(records, exists);
+        return true;
+    } catch (const base::FileError&) {
+        return false;
+    }
+}
+
+std::string runRegisterSeed() {
+    ventilation::RunRegister records(2);
+    records[0].SentName.assign("/brisko/input/p_BKinput_Net0000.txt");
+    records[0].ReceivedName.assign("/brisko/output/p_BKoutput_Net0000.txt");
+    records[0].Scale = 1.0;
+    records[1].SentName.assign("/brisko/input/p_BKinput_Net0001.txt");
+    records[1].DoScaling = true;
+    records[1].Scale = 2.0;
+    return std::string(base::recordBytes<model::BriskoSentToCloudRecord>(records));
+}
+
+constexpr auto kCount = 27;
 const std::array<Target, kCount> kTargets{{
     {"link", "link (pipe) text file, converted in memory", runLink, [] { return textSeed("links/divider.txt"); }},
     {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
@@ -348,6 +376,7 @@ const std::array<Target, kCount> kTargets{{
      [] { return recordSeed(&model::ProjectSetupRecordT::WaterHydFile); }},
     {"cache-gas", "air hydraulics cache (.gHy)", runGasCache,
      [] { return recordSeed(&model::ProjectSetupRecordT::GasHydFile); }},
+    {"run-register", "Brisko run register (bkSentFileRecord.bks)", runRunRegister, runRegisterSeed},
 }};
 
 } // namespace

@@ -16,7 +16,7 @@ struct ConversionHooks {
     // The ventilation window's close handling, which runs whether the window
     // is shown or not: it clears the ventilation layers of the map, keeps the
     // nodes' vent types, rewrites the node and pipe files when node records are
-    // loaded, and compacts the run register. The flow and node conversions
+    // loaded, and prunes the run register. The flow and node conversions
     // call it before they start, the restriction conversion at its end.
     std::function<void()> closeVentilationWindow;
     // The automatic check of the flow divisions: FlowBalanceMode := 2, then

@@ -25,8 +25,11 @@ set(allowed_editing "base;model;engine/numerics;parameters/exchange;engine/hydra
 # The GIS export stands above the engine, the map and the parameter libraries,
 # beside editing, reports, automation and ventilation (none of which it uses).
 set(allowed_gis "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality;map;parameters/settings;parameters/dialog;gis")
+# The ventilation link stands above the engine, the map and the parameter
+# libraries, beside editing, reports, automation and gis (none of which it uses).
+set(allowed_ventilation "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality;map;parameters/settings;parameters/dialog;ventilation")
 set(libraries base model engine/numerics parameters/exchange engine/hydraulics project engine/quality
-    parameters/settings parameters/dialog map reports editing gis)
+    parameters/settings parameters/dialog map reports editing gis ventilation)
 
 file(GLOB_RECURSE files "${ROOT}/src/*.h" "${ROOT}/src/*.cpp")
 set(bad "")

@@ -380,6 +380,7 @@ void TCV_MainForm::buildChartPages() {
                                          CheckFlowDivisionValidBitBtn, EditNetLayoutBitBtn, ShowCharacteristicsBitBtn,
                                          TruncateBitBtn};
     connect(ShowCharacteristicsBitBtn, &QPushButton::clicked, this, &TCV_MainForm::ShowCharacteristicsBitBtnClick);
+    connect(BriskoBitBtn, &QPushButton::clicked, this, &TCV_MainForm::BriskoBitBtnClick);
     int k = 0;
     for (QPushButton* button : debugButtons) {
         button->setEnabled(false); // their windows and commands do not exist yet
@@ -640,6 +641,17 @@ void TCV_MainForm::setExportModifiedNetworkDialog(std::function<void()> showModa
 
 void TCV_MainForm::Exportmodifiednetwork1Click() {
     if (m_showExportModifiedNetwork) m_showExportModifiedNetwork();
+}
+
+void TCV_MainForm::setBriskoWindow(std::function<void()> show) {
+    m_showBrisko = std::move(show);
+    BriskoBitBtn->setEnabled(static_cast<bool>(m_showBrisko));
+}
+
+void TCV_MainForm::BriskoBitBtnClick() {
+    if (!m_showBrisko) return;
+    if (model::RunNumber > 0 && engine::resultsAvailable()) m_showBrisko();
+    else m_sink->inform("Run the project before exporting to Brisko");
 }
 
 void TCV_MainForm::ShowCharacteristicsBitBtnClick() {

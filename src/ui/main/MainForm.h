@@ -369,6 +369,9 @@ public:
     // when a converted network is loaded.
     void setCharacteristicsWindow(std::function<void()> show);
     void ShowCharacteristicsBitBtnClick();
+    // The ventilation window, shown modeless by "Brisko integration" after a run.
+    void setBriskoWindow(std::function<void()> show);
+    void BriskoBitBtnClick();
     void Writeoutputtotextfile1Click();
     // The flow-path data window, shown modally by "Write flow path data to
     // text file" (enabled while a flow path is shown).
@@ -421,6 +424,13 @@ public:
         std::function<void(int net)> selectAirFlowNet;
         std::function<void(const std::string& pipeName, double kDry)> showLinkPipe;
         std::function<void(const QObject* sender)> editNodeDataPopulate; // for PickedNode
+        // "Un-mark" of the ventilation window, before every run.
+        std::function<void()> clearAirFlowNets;
+        // Whether a new break node's vent area is proportional to the air space
+        // of its leaving pipes ("Upstream gravity mains"), and what follows a
+        // toggle: the node layer refilled, the mode disarmed, the break list refilled.
+        std::function<bool()> breakNodeVentProportional;
+        std::function<void()> breakNodeToggled;
         // Node tools (SelectedNode, SelectedNodeName and SelectedNodePoint are set first).
         std::function<void()> deleteNodes;
         std::function<void()> deleteNodeModeEnded;
@@ -706,6 +716,7 @@ private:
     std::function<void()> m_showFlowPathFileDialog;
     std::function<void()> m_showCharacteristics;
     std::function<void()> m_showExportModifiedNetwork;
+    std::function<void()> m_showBrisko;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;
     engine::RunContext m_run; // the working state of the runs made from this window

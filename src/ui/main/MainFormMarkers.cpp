@@ -747,7 +747,9 @@ void TCV_MainForm::BriskoNodesSeriesDblClick(int ValueIndex) {
     if (map::BreakNodeMode) {
         // The ventilation window's "Upstream gravity mains" choice decides the
         // vent area; until that window exists the fixed area is taken.
-        map::toggleBreakNode(node, false);
+        const bool proportional = m_toolHooks.breakNodeVentProportional && m_toolHooks.breakNodeVentProportional();
+        map::toggleBreakNode(node, proportional);
+        if (m_toolHooks.breakNodeToggled) m_toolHooks.breakNodeToggled();
         return;
     }
     if (m_toolHooks.editNodeDataPopulate) m_toolHooks.editNodeDataPopulate(BriskoNodesSeries);

@@ -110,6 +110,8 @@ void TCV_MainForm::RunBitBtnClick(const QObject* Sender) {
     {
         m_running = true;
         RunLock lock(commandsLockedByRun());
+        // The air-flow nets belong to the hydraulics of the run before.
+        if (m_toolHooks.clearAirFlowNets) m_toolHooks.clearAirFlowNets();
         runOnce(Sender);
         m_running = false;
     }

@@ -1,0 +1,159 @@
+#pragma once
+// TCV_BriskoForm ("Brisko integration", CV_BriskoUnit): the ventilation
+// window. Made at start-up and never destroyed; each showing runs FormShow and
+// each closing FormClose (closing only hides it). Its handlers read their
+// controls, call the ventilation library and refresh.
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/MessageSink.h"
+
+class QButtonGroup;
+
+namespace corvane::ui {
+
+class TCV_MainForm;
+
+class TCV_BriskoForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCV_BriskoForm(TCV_MainForm* mainForm, base::MessageSink* sink, QWidget* parent = nullptr);
+    ~TCV_BriskoForm() override;
+
+    // The system's folder picker (start folder, title); nothing when cancelled.
+    // The default shows hidden items and does not follow links.
+    using FolderChooser = std::function<std::optional<std::string>(const std::string& start, const std::string& title)>;
+    // The open dialog of the name commands (start folder, title, proposed name, filter).
+    using FileChooser = std::function<std::optional<std::string>(const std::string& folder, const std::string& title,
+                                                                 const std::string& proposed, const std::string& filter)>;
+    void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+    // The folder under which the default Brisko folders lie (empty: the user's home).
+    void setHomeFolder(std::string home) { m_home = std::move(home); }
+
+    // ---- Top panel: "Defining Brisko input parameters" ----
+    QLabel* Label5 = nullptr;
+    QPushButton *AirFlowNetsBitBtn = nullptr, *ClearAirFlowNetsBitBtn = nullptr;
+    QListWidget* AirFlowNetsListBox = nullptr;
+    QGroupBox* ShowNodesRadioGroup = nullptr;
+    QPushButton* AddBreakNodeBitBtn = nullptr;
+    QListWidget* BreakNodeListBox = nullptr;
+    QPushButton* ClearBreaksBitBtn = nullptr;
+    QTableWidget* VentilationDefaultStringGrid = nullptr;
+    QGroupBox *NodesWithInflowRadioGroup = nullptr, *UpBoundaryGravRadioGroup = nullptr;
+    QTableWidget* PipeDefRoughnessStringGrid = nullptr;
+    QPushButton *DefaultAirFlowBitBtn = nullptr, *GenGasBoCoBitBtn = nullptr;
+    QTableWidget* NodeStringGrid = nullptr;
+    QPushButton* SaveNodeDataBitBtn = nullptr;
+    QTableWidget* LinkStringGrid = nullptr;
+    QPushButton* SavePipeDataBitBtn = nullptr;
+    QTableWidget* ParametersStringGrid = nullptr;
+    QPushButton *ParameterDefaultBitBtn = nullptr, *SaveGenParamBitBtn = nullptr;
+    QPushButton *SaveNodeFileBitBtn = nullptr, *OpenNodeFileBitBtn = nullptr;
+    QLabel* TotVentALabel = nullptr;
+    QPushButton* BKconfigureBitBtn = nullptr;
+
+    // ---- Middle panel: "Run Brisko" ----
+    QLabel* Label6 = nullptr;
+    QPushButton* BKrootDirectoryButton = nullptr;
+    QLabel* BKrootDirectoryLabel = nullptr;
+    QPushButton* BKinputDirectoryBitBtn = nullptr;
+    QLabel* BKinputDirectoryLabel = nullptr;
+    QPushButton* BKoutputDirectoryBitBtn = nullptr;
+    QLabel* BKoutputDirectoryLabel = nullptr;
+    QPushButton* BKlocalDirectoryBitBtn = nullptr;
+    QLabel* BKlocalDirectoryLabel = nullptr;
+    QPushButton* ChangeBKinputFNButton = nullptr;
+    QLabel* BKinputFileLabel = nullptr;
+    QPushButton* ChangeBKoutputFNButton = nullptr;
+    QLabel* BKoutputFileLabel = nullptr;
+    QCheckBox* UseBashCheckBox = nullptr;
+    QCheckBox* LogBriskoOutputCheckBox = nullptr;
+    QLabel* LogFileNameLabel = nullptr;
+    QCheckBox* DownScaleCheckBox = nullptr;
+    QLineEdit* DownScaleEdit = nullptr;
+    QPushButton *BKrunBitBtn = nullptr, *ExportNetBitBtn = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* ClearMemo1BitBtn = nullptr;
+    QListWidget* BKinListBox = nullptr;
+    QPushButton* RunSelectedOutputFilesBitBtn = nullptr;
+    QCheckBox *RunSelectedShowOnlyProjCheckBox = nullptr, *RunSelectedShowOnlyDiurnalCheckBox = nullptr,
+              *RunSelectedShowAlsoDiurnalCheckBox = nullptr;
+    QWidget* TimeVarPanel = nullptr;
+    QSpinBox *FromTimeSpinEdit = nullptr, *ToTimeSpinEdit = nullptr;
+
+    // ---- Bottom panel: "Load Brisko data" ----
+    QLabel* Label7 = nullptr;
+    QPushButton *GetBKoutputBitBtn = nullptr, *WriteCVairFlowFileBitBtn = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    QPushButton* ClearMemo2BitBtn = nullptr;
+    QListWidget* BKoutListBox = nullptr;
+    QCheckBox *LoadOutputShowOnlyProj = nullptr, *ShowOnlyDiurnalOutputCheckBox = nullptr,
+              *ShowAlsoDiurnalOutputCheckBox = nullptr, *LoadAsTimeVarCheckBox = nullptr;
+
+    QTimer* Timer1 = nullptr;
+
+    // The selected item of a radio group (-1: none).
+    static int itemIndex(const QGroupBox* group);
+    static void setItemIndex(QGroupBox* group, int item);
+
+    // ---- Handlers ----
+    void FormShow();
+    void FormClose(const QObject* Sender);
+    void BKrootDirectoryButtonClick();
+    void BKinputDirectoryBitBtnClick();
+    void BKoutputDirectoryBitBtnClick();
+    void BKlocalDirectoryBitBtnClick();
+    void ChangeBKinputFNButtonClick();
+    void ChangeBKoutputFNButtonClick();
+    void UpdateInputList(const QObject* Sender);
+    void UpdateOutputList(const QObject* Sender);
+    void LogBriskoOutputCheckBoxClick();
+    void UseBashCheckBoxClick();
+    void ParameterDefaultBitBtnClick();
+    void AirFlowNetsBitBtnClick(const QObject* Sender);
+    void AirFlowNetsListBoxClick(const QObject* Sender);
+    void PlotNetSeries(const QObject* Sender);
+    void ShowNodesRadioGroupClick(const QObject* Sender);
+    void AddBreakNodeBitBtnClick(const QObject* Sender);
+    void ClearBreaksBitBtnClick(const QObject* Sender);
+    void ClearAirFlowNetsBitBtnClick(const QObject* Sender);
+    // The names of the break nodes into BreakNodeListBox.
+    void fillBreakNodeList();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void chooseFolder(int which);
+    void showFolders();
+    void showGeneralParameters();
+    std::vector<bool> selectedNets() const;
+    // Runs `step`; a file error ends it with a message box (nothing half written).
+    bool guarded(const std::function<void()>& step);
+
+    TCV_MainForm* m_main;
+    base::MessageSink* m_sink;
+    FolderChooser m_folderChooser;
+    FileChooser m_fileChooser;
+    std::string m_home;
+};
+
+// The window of the program (made at start-up).
+extern TCV_BriskoForm* CV_BriskoForm;
+
+} // namespace corvane::ui

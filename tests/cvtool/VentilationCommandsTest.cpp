@@ -1,0 +1,110 @@
+// "cvtool vent" on the fixture network: the window's show and close steps on
+// the project's files, the Brisko names and lists, the air-flow nets, and
+// "dump bks".
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/FileIO.h"
+#include "support/FixtureProject.h"
+#include "support/RunCvtool.h"
+#include "support/TempDir.h"
+
+using corvane::testing::runCvtool;
+using corvane::testing::TempDir;
+using corvane::testing::ToolRun;
+
+namespace {
+
+class VentCommands : public ::testing::Test {
+protected:
+    void SetUp() override { project = corvane::testing::convertFixtureProject(dir); }
+    ToolRun run(const std::vector<std::string>& args, int code = 0) {
+        ToolRun r = runCvtool(args);
+        EXPECT_EQ(r.code, code) << r.err;
+        return r;
+    }
+    std::string bytes(const std::string& path) { return corvane::base::readWholeFile(path); }
+    TempDir dir;
+    std::string project;
+};
+
+double doubleAt(const std::string& b, std::size_t at) {
+    double v = 0;
+    std::memcpy(&v, b.data() + at, sizeof v);
+    return v;
+}
+
+TEST_F(VentCommands, ShowMakesMissingFoldersAndKeepsTheSavedGeneralParameters) {
+    // A saved time period of 42 (not the default 65).
+    std::string cvp = bytes(project);
+    const double saved = 42.0;
+    std::memcpy(cvp.data() + 11608, &saved, sizeof saved);
+    corvane::base::writeFileAtomic(project, cvp);
+
+    const std::string home = dir.file("home");
+    const ToolRun first = run({"vent", "show", project, "--home", home});
+    EXPECT_NE(first.out.find("folders reset\t1"), std::string::npos) << first.out;
+    for (const char* sub : {"", "/input", "/output", "/zol_main"})
+        EXPECT_TRUE(std::filesystem::is_directory(home + "/zol_model" + sub)) << sub;
+    const std::string afterShow = bytes(project);
+    EXPECT_EQ(doubleAt(afterShow, 11608), 42.0);
+    EXPECT_NE(afterShow.find(home + "/zol_model/input"), std::string::npos);
+
+    // All four present: the project file is not touched.
+    const ToolRun second = run({"vent", "show", project, "--home", home});
+    EXPECT_NE(second.out.find("folders reset\t0"), std::string::npos);
+    EXPECT_EQ(bytes(project), afterShow);
+    EXPECT_NE(second.out.find("vents missing\t1"), std::string::npos) << second.out;
+}
+
+TEST_F(VentCommands, CloseWritesTheBashModeOnlyWhenItChanged) {
+    const std::string par = dir.file("p.par");
+    ASSERT_TRUE(std::filesystem::exists(par));
+    const std::string before = bytes(par);
+    const char stored = before[118697];
+    const std::string same = stored ? "1" : "0", other = stored ? "0" : "1";
+    const ToolRun unchanged = run({"vent", "close", project, "--use-bash", same});
+    EXPECT_NE(unchanged.out.find("parameter file written\t0"), std::string::npos);
+    EXPECT_NE(unchanged.out.find("network files written\t1"), std::string::npos) << unchanged.out;
+    EXPECT_EQ(bytes(par), before);
+    const ToolRun changed = run({"vent", "close", project, "--use-bash", other});
+    EXPECT_NE(changed.out.find("parameter file written\t1"), std::string::npos);
+    EXPECT_EQ(bytes(par)[118697], other == "1" ? 1 : 0);
+}
+
+TEST_F(VentCommands, NamesListsAndNets) {
+    EXPECT_EQ(run({"vent", "names", project, "3", "0"}).out, "p_BKinput_Net0003.txt\tp_BKoutput_Net0003.txt\n");
+
+    run({"vent", "show", project, "--home", dir.file("home")});
+    const std::string input = dir.file("home") + "/zol_model/input/";
+    for (const char* f : {"p_BKinput_Net0000.txt", "Hydraulics.txt", "other.txt", "p_BKinput_Net0000_dt_1.txt"})
+        std::ofstream(input + f) << "x";
+    EXPECT_EQ(run({"vent", "list", project, "input"}).out, "p_BKinput_Net0000.txt\n");
+    EXPECT_EQ(run({"vent", "list", project, "input", "--all"}).out, "other.txt\np_BKinput_Net0000.txt\n");
+    EXPECT_EQ(run({"vent", "list", project, "input", "--also-diurnal"}).out,
+              "p_BKinput_Net0000.txt\np_BKinput_Net0000_dt_1.txt\n");
+
+    const ToolRun nets = run({"vent", "nets", project, "--select", "0"});
+    EXPECT_EQ(nets.out.rfind("pipe\tnet\nP1\t", 0), 0u) << nets.out;
+    EXPECT_NE(nets.out.find("\nlist\nNet 0; N="), std::string::npos) << nets.out;
+    EXPECT_NE(nets.out.find("input label\tp_BKinput_Net0000.txt"), std::string::npos) << nets.out;
+    EXPECT_NE(nets.out.find("Total vent area (upstream pipe nodes): "), std::string::npos);
+    run({"vent", "nets", project, "--break", "NoSuchNode"}, 1);
+}
+
+TEST_F(VentCommands, DumpBksRefusesADamagedRegister) {
+    const std::string path = dir.file("bkSentFileRecord.bks");
+    std::ofstream(path, std::ios::binary) << std::string(537, '\0');
+    const ToolRun r = runCvtool({"dump", "bks", path});
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("bkSentFileRecord.bks"), std::string::npos) << r.err;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(536, '\0');
+    EXPECT_NE(run({"dump", "bks", path}).out.find("SentName"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+// The ventilation window offscreen on the converted fixture project: it opens
+// only after a run, "Show nets" fills the net list and the net layer as
+// "cvtool vent nets" computes them, an arrow double-click selects its net,
+// break-node mode toggles a node, and closing keeps the saved general
+// parameters and writes the bash mode.
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/FileIO.h"
+#include "map/PickState.h"
+#include "model/Globals.h"
+#include "support/RunCvtool.h"
+#include "ui/main/MainFormFixture.h"
+#include "ui/platform/ChartSeries.h"
+#include "ventilation/AirFlowNets.h"
+#include "ventilation/forms/BriskoForm.h"
+
+using namespace corvane;
+
+namespace {
+
+class BriskoWindow : public corvane::testing::MainFormWithBuilder {
+protected:
+    void SetUp() override {
+        MainFormWithBuilder::SetUp();
+        window = std::make_unique<ui::TCV_BriskoForm>(form.get(), &sink);
+        window->setHomeFolder(dir.file("home"));
+        window->setFolderChooser([this](const std::string&, const std::string&) { return folderAnswer; });
+        form->setBriskoWindow([this] { window->show(); });
+        convertedProject();
+    }
+    void TearDown() override {
+        if (window->isVisible()) window->close();
+        window.reset();
+        MainFormWithBuilder::TearDown();
+    }
+    std::unique_ptr<ui::TCV_BriskoForm> window;
+    std::optional<std::string> folderAnswer;
+};
+
+TEST_F(BriskoWindow, OpensOnlyAfterARun) {
+    form->BriskoBitBtn->click();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_FALSE(sink.entries().empty());
+    EXPECT_EQ(sink.entries().back().text, "Run the project before exporting to Brisko");
+    form->RunBitBtn->click();
+    form->BriskoBitBtn->click();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Brisko integration"));
+    EXPECT_EQ(window->BKrootDirectoryLabel->text().toStdString(), dir.file("home") + "/zol_model");
+}
+
+TEST_F(BriskoWindow, ShowNetsSelectByArrowAndToggleABreak) {
+    const std::string project = model::ProjectSetupRecord.ParFileName.utf8();
+    form->RunBitBtn->click();
+    form->BriskoBitBtn->click();
+    ASSERT_TRUE(window->isVisible());
+    window->AirFlowNetsBitBtn->click();
+    // The list and the layer as the command line computes them.
+    const ventilation::AirFlowNets nets = ventilation::buildAirFlowNets(ventilation::airFlowNetInputFromModel());
+    ASSERT_GT(nets.nets.size(), 0u);
+    ASSERT_EQ(window->AirFlowNetsListBox->count(), static_cast<int>(nets.nets.size()));
+    EXPECT_EQ(window->AirFlowNetsListBox->item(0)->text().toStdString(),
+              ventilation::airFlowNetText(nets.nets[0], nets.netSize[0], base::decimalSeparator()));
+    EXPECT_EQ(form->NetSeries->count(), static_cast<int>(ventilation::netArrows(nets.netOfPipe, {}).size()));
+    EXPECT_TRUE(map::BriskoNetsShown);
+
+    // Double-click an arrow of the last net: its net is selected.
+    const int lastNet = static_cast<int>(nets.nets.size()) - 1;
+    int arrow = -1;
+    for (int i = 0; i < form->NetSeries->count() && arrow < 0; ++i)
+        if (form->NetSeries->label(i).startsWith(QString::number(lastNet) + QLatin1Char(';'))) arrow = i;
+    ASSERT_GE(arrow, 0);
+    form->NetSeriesDblClick(arrow);
+    EXPECT_TRUE(window->AirFlowNetsListBox->item(lastNet)->isSelected());
+    EXPECT_GT(form->BriskoNodesSeries->count(), 0);
+    EXPECT_TRUE(window->TotVentALabel->text().startsWith(QStringLiteral("Total vent area (upstream pipe nodes): ")));
+    EXPECT_NE(window->BKinputFileLabel->text().toStdString().find("_BKinput_Net"), std::string::npos);
+
+    // Break-node mode: the double-clicked node becomes a break node.
+    window->AddBreakNodeBitBtn->click();
+    EXPECT_TRUE(map::BreakNodeMode);
+    EXPECT_TRUE(window->AddBreakNodeBitBtn->font().bold());
+    const std::int32_t node = form->BriskoNodeTags.at(0);
+    const std::uint8_t oldType = model::NodeFixed[static_cast<std::size_t>(node)].VentType;
+    form->BriskoNodesSeriesDblClick(0);
+    const auto& n = model::NodeFixed[static_cast<std::size_t>(node)];
+    EXPECT_TRUE(n.BreakNode);
+    EXPECT_EQ(n.VentType, 10);
+    EXPECT_EQ(n.VentTypeOld, oldType);
+    EXPECT_FALSE(map::BreakNodeMode);
+    ASSERT_EQ(window->BreakNodeListBox->count(), 1);
+    EXPECT_EQ(window->BreakNodeListBox->item(0)->text().toStdString(), n.Name.utf8());
+
+    // "Un-mark" forgets the nets; the break stays.
+    window->ClearAirFlowNetsBitBtn->click();
+    EXPECT_TRUE(map::BriskoNetOfPipe.empty());
+    EXPECT_EQ(window->AirFlowNetsListBox->count(), 0);
+    EXPECT_TRUE(n.BreakNode);
+}
+
+TEST_F(BriskoWindow, KeepsSavedGeneralParametersAndWritesTheBashModeAtClose) {
+    model::ProjectSetupRecord.BKTimePeriod = 42.0;
+    form->RunBitBtn->click();
+    form->BriskoBitBtn->click();
+    EXPECT_EQ(window->ParametersStringGrid->item(1, 1)->text(), QStringLiteral("42"));
+    const std::string par = model::ProjectSetupRecord.ParFileName.utf8();
+    const std::string before = base::readWholeFile(par);
+    window->UseBashCheckBox->setChecked(!window->UseBashCheckBox->isChecked());
+    EXPECT_EQ(base::readWholeFile(par), before);
+    window->close();
+    const std::string after = base::readWholeFile(par);
+    EXPECT_EQ(after[118697], window->UseBashCheckBox->isChecked() ? 1 : 0);
+    EXPECT_FALSE(map::BriskoNodeLayerLive);
+}
+
+TEST_F(BriskoWindow, RefusesAFolderWithABlank) {
+    form->RunBitBtn->click();
+    form->BriskoBitBtn->click();
+    const QString shown = window->BKoutputDirectoryLabel->text();
+    folderAnswer = dir.file("My Brisko");
+    sink.clear();
+    window->BKoutputDirectoryBitBtn->click();
+    EXPECT_EQ(window->BKoutputDirectoryLabel->text(), shown);
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_NE(sink.entries()[0].text.find("output directory"), std::string::npos);
+}
+
+} // namespace

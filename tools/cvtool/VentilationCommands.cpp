@@ -1,0 +1,211 @@
+// "vent": the ventilation window's steps without the window (show, close, the
+// Brisko file names, the file lists and the air-flow nets), and "dump bks",
+// the run register. Tables on standard output, messages on standard error.
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Numbers.h"
+#include "cvtool/Command.h"
+#include "cvtool/OpenAndRun.h"
+#include "cvtool/RecordDump.h"
+#include "cvtool/TerminalEngineHost.h"
+#include "cvtool/TerminalUi.h"
+#include "engine/quality/RunContext.h"
+#include "map/MarkerLayers.h"
+#include "model/Globals.h"
+#include "model/RecordFields.h"
+#include "project/ProjectBuilder.h"
+#include "project/ProjectFiles.h"
+#include "ventilation/AirFlowNets.h"
+#include "ventilation/BriskoNames.h"
+#include "ventilation/BriskoWindowSteps.h"
+#include "ventilation/RunRegister.h"
+
+namespace cvtool {
+namespace {
+
+using namespace corvane;
+
+constexpr const char* kVentUsage =
+    "vent show PROJECT.cvp [--home DIR] [run options] | vent close PROJECT.cvp [--use-bash 0|1] [run options] | "
+    "vent names PROJECT.cvp NET STEP | "
+    "vent list PROJECT.cvp input|output [--all] [--also-diurnal] [--only-diurnal] | "
+    "vent nets PROJECT.cvp [--break NODE]... [--select N,...] [run options]";
+
+bool open(const std::string& project) {
+    TerminalBuilderUi ui;
+    const std::string path = std::filesystem::absolute(project).lexically_normal().string();
+    return project::openProjectFile(path, ui) == project::CommandResult::Done;
+}
+
+int integer(const std::string& text) {
+    long long v = 0;
+    if (!base::parseInteger(text, v) || v < 0 || v > 1'000'000'000) throw UsageError("'" + text + "' is not a count");
+    return static_cast<int>(v);
+}
+
+void printFolders() {
+    const auto& r = model::ProjectSetupRecord;
+    std::cout << "root\t" << r.BKRootDir.utf8() << "\ninput\t" << r.BKInputDir.utf8() << "\noutput\t"
+              << r.BKOutputDir.utf8() << "\nlocal\t" << r.BKLocalDir.utf8() << '\n';
+}
+
+int runShow(Args args) {
+    std::string home;
+    takeOption(args, "--home", home);
+    // The window opens only after a run: the model holds the network, its
+    // hydraulics and the node table.
+    engine::RunContext run;
+    TerminalEngineHost host;
+    if (const int code = openAndRun(args, run, host); code != 0) return code;
+    const ventilation::BriskoShowOutcome out = ventilation::briskoFormShow(home);
+    printFolders();
+    std::cout << "folders reset\t" << (out.foldersReset ? 1 : 0) << "\nregister dropped\t" << out.registerDropped
+              << "\nvents missing\t" << (out.ventsMissing ? 1 : 0) << '\n';
+    return 0;
+}
+
+int runClose(Args args) {
+    std::string bash;
+    const bool bashGiven = takeOption(args, "--use-bash", bash);
+    if (bashGiven && bash != "0" && bash != "1") throw UsageError("--use-bash takes 0 or 1");
+    engine::RunContext run;
+    TerminalEngineHost host;
+    if (const int code = openAndRun(args, run, host); code != 0) return code;
+    const bool useBash = bashGiven ? bash == "1" : bool(model::ParSetRecord.UseBash);
+    const ventilation::BriskoCloseOutcome out = ventilation::briskoFormClose(useBash);
+    if (!out.memoLine.empty()) std::cerr << "memo: " << out.memoLine << '\n';
+    std::cout << "network files written\t" << (out.filesWritten ? 1 : 0) << "\nparameter file written\t"
+              << (out.parameterFileWritten ? 1 : 0) << "\nregister dropped\t" << out.registerDropped << '\n';
+    return 0;
+}
+
+int runNames(Args args) {
+    expectCount(args, 3, kVentUsage);
+    const int net = integer(args[1]), step = integer(args[2]);
+    if (!open(args[0])) return 1;
+    const ventilation::BriskoFileNames names = ventilation::CreateBKinoutFileNames(net, step);
+    std::cout << names.input << '\t' << names.output << '\n';
+    return 0;
+}
+
+int runList(Args args) {
+    const bool all = takeFlag(args, "--all");
+    const bool also = takeFlag(args, "--also-diurnal");
+    const bool only = takeFlag(args, "--only-diurnal");
+    expectCount(args, 2, kVentUsage);
+    if (args[1] != "input" && args[1] != "output") throw UsageError("vent list takes input or output");
+    if (!open(args[0])) return 1;
+    const auto& r = model::ProjectSetupRecord;
+    ventilation::BriskoListFilter filter;
+    filter.flowVariation = r.FlowVariation;
+    // The boxes as the window shows them, ticked further by the options.
+    filter.onlyProject = !all;
+    filter.onlyDiurnal = filter.flowVariation || only;
+    filter.alsoDiurnal = filter.flowVariation || also;
+    if (also && !only) filter.onlyDiurnal = false;
+    const bool input = args[1] == "input";
+    filter.hideHydraulics = input;
+    const std::string folder = input ? r.BKInputDir.utf8() : r.BKOutputDir.utf8();
+    for (const std::string& name :
+         ventilation::briskoFileList(folder, ventilation::projectNameOf(project::currentProjectFile()), filter))
+        std::cout << name << '\n';
+    return 0;
+}
+
+std::vector<int> selection(const std::string& text) {
+    std::vector<int> out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t comma = text.find(',', at);
+        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        out.push_back(integer(item));
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return out;
+}
+
+int runNets(Args args) {
+    std::vector<std::string> breaks;
+    for (std::string node; takeOption(args, "--break", node);) breaks.push_back(node);
+    std::string select, gis;
+    const bool selecting = takeOption(args, "--select", select);
+    if (takeOption(args, "--gis", gis)) {
+        std::cerr << "message: --gis is not available yet\n";
+        return 2;
+    }
+    engine::RunContext run;
+    TerminalEngineHost host;
+    ventilation::forgetAirFlowNets();
+    if (const int code = openAndRun(args, run, host); code != 0) return code;
+    const auto& r = model::ProjectSetupRecord;
+    const std::size_t nodes = std::min<std::size_t>(r.nNodes, model::NodeFixed.size());
+    for (const std::string& name : breaks) {
+        std::size_t k = 0;
+        while (k < nodes && model::NodeFixed[k].Name.utf8() != name) ++k;
+        if (k == nodes) {
+            std::cerr << "message: the node " << name << " is not in the network\n";
+            return 1;
+        }
+        if (!model::NodeFixed[k].BreakNode) map::toggleBreakNode(static_cast<std::int32_t>(k), true);
+    }
+    const ventilation::AirFlowNets nets = ventilation::showAirFlowNets();
+    const char sep = base::decimalSeparator();
+    std::cout << "pipe\tnet\n";
+    for (std::size_t i = 0; i < nets.netOfPipe.size(); ++i)
+        std::cout << model::PipeLayout[i].PipeName.utf8() << '\t' << nets.netOfPipe[i] << '\n';
+    std::cout << "\nlist\n";
+    for (std::size_t l = 0; l < nets.nets.size(); ++l)
+        std::cout << ventilation::airFlowNetText(nets.nets[l], nets.netSize[l], sep) << '\n';
+    if (selecting) {
+        std::vector<bool> chosen(nets.nets.size(), false);
+        int count = 0;
+        int only = -1;
+        for (const int l : selection(select)) {
+            if (static_cast<std::size_t>(l) >= chosen.size()) throw UsageError("no net " + std::to_string(l));
+            if (!chosen[static_cast<std::size_t>(l)]) ++count;
+            chosen[static_cast<std::size_t>(l)] = true;
+            only = l;
+        }
+        std::string inputLabel, outputLabel;
+        if (count == 1) {
+            const auto names = ventilation::CreateBKinoutFileNames(only, 0);
+            inputLabel = names.input;
+            outputLabel = names.output;
+        } else if (count > 1) {
+            inputLabel = outputLabel = "Multiple files are selected: Files receive default names";
+        }
+        if (r.FlowVariation) inputLabel = outputLabel = "Diurnal flow: Files receive default names";
+        std::cout << "\ninput label\t" << inputLabel << "\noutput label\t" << outputLabel << '\n'
+                  << ventilation::totalVentAreaText(ventilation::totalVentArea(nets.netOfPipe, chosen), sep) << '\n';
+    }
+    return 0;
+}
+
+int runVent(const Args& all) {
+    if (all.empty()) throw UsageError("usage: cvtool " + std::string(kVentUsage));
+    const std::string what = all[0];
+    Args args(all.begin() + 1, all.end());
+    if (what == "show") return runShow(args);
+    if (what == "close") return runClose(args);
+    if (what == "names") return runNames(args);
+    if (what == "list") return runList(args);
+    if (what == "nets") return runNets(args);
+    throw UsageError("usage: cvtool " + std::string(kVentUsage));
+}
+
+int dumpBks(const Args& args) {
+    expectCount(args, 1, "dump bks FILE");
+    return dumpRecordFile<model::BriskoSentToCloudRecord>(args[0]);
+}
+
+const CommandRegistration kVent({"vent", kVentUsage, "the ventilation window's steps on a project, without the window",
+                                 runVent});
+const DumpRegistration kBks({"bks", "dump bks FILE", "the Brisko run register (BriskoSentToCloudRecord)", dumpBks});
+
+} // namespace
+} // namespace cvtool
