@@ -2,6 +2,8 @@
 // program reads no command line; the working folder is the current folder.
 #include <QApplication>
 
+#include "editing/forms/DeletePipesForm.h"
+#include "editing/forms/EditNetLayoutForm.h"
 #include "editing/forms/SelectFlowPathForm.h"
 #include "engine/quality/RunCommands.h"
 #include "parameters/dialog/IniFileCommands.h"
@@ -41,11 +43,14 @@ int main(int argc, char** argv) {
     CV_ShowNodeInfoForm = new TCV_ShowNodeInfoForm(CV_MainForm);
     CV_WriteFlowPathToFileForm = new TCV_WriteFlowPathToFileForm(CV_MainForm, CV_MainForm);
     CV_ShowCharacteristicsForm = new TCV_ShowCharacteristicsForm(CV_MainForm, CV_MainForm);
+    CV_DeletePipesForm = new TCV_DeletePipesForm(CV_MainForm);
+    CV_EditNetLayoutForm = new TCV_EditNetLayoutForm(CV_MainForm, CV_DeletePipesForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
                                                       CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm,
                                                       CV_WriteOutputTxtFileForm, CV_ShowNodeInfoForm,
-                                                      CV_WriteFlowPathToFileForm, CV_ShowCharacteristicsForm})
+                                                      CV_WriteFlowPathToFileForm, CV_ShowCharacteristicsForm,
+                                                      CV_DeletePipesForm, CV_EditNetLayoutForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -85,6 +90,14 @@ int main(int argc, char** argv) {
         CV_ShowCharacteristicsForm->raise();
         CV_ShowCharacteristicsForm->activateWindow();
     });
+    // The layout-editing window, modeless, shown by "Edit, delete, connect
+    // network". Its "Export modified network" and the buttons of the other
+    // editing tools take their windows through setToolWindows as they come.
+    CV_MainForm->setEditLayoutWindow([] {
+        CV_EditNetLayoutForm->show();
+        CV_EditNetLayoutForm->raise();
+        CV_EditNetLayoutForm->activateWindow();
+    });
     // The conversions start a run's flags and draws as the run command does.
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
@@ -109,5 +122,7 @@ int main(int argc, char** argv) {
     CV_ShowNodeInfoForm = nullptr;
     CV_WriteFlowPathToFileForm = nullptr;
     CV_ShowCharacteristicsForm = nullptr;
+    CV_DeletePipesForm = nullptr;
+    CV_EditNetLayoutForm = nullptr;
     return code;
 }

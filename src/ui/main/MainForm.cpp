@@ -378,6 +378,7 @@ void TCV_MainForm::buildChartPages() {
                                          CheckFlowDivisionValidBitBtn, EditNetLayoutBitBtn, ShowCharacteristicsBitBtn,
                                          TruncateBitBtn};
     connect(ShowCharacteristicsBitBtn, &QPushButton::clicked, this, &TCV_MainForm::ShowCharacteristicsBitBtnClick);
+    connect(EditNetLayoutBitBtn, &QPushButton::clicked, this, &TCV_MainForm::EditNetLayoutBitBtnClick);
     int k = 0;
     for (QPushButton* button : debugButtons) {
         button->setEnabled(false); // their windows and commands do not exist yet
@@ -630,6 +631,15 @@ void TCV_MainForm::refreshOutputCommand() { setCommandEnabled(Writeoutputtotextf
 void TCV_MainForm::setCharacteristicsWindow(std::function<void()> show) {
     m_showCharacteristics = std::move(show);
     ShowCharacteristicsBitBtn->setEnabled(static_cast<bool>(m_showCharacteristics));
+}
+
+void TCV_MainForm::setEditLayoutWindow(std::function<void()> show) {
+    m_showEditLayout = std::move(show);
+    EditNetLayoutBitBtn->setEnabled(static_cast<bool>(m_showEditLayout));
+}
+
+void TCV_MainForm::EditNetLayoutBitBtnClick() {
+    if (m_showEditLayout) m_showEditLayout();
 }
 
 void TCV_MainForm::ShowCharacteristicsBitBtnClick() {

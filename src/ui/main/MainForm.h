@@ -362,6 +362,11 @@ public:
     // when a converted network is loaded.
     void setCharacteristicsWindow(std::function<void()> show);
     void ShowCharacteristicsBitBtnClick();
+    // The layout-editing window, shown modeless by "Edit, delete, connect network".
+    void setEditLayoutWindow(std::function<void()> show);
+    // The pipe of the selected row of PipeListBox, or nothing.
+    std::optional<std::int32_t> selectedListPipe() const;
+    void EditNetLayoutBitBtnClick();
     void Writeoutputtotextfile1Click();
     // The flow-path data window, shown modally by "Write flow path data to
     // text file" (enabled while a flow path is shown).
@@ -682,6 +687,7 @@ private:
     std::function<void()> m_showOutputDialog;
     std::function<void()> m_showFlowPathFileDialog;
     std::function<void()> m_showCharacteristics;
+    std::function<void()> m_showEditLayout;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;
     engine::RunContext m_run; // the working state of the runs made from this window
