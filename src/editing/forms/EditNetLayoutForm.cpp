@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "base/Cp1252.h"
@@ -91,8 +91,14 @@ TCV_EditNetLayoutForm::TCV_EditNetLayoutForm(TCV_MainForm* main, TCV_DeletePipes
     setObjectName(QStringLiteral("CV_EditNetLayoutForm"));
     setWindowTitle(QStringLiteral("Edit the layout of the network"));
     setModal(false);
-    resize(920, 533);
-    auto* grid = new QGridLayout(this);
+    // The panels scroll when the screen is smaller than they need; the
+    // bottom band with its note and the export button stays in view.
+    auto* outer = new QVBoxLayout(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* panels = new QWidget(scroll);
+    auto* grid = new QGridLayout(panels);
 
     QGroupBox* p = panel(this, QStringLiteral("Connect nodes with a pipe"), {QStringLiteral("Connect any two nodes by a pipe")});
     ConnectNodesBitBtn = button(p, "ConnectNodesBitBtn", QStringLiteral("Connect nodes with a pipe"));
@@ -236,7 +242,10 @@ TCV_EditNetLayoutForm::TCV_EditNetLayoutForm(TCV_MainForm* main, TCV_DeletePipes
     ExportModNetBitBtn = button(band, "ExportModNetBitBtn", QStringLiteral("Export modified network"));
     bandRow->addWidget(note, 1);
     bandRow->addWidget(ExportModNetBitBtn);
-    grid->addWidget(band, 4, 0, 1, 4);
+    scroll->setWidget(panels);
+    outer->addWidget(scroll, 1);
+    outer->addWidget(band);
+    resize(920, 533);
 
     connect(ConnectNodesBitBtn, &QPushButton::clicked, this, &TCV_EditNetLayoutForm::ConnectNodesBitBtnClick);
     connect(UpstrPipeBitBtn, &QPushButton::clicked, this, &TCV_EditNetLayoutForm::UpstrPipeBitBtnClick);

@@ -65,6 +65,7 @@ protected:
 };
 
 TEST_F(EditNetLayoutForm, ArmedButtonsShowBoldCaptions) {
+    EXPECT_EQ(layout->size(), QSize(920, 533));
     EXPECT_EQ(layout->windowTitle().toStdString(), "Edit the layout of the network");
     const struct {
         QPushButton* button;
