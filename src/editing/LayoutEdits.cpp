@@ -379,8 +379,10 @@ std::size_t SplitPipes() {
         pieces += plan.nodes.size() + 1;
         plans.push_back(std::move(plan));
     }
-    PipesToSplit.clear();
-    if (plans.empty()) return 0;
+    if (plans.empty()) {
+        PipesToSplit.clear(); // nothing left in it can be split
+        return 0;
+    }
 
     // The names every piece must differ from: every pipe but the pipes split.
     std::unordered_set<std::string> names;
@@ -392,6 +394,8 @@ std::size_t SplitPipes() {
     // One growth for every piece of every pipe.
     const auto first = static_cast<std::int32_t>(pipeCount());
     if (!AppendPipes(static_cast<std::uint32_t>(pieces), plans.front().pipe)) return 0;
+    // The list is consumed only once the room for the pieces is there.
+    PipesToSplit.clear();
     auto rowOf = [&](const char* array) -> const PipeArray* {
         for (const PipeArray& a : pipeArrays())
             if (std::strcmp(a.name, array) == 0) return &a;

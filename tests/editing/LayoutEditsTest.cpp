@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 #include <numbers>
 #include <random>
 #include <set>
@@ -280,6 +281,20 @@ TEST(LayoutEdits, InsertionRefusalsAndNodeDeletionBeforeTheSplit) {
     m.PipeLayout[0].DwX = m.PipeLayout[0].UpX;
     m.PipeLayout[0].DwY = m.PipeLayout[0].UpY;
     EXPECT_TRUE(InsertNodeIntoPipe(0, 1, 1, PipeLayer::Gravity, 0, name));
+}
+
+TEST(LayoutEdits, AFailedSplitKeepsTheSplitList) {
+    std::mt19937 rng(5);
+    buildPlanNetwork(4, 1, rng);
+    const auto& p = liveModel().PipeLayout[2];
+    std::string name;
+    ASSERT_FALSE(InsertNodeIntoPipe(2, (p.UpX + p.DwX) / 2, (p.UpY + p.DwY) / 2, PipeLayer::Gravity, 2, name));
+    FailReservationAt = 0;
+    EXPECT_THROW(SplitPipes(), std::bad_alloc);
+    EXPECT_EQ(liveModel().PipeLayout.size(), 4u);
+    ASSERT_EQ(PipesToSplit.size(), 1u);
+    EXPECT_EQ(SplitPipes(), 1u);
+    EXPECT_EQ(liveModel().PipeLayout.size(), 5u);
 }
 
 // Random pipes split at random positions clicked in random order.
