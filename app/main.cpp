@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include "editing/forms/ExportModNetForm.h"
+#include "editing/forms/DeletePipesForm.h"
+#include "editing/forms/EditNetLayoutForm.h"
 #include "editing/forms/SelectFlowPathForm.h"
 #include "engine/quality/RunCommands.h"
 #include "gis/forms/QGISForm.h"
@@ -47,12 +49,15 @@ int main(int argc, char** argv) {
     CV_ExportModNetForm = new TCV_ExportModNetForm(CV_MainForm->messageSink(), CV_MainForm->fileChooser(), CV_MainForm);
     CV_QGISform = new TCV_QGISform(CV_MainForm, CV_MainForm);
     CV_BriskoForm = new TCV_BriskoForm(CV_MainForm, &CV_MainForm->messageSink(), CV_MainForm);
+    CV_DeletePipesForm = new TCV_DeletePipesForm(CV_MainForm);
+    CV_EditNetLayoutForm = new TCV_EditNetLayoutForm(CV_MainForm, CV_DeletePipesForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
                                                       CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm,
                                                       CV_WriteOutputTxtFileForm, CV_ShowNodeInfoForm,
                                                       CV_WriteFlowPathToFileForm, CV_ShowCharacteristicsForm,
-                                                      CV_ExportModNetForm, CV_QGISform, CV_BriskoForm})
+                                                      CV_ExportModNetForm, CV_QGISform, CV_BriskoForm,
+                                                      CV_DeletePipesForm, CV_EditNetLayoutForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -111,6 +116,19 @@ int main(int argc, char** argv) {
         if (CV_BriskoForm->isVisible()) CV_BriskoForm->close();
         else CV_BriskoForm->FormClose(CV_BriskoForm);
     };
+    // The layout-editing window, modeless, shown by "Edit, delete, connect
+    // network". Its "Export modified network" and the buttons of the other
+    // editing tools take their windows through setToolWindows as they come.
+    CV_MainForm->setEditLayoutWindow([] {
+        CV_EditNetLayoutForm->show();
+        CV_EditNetLayoutForm->raise();
+        CV_EditNetLayoutForm->activateWindow();
+    });
+    {
+        TCV_EditNetLayoutForm::ToolWindows tools;
+        tools.showExportModNet = [] { CV_ExportModNetForm->showModal(); };
+        CV_EditNetLayoutForm->setToolWindows(std::move(tools));
+    }
     // The conversions start a run's flags and draws as the run command does.
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
@@ -138,5 +156,7 @@ int main(int argc, char** argv) {
     CV_QGISform = nullptr;
     CV_BriskoForm = nullptr;
     corvane::project::conversionHooks().closeVentilationWindow = nullptr;
+    CV_DeletePipesForm = nullptr;
+    CV_EditNetLayoutForm = nullptr;
     return code;
 }

@@ -57,4 +57,38 @@ TEST(EditCommand, EditsStayInMemoryAndRefusalsStop) {
         EXPECT_EQ(corvane::base::readWholeFile(dir.file(name)), bytes) << name;
 }
 
+TEST(EditCommand, LayoutWordsSplitMoveAndChangeNodes) {
+    TempDir dir;
+    corvane::base::writeFileAtomic(dir.file("links.txt"), corvane::base::readWholeFile(fixture("links/links.txt")));
+    const std::string project = dir.file("p.cvp");
+    ASSERT_EQ(runCvtool({"new", project}).code, 0);
+    ASSERT_EQ(runCvtool({"convert", "network", project, dir.file("links.txt")}).code, 0);
+
+    const ToolRun ok = runCvtool({"edit", project, "--op", "split P2 80 3 60 -2", "--op", "move-node N4 100 70", "--op",
+                                  "change-node P10 N4 down keep-z", "--op", "delete P5 P5", "--op", "flow-loss",
+                                  "--op", "size-force-mains 2", "--check"});
+    ASSERT_EQ(ok.code, 0) << ok.err;
+    EXPECT_NE(ok.out.find("split pipe P2 at N2_1 N2_2, 12 pipes\ncheck: ok\n"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("moved node N4\ncheck: ok\npipe P10 now ends at node N4\ncheck: ok\n"), std::string::npos);
+    EXPECT_NE(ok.out.find("deleted 1 pipes, 11 remain\n"), std::string::npos);
+    EXPECT_NE(ok.out.find("flow-loss marks: 0\n"), std::string::npos);
+    EXPECT_NE(ok.out.find("sized 0 force mains, "), std::string::npos);
+
+    const struct {
+        std::string op, message;
+    } refused[] = {
+        {"move-node N2 0 0", "would put both ends of pipe \"P1\" on one point"},
+        {"change-node P10 N7 down", "on one point"},
+        {"change-node P1 N3 up", "give no position to change a node of"},
+        {"split P1 0 5", "would lie on an end of pipe \"P1\""},
+        {"size-force-mains 0", "The flow velocity must be greater than 0 m/s"},
+        {"change-node P1 N3 sideways", "needs PIPE NODE up|down"},
+    };
+    for (const auto& c : refused) {
+        const ToolRun r = runCvtool({"edit", project, "--op", c.op});
+        EXPECT_EQ(r.code, 1) << c.op;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/LayoutEdits.h"
 #include "editing/NetworkEdits.h"
 #include "support/ChainNetwork.h"
 #include "map/PickState.h"
@@ -320,7 +321,7 @@ TEST(NetworkEdits, RandomSequencesKeepTheInvariants) {
             auto& m = liveModel();
             const auto pipes = static_cast<std::int32_t>(m.PipeLayout.size());
             const auto nodes = static_cast<std::int32_t>(m.NodeFixed.size());
-            switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
+            switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
             case 0:
                 if (pipes > 0) RemovePipeAt(std::uniform_int_distribution<std::int32_t>(0, pipes - 1)(rng));
                 break;
@@ -343,6 +344,25 @@ TEST(NetworkEdits, RandomSequencesKeepTheInvariants) {
                 break;
             case 3:
                 AppendNode("X" + std::to_string(rng() % 20), 1.0, 2.0);
+                break;
+            case 5: // nodes inserted into a pipe, then the split
+                if (pipes > 0) {
+                    const std::int32_t p = std::uniform_int_distribution<std::int32_t>(0, pipes - 1)(rng);
+                    auto& pipe = m.PipeLayout[static_cast<std::size_t>(p)];
+                    pipe.UpX = 1, pipe.UpY = 3, pipe.DwX = 11, pipe.DwY = 3, pipe.Length = 10;
+                    std::string name;
+                    for (unsigned k = 0; k < 1 + rng() % 3; ++k)
+                        InsertNodeIntoPipe(p, 1.5 + static_cast<double>(rng() % 9), 0, PipeLayer::Gravity, 0, name);
+                    SplitPipes();
+                    for (std::size_t i = static_cast<std::size_t>(pipes) - 1; i < m.PipeLayout.size(); ++i)
+                        tagRow(i, static_cast<std::uint32_t>(m.PipeLayout[i].PipeID));
+                }
+                break;
+            case 6:
+                if (nodes > 0)
+                    MoveNode(std::uniform_int_distribution<std::int32_t>(0, nodes - 1)(rng), static_cast<double>(rng() % 50),
+                             static_cast<double>(rng() % 50));
+                tagAll(); // the move re-grids its pipes, which rewrites their first PipeFlowPar step
                 break;
             default:
                 if (nodes > 0) RemoveNodeAt(std::uniform_int_distribution<std::int32_t>(0, nodes - 1)(rng));

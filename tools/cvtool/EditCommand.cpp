@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "base/RecordingMessageSink.h"
 #include "cvtool/Command.h"
 #include "cvtool/TerminalUi.h"
+#include "base/Numbers.h"
+#include "editing/LayoutEdits.h"
 #include "editing/NetworkEdits.h"
 #include "model/Globals.h"
 #include "project/ProjectBuilder.h"
@@ -53,6 +56,70 @@ double number(const std::string& text, const std::string& op) {
     return value;
 }
 
+// The words of the layout-editing window: node moves and changes, force-main
+// sizing, the flow-loss marks and splits. Nothing when the word is another.
+std::optional<std::string> applyLayoutWord(const std::vector<std::string>& words, const std::string& op) {
+    const std::string& word = words[0];
+    auto nodeNamed = [](const std::string& name) {
+        const std::int32_t node = editing::findNode(name);
+        if (node < 0) throw std::runtime_error("no node named \"" + name + "\"");
+        return node;
+    };
+    auto pipeOf = [](const std::string& name) {
+        const std::int32_t pipe = pipeNamed(name);
+        if (pipe < 0) throw std::runtime_error("no pipe named \"" + name + "\"");
+        return pipe;
+    };
+    if (word == "move-node") {
+        if (words.size() != 4) throw std::runtime_error("\"move-node\" needs NODE X Y");
+        if (auto refusal = editing::MoveNode(nodeNamed(words[1]), number(words[2], op), number(words[3], op)))
+            throw std::runtime_error(*refusal);
+        return "moved node " + words[1];
+    }
+    if (word == "change-node") {
+        const bool keepZ = words.size() == 5 && words[4] == "keep-z";
+        if ((words.size() != 4 && !keepZ) || (words[3] != "up" && words[3] != "down"))
+            throw std::runtime_error("\"change-node\" needs PIPE NODE up|down [keep-z]");
+        if (auto refusal = editing::DoModifyPipeNode(pipeOf(words[1]), nodeNamed(words[2]), words[3] == "up", !keepZ))
+            throw std::runtime_error(*refusal);
+        return "pipe " + words[1] + " now " + (words[3] == "up" ? "starts" : "ends") + " at node " + words[2];
+    }
+    if (word == "size-force-mains") {
+        if (words.size() != 2) throw std::runtime_error("\"size-force-mains\" needs V");
+        editing::ForceMainSizing sizing;
+        if (auto refusal = editing::sizeForceMains(number(words[1], op), sizing)) throw std::runtime_error(*refusal);
+        return "sized " + std::to_string(sizing.sized) + " force mains, " + std::to_string(sizing.withoutFlow) +
+               " without flow left unchanged";
+    }
+    if (word == "flow-loss") {
+        if (words.size() != 1) throw std::runtime_error("\"flow-loss\" takes no arguments");
+        std::string lines;
+        const char sep = base::decimalSeparator();
+        const auto marks = editing::flowLossMarks();
+        for (const auto& mark : marks)
+            lines += model::NodeFixed[static_cast<std::size_t>(mark.node)].Name.utf8() + "\t" +
+                     base::formatGeneral(mark.x, sep) + "\t" + base::formatGeneral(mark.y, sep) + "\t" + mark.text +
+                     "\n";
+        return lines + "flow-loss marks: " + std::to_string(marks.size());
+    }
+    if (word == "split") {
+        if (words.size() < 4 || words.size() % 2 != 0) throw std::runtime_error("\"split\" needs PIPE X Y [X Y...]");
+        const std::int32_t pipe = pipeOf(words[1]);
+        editing::PipesToSplit.clear();
+        std::string names;
+        for (std::size_t i = 2; i + 1 < words.size(); i += 2) {
+            std::string name;
+            if (auto refusal = editing::InsertNodeIntoPipe(pipe, number(words[i], op), number(words[i + 1], op),
+                                                           editing::PipeLayer::None, -1, name))
+                throw std::runtime_error(*refusal);
+            names += " " + name;
+        }
+        editing::SplitPipes();
+        return "split pipe " + words[1] + " at" + names + ", " + std::to_string(model::PipeLayout.size()) + " pipes";
+    }
+    return std::nullopt;
+}
+
 // Applies one operation; returns the line it prints, throws with the refusal.
 std::string apply(const std::string& op) {
     const auto words = wordsOf(op);
@@ -60,17 +127,18 @@ std::string apply(const std::string& op) {
     const std::string& word = words[0];
     if (word == "delete") {
         if (words.size() < 2) throw std::runtime_error("\"delete\" needs pipe names");
+        // Through the delete list, as the delete dialog fills it: a repeated name is listed once.
         editing::PipesToDelete.clear();
         for (std::size_t i = 1; i < words.size(); ++i) {
             const std::int32_t pipe = pipeNamed(words[i]);
             if (pipe < 0) throw std::runtime_error("no pipe named \"" + words[i] + "\"");
-            editing::PipesToDelete.push_back({static_cast<std::uint32_t>(pipe), -1, -1, -1, false});
+            editing::addToDeleteList({static_cast<std::uint32_t>(pipe), -1, -1, -1, false});
         }
-        editing::PipesToDeleteCount = static_cast<std::uint16_t>(editing::PipesToDelete.size());
-        editing::RemoveListedPipes();
-        return "deleted " + std::to_string(words.size() - 1) + " pipes, " + std::to_string(model::PipeLayout.size()) +
-               " remain";
+        const std::size_t listed = editing::PipesToDelete.size();
+        if (auto refusal = editing::DeletePipesInList()) throw std::runtime_error(*refusal);
+        return "deleted " + std::to_string(listed) + " pipes, " + std::to_string(model::PipeLayout.size()) + " remain";
     }
+    if (auto line = applyLayoutWord(words, op)) return *line;
     if (word == "create-node") {
         if (words.size() != 4) throw std::runtime_error("\"create-node\" needs NAME X Y");
         if (auto refusal = editing::AppendNode(words[1], number(words[2], op), number(words[3], op)))
@@ -81,7 +149,7 @@ std::string apply(const std::string& op) {
         if (words.size() != 2) throw std::runtime_error("\"delete-node\" needs NAME");
         const std::int32_t node = editing::findNode(words[1]);
         if (node < 0) throw std::runtime_error("no node named \"" + words[1] + "\"");
-        if (auto refusal = editing::RemoveNodeAt(node)) throw std::runtime_error(*refusal);
+        if (auto refusal = editing::DeleteNodes(node)) throw std::runtime_error(*refusal);
         return "deleted node " + words[1];
     }
     if (word == "export") return editExportOperation(words);
@@ -122,7 +190,9 @@ int runEdit(const Args& given) {
 
 const CommandRegistration kEdit({"edit", kEditUsage,
                                  "loads the project's network and applies edit operations in memory: "
-                                 "delete PIPE..., create-node NAME X Y, delete-node NAME, export DIR [include]",
+                                 "delete PIPE..., create-node NAME X Y, delete-node NAME, move-node NODE X Y, "
+                                 "change-node PIPE NODE up|down [keep-z], size-force-mains V, flow-loss, "
+                                 "split PIPE X Y [X Y...], export DIR [include]",
                                  runEdit});
 
 } // namespace

@@ -381,6 +381,7 @@ void TCV_MainForm::buildChartPages() {
                                          TruncateBitBtn};
     connect(ShowCharacteristicsBitBtn, &QPushButton::clicked, this, &TCV_MainForm::ShowCharacteristicsBitBtnClick);
     connect(BriskoBitBtn, &QPushButton::clicked, this, &TCV_MainForm::BriskoBitBtnClick);
+    connect(EditNetLayoutBitBtn, &QPushButton::clicked, this, &TCV_MainForm::EditNetLayoutBitBtnClick);
     int k = 0;
     for (QPushButton* button : debugButtons) {
         button->setEnabled(false); // their windows and commands do not exist yet
@@ -652,6 +653,15 @@ void TCV_MainForm::BriskoBitBtnClick() {
     if (!m_showBrisko) return;
     if (model::RunNumber > 0 && engine::resultsAvailable()) m_showBrisko();
     else m_sink->inform("Run the project before exporting to Brisko");
+}
+
+void TCV_MainForm::setEditLayoutWindow(std::function<void()> show) {
+    m_showEditLayout = std::move(show);
+    EditNetLayoutBitBtn->setEnabled(static_cast<bool>(m_showEditLayout));
+}
+
+void TCV_MainForm::EditNetLayoutBitBtnClick() {
+    if (m_showEditLayout) m_showEditLayout();
 }
 
 void TCV_MainForm::ShowCharacteristicsBitBtnClick() {

@@ -372,6 +372,11 @@ public:
     // The ventilation window, shown modeless by "Brisko integration" after a run.
     void setBriskoWindow(std::function<void()> show);
     void BriskoBitBtnClick();
+    // The layout-editing window, shown modeless by "Edit, delete, connect network".
+    void setEditLayoutWindow(std::function<void()> show);
+    // The pipe of the selected row of PipeListBox, or nothing.
+    std::optional<std::int32_t> selectedListPipe() const;
+    void EditNetLayoutBitBtnClick();
     void Writeoutputtotextfile1Click();
     // The flow-path data window, shown modally by "Write flow path data to
     // text file" (enabled while a flow path is shown).
@@ -717,6 +722,7 @@ private:
     std::function<void()> m_showCharacteristics;
     std::function<void()> m_showExportModifiedNetwork;
     std::function<void()> m_showBrisko;
+    std::function<void()> m_showEditLayout;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;
     engine::RunContext m_run; // the working state of the runs made from this window

@@ -46,6 +46,12 @@ std::optional<std::int32_t> selectedPipe(const QListWidget* list) {
     return static_cast<std::int32_t>(*pipe);
 }
 
+} // namespace
+
+std::optional<std::int32_t> TCV_MainForm::selectedListPipe() const { return selectedPipe(PipeListBox); }
+
+namespace {
+
 // Runs `f`, telling a file error through `sink`.
 template <class F>
 void reportingFileErrors(base::MessageSink& sink, F&& f) {

@@ -1,0 +1,194 @@
+// The layout-editing window offscreen on the converted fixture network:
+// armed buttons show bold captions, two nodes inserted by double-clicks and
+// "Split pipes with new nodes" give the pipes the split operation gives, a
+// node pick in delete-node mode deletes only a node no pipe uses, the delete
+// dialog lists a pipe once, and a run of the balanced fixture marks no loss.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "editing/LayoutEdits.h"
+#include "editing/forms/DeletePipesForm.h"
+#include "editing/forms/EditNetLayoutForm.h"
+#include "map/PickState.h"
+#include "model/Globals.h"
+#include "ui/main/MainFormFixture.h"
+#include "ui/platform/Chart.h"
+#include "ui/platform/ChartSeries.h"
+
+using namespace corvane;
+
+namespace {
+
+class EditNetLayoutForm : public corvane::testing::MainFormWithBuilder {
+protected:
+    void SetUp() override {
+        MainFormWithBuilder::SetUp();
+        editing::resetEditState();
+        deleteForm = std::make_unique<ui::TCV_DeletePipesForm>(form.get());
+        layout = std::make_unique<ui::TCV_EditNetLayoutForm>(form.get(), deleteForm.get());
+        convertedProject();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->ShowGraphThings(nullptr);
+        layout->show();
+    }
+    void TearDown() override {
+        layout.reset();
+        deleteForm.reset();
+        editing::resetEditState();
+        map::resetPickState();
+        MainFormWithBuilder::TearDown();
+    }
+    void doubleClickOnMap(double x, double y) {
+        const QPointF pixel = form->Chart2->dataToPixel(QPointF(x, y));
+        QTest::mouseDClick(form->Chart2, Qt::LeftButton, {}, pixel.toPoint());
+    }
+    static const model::PipeLayoutType* pipeNamed(const std::string& name) {
+        for (const auto& p : model::PipeLayout)
+            if (p.PipeName.str() == name) return &p;
+        return nullptr;
+    }
+    int nodePoint(const std::string& name) const {
+        for (int i = 0; i < form->NodeSeries->count(); ++i)
+            if (form->NodeSeries->label(i).toStdString() == name) return i;
+        return -1;
+    }
+    std::unique_ptr<ui::TCV_DeletePipesForm> deleteForm;
+    std::unique_ptr<ui::TCV_EditNetLayoutForm> layout;
+};
+
+TEST_F(EditNetLayoutForm, ArmedButtonsShowBoldCaptions) {
+    EXPECT_EQ(layout->size(), QSize(920, 533));
+    EXPECT_EQ(layout->windowTitle().toStdString(), "Edit the layout of the network");
+    const struct {
+        QPushButton* button;
+        bool* mode;
+    } toggles[] = {{layout->CreateNodeBitBtn, &map::CreateNodeMode},
+                   {layout->DeleteNodeBitBtn, &map::DeleteNodeMode},
+                   {layout->MoveNodeBitBtn, &map::MoveNodeMode},
+                   {layout->ChangePipeNodeBitBtn, &map::ChangePipeNodeMode},
+                   {layout->InsertSplitNodesBitBtn, &map::InsertSplitNodeMode}};
+    for (const auto& t : toggles) {
+        form->CheckBoxNet4->setChecked(false);
+        t.button->click();
+        EXPECT_TRUE(*t.mode) << t.button->objectName().toStdString();
+        EXPECT_TRUE(t.button->font().bold());
+        EXPECT_TRUE(form->CheckBoxNet4->isChecked());
+        t.button->click();
+        EXPECT_FALSE(*t.mode);
+        EXPECT_FALSE(t.button->font().bold());
+    }
+    layout->CreateNodeBitBtn->click();
+    EXPECT_EQ(layout->NewNodeEdit->text().toStdString(), "NewNode_2"); // the counter goes on
+    layout->CreateNodeBitBtn->click();
+    // The connect buttons ask for both pipes first.
+    layout->setToolWindows({{}, [] {}, {}, {}, {}, {}});
+    sink.clear();
+    layout->ConnectDwNodeUpNodeBitBtn->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, "Choose the upstream and the downstream pipe first");
+}
+
+TEST_F(EditNetLayoutForm, DoubleClickedNodesSplitThePipe) {
+    // P2 runs from N2 (50, 0) to N3 (100, 0); the second click lies before the first along it.
+    const model::PipeLayoutType p2 = *pipeNamed("P2");
+    const std::size_t pipes = model::PipeLayout.size();
+    layout->InsertSplitNodesBitBtn->click();
+    doubleClickOnMap(80, 0);
+    EXPECT_FALSE(map::InsertSplitNodeMode);
+    EXPECT_EQ(layout->SplitNodeEdit->text().toStdString(), "N2_1");
+    layout->InsertSplitNodesBitBtn->click();
+    doubleClickOnMap(60, 0);
+    EXPECT_EQ(layout->SplitNodeEdit->text().toStdString(), "N2_2");
+    EXPECT_GE(nodePoint("N2_2"), 0);
+    layout->SplitPipesBitBtn->click();
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    EXPECT_EQ(model::PipeLayout.size(), pipes + 2);
+    EXPECT_EQ(pipeNamed("P2"), nullptr);
+    // The chain the split operation gives: N2, N2_2, N2_1, N3.
+    const auto* a = pipeNamed("N2_N2_2");
+    const auto* b = pipeNamed("N2_2_N2_1");
+    const auto* c = pipeNamed("N2_1_N3");
+    ASSERT_TRUE(a && b && c);
+    // The clicks land within a pixel or two of the points aimed at.
+    EXPECT_NEAR(a->Length, 10, 1.5);
+    EXPECT_NEAR(b->Length, 20, 1.5);
+    EXPECT_NEAR(a->Length + b->Length + c->Length, p2.Length, 1e-9);
+    EXPECT_NEAR(c->UpZ, p2.UpZ - p2.Slope * (c->UpX - 50) * p2.Length / 50, 1e-9);
+    EXPECT_EQ(c->DwZ, p2.DwZ);
+    EXPECT_EQ(form->PipeListBox->count(), static_cast<int>(pipes + 2));
+    EXPECT_TRUE(editing::checkNetworkInvariants(model::liveModel()).empty());
+}
+
+TEST_F(EditNetLayoutForm, DeleteNodeModeDeletesOnlyANodeNoPipeUses) {
+    layout->CreateNodeBitBtn->click();
+    const std::string created = layout->NewNodeEdit->text().toStdString();
+    doubleClickOnMap(25, 40);
+    ASSERT_GE(editing::findNode(created), 0);
+    EXPECT_FALSE(layout->CreateNodeBitBtn->font().bold());
+    const std::size_t nodes = model::NodeFixed.size();
+    layout->DeleteNodeBitBtn->click();
+    form->NodeSeriesDblClick(nodePoint("N1"));
+    EXPECT_EQ(model::NodeFixed.size(), nodes);
+    EXPECT_FALSE(map::DeleteNodeMode);
+    EXPECT_FALSE(layout->DeleteNodeBitBtn->font().bold());
+    layout->DeleteNodeBitBtn->click();
+    form->NodeSeriesDblClick(nodePoint(created));
+    EXPECT_EQ(model::NodeFixed.size(), nodes - 1);
+    EXPECT_LT(editing::findNode(created), 0);
+    EXPECT_LT(nodePoint(created), 0);
+}
+
+TEST_F(EditNetLayoutForm, TheDeleteDialogListsAPipeOnce) {
+    layout->DeletePipeBitBtn->click();
+    EXPECT_TRUE(map::DeletePipesMode);
+    ASSERT_TRUE(deleteForm->isVisible());
+    // P1 picked twice in the pipe list (filled as after a run) is listed once.
+    form->fillPipeList(form->emptyPipeList());
+    for (int row = 0; row < form->PipeListBox->count(); ++row)
+        if (form->PipeListBox->item(row)->text() == QStringLiteral("P1")) form->PipeListBox->setCurrentRow(row);
+    for (int k = 0; k < 2; ++k) deleteForm->MakeListOfPipes(form->PipeListBox);
+    EXPECT_EQ(deleteForm->PipesToDeleteListBox->count(), 1);
+    EXPECT_EQ(form->ModPipesSeries->count(), 1);
+    // A double-click on P2 lists it; a second one lands on its marker and takes it off again.
+    const auto& p2 = *pipeNamed("P2");
+    doubleClickOnMap((p2.UpX + p2.DwX) / 2, (p2.UpY + p2.DwY) / 2);
+    EXPECT_EQ(deleteForm->PipesToDeleteListBox->count(), 2);
+    doubleClickOnMap((p2.UpX + p2.DwX) / 2, (p2.UpY + p2.DwY) / 2);
+    EXPECT_EQ(deleteForm->PipesToDeleteListBox->count(), 1);
+    EXPECT_EQ(form->ModPipesSeries->count(), 1);
+    const std::size_t pipes = model::PipeLayout.size();
+    deleteForm->DeletePipesInListBitBtn->click();
+    EXPECT_EQ(model::PipeLayout.size(), pipes - 1);
+    EXPECT_EQ(pipeNamed("P1"), nullptr);
+    EXPECT_FALSE(deleteForm->isVisible());
+    EXPECT_FALSE(map::DeletePipesMode);
+    deleteForm->DeletePipesInListBitBtn->click();
+    ASSERT_FALSE(sink.entries().empty());
+    EXPECT_EQ(sink.entries().back().text, "No pipes selected for deletion");
+}
+
+TEST_F(EditNetLayoutForm, ABalancedRunShowsNoFlowLoss) {
+    form->RunBitBtn->click();
+    double water = 0;
+    for (std::size_t p = 0; p < model::PipeLayout.size(); ++p) water += std::fabs(model::WaterHydraulics.at(p, 0).Qw);
+    ASSERT_GT(water, 0); // the run computed flows
+    sink.clear();
+    layout->ShowFlowLossBitBtn->click();
+    EXPECT_EQ(form->XYcalloutsSeries->count(), 0);
+    EXPECT_TRUE(editing::flowLossMarks().empty());
+    // Force mains: "x" is no velocity.
+    layout->ModForceMainDEdit->setText(QStringLiteral("x"));
+    layout->ModForceMainDBitBtn->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, "The diameter must be a floating type number");
+}
+
+} // namespace
