@@ -287,22 +287,24 @@ struct RunReport {
     double arrayBytes = 0;  // the model arrays after the run
     double pipes = 0, steps = 0;
     double warningSeconds = 0; // the warnings added after the run (warnings variant)
-    double passSeconds = 0;     // the process pass: the seconds of its pipes added up
-    double criticalSeconds = 0; // the longest chain of those seconds in the pipe graph
+    double passLength = 0;     // the process pass: the lengths of its pipes added up, m
+    double criticalLength = 0; // the longest chain of those lengths in the pipe graph, m
 };
 
-// The seconds of the process pass, pipe by pipe, and the longest chain of
-// them in the dependency graph of the pass: the least time the pass could
-// take on any number of threads. The restriction lists are gone after the
-// run; the generated network has none.
+// The work of the process pass, pipe by pipe, and the longest chain of it in
+// the dependency graph of the pass: the share of the pass no number of
+// threads can shorten. A pipe's work is taken as its length (every step
+// integrates it reach by reach; the pipe's CalcTime counts whole seconds
+// only). The restriction lists are gone after the run; the generated network
+// has none.
 void passCosts(RunReport& r) {
     const engine::PipeGraph graph = engine::buildProcessPassGraph();
     std::vector<double> costs(graph.order.size(), 0.0);
     for (std::size_t k = 0; k < graph.order.size(); ++k)
-        if (graph.order[k] < model::PipeResults.size()) costs[k] = model::PipeResults[graph.order[k]].CalcTime;
-    r.passSeconds = 0;
-    for (const double c : costs) r.passSeconds += c;
-    r.criticalSeconds = engine::criticalPathCost(graph, costs);
+        if (graph.order[k] < model::PipeLayout.size()) costs[k] = model::PipeLayout[graph.order[k]].Length;
+    r.passLength = 0;
+    for (const double c : costs) r.passLength += c;
+    r.criticalLength = engine::criticalPathCost(graph, costs);
 }
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
@@ -433,9 +435,9 @@ BENCHMARK(BM_FullRun)
 
 // Argument: steps.
 // The fresh run on 1, 2, 4 and 8 threads side by side, with the process
-// pass's own seconds ("pass s"), the longest chain of pipe seconds in its
-// dependency graph ("critical s") and the speed-up that chain allows at most
-// ("limit x" = pass s / critical s).
+// pipe lengths it integrates ("pass m"), the longest chain of them in its
+// dependency graph ("critical m") and the speed-up that chain allows the
+// pass at most ("limit x" = pass m / critical m).
 void BM_FullRunThreads(benchmark::State& state) {
     const int steps = static_cast<int>(state.range(0));
     const auto threads = static_cast<std::uint32_t>(state.range(1));
@@ -455,9 +457,9 @@ void BM_FullRunThreads(benchmark::State& state) {
     }
     state.counters["cpu s"] = last.cpuSeconds;
     state.counters["peak MB"] = last.peakBytes / (1024.0 * 1024.0);
-    state.counters["pass s"] = last.passSeconds;
-    state.counters["critical s"] = last.criticalSeconds;
-    state.counters["limit x"] = last.criticalSeconds > 0 ? last.passSeconds / last.criticalSeconds : 0;
+    state.counters["pass m"] = last.passLength;
+    state.counters["critical m"] = last.criticalLength;
+    state.counters["limit x"] = last.criticalLength > 0 ? last.passLength / last.criticalLength : 0;
 }
 
 BENCHMARK(BM_FullRunThreads)
