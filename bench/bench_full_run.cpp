@@ -36,6 +36,7 @@
 #include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "engine/hydraulics/IterationBounds.h"
+#include "engine/quality/PipeGraph.h"
 #include "engine/quality/RecordingEngineHost.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
@@ -263,12 +264,13 @@ double modelArrayBytes() {
 
 // One run command on the project; `fresh` forces the hydraulics to be
 // computed (the cache stamp cleared, as "Force recalculation" does).
-bool runOnce(const std::string& projectFile, bool fresh) {
+bool runOnce(const std::string& projectFile, bool fresh, std::uint32_t threads) {
     QuietBuilderUi ui;
     if (project::openProjectFile(projectFile, ui) != project::CommandResult::Done) return false;
     if (fresh) project::ForceRecalc();
     model::RunCount = 1;
     engine::RunContext run;
+    run.parallel.threads = threads;
     engine::RecordingEngineHost host;
     host.RunStartTime = base::now();
     engine::RunCommandOptions options;
@@ -285,7 +287,25 @@ struct RunReport {
     double arrayBytes = 0;  // the model arrays after the run
     double pipes = 0, steps = 0;
     double warningSeconds = 0; // the warnings added after the run (warnings variant)
+    double passLength = 0;     // the process pass: the lengths of its pipes added up, m
+    double criticalLength = 0; // the longest chain of those lengths in the pipe graph, m
 };
+
+// The work of the process pass, pipe by pipe, and the longest chain of it in
+// the dependency graph of the pass: the share of the pass no number of
+// threads can shorten. A pipe's work is taken as its length (every step
+// integrates it reach by reach; the pipe's CalcTime counts whole seconds
+// only). The restriction lists are gone after the run; the generated network
+// has none.
+void passCosts(RunReport& r) {
+    const engine::PipeGraph graph = engine::buildProcessPassGraph();
+    std::vector<double> costs(graph.order.size(), 0.0);
+    for (std::size_t k = 0; k < graph.order.size(); ++k)
+        if (graph.order[k] < model::PipeLayout.size()) costs[k] = model::PipeLayout[graph.order[k]].Length;
+    r.passLength = 0;
+    for (const double c : costs) r.passLength += c;
+    r.criticalLength = engine::criticalPathCost(graph, costs);
+}
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
@@ -305,7 +325,7 @@ double warnEveryPipeStep() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-RunReport runInChild(const std::string& projectFile, bool fresh, bool warnings = false) {
+RunReport runInChild(const std::string& projectFile, bool fresh, bool warnings = false, std::uint32_t threads = 1) {
     RunReport report;
     int channel[2];
     if (::pipe(channel) != 0) return report;
@@ -314,7 +334,7 @@ RunReport runInChild(const std::string& projectFile, bool fresh, bool warnings =
         ::close(channel[0]);
         RunReport r;
         const auto start = std::chrono::steady_clock::now();
-        r.ok = runOnce(projectFile, fresh);
+        r.ok = runOnce(projectFile, fresh, threads);
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (warnings) r.warningSeconds = warnEveryPipeStep();
         rusage usage{};
@@ -324,6 +344,7 @@ RunReport runInChild(const std::string& projectFile, bool fresh, bool warnings =
         r.arrayBytes = modelArrayBytes();
         r.pipes = model::ProjectSetupRecord.nPipes;
         r.steps = model::ProjectSetupRecord.nSteps;
+        if (r.ok) passCosts(r);
         const bool written = ::write(channel[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
         ::_exit(written ? 0 : 1);
     }
@@ -413,6 +434,41 @@ BENCHMARK(BM_FullRun)
     ->Iterations(1);
 
 // Argument: steps.
+// The fresh run on 1, 2, 4 and 8 threads side by side, with the process
+// pipe lengths it integrates ("pass m"), the longest chain of them in its
+// dependency graph ("critical m") and the speed-up that chain allows the
+// pass at most ("limit x" = pass m / critical m).
+void BM_FullRunThreads(benchmark::State& state) {
+    const int steps = static_cast<int>(state.range(0));
+    const auto threads = static_cast<std::uint32_t>(state.range(1));
+    if (!projectReady(steps)) {
+        state.SkipWithError("the generated project could not be converted");
+        return;
+    }
+    const std::string projectFile = (projectFolder(steps) / "bench.cvp").string();
+    RunReport last;
+    for (auto _ : state) {
+        last = runInChild(projectFile, true, false, threads);
+        if (!last.ok) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        state.SetIterationTime(last.seconds);
+    }
+    state.counters["cpu s"] = last.cpuSeconds;
+    state.counters["peak MB"] = last.peakBytes / (1024.0 * 1024.0);
+    state.counters["pass m"] = last.passLength;
+    state.counters["critical m"] = last.criticalLength;
+    state.counters["limit x"] = last.criticalLength > 0 ? last.passLength / last.criticalLength : 0;
+}
+
+BENCHMARK(BM_FullRunThreads)
+    ->ArgNames({"steps", "threads"})
+    ->ArgsProduct({{24, 96}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 BENCHMARK(BM_FullRunWarnings)
     ->ArgNames({"steps"})
     ->Arg(24)

@@ -7,7 +7,8 @@
 
 namespace cvtool {
 
-// Takes "--runs N" and "--seed S" out of `args`, which must then hold the
+// Takes "--runs N", "--seed S" and "--threads N" (the threads of the process
+// pass, capped at the cores) out of `args`, which must then hold the
 // project file alone; returns the exit code (0: the runs ended without an
 // error message and were not aborted).
 int openAndRun(Args& args, corvane::engine::RunContext& run, TerminalEngineHost& host);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/Numbers.h"
+#include "base/ThreadBudget.h"
 #include "cvtool/Command.h"
 #include "cvtool/OpenAndRun.h"
 #include "cvtool/RecordDump.h"
@@ -95,19 +96,23 @@ void writeDump(const std::string& kind, std::ostream& out) {
 }
 
 constexpr const char* kRunUsage =
-    "run PROJECT.cvp [--runs N] [--seed S] [--dump KIND FILE]... (KIND: water, gas, start, end, plot, nodes, "
+    "run PROJECT.cvp [--runs N] [--seed S] [--threads N] [--dump KIND FILE]... (KIND: water, gas, start, end, plot, nodes, "
     "profile, results, means)";
 
 } // namespace
 
 int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
-    std::string runs = "1", seed;
+    std::string runs = "1", seed, threads;
     takeOption(args, "--runs", runs);
     const bool seeded = takeOption(args, "--seed", seed);
+    const bool threaded = takeOption(args, "--threads", threads);
     if (args.size() != 1) throw UsageError(std::string("usage: cvtool ") + kRunUsage);
-    long long count = 0, seedValue = 0;
+    long long count = 0, seedValue = 0, threadCount = 0;
     if (!base::parseInteger(runs, count) || count < 0) throw UsageError("--runs takes a whole number of 0 or more");
     if (seeded && !base::parseInteger(seed, seedValue)) throw UsageError("--seed takes a whole number");
+    if (threaded && (!base::parseInteger(threads, threadCount) || threadCount < 1 || threadCount > 4096))
+        throw UsageError("--threads takes a whole number from 1 to 4096");
+    if (threaded) run.parallel.threads = base::threadsPerProcess(static_cast<std::uint32_t>(threadCount), 1);
     TerminalBuilderUi ui;
     if (project::openProjectFile(absolute(args[0]), ui) != project::CommandResult::Done) return 1;
     model::RunCount = static_cast<std::int32_t>(count);
@@ -179,7 +184,8 @@ int runProfile(const Args& argsIn) {
 
 const CommandRegistration kRun({"run", kRunUsage,
                                 "runs the project as \"Run once\" (or --runs N runs), printing the phase labels and "
-                                "the run's warnings on standard error; --dump writes a model array as TSV after the "
+                                "the run's warnings on standard error; --threads caps the threads of the process pass (at most the "
+                                "cores); --dump writes a model array as TSV after the "
                                 "run",
                                 runRun});
 const CommandRegistration kProfile({"profile", kProfileUsage,

@@ -250,6 +250,17 @@ struct AssignedAirWork {
     }
 };
 
+// The threads a run may use for its process pass: cvtool's --threads, capped
+// by base::threadsPerProcess so that the processes of a series times their
+// threads stay within the cores; the desktop program keeps the default. The
+// pass computes its pipes in calculation order on the calling thread until
+// the shared state listed in PipeGraph.h is per worker: any count runs the
+// same serial pass today, and 1 stays the default (and the reference).
+inline constexpr std::uint32_t kDefaultRunThreads = 1;
+struct RunParallelism {
+    std::uint32_t threads = kDefaultRunThreads;
+};
+
 struct RunContext {
     StateVector state;             // the working state (also Kw and the pH)
     TemperatureValues temperature; // TemperatureConstants
@@ -264,6 +275,7 @@ struct RunContext {
     BackwardGasWork backwardGas;   // the backward gas pass
     AssignedAirWork assignedAir;   // the air flows assigned to falling streams
     HydraulicsWork hydraulics;     // the working state of the hydraulics
+    RunParallelism parallel;       // the threads of the process pass
 };
 
 } // namespace corvane::engine

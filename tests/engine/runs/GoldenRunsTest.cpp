@@ -152,6 +152,41 @@ TEST_P(GoldenRuns, MatchTheReviewedOutputs) {
     }
 }
 
+// The process pass gives the same bytes on any number of threads: every dump
+// of the run, the results without the time each pipe took.
+TEST_P(GoldenRuns, GiveTheSameBytesOnEveryThreadCount) {
+    if (updating()) GTEST_SKIP() << "the golden files are being written";
+    const std::string name = GetParam();
+    ProjectRun p;
+    buildCase(p, name);
+    const std::vector<std::string> kinds{"water", "gas", "start", "end", "plot", "nodes", "results"};
+    const auto texts = [&](const char* threads) {
+        const ToolRun tool = p.run(kinds, {"--threads", threads});
+        EXPECT_EQ(tool.code, 0) << tool.err;
+        std::map<std::string, std::string> out;
+        for (const std::string& kind : kinds) out[kind] = readText(p.dumpFile(kind));
+        // The seconds each pipe took differ from run to run.
+        Table results = p.dump("results");
+        const std::size_t time = results.column("CalcTime");
+        std::string kept;
+        for (std::size_t r = 0; r < results.size(); ++r)
+            for (std::size_t c = 0; c < results.row(r).size(); ++c)
+                if (c != time) kept += results.row(r)[c] + (c + 1 < results.row(r).size() ? "\t" : "\n");
+        out["results"] = kept;
+        return out;
+    };
+    // The first run computes the hydraulics and writes the cache; the runs
+    // compared all read it back (a fresh and a cached run differ in the
+    // start dump's Qunrestricted of a restriction).
+    ASSERT_EQ(p.run().code, 0);
+    const auto serial = texts("1");
+    for (const char* threads : {"8", "3"}) {
+        const auto parallel = texts(threads);
+        for (const std::string& kind : kinds)
+            EXPECT_TRUE(parallel.at(kind) == serial.at(kind)) << name << " " << kind << " with " << threads << " threads";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenRuns, ::testing::ValuesIn(caseNames()),
                          [](const auto& p) { return p.param; });
 

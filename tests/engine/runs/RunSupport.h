@@ -195,9 +195,11 @@ public:
         base::writeRecordFile(file, std::span<const model::PipeLoadedParType>(loaded));
     }
 
-    // "cvtool run" writing the dumps `kinds` as KIND.tsv in the folder.
-    ToolRun run(const std::vector<std::string>& kinds = {}) {
+    // "cvtool run" writing the dumps `kinds` as KIND.tsv in the folder, with
+    // `options` added to the command.
+    ToolRun run(const std::vector<std::string>& kinds = {}, const std::vector<std::string>& options = {}) {
         std::vector<std::string> args{"run", project(), "--seed", "1"};
+        args.insert(args.end(), options.begin(), options.end());
         for (const auto& k : kinds) {
             args.insert(args.end(), {"--dump", k, dumpFile(k)});
         }

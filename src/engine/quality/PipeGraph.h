@@ -1,0 +1,96 @@
+#pragma once
+// The dependency graph of the process pass and of the backward gas pass.
+//
+// The process pass computes the ordered pipes one after the other, each pipe
+// all its steps. A pipe reads what other pipes left in the model arrays and
+// writes rows of other pipes and of its nodes; two pipes that touch each
+// other's data must run in calculation order, pipes on separate branches need
+// not. The graph holds, for every position of the order, the earlier
+// positions it must wait for: an edge from every earlier pipe whose data the
+// pipe reads or writes, and which reads or writes the pipe's data.
+//
+// What one pipe p reads and writes of other pipes in the process pass (step
+// j ranges over all steps), and the edge that covers it:
+//  - InletMixing, InletGasComposition: VarParEnd, WaterHydraulics,
+//    GasHydraulics of the pipes upstream (UpStrPipes); writes NodeVaried of
+//    p's upstream node (the mixed water, the pH, the corrosion maximum).
+//    Covered by: the upstream pipes, and every pipe in the lists of p's
+//    upstream node (all pipes leaving that node write the same NodeVaried row).
+//  - DropsAndJunctions, DropGasRelease: reads the pipes falling into the
+//    upstream node (HasUpstrDrop, QgToNodePipes of the node), the junction
+//    partners (HasUpstreamAngel), the restricted pipes whose DwPipes hold p;
+//    writes VarParEnd and PipeFlowPar (DropIncluded) of those pipes and the
+//    assigned-air marks. Covered by: the upstream node's lists, the drop and
+//    junction lists, and every pipe of a restriction entry that holds p.
+//  - Flow dividers: the shares of the pipes dividing the flow (DivPipes).
+//  - StoreOutletState of an end pipe writes the gases of its downstream node:
+//    covered by the pipes entering that node when p has no pipe below.
+//  - BackwaterProfile reads the downstream water levels (DwStrPipes) and the
+//    restriction levels; the pipes below are related.
+//  - The backward gas pass of p writes the nodes at both ends and, through
+//    the drop release of its drop or energy-loss target (HDownDropToPipe,
+//    EnergyLossToPipe), that pipe's rows: covered by those two pipes and the
+//    lists of both nodes.
+//
+// State that is not per pipe and that the pass writes. While the pass runs on
+// one thread these carry values from one pipe to the next in calculation
+// order; before the pass may run pipes side by side each must become per
+// worker (and be shown to carry nothing a pipe reads before it sets it) or be
+// merged in calculation order:
+//  - ProjectSetupRecord.CurrentTime, the clock of the pipe step (set to 0 at
+//    the start of each pipe);
+//  - model::OutletSeries, the working series of a pressure main (cleared at
+//    the start of each pressure main and of each step flowing full);
+//  - model::BWsegments / BWsegmentCount, the backwater profile of the pipe
+//    step being computed;
+//  - the RunContext values of one pipe's computation (state, segment, clocks,
+//    rates, kinetics, vessel, backward cells, the hydraulics' work), and the
+//    ones that carry over on purpose: the formation factors of a pipe kind
+//    without its own, NH3ToNH4Ratio, SOsat;
+//  - the run's warnings (model::runWarnings), the hydraulic jump list, the
+//    run flag BackwardGasPass, and the assigned-air marks (sized on first use).
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace corvane::engine {
+
+struct PipeGraph {
+    std::vector<std::uint32_t> order;                  // pipe numbers by position
+    std::vector<std::vector<std::uint32_t>> waitsFor;  // per position: earlier positions, ascending
+    std::vector<std::vector<std::uint32_t>> releases;  // per position: later positions waiting for it, ascending
+};
+
+// The graph of the process pass over the first orderedPipeCount entries of
+// CalcOrder, from the pipe layout, the node lists of every step and the
+// restriction lists as they stand (build it after stage 3). Pipes outside the
+// order, or indexes out of range, add no edge.
+PipeGraph buildProcessPassGraph();
+
+// The graph of the backward gas pass: positions in CalcOrderReversed order
+// (the last ordered pipe first), every edge of `forward` mirrored.
+PipeGraph reversedPipeGraph(const PipeGraph& forward);
+
+// The longest chain of the graph when position k costs costs[k]: the time a
+// pass over the graph takes at the least with unlimited threads.
+double criticalPathCost(const PipeGraph& graph, const std::vector<double>& costs);
+
+} // namespace corvane::engine
+
+namespace corvane::engine {
+
+// Calls work(position, worker) once for every position of `graph`, each
+// after every position it waits for has returned, on at most `threads`
+// threads (1: in order on the calling thread). `worker` is 0 .. threads - 1,
+// never the same for two calls running at the same time, so that each worker
+// may own its scratch. work returns false when the position failed: every
+// position before the lowest failed one still runs (as in order), none after
+// it is started, and the call returns the lowest failed position. Positions
+// after it that were already running or done stay computed, which in order
+// they would not be: the caller restores them. Returns graph.order.size() when every position succeeded. An
+// exception thrown by work counts as a failure of its position.
+std::size_t runPipeGraph(const PipeGraph& graph, std::uint32_t threads,
+                         const std::function<bool(std::size_t position, std::uint32_t worker)>& work);
+
+} // namespace corvane::engine
