@@ -25,8 +25,11 @@ set(allowed_editing "base;model;engine/numerics;parameters/exchange;engine/hydra
 # The GIS export stands above the engine, the map and the parameter libraries,
 # beside editing, reports, automation and ventilation (none of which it uses).
 set(allowed_gis "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality;map;parameters/settings;parameters/dialog;gis")
+# The automation (series of runs, calibrations) stands above the engine, the
+# map and the parameter libraries, beside editing, reports, gis and ventilation.
+set(allowed_automation "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality;map;parameters/settings;parameters/dialog;automation")
 set(libraries base model engine/numerics parameters/exchange engine/hydraulics project engine/quality
-    parameters/settings parameters/dialog map reports editing gis)
+    parameters/settings parameters/dialog map reports editing gis automation)
 
 file(GLOB_RECURSE files "${ROOT}/src/*.h" "${ROOT}/src/*.cpp")
 set(bad "")
