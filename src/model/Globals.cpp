@@ -95,7 +95,7 @@ bool& NetworkLoaded = g_model.NetworkLoaded;
 bool& FlowLoaded = g_model.FlowLoaded;
 NetworkEditState& EditState = g_model.EditState;
 std::int32_t& RunCount = g_model.RunCount;
-std::uint16_t& RunNumber = g_model.RunNumber;
+std::uint32_t& RunNumber = g_model.RunNumber;
 bool& ValueDrawn = g_model.ValueDrawn;
 double& FlowFactor = g_model.FlowFactor;
 double& CODFactor = g_model.CODFactor;
@@ -108,6 +108,7 @@ std::optional<SortedNameList>& WallLossToFailureList = g_model.WallLossToFailure
 
 bool RunAborted = false;
 bool StopRun = false;
+bool WorkerProcess = false;
 RunResultsRecord LastRunResults;
 std::string ShownTextFile;
 bool OpenSetupOnMaterials = false;

@@ -178,7 +178,7 @@ struct ModelData {
     bool FlowLoaded = false;     // the converted flows are in memory
     NetworkEditState EditState = NetworkEditState::None; // edits of the network in memory
     std::int32_t RunCount = 0;   // runs of the current series (1 for a single run)
-    std::uint16_t RunNumber = 0; // the current run; 0 before the first
+    std::uint32_t RunNumber = 0; // the current run; 0 before the first (32 bits: a long series never wraps to the means)
     bool ValueDrawn = false;     // a parameter value was drawn since the parameters were last applied
     double FlowFactor = 0;   // flow multiplier of the current run
     double CODFactor = 0;    // COD multiplier of the current run
@@ -302,6 +302,10 @@ inline bool structureEdited() { return EditState == NetworkEditState::Structure;
 // Run control, not model data: a conversion that fails does not put them back.
 extern bool RunAborted;     // the current run or series is to stop
 extern bool StopRun;        // end a series of runs after the current run
+// Set in a worker process of a series: its runs leave every project file as
+// it is (project file, start states, hydraulics cache); the coordinator
+// writes them.
+extern bool WorkerProcess;
 extern std::int32_t& RunCount;
 // What the last run that ended without abort computed: the project file and
 // its pipe, node and step counts at that run, and whether the run stored
@@ -318,7 +322,7 @@ struct RunResultsRecord {
 };
 extern RunResultsRecord LastRunResults;
 inline void clearLastRunResults() { LastRunResults = RunResultsRecord{}; }
-extern std::uint16_t& RunNumber;
+extern std::uint32_t& RunNumber;
 extern bool& ValueDrawn;
 extern double& FlowFactor;
 extern double& CODFactor;

@@ -71,6 +71,7 @@ model::ProjectSetupRecordT readProjectFile(const std::string& path) {
 }
 
 void writeProjectFile() {
+    if (model::WorkerProcess) return;
     const std::string path = currentProjectFile();
     if (path.empty()) throw base::FileError(model::kGeneralFileName, "no project file is open");
     // The counts of an edited structure would make the project unloadable.

@@ -28,8 +28,11 @@ set(allowed_gis "base;model;engine/numerics;parameters/exchange;engine/hydraulic
 # The ventilation link stands above the engine, the map and the parameter
 # libraries, beside editing, reports, automation and gis (none of which it uses).
 set(allowed_ventilation "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality;map;parameters/settings;parameters/dialog;ventilation")
+# The automation (series of runs, calibrations) stands above the engine, the
+# map and the parameter libraries, beside editing, reports, gis and ventilation.
+set(allowed_automation "base;model;engine/numerics;parameters/exchange;engine/hydraulics;project;engine/quality;map;parameters/settings;parameters/dialog;automation")
 set(libraries base model engine/numerics parameters/exchange engine/hydraulics project engine/quality
-    parameters/settings parameters/dialog map reports editing gis ventilation)
+    parameters/settings parameters/dialog map reports editing gis ventilation automation)
 
 file(GLOB_RECURSE files "${ROOT}/src/*.h" "${ROOT}/src/*.cpp")
 set(bad "")

@@ -14,8 +14,9 @@
 #include "cvtool/Command.h"
 #include "cvtool/TerminalEngineHost.h"
 #include "cvtool/TerminalUi.h"
-#include "engine/quality/AutoCal.h"
-#include "engine/quality/AutoDose.h"
+#include "automation/AutoCal.h"
+#include "automation/AutoDose.h"
+#include "automation/SeriesOutput.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
 #include "project/CalTargets.h"
@@ -112,6 +113,8 @@ int runAutoCal(const Args& argsIn) {
     CalibrationTerminal view;
     engine::AutoCalOptions options;
     options.maxRuns = maxRuns;
+    // Each try of a flow-variation project writes its output points' series.
+    options.writeFlowVariationOutput = [](int tryNo) { automation::WriteFlowVarOutFile(tryNo); };
     host.RunStartTime = base::now();
     const engine::AutoCalOutcome outcome = engine::AutoCal(run, host, view, options);
 

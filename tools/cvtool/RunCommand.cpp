@@ -3,7 +3,9 @@
 // "profile" prints the backwater segments of one pipe step after a run. The
 // phase labels, messages and the run's warnings go to standard error, so
 // that standard output holds only the tables.
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -96,14 +98,16 @@ void writeDump(const std::string& kind, std::ostream& out) {
 }
 
 constexpr const char* kRunUsage =
-    "run PROJECT.cvp [--runs N] [--seed S] [--threads N] [--dump KIND FILE]... (KIND: water, gas, start, end, plot, nodes, "
+    "run PROJECT.cvp [--runs N] [--seed S] [--first J] [--threads N] [--dump KIND FILE]... (KIND: water, gas, start, "
+    "end, plot, nodes, "
     "profile, results, means)";
 
 } // namespace
 
 int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
-    std::string runs = "1", seed, threads;
+    std::string runs = "1", seed, threads, first = "1";
     takeOption(args, "--runs", runs);
+    takeOption(args, "--first", first);
     const bool seeded = takeOption(args, "--seed", seed);
     const bool threaded = takeOption(args, "--threads", threads);
     if (args.size() != 1) throw UsageError(std::string("usage: cvtool ") + kRunUsage);
@@ -113,11 +117,14 @@ int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
     if (threaded && (!base::parseInteger(threads, threadCount) || threadCount < 1 || threadCount > 4096))
         throw UsageError("--threads takes a whole number from 1 to 4096");
     if (threaded) run.parallel.threads = base::threadsPerProcess(static_cast<std::uint32_t>(threadCount), 1);
+    long long firstRun = 1;
+    if (!base::parseInteger(first, firstRun) || firstRun < 1) throw UsageError("--first takes a whole number of 1 or more");
     TerminalBuilderUi ui;
     if (project::openProjectFile(absolute(args[0]), ui) != project::CommandResult::Done) return 1;
     model::RunCount = static_cast<std::int32_t>(count);
     engine::RunCommandOptions options;
     if (seeded) options.seed = static_cast<std::uint64_t>(seedValue);
+    options.firstRun = static_cast<int>(std::min<long long>(firstRun, std::numeric_limits<int>::max()));
     host.RunStartTime = base::now();
     const bool ran = engine::RunIt(run, host, options);
     for (std::uint32_t k = 0; k < model::RunWarningsCount && k < model::RunWarnings.size(); ++k)

@@ -1,5 +1,8 @@
 #include "engine/quality/RunCommands.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Paths.h"
@@ -43,6 +46,16 @@ void InitialiseRun(RunContext& run, std::optional<std::uint64_t> seed) {
     run.scalars.FactorOneThird = 1.0 / 3.0;
 }
 
+std::uint64_t seriesRunSeed(std::uint64_t seed, int run) {
+    if (run <= 1) return seed;
+    // splitmix64 of the series seed and the run number: streams that neither
+    // overlap in practice nor depend on the runs before.
+    std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(run);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
 std::string iterationOutputFileName() {
     return base::joinPath(base::folderOfPath(model::ProjectSetupRecord.NetworkFileName.utf8()), "IterationOutput.txt");
 }
@@ -60,7 +73,12 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
         return false;
     }
 
-    InitialiseRun(run, options.seed);
+    // A series drawn from the clock still gets one series seed, so that every
+    // run's stream follows from it as in a seeded series.
+    const std::uint64_t seriesSeed =
+        options.seed ? *options.seed
+                     : static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    InitialiseRun(run, seriesSeed);
     // The loaders below replace inputs the last results were computed from.
     model::clearLastRunResults();
 
@@ -82,9 +100,10 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
     host.processPendingEvents();
     if (model::FlowLoaded) model::ResetCstartFlags();
 
-    for (int j = 1; j <= model::RunCount; ++j) {
+    const int first = std::max(1, options.firstRun);
+    for (int j = first; j <= model::RunCount; ++j) {
         host.clearResultLayers();
-        if (j > 1) {
+        if (j > first) {
             // Every run starts from the converted inputs, not from what the
             // run before it left.
             if (model::FlowLoaded) model::ResetCstartFlags();
@@ -94,10 +113,12 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
             reloadNodeFiles(host);
             if (model::RunAborted) break;
         }
-        model::RunNumber = static_cast<std::uint16_t>(j);
+        model::RunNumber = static_cast<std::uint32_t>(j);
+        if (j > 1) model::seedRandom(seriesRunSeed(seriesSeed, j));
         PrepareRun(host);
         if (model::ProjectSetupRecord.nPipes == 0 || model::RunAborted) break;
         CalculateNetwork(run, host);
+        if (options.afterRun && !model::RunAborted) options.afterRun(j);
         if (model::ProjectSetupRecord.FlowVariation) {
             if (options.writeFlowVariationOutput) options.writeFlowVariationOutput(j);
         } else if (iterationOutput && options.writeStochasticOutput) {

@@ -17,6 +17,13 @@ namespace corvane::engine {
 struct RunCommandOptions {
     // The seed of the random generator; none seeds it from the clock.
     std::optional<std::uint64_t> seed;
+    // The first run of the series that is computed (runs before it are left
+    // out); run j draws from its own stream, so run j alone equals run j of
+    // the whole series.
+    int firstRun = 1;
+    // Called after every run that ended without RunAborted, with the run's
+    // results in the model arrays (a run cut short gives no output).
+    std::function<void(int run)> afterRun;
     // The stochastic output of every run goes to "IterationOutput.txt" in the
     // folder of the network text file (set by the stochastic-run window).
     bool writeIterationOutput = false;
@@ -36,6 +43,10 @@ void InitialiseRun(RunContext& run, std::optional<std::uint64_t> seed = std::nul
 // loaded project. Returns false when a loader stopped it (RunAborted set, no
 // run done) or when "IterationOutput.txt" could not be written.
 bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options = {});
+
+// The seed of run j's generator in a series seeded with `seed`: run 1 keeps
+// the series' own stream, every later run a stream of its own.
+std::uint64_t seriesRunSeed(std::uint64_t seed, int run);
 
 // The name of the iteration-output file of the project.
 std::string iterationOutputFileName();

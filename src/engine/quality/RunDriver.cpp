@@ -340,6 +340,7 @@ void computeHydraulicsStage(RunContext& run, EngineHost& host) {
     // Only now, with the stage complete, do the project's files change: the
     // start states, the cache, and the project file (with the new stamp and
     // the run's flow factor) last.
+    if (model::WorkerProcess) return;
     WriteStartStateFile();
     writeHydraulicsCache();
     r.HydraulicsStamp = r.FlowFileAge;

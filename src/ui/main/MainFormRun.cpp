@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "automation/SeriesOutput.h"
 #include "base/DateTime.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
@@ -134,7 +135,10 @@ void TCV_MainForm::runOnce(const QObject* Sender) {
         model::RunCount = 1;
         bool ran = false;
         try {
-            ran = engine::RunIt(m_run, host);
+            // A flow-variation run writes its output points' time series.
+            engine::RunCommandOptions options;
+            options.writeFlowVariationOutput = [](int tryNo) { automation::WriteFlowVarOutFile(tryNo); };
+            ran = engine::RunIt(m_run, host, options);
         } catch (const std::exception& e) {
             // A file the run needs could not be written or read.
             m_sink->error(e.what());

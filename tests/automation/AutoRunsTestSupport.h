@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "QualityTestSupport.h"
+#include "engine/quality/QualityTestSupport.h"
 #include "engine/quality/RecordingEngineHost.h"
-#include "engine/quality/TrialRun.h"
+#include "automation/TrialRun.h"
 #include "model/Globals.h"
 #include "support/TempDir.h"
 

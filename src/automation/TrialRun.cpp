@@ -1,4 +1,4 @@
-#include "engine/quality/TrialRun.h"
+#include "automation/TrialRun.h"
 
 #include "engine/hydraulics/Restrictions.h"
 #include "engine/quality/RunDriver.h"

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "base/RecordFile.h"
-#include "engine/quality/AutoCal.h"
-#include "engine/quality/AutoDose.h"
+#include "automation/AutoCal.h"
+#include "automation/AutoDose.h"
 #include "engine/quality/RecordingEngineHost.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"

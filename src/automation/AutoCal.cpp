@@ -1,4 +1,4 @@
-#include "engine/quality/AutoCal.h"
+#include "automation/AutoCal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -423,7 +423,7 @@ AutoCalOutcome Calibration::run() {
             // The stochastic row starts with RunNumber as it stands.
             m_options.writeStochasticOutput(model::RunNumber, m_iterationText);
         }
-        model::RunNumber = static_cast<std::uint16_t>(n);
+        model::RunNumber = static_cast<std::uint32_t>(n);
         ++n;
         // 7.
         std::vector<TargetQuantities> shown(m_rows);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AutoRunsTestSupport.h"
-#include "engine/quality/AutoDose.h"
+#include "automation/AutoDose.h"
 
 using namespace corvane;
 using engine::AutoDoseOutcome;

@@ -26,7 +26,7 @@
 
 #include "engine/quality/EngineHost.h"
 #include "engine/quality/RunContext.h"
-#include "engine/quality/TrialRun.h"
+#include "automation/TrialRun.h"
 #include "model/TableRecords.h"
 #include "project/DoseCalRows.h"
 

@@ -11,7 +11,7 @@
 #include "AutoRunsTestSupport.h"
 #include "base/FileIO.h"
 #include "base/RecordFile.h"
-#include "engine/quality/AutoCal.h"
+#include "automation/AutoCal.h"
 #include "model/ParameterTable.h"
 
 using namespace corvane;

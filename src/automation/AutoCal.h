@@ -27,7 +27,7 @@
 
 #include "engine/quality/EngineHost.h"
 #include "engine/quality/RunContext.h"
-#include "engine/quality/TrialRun.h"
+#include "automation/TrialRun.h"
 #include "model/ParSetRecord.h"
 
 namespace corvane::engine {

@@ -1,4 +1,4 @@
-#include "engine/quality/AutoDose.h"
+#include "automation/AutoDose.h"
 
 #include <algorithm>
 #include <cmath>

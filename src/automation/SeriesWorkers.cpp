@@ -1,0 +1,90 @@
+#include "automation/SeriesWorkers.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+extern char** environ;
+
+namespace corvane::automation {
+
+std::vector<RunBlock> splitRuns(int first, int last, int workers) {
+    std::vector<RunBlock> blocks;
+    if (last < first) return blocks;
+    const long long runs = static_cast<long long>(last) - first + 1;
+    const long long n = std::clamp<long long>(workers, 1, runs);
+    int next = first;
+    for (long long b = 0; b < n; ++b) {
+        const int count = static_cast<int>(runs / n + (b < runs % n ? 1 : 0));
+        blocks.push_back({next, count});
+        next += count;
+    }
+    return blocks;
+}
+
+int workerCount(int requested) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(requested, 1, static_cast<int>(cores));
+}
+
+namespace {
+
+pid_t start(const std::string& executable, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string name = executable;
+    argv.push_back(name.data());
+    std::vector<std::string> copies = args;
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+} // namespace
+
+std::vector<int> runProcesses(const std::string& executable, const std::vector<std::vector<std::string>>& argLists,
+                              int parallel) {
+    std::vector<int> codes(argLists.size(), -1);
+    std::map<pid_t, std::size_t> running;
+    std::size_t next = 0;
+    const std::size_t limit = static_cast<std::size_t>(std::max(1, parallel));
+    while (next < argLists.size() || !running.empty()) {
+        while (next < argLists.size() && running.size() < limit) {
+            const pid_t pid = start(executable, argLists[next]);
+            if (pid > 0) running.emplace(pid, next);
+            ++next;
+        }
+        // Only the processes started here are waited for, so that children
+        // of the rest of the program are left alone.
+        bool finished = false;
+        for (auto it = running.begin(); it != running.end();) {
+            int status = 0;
+            const pid_t r = waitpid(it->first, &status, WNOHANG);
+            if (r == 0 || (r < 0 && errno == EINTR)) {
+                ++it;
+                continue;
+            }
+            codes[it->second] = r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            it = running.erase(it);
+            finished = true;
+        }
+        if (!finished && !running.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return codes;
+}
+
+std::string ownExecutable() {
+    std::error_code ec;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : path.string();
+}
+
+} // namespace corvane::automation

@@ -1,0 +1,295 @@
+#include "automation/StochasticSeries.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <limits>
+#include <map>
+#include <memory>
+
+#include "automation/PlotPoints.h"
+#include "automation/SeriesOutput.h"
+#include "automation/SeriesWorkers.h"
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "engine/quality/RunCommands.h"
+#include "model/Globals.h"
+#include "project/ProjectFiles.h"
+
+namespace corvane::automation {
+
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A part's lines without their line ends; the reason when it cannot be read.
+std::string readLines(const std::string& part, std::vector<std::string>& lines) {
+    try {
+        lines = splitLines(base::readWholeFile(part));
+    } catch (const base::FileError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// Writes `lines`, CR LF ended, whole through a temporary file.
+std::string writeLines(const std::string& out, const std::vector<std::string>& lines) {
+    try {
+        base::AtomicFileWriter writer(out);
+        for (const auto& line : lines) {
+            writer.write(line);
+            writer.write("\r\n");
+        }
+        writer.commit();
+    } catch (const base::FileError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+std::size_t cellCount(const std::string& line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')); }
+
+} // namespace
+
+namespace {
+
+struct SeriesPoints {
+    bool flowVariation = false;
+    std::vector<model::PlotPointsSto> sto;
+    std::vector<model::PlotPointsFvar> fvar;
+};
+
+// Reads both point files as the series starts, checks the choice and the
+// pipes against the network; false (with the message shown) refuses the series.
+bool loadSeriesPoints(engine::EngineHost& host, SeriesPoints& points) {
+    const auto& setup = model::ProjectSetupRecord;
+    points.flowVariation = setup.FlowVariation;
+    const std::string stoFile = setup.StoPlotPointFile.utf8();
+    const std::string fvarFile = setup.FvarPlotPointFile.utf8();
+    try {
+        points.sto = readStoPoints(stoFile);
+        if (points.flowVariation) points.fvar = readFvarPoints(fvarFile);
+    } catch (const base::FileError& e) {
+        host.error(e.what());
+        return false;
+    }
+    model::StoPlotPoints = points.sto;
+    model::StoPlotPointCount = static_cast<std::uint16_t>(points.sto.size());
+    if (points.flowVariation) {
+        model::FvarPlotPoints = points.fvar;
+        model::FvarPlotPointCount = static_cast<std::uint16_t>(points.fvar.size());
+    }
+    if (!anyTicked(points.sto) && !(points.flowVariation && anyTicked(points.fvar))) {
+        host.inform(kNothingChosenMessage);
+        return false;
+    }
+    if (!model::NetworkLoaded && !project::Loadconvertednetwork(host, host)) return false;
+    std::string outside = points.flowVariation ? fvarPointsOutsideNetwork(points.fvar, fvarFile) : std::string();
+    if (outside.empty()) outside = stoPointsOutsideNetwork(points.sto, stoFile);
+    if (!outside.empty()) {
+        host.error(outside);
+        return false;
+    }
+    return true;
+}
+
+// The file a series writes: FILE when given, else the mode's own file; empty
+// when the series writes none (flow variation without points).
+std::string seriesOutputFile(const SeriesPoints& points, const SeriesOptions& options) {
+    if (points.flowVariation && points.fvar.empty()) return {};
+    if (!options.outFile.empty()) return options.outFile;
+    return points.flowVariation ? flowVarOutputFile() : engine::iterationOutputFileName();
+}
+
+} // namespace
+
+SeriesResult runStochasticSeries(engine::RunContext& run, engine::EngineHost& host, const SeriesOptions& options) {
+    SeriesResult result;
+    SeriesPoints points;
+    if (!loadSeriesPoints(host, points)) return result;
+    const bool flowVariation = points.flowVariation;
+    const auto& stoPoints = points.sto;
+    const auto& fvarPoints = points.fvar;
+
+    // The mode's output file; an empty ".plv" writes no flow-variation file,
+    // leaving an old one as it is.
+    std::unique_ptr<base::AtomicFileWriter> out;
+    try {
+        const std::string file = seriesOutputFile(points, options);
+        if (!file.empty()) out = std::make_unique<base::AtomicFileWriter>(file);
+    } catch (const base::FileError& e) {
+        host.error(e.what());
+        return result;
+    }
+
+    const int first = std::max(1, options.firstRun);
+    const long long last = options.count ? static_cast<long long>(first) + *options.count - 1 : options.runCount;
+    model::RunCount = static_cast<std::int32_t>(std::min<long long>(last, options.runCount));
+    bool headerPending = true;
+    std::string writeError;
+    engine::RunCommandOptions runOptions;
+    runOptions.seed = options.seed;
+    runOptions.firstRun = first;
+    runOptions.afterRun = [&](int j) {
+        if (!out || !writeError.empty()) {
+            ++result.performed;
+            return;
+        }
+        try {
+            if (headerPending) out->write(flowVariation ? flowVarHeader(fvarPoints) : iterationHeader(stoPoints));
+            headerPending = false;
+            out->write(flowVariation ? flowVarLine(fvarPoints)
+                                     : iterationRow(stoPoints, static_cast<std::uint32_t>(j)));
+            ++result.performed;
+        } catch (const base::FileError& e) {
+            writeError = e.what();
+            model::StopRun = true;
+        }
+    };
+    result.started = true;
+    host.RunStartTime = base::now();
+    const bool ran = engine::RunIt(run, host, runOptions);
+    if (out && writeError.empty()) {
+        try {
+            // A series that wrote no row still leaves its header lines.
+            if (headerPending && !flowVariation) out->write(iterationHeader(stoPoints));
+            out->commit();
+        } catch (const base::FileError& e) {
+            writeError = e.what();
+        }
+    }
+    if (!writeError.empty()) host.error(writeError);
+    result.complete = ran && writeError.empty() && !model::RunAborted &&
+                      result.performed == model::RunCount - first + 1;
+    return result;
+}
+
+SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::EngineHost& host,
+                                          const SeriesOptions& options, int workers, const WorkerArgs& workerArgs) {
+    const int first = std::max(1, options.firstRun);
+    const int last = options.count ? std::min(options.runCount, first + *options.count - 1) : options.runCount;
+    if (workers <= 1 || last <= first) return runStochasticSeries(run, host, options);
+    SeriesResult result;
+    SeriesPoints points;
+    if (!loadSeriesPoints(host, points)) return result;
+    const std::string target = seriesOutputFile(points, options);
+
+    // One series seed for all, so that run j draws the same in any process.
+    SeriesOptions own = options;
+    if (!own.seed)
+        own.seed = static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    const std::vector<RunBlock> blocks = splitRuns(first, last - 1, workers);
+    const std::string partBase = (target.empty() ? engine::iterationOutputFileName() : target) + ".part";
+    std::vector<std::vector<std::string>> argLists;
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        parts.push_back(partBase + std::to_string(i + 1));
+        argLists.push_back(workerArgs(blocks[i], parts.back(), *own.seed));
+    }
+    std::vector<int> codes;
+    std::thread coordinator([&] { codes = runProcesses(ownExecutable(), argLists, workers); });
+    // The last run is computed here, so that the model arrays end as after a
+    // serial series.
+    own.firstRun = last;
+    own.count = 1;
+    own.outFile = partBase + "last";
+    parts.push_back(own.outFile);
+    const SeriesResult mine = runStochasticSeries(run, host, own);
+    coordinator.join();
+    result.started = true;
+    bool workersDone = true;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] == 0) {
+            result.performed += blocks[i].count;
+        } else {
+            workersDone = false;
+            host.error("The worker of runs " + std::to_string(blocks[i].first) + " to " +
+                       std::to_string(blocks[i].first + blocks[i].count - 1) + " failed (exit code " +
+                       std::to_string(codes[i]) + ").");
+        }
+    }
+    result.performed += mine.performed;
+    std::string mergeError;
+    if (!target.empty() && workersDone && mine.complete) {
+        mergeError = points.flowVariation ? mergeFlowVarParts(target, parts) : mergeIterationParts(target, parts);
+        if (!mergeError.empty()) host.error(mergeError);
+    }
+    for (const auto& part : parts) {
+        std::error_code ec;
+        std::filesystem::remove(part, ec);
+    }
+    result.complete = workersDone && mine.complete && mergeError.empty();
+    return result;
+}
+
+std::string mergeIterationParts(const std::string& out, const std::vector<std::string>& parts) {
+    std::vector<std::string> header;
+    std::map<long long, std::string> rows;
+    for (const auto& part : parts) {
+        std::vector<std::string> lines;
+        if (std::string error = readLines(part, lines); !error.empty()) return error;
+        if (lines.size() < 3) return part + ": holds no three header lines";
+        const std::vector<std::string> own(lines.begin(), lines.begin() + 3);
+        if (header.empty())
+            header = own;
+        else if (own != header)
+            return part + ": its header lines differ from those of " + parts.front();
+        for (std::size_t i = 3; i < lines.size(); ++i) {
+            const std::string& line = lines[i];
+            const std::size_t tab = line.find('\t');
+            long long runNo = 0;
+            if (tab == std::string::npos || !base::parseInteger(line.substr(0, tab), runNo) || runNo < 1)
+                return part + ": line " + std::to_string(i + 1) + " starts with no run number";
+            if (!rows.emplace(runNo, line).second)
+                return part + ": line " + std::to_string(i + 1) + " repeats run " + std::to_string(runNo);
+        }
+    }
+    if (header.empty()) return "no part to merge";
+    long long expected = rows.empty() ? 0 : rows.begin()->first;
+    for (const auto& [runNo, line] : rows) {
+        if (runNo != expected) return "run " + std::to_string(expected) + " is missing from the parts";
+        ++expected;
+    }
+    std::vector<std::string> lines = header;
+    for (const auto& [runNo, line] : rows) lines.push_back(line);
+    return writeLines(out, lines);
+}
+
+std::string mergeFlowVarParts(const std::string& out, const std::vector<std::string>& parts) {
+    std::string header;
+    std::vector<std::string> data;
+    std::size_t cells = 0;
+    for (const auto& part : parts) {
+        std::vector<std::string> lines;
+        if (std::string error = readLines(part, lines); !error.empty()) return error;
+        if (lines.empty()) return part + ": holds no header line";
+        if (header.empty()) {
+            header = lines.front();
+            cells = cellCount(header);
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (cellCount(lines[i]) != cells)
+                return part + ": line " + std::to_string(i + 1) + " has " + std::to_string(cellCount(lines[i])) +
+                       " cells where the header has " + std::to_string(cells);
+        data.insert(data.end(), lines.begin() + 1, lines.end());
+    }
+    if (parts.empty()) return "no part to merge";
+    data.insert(data.begin(), header);
+    return writeLines(out, data);
+}
+
+} // namespace corvane::automation

@@ -1,0 +1,61 @@
+#pragma once
+// A stochastic series without a window: the choice check over both point
+// files, the runs J..J+K-1 of an N-run series through the run command, and
+// the mode's output file streamed row by row; and the merge of output files
+// that parts of one series wrote.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "automation/SeriesWorkers.h"
+#include "engine/quality/EngineHost.h"
+#include "engine/quality/RunContext.h"
+
+namespace corvane::automation {
+
+inline constexpr const char* kNothingChosenMessage =
+    "No parameters were chosen to plot. Please chose parameters and retry.";
+
+struct SeriesOptions {
+    int runCount = 100;                 // N: the runs of the whole series
+    int firstRun = 1;                   // J: the first run computed here
+    std::optional<int> count;           // K: the runs computed here (none: J..N)
+    std::optional<std::uint64_t> seed;  // the series seed (none: the clock)
+    std::string outFile;                // empty: the mode's own file
+};
+
+struct SeriesResult {
+    bool started = false;  // the choice check passed and the runs began
+    int performed = 0;     // runs whose output was written
+    bool complete = false; // every run asked for was computed and written
+};
+
+// Runs the series on the open project. The points are read once, when the
+// series starts; a point naming a pipe beyond the network refuses the series.
+// Messages go to `host`. The output file is written whole through a temporary
+// file and renamed when the series ends, however it ends.
+SeriesResult runStochasticSeries(engine::RunContext& run, engine::EngineHost& host, const SeriesOptions& options);
+
+// The arguments of a worker process of this program that computes `block` of
+// the series seeded with `seed` into `partFile`.
+using WorkerArgs =
+    std::function<std::vector<std::string>(const RunBlock& block, const std::string& partFile, std::uint64_t seed)>;
+
+// The series in `workers` processes: runs J..N-1 in blocks of consecutive runs
+// by workers of this program (`workerArgs`), run N here, the parts merged in
+// run order into the series' file. Byte for byte the serial series' file.
+SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::EngineHost& host,
+                                          const SeriesOptions& options, int workers, const WorkerArgs& workerArgs);
+
+// Rebuilds one output file from the files that parts of a series wrote.
+// "IterationOutput.txt" parts: the same three header lines in every part, rows
+// ordered by run number, no run twice and no run missing. Flow-variation
+// parts: the first part's header, then every part's data lines in the order
+// given, every line with the header's cells. Returns an empty text on
+// success, else the reason (naming the file and line).
+std::string mergeIterationParts(const std::string& out, const std::vector<std::string>& parts);
+std::string mergeFlowVarParts(const std::string& out, const std::vector<std::string>& parts);
+
+} // namespace corvane::automation

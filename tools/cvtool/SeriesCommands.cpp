@@ -1,0 +1,103 @@
+// Stochastic series without a window: "stochastic" does what the stochastic
+// run dialog's Run does (choice check, the series, the mode's output file);
+// "merge" rebuilds one output file from the files that parts of a series
+// wrote (e.g. runs 1-13, 14-26 and 27-40 computed apart).
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "automation/SeriesWorkers.h"
+#include "automation/StochasticSeries.h"
+#include "base/Numbers.h"
+#include "cvtool/Command.h"
+#include "cvtool/TerminalEngineHost.h"
+#include "cvtool/TerminalUi.h"
+#include "model/Globals.h"
+#include "project/ProjectBuilder.h"
+
+namespace cvtool {
+namespace {
+
+using namespace corvane;
+
+constexpr const char* kStochasticUsage =
+    "stochastic PROJECT.cvp [--runs N] [--seed S] [--first J --count K] [--jobs W] [--out FILE]";
+
+long long wholeOption(Args& args, const std::string& name, long long fallback, long long least, bool& given) {
+    std::string text;
+    given = takeOption(args, name, text);
+    if (!given) return fallback;
+    long long value = 0;
+    if (!base::parseInteger(text, value) || value < least || value > 1000000000LL)
+        throw UsageError(name + " takes a whole number of " + std::to_string(least) + " or more");
+    return value;
+}
+
+int runStochastic(const Args& argsIn) {
+    Args args = argsIn;
+    bool given = false;
+    automation::SeriesOptions options;
+    options.runCount = static_cast<int>(wholeOption(args, "--runs", 100, 1, given));
+    options.firstRun = static_cast<int>(wholeOption(args, "--first", 1, 1, given));
+    const long long count = wholeOption(args, "--count", 0, 1, given);
+    if (given) options.count = static_cast<int>(count);
+    const int jobs = static_cast<int>(wholeOption(args, "--jobs", 1, 1, given));
+    std::string seed;
+    if (takeOption(args, "--seed", seed)) {
+        long long value = 0;
+        if (!base::parseInteger(seed, value)) throw UsageError("--seed takes a whole number");
+        options.seed = static_cast<std::uint64_t>(value);
+    }
+    takeOption(args, "--out", options.outFile);
+    // A worker of another series process writes its part and no project file.
+    if (takeFlag(args, "--worker")) model::WorkerProcess = true;
+    if (!options.outFile.empty()) options.outFile = std::filesystem::absolute(options.outFile).string();
+    if (args.size() != 1) throw UsageError(std::string("usage: cvtool ") + kStochasticUsage);
+    if (options.firstRun > options.runCount) throw UsageError("--first lies beyond --runs");
+    const std::string projectFile = std::filesystem::absolute(args[0]).lexically_normal().string();
+    TerminalBuilderUi ui;
+    if (project::openProjectFile(projectFile, ui) !=
+        project::CommandResult::Done)
+        return 1;
+    engine::RunContext run;
+    TerminalEngineHost host;
+    const auto workerArgs = [&](const automation::RunBlock& block, const std::string& part, std::uint64_t seriesSeed) {
+        return std::vector<std::string>{"stochastic", projectFile, "--runs", std::to_string(options.runCount),
+                                        "--seed", std::to_string(static_cast<long long>(seriesSeed)), "--first", std::to_string(block.first),
+                                        "--count", std::to_string(block.count), "--out", part, "--worker"};
+    };
+    const auto result = automation::runStochasticSeriesInWorkers(run, host, options,
+                                                                 automation::workerCount(jobs), workerArgs);
+    std::cerr << "Performed runs: " << result.performed << '\n';
+    return result.complete && !host.errorShown ? 0 : 1;
+}
+
+constexpr const char* kMergeUsage = "merge OUT PART...";
+
+int runMerge(const Args& args) {
+    if (args.size() < 2) throw UsageError(std::string("usage: cvtool ") + kMergeUsage);
+    const std::string out = args[0];
+    const std::vector<std::string> parts(args.begin() + 1, args.end());
+    const std::string name = std::filesystem::path(out).filename().string();
+    const std::string error = name == "FlowVariationOutput.txt" ? automation::mergeFlowVarParts(out, parts)
+                                                                 : automation::mergeIterationParts(out, parts);
+    if (!error.empty()) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+const CommandRegistration kStochastic({"stochastic", kStochasticUsage,
+                                       "runs a stochastic series as the stochastic run dialog's Run does (runs J to "
+                                       "J+K-1 of an N-run series), writing the mode's output file or FILE; exit 0 "
+                                       "when every run asked for completed",
+                                       runStochastic});
+const CommandRegistration kMerge({"merge", kMergeUsage,
+                                  "rebuilds an output file of a stochastic series from the parts that runs computed "
+                                  "apart wrote: \"FlowVariationOutput.txt\" keeps the parts' lines in the order "
+                                  "given, any other name is an iteration output merged by run number",
+                                  runMerge});
+
+} // namespace
+} // namespace cvtool
