@@ -20,6 +20,8 @@ namespace cvtool {
 
 bool loadBeforeEditsForExport();
 std::string editExportOperation(const std::vector<std::string>& words);
+bool isDivisionOperation(const std::string& word);
+std::string editDivisionOperation(const std::string& op, const std::vector<std::string>& words);
 
 namespace {
 
@@ -86,6 +88,7 @@ std::string apply(const std::string& op) {
         return "deleted node " + words[1];
     }
     if (word == "export") return editExportOperation(words);
+    if (isDivisionOperation(word)) return editDivisionOperation(op, words);
     throw std::runtime_error("unknown operation \"" + word + "\"");
 }
 
@@ -131,7 +134,8 @@ int runEdit(const Args& given) {
 
 const CommandRegistration kEdit({"edit", kEditUsage,
                                  "loads the project's network and applies edit operations in memory: "
-                                 "delete PIPE..., create-node NAME X Y, delete-node NAME, export DIR [include]",
+                                 "delete PIPE..., create-node NAME X Y, delete-node NAME, export DIR [include], "
+                                 "balance, check-divisions, share PIPE VALUE, auto-divide TYPE[,TYPE...]",
                                  runEdit});
 
 } // namespace
