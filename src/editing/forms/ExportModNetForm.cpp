@@ -14,20 +14,13 @@
 #include "base/FileIO.h"
 #include "model/Globals.h"
 #include "project/forms/BuildInputForm.h"
+#include "ui/platform/WaitCursor.h"
 
 namespace corvane::ui {
 
 TCV_ExportModNetForm* CV_ExportModNetForm = nullptr;
 
 namespace {
-
-// The hourglass while a file is built, the default cursor again afterwards.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 template <class W>
 W* named(W* w, const char* name) {

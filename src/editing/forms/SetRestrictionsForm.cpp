@@ -14,6 +14,7 @@
 #include "base/Cp1252.h"
 #include "model/Globals.h"
 #include "project/ProjectFiles.h"
+#include "ui/platform/WaitCursor.h"
 
 namespace corvane::ui {
 
@@ -26,14 +27,6 @@ W* named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
-
-// The hourglass while the divisions are set.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
