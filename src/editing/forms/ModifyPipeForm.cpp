@@ -16,18 +16,13 @@
 #include "map/PickState.h"
 #include "model/Globals.h"
 #include "ui/main/MainForm.h"
+#include "ui/platform/NamedWidget.h"
 
 namespace corvane::ui {
 
 TCV_ModifyPipeForm* CV_ModifyPipeForm = nullptr;
 
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QString general(double v) { return QString::fromStdString(base::formatGeneral(v, base::decimalSeparator())); }
 

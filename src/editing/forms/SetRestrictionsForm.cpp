@@ -14,21 +14,12 @@
 #include "base/Cp1252.h"
 #include "model/Globals.h"
 #include "project/ProjectFiles.h"
+#include "ui/platform/NamedWidget.h"
 #include "ui/platform/WaitCursor.h"
 
 namespace corvane::ui {
 
 TCV_SetRestrictionsForm* CV_SetRestrictionsForm = nullptr;
-
-namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-} // namespace
 
 TCV_SetRestrictionsForm::TCV_SetRestrictionsForm(base::MessageSink& sink, QWidget* parent)
     : QDialog(parent), m_sink(sink) {
