@@ -111,6 +111,21 @@ TEST_F(FlowBalanceWindow, TheArrowsOfTheCheckGoWhenTheWindowCloses) {
     EXPECT_EQ(form->MarkPipesSeries->count(), 0);
 }
 
+TEST_F(FlowBalanceWindow, TheButtonsOpenTheirWindows) {
+    int dividers = 0, automatic = 0;
+    form->setFlowDivisionWindows({[this] { window->showModeless(); }, [&] { ++dividers; }, [&] { ++automatic; }});
+    ASSERT_TRUE(form->SetNewRestrictionBitBtn->isEnabled());
+    ASSERT_TRUE(form->AutoFindFlowRestrictionsBitBtn->isEnabled());
+    form->SetNewRestrictionBitBtn->click();
+    EXPECT_EQ(dividers, 0) << "no network, no pipe to edit";
+    convertedProject();
+    form->SetNewRestrictionBitBtn->click();
+    form->AutoFindFlowRestrictionsBitBtn->click();
+    EXPECT_EQ(dividers, 1);
+    EXPECT_EQ(automatic, 1);
+    EXPECT_FALSE(window->isVisible());
+}
+
 // ---- The flow-divider dialog --------------------------------------------------------------
 
 class FlowDividerDialog : public ::testing::Test {
