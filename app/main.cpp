@@ -5,6 +5,9 @@
 #include "editing/forms/ExportModNetForm.h"
 #include "editing/forms/DeletePipesForm.h"
 #include "editing/forms/EditNetLayoutForm.h"
+#include "editing/forms/ModifyPipeForm.h"
+#include "editing/forms/SetRestrictionsForm.h"
+#include "editing/forms/ShowFlowBalanceForm.h"
 #include "editing/forms/SelectFlowPathForm.h"
 #include "engine/quality/RunCommands.h"
 #include "gis/forms/QGISForm.h"
@@ -51,13 +54,17 @@ int main(int argc, char** argv) {
     CV_BriskoForm = new TCV_BriskoForm(CV_MainForm, &CV_MainForm->messageSink(), CV_MainForm);
     CV_DeletePipesForm = new TCV_DeletePipesForm(CV_MainForm);
     CV_EditNetLayoutForm = new TCV_EditNetLayoutForm(CV_MainForm, CV_DeletePipesForm);
+    CV_ShowFlowBalanceForm = new TCV_ShowFlowBalanceForm(CV_MainForm);
+    CV_ModifyPipeForm = new TCV_ModifyPipeForm(CV_MainForm, CV_MainForm->messageSink());
+    CV_SetRestrictionsForm = new TCV_SetRestrictionsForm(CV_MainForm->messageSink(), CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
                                                       CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm,
                                                       CV_WriteOutputTxtFileForm, CV_ShowNodeInfoForm,
                                                       CV_WriteFlowPathToFileForm, CV_ShowCharacteristicsForm,
                                                       CV_ExportModNetForm, CV_QGISform, CV_BriskoForm,
-                                                      CV_DeletePipesForm, CV_EditNetLayoutForm})
+                                                      CV_DeletePipesForm, CV_EditNetLayoutForm, CV_ShowFlowBalanceForm,
+                                                      CV_ModifyPipeForm, CV_SetRestrictionsForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -93,6 +100,13 @@ int main(int argc, char** argv) {
     CV_MainForm->setFlowPathFileDialog([] { CV_WriteFlowPathToFileForm->exec(); });
     // The export window of the modified network, modal.
     CV_MainForm->setExportModifiedNetworkDialog([] { CV_ExportModNetForm->showModal(); });
+    // The flow-balance window (modeless) and the two dialogs of the flow divisions.
+    CV_MainForm->setFlowDivisionWindows({[] { CV_ShowFlowBalanceForm->showModeless(); },
+                                         [] { CV_ModifyPipeForm->showModal(); },
+                                         [] { CV_SetRestrictionsForm->showModal(); }});
+    // The restriction conversion ends with the check of the flow divisions,
+    // in the mode whose window closes itself when it finds no error.
+    setFlowDivisionCheckHook(CV_MainForm);
     // The characteristics window, modeless, shown by "Information on network".
     CV_MainForm->setCharacteristicsWindow([] {
         CV_ShowCharacteristicsForm->show();
@@ -158,5 +172,10 @@ int main(int argc, char** argv) {
     corvane::project::conversionHooks().closeVentilationWindow = nullptr;
     CV_DeletePipesForm = nullptr;
     CV_EditNetLayoutForm = nullptr;
+    CV_ExportModNetForm = nullptr;
+    CV_ShowFlowBalanceForm = nullptr;
+    CV_ModifyPipeForm = nullptr;
+    CV_SetRestrictionsForm = nullptr;
+    corvane::project::conversionHooks().checkFlowDivisions = nullptr;
     return code;
 }

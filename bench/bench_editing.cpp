@@ -3,7 +3,9 @@
 // the invariant check of 100,000 pipes, the export of the modified network's
 // files (100,000 steady pipes; a flow file of 10,000 nodes x 24 steps), the
 // split of 1,000 pipes of 100,000 (one node each, the removal of the pipes
-// split included) and a node move.
+// split included), a node move, and the flow divisions: the check and the
+// automatic divisions of 100,000 pipes, the balance report of a 10,000-node,
+// 24-step run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "../tests/support/ChainNetwork.h"
+#include "base/RecordingMessageSink.h"
+#include "editing/FlowDivisions.h"
 #include "editing/ModifiedNetworkExport.h"
 #include "editing/LayoutEdits.h"
 #include "editing/NetworkEdits.h"
@@ -180,5 +184,70 @@ void MoveNode(benchmark::State& state) {
     }
 }
 BENCHMARK(MoveNode)->Unit(benchmark::kMillisecond);
+
+// ---- The flow divisions ---------------------------------------------------------------------
+// A chain of `pipes` pipes in which every tenth node divides its water between
+// two pipes (the second of a normally closed type), every hundredth group with
+// shares that do not add up to 1.
+void divisionNetwork(std::size_t pipes) {
+    testing::buildChainNetwork(pipes, 1);
+    for (std::size_t i = 0; i < pipes; ++i) {
+        auto& p = model::PipeLayout[i];
+        p.PipeTypeLong.assign("gravity pipe");
+        p.FlowQdivider = 1;
+        if (i % 10 == 1) {
+            p.UpNodeIDno = static_cast<std::int32_t>(i - 1);
+            p.PipeTypeLong.assign("overflow weir");
+            p.FlowQdivider = i % 1000 == 1 ? 0.4 : 0.5;
+            model::PipeLayout[i - 1].FlowQdivider = 0.5;
+            p.IsDivider = model::PipeLayout[i - 1].IsDivider = base::DelphiBool(true);
+        }
+    }
+}
+
+void DivisionCheck(benchmark::State& state) {
+    divisionNetwork(100000);
+    for (auto _ : state) benchmark::DoNotOptimize(editing::checkFlowDivisionValid('.'));
+}
+BENCHMARK(DivisionCheck)->Unit(benchmark::kMillisecond);
+
+void AutoDivisions(benchmark::State& state) {
+    divisionNetwork(100000);
+    // The start states of a loaded project are in memory: touch them once,
+    // so that the first pass does not time the first use of fresh pages.
+    for (std::size_t p = 0; p < model::VarParCstart.size(); ++p)
+        for (auto& s : model::VarParCstart[p]) s.FlowDivider = 1;
+    for (auto _ : state) {
+        std::vector<editing::AutoDivideType> types = editing::autoDivideTypes();
+        for (auto& t : types) t.PrefDivider = t.PipeTypeLong == "overflow weir" ? 1 : 0;
+        base::RecordingMessageSink sink;
+        benchmark::DoNotOptimize(editing::autoFindDivisions(types, sink));
+    }
+}
+BENCHMARK(AutoDivisions)->Unit(benchmark::kMillisecond);
+
+// The report of a run of 10,000 nodes in 24 steps: every node takes in water
+// and passes it on through its pipe to the outlet.
+void BalanceReport(benchmark::State& state) {
+    const std::size_t pipes = 9999, steps = 24;
+    testing::buildChainNetwork(pipes, steps);
+    model::FlowFactor = 1;
+    model::PipeLayout[pipes - 1].IsEndPipe = base::DelphiBool(true);
+    for (std::size_t s = 0; s < steps; ++s) {
+        double q = 0;
+        for (std::size_t k = 0; k <= pipes; ++k) {
+            auto& v = model::NodeVaried.at(k, s);
+            v.QwIntake = k < pipes ? 0.001 * static_cast<double>(1 + s % 5) : 0;
+            if (k > 0) v.QwToNodePipes[0] = static_cast<std::int32_t>(k - 1), v.nQwTo = 1;
+            if (k < pipes) {
+                v.QwFrNodePipes[0] = static_cast<std::int32_t>(k), v.nQwFr = 1;
+                q += v.QwIntake;
+                model::WaterHydraulics.at(k, s).Qw = q;
+            }
+        }
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(editing::flowBalanceReport('.'));
+}
+BENCHMARK(BalanceReport)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -424,7 +424,7 @@ std::vector<Mark> flowLossMarks(char sep) {
             if (model::PipeLayout[static_cast<std::size_t>(pipe)].IsEndPipe) continue;
             decided = true;
         }
-        if (!decided || !(std::fabs(w.in - w.out) > 1e-7)) continue;
+        if (!decided || !(std::fabs(w.in - w.out) > engine::kFlowLossTolerance)) continue;
         Mark m;
         m.point = true;
         m.x0 = m.x1 = model::NodeFixed[k].X;

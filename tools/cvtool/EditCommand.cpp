@@ -22,6 +22,8 @@
 namespace cvtool {
 
 std::string editExportOperation(const std::vector<std::string>& words);
+bool isDivisionOperation(const std::string& word);
+std::string editDivisionOperation(const std::string& op, const std::vector<std::string>& words);
 
 namespace {
 
@@ -153,6 +155,7 @@ std::string apply(const std::string& op) {
         return "deleted node " + words[1];
     }
     if (word == "export") return editExportOperation(words);
+    if (isDivisionOperation(word)) return editDivisionOperation(op, words);
     throw std::runtime_error("unknown operation \"" + word + "\"");
 }
 
@@ -192,7 +195,8 @@ const CommandRegistration kEdit({"edit", kEditUsage,
                                  "loads the project's network and applies edit operations in memory: "
                                  "delete PIPE..., create-node NAME X Y, delete-node NAME, move-node NODE X Y, "
                                  "change-node PIPE NODE up|down [keep-z], size-force-mains V, flow-loss, "
-                                 "split PIPE X Y [X Y...], export DIR [include]",
+                                 "split PIPE X Y [X Y...], export DIR [include], "
+                                 "balance, check-divisions, share PIPE VALUE, auto-divide TYPE[,TYPE...]",
                                  runEdit});
 
 } // namespace

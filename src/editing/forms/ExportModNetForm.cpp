@@ -14,28 +14,12 @@
 #include "base/FileIO.h"
 #include "model/Globals.h"
 #include "project/forms/BuildInputForm.h"
+#include "ui/platform/NamedWidget.h"
+#include "ui/platform/WaitCursor.h"
 
 namespace corvane::ui {
 
 TCV_ExportModNetForm* CV_ExportModNetForm = nullptr;
-
-namespace {
-
-// The hourglass while a file is built, the default cursor again afterwards.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-} // namespace
 
 TCV_ExportModNetForm::TCV_ExportModNetForm(base::MessageSink& sink, FileChooser& chooser, QWidget* parent)
     : QDialog(parent), m_sink(sink), m_chooser(chooser) {

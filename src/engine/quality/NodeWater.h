@@ -9,6 +9,10 @@ struct NodeWater {
     double out = 0; // m3/s: the leaving pipes
 };
 
+// Water in and out of a node closer than this (m3/s) balance: the rest is the
+// rounding noise of the run, not water lost.
+inline constexpr double kFlowLossTolerance = 1e-7;
+
 // In = QwIntake × FlowFactor + Σ|Qw| of the pipes in the node's entering list,
 // Out = Σ|Qw| of the pipes in its leaving list (NodeVaried of `step`; Qw of
 // WaterHydraulics of the same step). A pipe is listed by the direction its

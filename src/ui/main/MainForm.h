@@ -385,6 +385,19 @@ public:
     // network, flow, restrictions, chemicals".
     void setExportModifiedNetworkDialog(std::function<void()> showModal);
     void Exportmodifiednetwork1Click();
+    // The windows of the flow divisions: the flow-balance window (modeless)
+    // and the flow-divider and automatic-divisions dialogs (modal). Setting
+    // them enables "Flow balance" (after a run) and the three buttons.
+    struct FlowDivisionWindows {
+        std::function<void()> showFlowBalance;
+        std::function<void()> showFlowDivider;
+        std::function<void()> showAutoDivisions;
+    };
+    void setFlowDivisionWindows(FlowDivisionWindows windows);
+    void FlowbalanceClick();
+    void CheckFlowDivisionValidBitBtnClick();
+    void SetNewRestrictionBitBtnClick();
+    void AutoFindFlowRestrictionsBitBtnClick();
     void Writeflowpathdatatotextfile1Click();
     // Enables "Write output to text file" by whether results are available.
     void refreshOutputCommand();
@@ -723,6 +736,7 @@ private:
     std::function<void()> m_showExportModifiedNetwork;
     std::function<void()> m_showBrisko;
     std::function<void()> m_showEditLayout;
+    FlowDivisionWindows m_flowDivisionWindows;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;
     engine::RunContext m_run; // the working state of the runs made from this window
