@@ -20,6 +20,7 @@ namespace cvtool {
 
 bool loadBeforeEditsForExport();
 std::string editExportOperation(const std::vector<std::string>& words);
+std::string editTruncateOperation(const std::vector<std::string>& words);
 
 namespace {
 
@@ -86,6 +87,7 @@ std::string apply(const std::string& op) {
         return "deleted node " + words[1];
     }
     if (word == "export") return editExportOperation(words);
+    if (word == "truncate") return editTruncateOperation(words);
     throw std::runtime_error("unknown operation \"" + word + "\"");
 }
 
@@ -131,7 +133,8 @@ int runEdit(const Args& given) {
 
 const CommandRegistration kEdit({"edit", kEditUsage,
                                  "loads the project's network and applies edit operations in memory: "
-                                 "delete PIPE..., create-node NAME X Y, delete-node NAME, export DIR [include]",
+                                 "delete PIPE..., create-node NAME X Y, delete-node NAME, export DIR [include], "
+                                 "truncate INSIDE BOUNDARY[,BOUNDARY...] DIR",
                                  runEdit});
 
 } // namespace
