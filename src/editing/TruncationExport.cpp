@@ -124,7 +124,7 @@ std::vector<BoundaryInflow> boundaryInflows(const std::vector<std::int32_t>& bou
     const std::size_t T = r.nSteps;
     const double flowFactor = model::FlowFactor > 0 ? model::FlowFactor : 1.0;
     const double unit = project::usableUnitFactor(model::ParSetRecord.UnitsFlow, 1.0).value;
-    const std::size_t pipes = model::VarParEnd.size();
+    const std::size_t pipes = model::WaterHydraulics.size();
     for (const std::int32_t b : boundary) {
         if (b < 0 || static_cast<std::size_t>(b) >= model::NodeVaried.size()) continue;
         const auto row = model::NodeVaried[static_cast<std::size_t>(b)];
@@ -139,7 +139,7 @@ std::vector<BoundaryInflow> boundaryInflows(const std::vector<std::int32_t>& bou
             for (std::size_t i = 0; i < std::min<std::size_t>(v.nQwTo, v.QwToNodePipes.size()); ++i) {
                 const std::int32_t p = v.QwToNodePipes[i];
                 if (p < 0 || static_cast<std::size_t>(p) >= pipes || inTruncation(inTrunc, p)) continue;
-                sum += std::fabs(model::VarParEnd[static_cast<std::size_t>(p)][k].Qw);
+                sum += std::fabs(model::WaterHydraulics[static_cast<std::size_t>(p)][k].Qw);
             }
             inflow.steps[k] = sum / flowFactor / unit;
         }
