@@ -4,6 +4,7 @@
 
 #include "editing/forms/ExportModNetForm.h"
 #include "editing/forms/SelectFlowPathForm.h"
+#include "editing/forms/TruncateForm.h"
 #include "engine/quality/RunCommands.h"
 #include "parameters/dialog/IniFileCommands.h"
 #include "parameters/settings/SetupMaterials.h"
@@ -43,12 +44,14 @@ int main(int argc, char** argv) {
     CV_WriteFlowPathToFileForm = new TCV_WriteFlowPathToFileForm(CV_MainForm, CV_MainForm);
     CV_ShowCharacteristicsForm = new TCV_ShowCharacteristicsForm(CV_MainForm, CV_MainForm);
     CV_ExportModNetForm = new TCV_ExportModNetForm(CV_MainForm->messageSink(), CV_MainForm->fileChooser(), CV_MainForm);
+    CV_TruncateForm =
+        new TCV_TruncateForm(*CV_MainForm, CV_MainForm->messageSink(), CV_MainForm->fileChooser(), CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
                                                       CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm,
                                                       CV_WriteOutputTxtFileForm, CV_ShowNodeInfoForm,
                                                       CV_WriteFlowPathToFileForm, CV_ShowCharacteristicsForm,
-                                                      CV_ExportModNetForm})
+                                                      CV_ExportModNetForm, CV_TruncateForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -84,6 +87,8 @@ int main(int argc, char** argv) {
     CV_MainForm->setFlowPathFileDialog([] { CV_WriteFlowPathToFileForm->exec(); });
     // The export window of the modified network, modal.
     CV_MainForm->setExportModifiedNetworkDialog([] { CV_ExportModNetForm->showModal(); });
+    // The truncation window, modeless, shown by "Truncate network".
+    CV_MainForm->setTruncateWindow([] { CV_TruncateForm->showModeless(); });
     // The characteristics window, modeless, shown by "Information on network".
     CV_MainForm->setCharacteristicsWindow([] {
         CV_ShowCharacteristicsForm->show();
@@ -114,5 +119,6 @@ int main(int argc, char** argv) {
     CV_ShowNodeInfoForm = nullptr;
     CV_WriteFlowPathToFileForm = nullptr;
     CV_ShowCharacteristicsForm = nullptr;
+    CV_TruncateForm = nullptr;
     return code;
 }

@@ -379,6 +379,7 @@ void TCV_MainForm::buildChartPages() {
                                          CheckFlowDivisionValidBitBtn, EditNetLayoutBitBtn, ShowCharacteristicsBitBtn,
                                          TruncateBitBtn};
     connect(ShowCharacteristicsBitBtn, &QPushButton::clicked, this, &TCV_MainForm::ShowCharacteristicsBitBtnClick);
+    connect(TruncateBitBtn, &QPushButton::clicked, this, &TCV_MainForm::TruncateBitBtnClick);
     int k = 0;
     for (QPushButton* button : debugButtons) {
         button->setEnabled(false); // their windows and commands do not exist yet
@@ -631,6 +632,15 @@ void TCV_MainForm::refreshOutputCommand() { setCommandEnabled(Writeoutputtotextf
 void TCV_MainForm::setCharacteristicsWindow(std::function<void()> show) {
     m_showCharacteristics = std::move(show);
     ShowCharacteristicsBitBtn->setEnabled(static_cast<bool>(m_showCharacteristics));
+}
+
+void TCV_MainForm::setTruncateWindow(std::function<void()> show) {
+    m_showTruncate = std::move(show);
+    TruncateBitBtn->setEnabled(static_cast<bool>(m_showTruncate));
+}
+
+void TCV_MainForm::TruncateBitBtnClick() {
+    if (m_showTruncate) m_showTruncate();
 }
 
 void TCV_MainForm::setExportModifiedNetworkDialog(std::function<void()> showModal) {

@@ -362,6 +362,9 @@ public:
     // when a converted network is loaded.
     void setCharacteristicsWindow(std::function<void()> show);
     void ShowCharacteristicsBitBtnClick();
+    // The truncation window, modeless, shown by "Truncate network".
+    void setTruncateWindow(std::function<void()> show);
+    void TruncateBitBtnClick();
     void Writeoutputtotextfile1Click();
     // The flow-path data window, shown modally by "Write flow path data to
     // text file" (enabled while a flow path is shown).
@@ -686,6 +689,7 @@ private:
     std::function<void()> m_showOutputDialog;
     std::function<void()> m_showFlowPathFileDialog;
     std::function<void()> m_showCharacteristics;
+    std::function<void()> m_showTruncate;
     std::function<void()> m_showExportModifiedNetwork;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;
