@@ -4,11 +4,15 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 #include "FuzzProject.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/RecordingMessageSink.h"
+#include "editing/NetworkLines.h"
+#include "editing/Truncation.h"
+#include "project/InputText.h"
 #include "engine/hydraulics/HydraulicsCache.h"
 #include "model/Globals.h"
 #include "model/ProjectSetupRecord.h"
@@ -280,7 +284,26 @@ bool runProjectFile(std::string_view bytes) {
     }
 }
 
-constexpr auto kCount = 25;
+// The truncation-nodes file as the truncation window loads it, and the same
+// bytes as a network text file whose pipe lines are looked for by name.
+bool runTruncationNodes(std::string_view bytes) {
+    restoreState();
+    const std::string path = textInput();
+    writeInput(path, bytes);
+    editing::buildTruncNodeNameList();
+    try {
+        const editing::TruncNodesFile file = editing::readTruncNodesFile(path);
+        const editing::NetworkLines lines =
+            editing::findNetworkLines(project::readInputLines(path), model::PipeLayout);
+        for (const auto& line : lines.pipeLine)
+            if (line && *line >= project::readInputLines(path).size()) throw std::logic_error("line out of range");
+        return file.inside >= 0;
+    } catch (const base::FileError&) {
+        return false;
+    }
+}
+
+constexpr auto kCount = 26;
 const std::array<Target, kCount> kTargets{{
     {"link", "link (pipe) text file, converted in memory", runLink, [] { return textSeed("links/divider.txt"); }},
     {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
@@ -324,6 +347,8 @@ const std::array<Target, kCount> kTargets{{
      [] { return recordSeed(&model::ProjectSetupRecordT::WaterHydFile); }},
     {"cache-gas", "air hydraulics cache (.gHy)", runGasCache,
      [] { return recordSeed(&model::ProjectSetupRecordT::GasHydFile); }},
+    {"truncation-nodes", "truncation-nodes file, and the same bytes as a network file searched for pipe lines",
+     runTruncationNodes, [] { return std::string("N5\r\nN3\r\nN8\r\n"); }},
 }};
 
 } // namespace
