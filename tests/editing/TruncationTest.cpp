@@ -18,6 +18,7 @@
 #include "model/Globals.h"
 #include "support/ChainNetwork.h"
 #include "support/TempDir.h"
+#include "support/TsvRows.h"
 
 namespace corvane::editing {
 namespace {
@@ -259,17 +260,6 @@ TEST(NetworkLines, TakeEachPipesOwnLineWithALowerCaseUnitsRowAndARejectedLine) {
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
-std::vector<std::string> cellsOf(const std::string& line) {
-    std::vector<std::string> cells;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        cells.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos) return cells;
-        start = tab + 1;
-    }
-}
-
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -289,7 +279,7 @@ TEST(TruncationTexts, SteadyInflowLinesHaveTwoCellsAndCompoundLinesFive) {
     ASSERT_EQ(flowLines.size(), 5u);
     EXPECT_EQ(flowLines[2], "n1\t2,5");
     EXPECT_EQ(flowLines[3], "N2\t3");
-    EXPECT_EQ(cellsOf(flowLines[4]), (std::vector<std::string>{"N1", "0,00125000"}));
+    EXPECT_EQ(testing::tsvCells(flowLines[4]), (std::vector<std::string>{"N1", "0,00125000"}));
 
     model::ProjectSetupRecordT record{};
     record.nSteps = 1;
@@ -298,7 +288,7 @@ TEST(TruncationTexts, SteadyInflowLinesHaveTwoCellsAndCompoundLinesFive) {
     ASSERT_EQ(matterLines.size(), 43u);
     EXPECT_EQ(matterLines[0], "Node Identifier\tCompound\tUnits\tMean flow\t");
     for (std::size_t i = 1; i < matterLines.size(); ++i) {
-        const auto cells = cellsOf(matterLines[i]);
+        const auto cells = testing::tsvCells(matterLines[i]);
         ASSERT_EQ(cells.size(), 5u) << matterLines[i];
         EXPECT_EQ(cells[4], "");
     }

@@ -168,33 +168,31 @@ void TCV_TruncateForm::showNodes(const QObject* sender) {
     }
 }
 
-void TCV_TruncateForm::TruncNetSelectBoundariesBitBtnClick() {
-    m_main.NodeSeries->setPointerSize(NodeSizeSpinEdit->value(), NodeSizeSpinEdit->value());
-    showNodes(TruncNetSelectBoundariesBitBtn);
-    if (map::TruncBoundaryMode) {
-        map::TruncBoundaryMode = false;
-        setBold(TruncNetSelectBoundariesBitBtn, false);
+// Arms the mode of `own` (clearing the other's), or disarms it when armed:
+// the two modes are never on together.
+void TCV_TruncateForm::toggleMode(bool& own, QPushButton* ownButton, bool& other, QPushButton* otherButton) {
+    showNodes(ownButton);
+    if (own) {
+        own = false;
+        setBold(ownButton, false);
     } else {
-        setBold(TruncNetSelectBoundariesBitBtn, true);
-        TruncNetSelectBoundariesBitBtn->setFocus();
-        map::TruncBoundaryMode = true;
-        map::TruncInsideMode = false;
-        setBold(TruncNetSelectInsideNodeBitBtn, false);
+        setBold(ownButton, true);
+        ownButton->setFocus();
+        own = true;
+        other = false;
+        setBold(otherButton, false);
     }
 }
 
+void TCV_TruncateForm::TruncNetSelectBoundariesBitBtnClick() {
+    m_main.NodeSeries->setPointerSize(NodeSizeSpinEdit->value(), NodeSizeSpinEdit->value());
+    toggleMode(map::TruncBoundaryMode, TruncNetSelectBoundariesBitBtn, map::TruncInsideMode,
+               TruncNetSelectInsideNodeBitBtn);
+}
+
 void TCV_TruncateForm::TruncNetSelectInsideNodeBitBtnClick() {
-    showNodes(TruncNetSelectInsideNodeBitBtn);
-    if (map::TruncInsideMode) {
-        map::TruncInsideMode = false;
-        setBold(TruncNetSelectInsideNodeBitBtn, false);
-    } else {
-        setBold(TruncNetSelectInsideNodeBitBtn, true);
-        TruncNetSelectInsideNodeBitBtn->setFocus();
-        map::TruncInsideMode = true;
-        map::TruncBoundaryMode = false;
-        setBold(TruncNetSelectBoundariesBitBtn, false);
-    }
+    toggleMode(map::TruncInsideMode, TruncNetSelectInsideNodeBitBtn, map::TruncBoundaryMode,
+               TruncNetSelectBoundariesBitBtn);
 }
 
 void TCV_TruncateForm::paint(std::int32_t point, std::uint32_t bgr) {

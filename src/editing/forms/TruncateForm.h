@@ -68,6 +68,7 @@ protected:
 
 private:
     void showNodes(const QObject* sender);
+    void toggleMode(bool& own, QPushButton* ownButton, bool& other, QPushButton* otherButton);
     void setTruncatingEnabled(bool enabled);
     void paint(std::int32_t point, std::uint32_t bgr);
     // The first point whose lower-case label is the node's lower-case name.
