@@ -288,8 +288,8 @@ std::optional<std::string> TCV_TruncateForm::chooseSave(const char* filter, cons
     request.fileName = proposed;
     std::optional<std::string> chosen = m_chooser.chooseFileToSave(request);
     if (!chosen || chosen->empty()) return std::nullopt;
-    std::string path = *chosen;
-    if (std::filesystem::path(path).extension() != ".txt") path += ".txt";
+    // The extension is forced to ".txt".
+    const std::string path = std::filesystem::path(*chosen).replace_extension(".txt").string();
     if (base::fileExists(path) &&
         m_sink.message(base::MsgKind::Confirmation,
                        "The file " + path + " already exists. Do you want to replace it?", base::kMbYes | base::kMbNo,
