@@ -1,9 +1,11 @@
 // The truncated network exported after a run, built into a project of its
 // own and run with the same flow factor, carries the water of the full run
 // through every truncated pipe: the boundary inflows bring what the cut-away
-// part brought, without the flow factor twice.
+// part brought, without the flow factor twice, and with the composition the
+// water had there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -46,7 +48,7 @@ TEST_P(TruncationConservation, TheTruncatedProjectCarriesTheFullRunsWater) {
     const ToolRun cut = runCvtool({"edit", full.project(), "--op", "truncate N5 N3,N8 " + out});
     ASSERT_EQ(cut.code, 0) << cut.err;
     EXPECT_NE(cut.out.find("truncated network: 3 pipes"), std::string::npos) << cut.out;
-    const ToolRun fullRun = full.run({"water"});
+    const ToolRun fullRun = full.run({"water", "plot"});
     ASSERT_EQ(fullRun.code, 0) << fullRun.err;
     const auto fullQ = qwByPipe(full.dump("water"), c.steps);
 
@@ -55,7 +57,7 @@ TEST_P(TruncationConservation, TheTruncatedProjectCarriesTheFullRunsWater) {
     part.convert("flow", out + "/TruncWaterFlow.txt", c.variation);
     part.convert("matter", out + "/TruncMatter.txt");
     part.setParameters({{"ModifyQ", "1.5"}});
-    const ToolRun partRun = part.run({"water"});
+    const ToolRun partRun = part.run({"water", "plot"});
     ASSERT_EQ(partRun.code, 0) << partRun.err;
     const auto partQ = qwByPipe(part.dump("water"), c.steps);
 
@@ -72,6 +74,18 @@ TEST_P(TruncationConservation, TheTruncatedProjectCarriesTheFullRunsWater) {
         }
         EXPECT_NEAR(volume, expectedVolume, c.volumeTolerance * expectedVolume) << name;
     }
+    if (c.variation) return;
+    // Steady: the water entering the pipe that leaves the boundary node N3
+    // has the full run's composition.
+    const Table fullPlot = full.dump("plot"), partPlot = part.dump("plot");
+    const long fullP4 = fullPlot.indexOf("P4"), partP4 = partPlot.indexOf("P4");
+    for (const char* compound : {"STracer", "SSO4", "SH2Sdisw", "SF"}) {
+        const double expected = fullPlot.at(fullP4, 0, compound);
+        EXPECT_NEAR(partPlot.at(partP4, 0, compound), expected, 1e-4 * std::max(std::fabs(expected), 1e-3))
+            << compound;
+    }
+    EXPECT_GT(fullPlot.at(fullP4, 0, "SSO4"), 0);
+    EXPECT_GT(fullPlot.at(fullP4, 0, "SH2Sdisw"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, TruncationConservation,
