@@ -9,6 +9,7 @@
 #include "editing/forms/SetRestrictionsForm.h"
 #include "editing/forms/ShowFlowBalanceForm.h"
 #include "editing/forms/SelectFlowPathForm.h"
+#include "editing/forms/TruncateForm.h"
 #include "engine/quality/RunCommands.h"
 #include "gis/forms/QGISForm.h"
 #include "parameters/dialog/IniFileCommands.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     CV_ShowFlowBalanceForm = new TCV_ShowFlowBalanceForm(CV_MainForm);
     CV_ModifyPipeForm = new TCV_ModifyPipeForm(CV_MainForm, CV_MainForm->messageSink());
     CV_SetRestrictionsForm = new TCV_SetRestrictionsForm(CV_MainForm->messageSink(), CV_MainForm);
+    CV_TruncateForm =
+        new TCV_TruncateForm(*CV_MainForm, CV_MainForm->messageSink(), CV_MainForm->fileChooser(), CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
                                                       CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm,
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
                                                       CV_WriteFlowPathToFileForm, CV_ShowCharacteristicsForm,
                                                       CV_ExportModNetForm, CV_QGISform, CV_BriskoForm,
                                                       CV_DeletePipesForm, CV_EditNetLayoutForm, CV_ShowFlowBalanceForm,
-                                                      CV_ModifyPipeForm, CV_SetRestrictionsForm})
+                                                      CV_ModifyPipeForm, CV_SetRestrictionsForm, CV_TruncateForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -107,6 +110,8 @@ int main(int argc, char** argv) {
     // The restriction conversion ends with the check of the flow divisions,
     // in the mode whose window closes itself when it finds no error.
     setFlowDivisionCheckHook(CV_MainForm);
+    // The truncation window, modeless, shown by "Truncate network".
+    CV_MainForm->setTruncateWindow([] { CV_TruncateForm->showModeless(); });
     // The characteristics window, modeless, shown by "Information on network".
     CV_MainForm->setCharacteristicsWindow([] {
         CV_ShowCharacteristicsForm->show();
@@ -177,5 +182,6 @@ int main(int argc, char** argv) {
     CV_ModifyPipeForm = nullptr;
     CV_SetRestrictionsForm = nullptr;
     corvane::project::conversionHooks().checkFlowDivisions = nullptr;
+    CV_TruncateForm = nullptr;
     return code;
 }

@@ -18,6 +18,8 @@
 #include "editing/ModifiedNetworkExport.h"
 #include "editing/LayoutEdits.h"
 #include "editing/NetworkEdits.h"
+#include "editing/Truncation.h"
+#include "editing/TruncationExport.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
 
@@ -251,3 +253,70 @@ void BalanceReport(benchmark::State& state) {
 BENCHMARK(BalanceReport)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// ---- Truncation ---------------------------------------------------------------------------
+// A chain of 100,000 pipes with a side branch at every tenth node, so that
+// the fill meets junctions; the inside node in the middle, no boundary (the
+// fill covers the whole network).
+void buildBranchedNetwork(std::size_t pipes, std::size_t steps) {
+    testing::buildChainNetwork(pipes, steps);
+    auto& m = model::liveModel();
+    for (std::size_t p = 0; p < pipes; ++p)
+        if (p % 10 == 0 && p > 0) m.PipeLayout[p].UpNodeIDno = static_cast<std::int32_t>(p - 5);
+}
+
+void TruncationFill(benchmark::State& state) {
+    buildBranchedNetwork(100000, 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(editing::fillTruncation(model::liveModel(), 50000, {}).pipes);
+}
+BENCHMARK(TruncationFill)->Unit(benchmark::kMillisecond);
+
+// One boundary toggle with 100 boundary nodes chosen on a 100,000-pipe network.
+void TruncationToggle(benchmark::State& state) {
+    buildBranchedNetwork(100000, 1);
+    editing::buildTruncNodeNameList();
+    editing::TruncBoundaryNodes.clear();
+    editing::TruncBoundaryPoints.clear();
+    const auto pointOf = [](std::int32_t n) { return n; };
+    for (std::int32_t b = 0; b < 100; ++b) editing::MarkTruncNodes(b * 1000, b * 1000, pointOf);
+    for (auto _ : state) benchmark::DoNotOptimize(editing::MarkTruncNodes(77777, 77777, pointOf));
+}
+BENCHMARK(TruncationToggle)->Unit(benchmark::kMicrosecond);
+
+// The three texts of a 10,000-pipe, 24-step truncation with 100 boundary
+// nodes (the network, flow and matter files of the project have a line per
+// pipe or node).
+void TruncationTexts(benchmark::State& state) {
+    const std::size_t pipes = 10000, steps = 24;
+    buildBranchedNetwork(pipes, steps);
+    auto& m = model::liveModel();
+    m.ProjectSetupRecord.FlowVariation = true;
+    std::vector<std::string> netLines{"Asset ID\tUs_node_id\tDs_node_id\tDiameter", "Units:\t\t\tmm"};
+    std::vector<std::string> flowLines{"Node\tMean"}, matterLines{"Node\tCompound\tUnits\tMean"};
+    for (std::size_t p = 0; p < pipes; ++p) {
+        netLines.push_back(std::string(m.PipeLayout[p].PipeName.view()) + "\tN" + std::to_string(p) + "\tN" +
+                           std::to_string(p + 1) + "\t300");
+        std::string flow = "N" + std::to_string(p) + "\t1";
+        for (std::size_t k = 0; k < steps; ++k) flow += "\t1";
+        flowLines.push_back(flow);
+        matterLines.push_back("N" + std::to_string(p) + "\tSSO4\tg/m3\t20");
+    }
+    std::vector<std::uint8_t> inTrunc(pipes + 1, 1);
+    model::SortedNameList visited;
+    for (std::size_t n = 0; n <= pipes; ++n) visited.add(m.NodeFixed[n].Name.view());
+    std::vector<editing::BoundaryInflow> inflows;
+    std::vector<editing::BoundaryMatter> matter;
+    for (std::size_t b = 0; b < 100; ++b) {
+        inflows.push_back({"N" + std::to_string(b * 100), std::vector<double>(steps, 0.0123)});
+        matter.push_back({"N" + std::to_string(b * 100),
+                          std::vector<std::vector<double>>(42, std::vector<double>(steps, 1.2345e-5))});
+    }
+    for (auto _ : state) {
+        std::vector<std::string> missing;
+        benchmark::DoNotOptimize(editing::truncNetworkText(netLines, m.PipeLayout, inTrunc, missing));
+        benchmark::DoNotOptimize(editing::truncFlowText(flowLines, visited, inflows, true, '.'));
+        benchmark::DoNotOptimize(editing::truncMatterText(matterLines, visited, matter, m.ProjectSetupRecord, '.'));
+    }
+}
+BENCHMARK(TruncationTexts)->Unit(benchmark::kMillisecond);

@@ -4,12 +4,16 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 #include "FuzzProject.h"
 #include "base/Cp1252.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/RecordingMessageSink.h"
+#include "editing/NetworkLines.h"
+#include "editing/Truncation.h"
+#include "project/InputText.h"
 #include "engine/hydraulics/HydraulicsCache.h"
 #include "gis/GisSettings.h"
 #include "model/Globals.h"
@@ -313,6 +317,25 @@ bool runRunRegister(std::string_view bytes) {
     }
 }
 
+// The truncation-nodes file as the truncation window loads it, and the same
+// bytes as a network text file whose pipe lines are looked for by name.
+bool runTruncationNodes(std::string_view bytes) {
+    restoreState();
+    const std::string path = textInput();
+    writeInput(path, bytes);
+    editing::buildTruncNodeNameList();
+    try {
+        const editing::TruncNodesFile file = editing::readTruncNodesFile(path);
+        const editing::NetworkLines lines =
+            editing::findNetworkLines(project::readInputLines(path), model::PipeLayout);
+        for (const auto& line : lines.pipeLine)
+            if (line && *line >= project::readInputLines(path).size()) throw std::logic_error("line out of range");
+        return file.inside >= 0;
+    } catch (const base::FileError&) {
+        return false;
+    }
+}
+
 std::string runRegisterSeed() {
     ventilation::RunRegister records(2);
     records[0].SentName.assign("/brisko/input/p_BKinput_Net0000.txt");
@@ -324,7 +347,7 @@ std::string runRegisterSeed() {
     return std::string(base::recordBytes<model::BriskoSentToCloudRecord>(records));
 }
 
-constexpr auto kCount = 27;
+constexpr auto kCount = 28;
 const std::array<Target, kCount> kTargets{{
     {"link", "link (pipe) text file, converted in memory", runLink, [] { return textSeed("links/divider.txt"); }},
     {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
@@ -377,6 +400,8 @@ const std::array<Target, kCount> kTargets{{
     {"cache-gas", "air hydraulics cache (.gHy)", runGasCache,
      [] { return recordSeed(&model::ProjectSetupRecordT::GasHydFile); }},
     {"run-register", "Brisko run register (bkSentFileRecord.bks)", runRunRegister, runRegisterSeed},
+    {"truncation-nodes", "truncation-nodes file, and the same bytes as a network file searched for pipe lines",
+     runTruncationNodes, [] { return std::string("N5\r\nN3\r\nN8\r\n"); }},
 }};
 
 } // namespace

@@ -24,6 +24,7 @@ namespace cvtool {
 std::string editExportOperation(const std::vector<std::string>& words);
 bool isDivisionOperation(const std::string& word);
 std::string editDivisionOperation(const std::string& op, const std::vector<std::string>& words);
+std::string editTruncateOperation(const std::vector<std::string>& words);
 
 namespace {
 
@@ -156,6 +157,7 @@ std::string apply(const std::string& op) {
     }
     if (word == "export") return editExportOperation(words);
     if (isDivisionOperation(word)) return editDivisionOperation(op, words);
+    if (word == "truncate") return editTruncateOperation(words);
     throw std::runtime_error("unknown operation \"" + word + "\"");
 }
 
@@ -196,7 +198,8 @@ const CommandRegistration kEdit({"edit", kEditUsage,
                                  "delete PIPE..., create-node NAME X Y, delete-node NAME, move-node NODE X Y, "
                                  "change-node PIPE NODE up|down [keep-z], size-force-mains V, flow-loss, "
                                  "split PIPE X Y [X Y...], export DIR [include], "
-                                 "balance, check-divisions, share PIPE VALUE, auto-divide TYPE[,TYPE...]",
+                                 "balance, check-divisions, share PIPE VALUE, auto-divide TYPE[,TYPE...], "
+                                 "truncate INSIDE BOUNDARY[,BOUNDARY...] DIR",
                                  runEdit});
 
 } // namespace

@@ -382,6 +382,7 @@ void TCV_MainForm::buildChartPages() {
     connect(ShowCharacteristicsBitBtn, &QPushButton::clicked, this, &TCV_MainForm::ShowCharacteristicsBitBtnClick);
     connect(BriskoBitBtn, &QPushButton::clicked, this, &TCV_MainForm::BriskoBitBtnClick);
     connect(EditNetLayoutBitBtn, &QPushButton::clicked, this, &TCV_MainForm::EditNetLayoutBitBtnClick);
+    connect(TruncateBitBtn, &QPushButton::clicked, this, &TCV_MainForm::TruncateBitBtnClick);
     int k = 0;
     for (QPushButton* button : debugButtons) {
         button->setEnabled(false); // their windows and commands do not exist yet
@@ -634,6 +635,15 @@ void TCV_MainForm::refreshOutputCommand() { setCommandEnabled(Writeoutputtotextf
 void TCV_MainForm::setCharacteristicsWindow(std::function<void()> show) {
     m_showCharacteristics = std::move(show);
     ShowCharacteristicsBitBtn->setEnabled(static_cast<bool>(m_showCharacteristics));
+}
+
+void TCV_MainForm::setTruncateWindow(std::function<void()> show) {
+    m_showTruncate = std::move(show);
+    TruncateBitBtn->setEnabled(static_cast<bool>(m_showTruncate));
+}
+
+void TCV_MainForm::TruncateBitBtnClick() {
+    if (m_showTruncate) m_showTruncate();
 }
 
 void TCV_MainForm::setExportModifiedNetworkDialog(std::function<void()> showModal) {

@@ -377,6 +377,9 @@ public:
     // The pipe of the selected row of PipeListBox, or nothing.
     std::optional<std::int32_t> selectedListPipe() const;
     void EditNetLayoutBitBtnClick();
+    // The truncation window, modeless, shown by "Truncate network".
+    void setTruncateWindow(std::function<void()> show);
+    void TruncateBitBtnClick();
     void Writeoutputtotextfile1Click();
     // The flow-path data window, shown modally by "Write flow path data to
     // text file" (enabled while a flow path is shown).
@@ -733,6 +736,7 @@ private:
     std::function<void()> m_showQgisWindow;
     std::function<void()> m_showFlowPathFileDialog;
     std::function<void()> m_showCharacteristics;
+    std::function<void()> m_showTruncate;
     std::function<void()> m_showExportModifiedNetwork;
     std::function<void()> m_showBrisko;
     std::function<void()> m_showEditLayout;
