@@ -1,6 +1,8 @@
 // A set of files put in place together: in order, all or none, the earlier
 // files back after a failure, no temporary left behind.
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -71,6 +73,65 @@ TEST(StagedFiles, AFailurePutsTheEarlierFilesBackAndLeavesNoTemporary) {
     StagedFiles files;
     EXPECT_THROW(files.stageCopy(dir.file("missing"), dir.file("e")), base::FileError);
     EXPECT_TRUE(files.empty());
+}
+
+} // namespace
+} // namespace corvane::project
+
+namespace corvane::project {
+namespace {
+
+// The temporaries are all written before any is waited for, and every one is
+// on disk before the journal is written (a recovery may put any of them in
+// place); a temporary that cannot be flushed stops the set with its name and
+// changes nothing.
+TEST(StagedFiles, TheTemporariesAreSyncedTogetherBeforeTheJournal) {
+    corvane::testing::TempDir dir;
+    base::writeFileAtomic(dir.file("a"), "old a");
+    std::vector<std::pair<base::FileStep, std::string>> steps;
+    base::setFileStepHook([&](base::FileStep s, const std::string& path) {
+        steps.emplace_back(s, std::filesystem::path(path).filename().string());
+        return 0;
+    });
+    {
+        StagedFiles files;
+        for (const char* name : {"a", "b", "c"}) files.stage(dir.file(name), std::string("new ") + name);
+        files.putInPlace(dir.file("p.cvp"));
+    }
+    base::setFileStepHook(nullptr);
+    auto firstOf = [&](base::FileStep s, const std::string& name) {
+        return std::find(steps.begin(), steps.end(), std::pair(s, name)) - steps.begin();
+    };
+    auto lastWrite = [&](const std::string& name) {
+        return steps.rend() - std::find(steps.rbegin(), steps.rend(), std::pair(base::FileStep::Write, name)) - 1;
+    };
+    const auto journalWrite = std::find_if(steps.begin(), steps.end(), [](const auto& st) {
+                                  return st.first == base::FileStep::Write && st.second.rfind(".cvjournal-", 0) == 0;
+                              }) - steps.begin();
+    ASSERT_LT(journalWrite, static_cast<std::ptrdiff_t>(steps.size()));
+    for (const std::string name : {"a", "b", "c"}) {
+        const auto sync = firstOf(base::FileStep::Sync, name);
+        ASSERT_LT(sync, static_cast<std::ptrdiff_t>(steps.size())) << name;
+        EXPECT_LT(sync, journalWrite) << name;
+        EXPECT_GT(sync, lastWrite("c")) << name; // after every temporary was written
+    }
+    EXPECT_EQ(base::readWholeFile(dir.file("b")), "new b");
+
+    base::setFileStepHook([](base::FileStep s, const std::string& path) {
+        return s == base::FileStep::Sync && std::filesystem::path(path).filename() == "b" ? EIO : 0;
+    });
+    try {
+        StagedFiles files;
+        for (const char* name : {"a", "b", "c"}) files.stage(dir.file(name), "newer");
+        files.putInPlace(dir.file("p.cvp"));
+        ADD_FAILURE() << "a flush that failed was taken for done";
+    } catch (const base::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(dir.file("b")), std::string::npos) << e.what();
+    }
+    base::setFileStepHook(nullptr);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(base::readWholeFile(dir.file("a")), "new a");
+    EXPECT_EQ(base::readWholeFile(dir.file("b")), "new b");
 }
 
 } // namespace
