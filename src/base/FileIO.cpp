@@ -256,10 +256,16 @@ void AtomicFileWriter::commit() {
 }
 
 void renameFileSynced(const std::string& from, const std::string& to) {
-    if (!stepAllowed(FileStep::Rename, to) || ::rename(from.c_str(), to.c_str()) != 0)
-        throw FileError(to, "cannot replace the file: " + errnoText(errno));
+    renameFileUnsynced(from, to);
     syncFolder(folderOf(to));
 }
+
+void renameFileUnsynced(const std::string& from, const std::string& to) {
+    if (!stepAllowed(FileStep::Rename, to) || ::rename(from.c_str(), to.c_str()) != 0)
+        throw FileError(to, "cannot replace the file: " + errnoText(errno));
+}
+
+void syncFolderEntries(const std::string& folder) { syncFolder(folder); }
 
 bool appendUnsynced(const std::string& path, std::string_view bytes) {
     if (!stepAllowed(FileStep::Write, path)) return false;

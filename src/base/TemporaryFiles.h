@@ -17,4 +17,11 @@ namespace corvane::base {
 std::string writeTemporaryBesideUnsynced(const std::string& path, std::string_view bytes);
 void syncTemporaries(const std::vector<std::pair<std::string, std::string>>& temporaries);
 
+// A rename whose folder is synced later, once for the whole set (syncFolder):
+// for renames whose order on disk a recovery does not depend on. Throws
+// FileError naming `to`.
+void renameFileUnsynced(const std::string& from, const std::string& to);
+// Flushes the folder's entries to disk (nothing when it cannot be opened).
+void syncFolderEntries(const std::string& folder);
+
 } // namespace corvane::base

@@ -81,16 +81,15 @@ TEST(StagedFiles, AFailurePutsTheEarlierFilesBackAndLeavesNoTemporary) {
 namespace corvane::project {
 namespace {
 
-// The temporaries are all written before any is waited for, and every one is
-// on disk before the journal is written (a recovery may put any of them in
-// place); a temporary that cannot be flushed stops the set with its name and
-// changes nothing.
-TEST(StagedFiles, TheTemporariesAreSyncedTogetherBeforeTheJournal) {
-    corvane::testing::TempDir dir;
+using Steps = std::vector<std::pair<base::FileStep, std::string>>;
+
+// The file steps (with full paths) of putting a, b and c in place as one set
+// over an earlier "a".
+Steps stepsOfASet(corvane::testing::TempDir& dir) {
     base::writeFileAtomic(dir.file("a"), "old a");
-    std::vector<std::pair<base::FileStep, std::string>> steps;
+    Steps steps;
     base::setFileStepHook([&](base::FileStep s, const std::string& path) {
-        steps.emplace_back(s, std::filesystem::path(path).filename().string());
+        steps.emplace_back(s, path);
         return 0;
     });
     {
@@ -99,23 +98,35 @@ TEST(StagedFiles, TheTemporariesAreSyncedTogetherBeforeTheJournal) {
         files.putInPlace(dir.file("p.cvp"));
     }
     base::setFileStepHook(nullptr);
-    auto firstOf = [&](base::FileStep s, const std::string& name) {
-        return std::find(steps.begin(), steps.end(), std::pair(s, name)) - steps.begin();
-    };
-    auto lastWrite = [&](const std::string& name) {
-        return steps.rend() - std::find(steps.rbegin(), steps.rend(), std::pair(base::FileStep::Write, name)) - 1;
-    };
-    const auto journalWrite = std::find_if(steps.begin(), steps.end(), [](const auto& st) {
-                                  return st.first == base::FileStep::Write && st.second.rfind(".cvjournal-", 0) == 0;
-                              }) - steps.begin();
+    EXPECT_EQ(base::readWholeFile(dir.file("a")), "new a");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a", "b", "c"}));
+    return steps;
+}
+
+std::ptrdiff_t firstStep(const Steps& steps, std::ptrdiff_t from, base::FileStep step, const std::string& prefix) {
+    return std::find_if(steps.begin() + from, steps.end(), [&](const auto& st) {
+               return st.first == step && std::filesystem::path(st.second).filename().string().rfind(prefix, 0) == 0;
+           }) - steps.begin();
+}
+
+// The temporaries are all written before any is waited for, and every one is
+// on disk before the journal is written (a recovery may put any of them in
+// place); a temporary that cannot be flushed stops the set with its name and
+// changes nothing.
+TEST(StagedFiles, TheTemporariesAreSyncedTogetherBeforeTheJournal) {
+    corvane::testing::TempDir dir;
+    const Steps steps = stepsOfASet(dir);
+    const auto journalWrite = firstStep(steps, 0, base::FileStep::Write, ".cvjournal-");
     ASSERT_LT(journalWrite, static_cast<std::ptrdiff_t>(steps.size()));
+    const auto lastWriteOfC =
+        steps.rend() - std::find(steps.rbegin(), steps.rend(), std::pair(base::FileStep::Write, dir.file("c"))) - 1;
     for (const std::string name : {"a", "b", "c"}) {
-        const auto sync = firstOf(base::FileStep::Sync, name);
+        const auto sync = std::find(steps.begin(), steps.end(), std::pair(base::FileStep::Sync, dir.file(name))) -
+                          steps.begin();
         ASSERT_LT(sync, static_cast<std::ptrdiff_t>(steps.size())) << name;
         EXPECT_LT(sync, journalWrite) << name;
-        EXPECT_GT(sync, lastWrite("c")) << name; // after every temporary was written
+        EXPECT_GT(sync, lastWriteOfC) << name; // after every temporary was written
     }
-    EXPECT_EQ(base::readWholeFile(dir.file("b")), "new b");
 
     base::setFileStepHook([](base::FileStep s, const std::string& path) {
         return s == base::FileStep::Sync && std::filesystem::path(path).filename() == "b" ? EIO : 0;
@@ -132,6 +143,26 @@ TEST(StagedFiles, TheTemporariesAreSyncedTogetherBeforeTheJournal) {
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(base::readWholeFile(dir.file("a")), "new a");
     EXPECT_EQ(base::readWholeFile(dir.file("b")), "new b");
+}
+
+// A kept file's new name reaches the disk before the new file takes its old
+// one; the new files' names reach it once, after the last rename, before the
+// journal goes.
+TEST(StagedFiles, AKeptFileIsLastingBeforeItsNameIsReused) {
+    corvane::testing::TempDir dir;
+    const Steps steps = stepsOfASet(dir);
+    const std::string folder = std::filesystem::path(dir.file("a")).parent_path().string();
+    auto isFolderSync = [&](const auto& st) { return st.first == base::FileStep::Sync && st.second == folder; };
+    auto renameOf = [&](const std::string& to) {
+        return std::find(steps.begin(), steps.end(), std::pair(base::FileStep::Rename, to)) - steps.begin();
+    };
+    const auto backup = firstStep(steps, 0, base::FileStep::Rename, ".cvold-");
+    const auto renameA = renameOf(dir.file("a")), renameC = renameOf(dir.file("c"));
+    ASSERT_LT(backup, renameA);
+    ASSERT_LT(renameC, static_cast<std::ptrdiff_t>(steps.size()));
+    EXPECT_TRUE(std::any_of(steps.begin() + backup, steps.begin() + renameA, isFolderSync));
+    const auto journalGone = firstStep(steps, renameC, base::FileStep::Remove, ".cvjournal-");
+    EXPECT_TRUE(std::any_of(steps.begin() + renameC, steps.begin() + journalGone, isFolderSync));
 }
 
 } // namespace
