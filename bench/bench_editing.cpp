@@ -66,6 +66,17 @@ void InvariantCheck(benchmark::State& state) {
 }
 BENCHMARK(InvariantCheck)->Unit(benchmark::kMillisecond);
 
+// The check as the property test and `cvtool edit --check` run it: the ends'
+// agreement with their nodes taken before an edit, the check after it.
+void InvariantCheckWithEndNames(benchmark::State& state) {
+    sizeNetwork(100000, 1);
+    for (auto _ : state) {
+        const editing::EndNameAgreement agreed = editing::snapshotEndNames(model::liveModel());
+        benchmark::DoNotOptimize(editing::checkNetworkInvariants(model::liveModel(), &agreed));
+    }
+}
+BENCHMARK(InvariantCheckWithEndNames)->Unit(benchmark::kMillisecond);
+
 // A generated network with every optional column, a divider, a restriction
 // and a weir on every tenth pipe and a dosing point on every hundredth.
 void exportNetwork(std::size_t pipes, std::size_t steps) {

@@ -1,4 +1,5 @@
 #include "base/FileIO.h"
+#include "base/TemporaryFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -142,9 +143,13 @@ bool writeAll(int fd, const char* data, std::size_t size, const std::string& pat
     return true;
 }
 
-// Gives the temporary file its mode, flushes it to disk and closes it; on
+enum class TemporarySync { Now, Later };
+
+// Gives the temporary file its mode, flushes it to disk (Now) or only starts
+// its writeback (Later: syncTemporaries waits for it) and closes it; on
 // failure removes it and throws FileError naming `path`.
-void finishTemporary(int fd, const std::string& tmp, mode_t mode, const std::string& path) {
+void finishTemporary(int fd, const std::string& tmp, mode_t mode, const std::string& path,
+                     TemporarySync sync = TemporarySync::Now) {
     const auto fail = [&](const std::string& what) {
         const int err = errno;
         ::close(fd);
@@ -152,7 +157,12 @@ void finishTemporary(int fd, const std::string& tmp, mode_t mode, const std::str
         throw FileError(path, what + ": " + errnoText(err));
     };
     if (::fchmod(fd, mode) != 0) fail("cannot set the file's permissions");
-    if (!stepAllowed(FileStep::Sync, path) || ::fsync(fd) != 0) fail("flush failed");
+    if (sync == TemporarySync::Now) {
+        if (!stepAllowed(FileStep::Sync, path) || ::fsync(fd) != 0) fail("flush failed");
+    } else {
+        // A hint only: the disk may begin now; syncTemporaries makes sure.
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
@@ -162,7 +172,9 @@ void finishTemporary(int fd, const std::string& tmp, mode_t mode, const std::str
 
 } // namespace
 
-std::string writeTemporaryBeside(const std::string& path, std::string_view bytes) {
+namespace {
+
+std::string writeTemporary(const std::string& path, std::string_view bytes, TemporarySync sync) {
     std::string tmp;
     mode_t mode = 0;
     const int fd = openTemporaryBeside(path, tmp, mode);
@@ -172,8 +184,31 @@ std::string writeTemporaryBeside(const std::string& path, std::string_view bytes
         ::unlink(tmp.c_str());
         throw FileError(path, "write failed: " + errnoText(err));
     }
-    finishTemporary(fd, tmp, mode, path);
+    finishTemporary(fd, tmp, mode, path, sync);
     return tmp;
+}
+
+} // namespace
+
+std::string writeTemporaryBeside(const std::string& path, std::string_view bytes) {
+    return writeTemporary(path, bytes, TemporarySync::Now);
+}
+
+std::string writeTemporaryBesideUnsynced(const std::string& path, std::string_view bytes) {
+    return writeTemporary(path, bytes, TemporarySync::Later);
+}
+
+void syncTemporaries(const std::vector<std::pair<std::string, std::string>>& temporaries) {
+    for (const auto& [tmp, path] : temporaries) {
+        const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw FileError(path, "flush failed: " + errnoText(errno));
+        if (!stepAllowed(FileStep::Sync, path) || ::fsync(fd) != 0) {
+            const int err = errno;
+            ::close(fd);
+            throw FileError(path, "flush failed: " + errnoText(err));
+        }
+        ::close(fd);
+    }
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : m_path(path), m_target(resolveLinks(path)) {
@@ -221,10 +256,16 @@ void AtomicFileWriter::commit() {
 }
 
 void renameFileSynced(const std::string& from, const std::string& to) {
-    if (!stepAllowed(FileStep::Rename, to) || ::rename(from.c_str(), to.c_str()) != 0)
-        throw FileError(to, "cannot replace the file: " + errnoText(errno));
+    renameFileUnsynced(from, to);
     syncFolder(folderOf(to));
 }
+
+void renameFileUnsynced(const std::string& from, const std::string& to) {
+    if (!stepAllowed(FileStep::Rename, to) || ::rename(from.c_str(), to.c_str()) != 0)
+        throw FileError(to, "cannot replace the file: " + errnoText(errno));
+}
+
+void syncFolderEntries(const std::string& folder) { syncFolder(folder); }
 
 bool appendUnsynced(const std::string& path, std::string_view bytes) {
     if (!stepAllowed(FileStep::Write, path)) return false;

@@ -303,7 +303,106 @@ void markStructureEdit(ModelData& m) {
     m.ProjectSetupRecord.HydraulicsStamp = 0;
 }
 
+// Node index by node ID: a direct table while the IDs stay near the node
+// count (new nodes get the largest ID + 1), a sorted list otherwise. A
+// repeated ID finds its first node; the checker reports the repeat itself.
+class NodeIndexById {
+public:
+    explicit NodeIndexById(const std::vector<model::NodeFixedType>& nodes) {
+        std::uint32_t largest = 0;
+        for (const auto& node : nodes) largest = std::max(largest, node.ID);
+        if (static_cast<std::size_t>(largest) <= 4 * nodes.size() + 1024) {
+            m_direct.assign(static_cast<std::size_t>(largest) + 1, -1);
+            for (std::size_t i = nodes.size(); i-- > 0;) m_direct[nodes[i].ID] = static_cast<std::int32_t>(i);
+        } else {
+            m_sorted.reserve(nodes.size());
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                m_sorted.emplace_back(nodes[i].ID, static_cast<std::int32_t>(i));
+            std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+    }
+    // -1 when no node has the ID.
+    std::int32_t find(std::int32_t id) const {
+        if (id < 0) return -1;
+        const auto key = static_cast<std::uint32_t>(id);
+        if (!m_sorted.empty() || m_direct.empty()) {
+            const auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), key,
+                                             [](const auto& entry, std::uint32_t k) { return entry.first < k; });
+            return it != m_sorted.end() && it->first == key ? it->second : -1;
+        }
+        return key < m_direct.size() ? m_direct[key] : -1;
+    }
+
+private:
+    std::vector<std::int32_t> m_direct;
+    std::vector<std::pair<std::uint32_t, std::int32_t>> m_sorted;
+};
+
+std::vector<std::string> foldedNodeNames(const ModelData& m) {
+    std::vector<std::string> names;
+    names.reserve(m.NodeFixed.size());
+    for (const auto& node : m.NodeFixed) names.push_back(model::SortedNameList::foldCase(node.Name.view()));
+    return names;
+}
+
+// The node an end names by its ID, and whether the end's name is that
+// node's (case ignored); node -1 when the end names no node.
+struct EndMatch {
+    std::int32_t node = -1;
+    bool agrees = false;
+};
+
+EndMatch matchEnd(std::int32_t id, const base::ShortStr<50>& endName, const NodeIndexById& byId,
+                  const std::vector<std::string>& folded) {
+    EndMatch match;
+    match.node = byId.find(id);
+    if (match.node >= 0)
+        match.agrees = model::SortedNameList::foldCase(endName.view()) == folded[static_cast<std::size_t>(match.node)];
+    return match;
+}
+
+// PipeIDs are given as indices, so they stay near the pipe count and a
+// direct table serves; any other PipeID goes to the sorted side list.
+bool directPipeId(std::int32_t id, std::size_t pipes) {
+    return id >= 0 && static_cast<std::size_t>(id) <= 4 * pipes + 1024;
+}
+
 } // namespace
+
+EndNameAgreement snapshotEndNames(const ModelData& m) {
+    EndNameAgreement agreement;
+    const NodeIndexById byId(m.NodeFixed);
+    const std::vector<std::string> folded = foldedNodeNames(m);
+    const std::size_t pipes = std::min<std::size_t>(m.ProjectSetupRecord.nPipes, m.PipeLayout.size());
+    std::int32_t largest = -1;
+    for (std::size_t i = 0; i < pipes; ++i)
+        if (directPipeId(m.PipeLayout[i].PipeID, pipes)) largest = std::max(largest, m.PipeLayout[i].PipeID);
+    agreement.byPipeId.assign(static_cast<std::size_t>(largest + 1), 0);
+    for (std::size_t i = 0; i < pipes; ++i) {
+        const model::PipeLayoutType& pipe = m.PipeLayout[i];
+        std::uint8_t bits = EndNameAgreement::kSeen;
+        if (matchEnd(pipe.UpNodeIDno, pipe.UpNodeName, byId, folded).agrees) bits |= EndNameAgreement::kUpAgrees;
+        if (matchEnd(pipe.DwNodeIDno, pipe.DwNodeName, byId, folded).agrees) bits |= EndNameAgreement::kDwAgrees;
+        if (directPipeId(pipe.PipeID, pipes)) {
+            std::uint8_t& slot = agreement.byPipeId[static_cast<std::size_t>(pipe.PipeID)];
+            slot = slot == 0 ? bits : static_cast<std::uint8_t>(slot | EndNameAgreement::kRepeated);
+        } else {
+            agreement.other.emplace_back(pipe.PipeID, bits);
+        }
+    }
+    auto& other = agreement.other;
+    std::stable_sort(other.begin(), other.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < other.size(); ++i) {
+        if (kept > 0 && other[kept - 1].first == other[i].first)
+            other[kept - 1].second |= EndNameAgreement::kRepeated;
+        else
+            other[kept++] = other[i];
+    }
+    other.resize(kept);
+    return agreement;
+}
 
 std::span<const PipeArray> pipeArrays() { return table(); }
 
@@ -470,7 +569,46 @@ void RegridPipe(std::int32_t p) {
     markValueEdit();
 }
 
-std::vector<std::string> checkNetworkInvariants(const model::ModelData& m) {
+namespace {
+
+// Reports every end that agreed with its node's name in `before` and no
+// longer does: one pass over the pipes, each PipeID looked up directly.
+void checkEndNamesKept(const ModelData& m, const EndNameAgreement& before, const std::vector<std::string>& folded,
+                       std::vector<std::string>& problems) {
+    const NodeIndexById byId(m.NodeFixed);
+    auto agreedBefore = [&](std::int32_t id) -> std::uint8_t {
+        if (id >= 0 && static_cast<std::size_t>(id) < before.byPipeId.size())
+            return before.byPipeId[static_cast<std::size_t>(id)];
+        const auto it = std::lower_bound(before.other.begin(), before.other.end(), id,
+                                         [](const auto& entry, std::int32_t k) { return entry.first < k; });
+        return it != before.other.end() && it->first == id ? it->second : 0;
+    };
+    const std::size_t pipes = std::min<std::size_t>(m.ProjectSetupRecord.nPipes, m.PipeLayout.size());
+    for (std::size_t i = 0; i < pipes; ++i) {
+        const model::PipeLayoutType& pipe = m.PipeLayout[i];
+        const std::uint8_t bits = agreedBefore(pipe.PipeID);
+        if (!(bits & EndNameAgreement::kSeen) || (bits & EndNameAgreement::kRepeated)) continue;
+        const struct {
+            std::uint8_t agreed;
+            std::int32_t id;
+            const base::ShortStr<50>& name;
+            const char* which;
+        } ends[] = {{EndNameAgreement::kUpAgrees, pipe.UpNodeIDno, pipe.UpNodeName, "upstream"},
+                    {EndNameAgreement::kDwAgrees, pipe.DwNodeIDno, pipe.DwNodeName, "downstream"}};
+        for (const auto& end : ends) {
+            if (!(bits & end.agreed)) continue;
+            const EndMatch match = matchEnd(end.id, end.name, byId, folded);
+            if (match.node >= 0 && !match.agrees)
+                problems.push_back("Pipe " + std::to_string(i) + " \"" + pipe.PipeName.str() + "\": its " + end.which +
+                                   " end names \"" + end.name.str() + "\", its node is \"" +
+                                   m.NodeFixed[static_cast<std::size_t>(match.node)].Name.str() + "\"");
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::string> checkNetworkInvariants(const model::ModelData& m, const EndNameAgreement* before) {
     std::vector<std::string> problems;
     const std::size_t pipes = m.ProjectSetupRecord.nPipes;
     const std::size_t nodes = m.ProjectSetupRecord.nNodes;
@@ -506,11 +644,11 @@ std::vector<std::string> checkNetworkInvariants(const model::ModelData& m) {
     }
     // Names: sorting hashes of the folded names finds repeats without sorting
     // the strings; only names whose hashes meet are compared.
+    const std::vector<std::string> folded = foldedNodeNames(m);
     std::vector<std::pair<std::size_t, std::uint32_t>> nameKeys; // hash of the folded name, node
     nameKeys.reserve(m.NodeFixed.size());
     for (std::size_t i = 0; i < m.NodeFixed.size(); ++i)
-        nameKeys.emplace_back(std::hash<std::string>{}(model::SortedNameList::foldCase(m.NodeFixed[i].Name.view())),
-                              static_cast<std::uint32_t>(i));
+        nameKeys.emplace_back(std::hash<std::string>{}(folded[i]), static_cast<std::uint32_t>(i));
     std::sort(nameKeys.begin(), nameKeys.end());
     for (std::size_t i = 0; i < nameKeys.size();) {
         std::size_t end = i + 1;
@@ -518,7 +656,7 @@ std::vector<std::string> checkNetworkInvariants(const model::ModelData& m) {
         if (end - i > 1) {
             std::vector<std::string> names;
             for (std::size_t k = i; k < end; ++k)
-                names.push_back(model::SortedNameList::foldCase(m.NodeFixed[nameKeys[k].second].Name.view()));
+                names.push_back(folded[nameKeys[k].second]);
             std::sort(names.begin(), names.end());
             for (std::size_t k = 1; k < names.size(); ++k)
                 if (names[k] == names[k - 1]) problems.push_back("Node name \"" + names[k] + "\" repeats");
@@ -546,6 +684,7 @@ std::vector<std::string> checkNetworkInvariants(const model::ModelData& m) {
                 if (other < -1 || (other >= 0 && static_cast<std::size_t>(other) >= pipes))
                     problems.push_back("Pipe " + std::to_string(i) + " lists pipe " + std::to_string(other));
     }
+    if (before) checkEndNamesKept(m, *before, folded, problems);
     for (std::size_t i = 0; i < std::min<std::size_t>(m.orderedPipeCount, m.CalcOrder.size()); ++i)
         if (m.CalcOrder[i] >= pipes) problems.push_back("CalcOrder names pipe " + std::to_string(m.CalcOrder[i]));
     for (const auto& d : m.DosingPoints)

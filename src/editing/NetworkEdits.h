@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/MessageSink.h"
@@ -128,10 +129,25 @@ void markValueEdit();
 void RegridPipe(std::int32_t p);
 
 // ---- Invariants ----------------------------------------------------------------------
+// Which pipe ends name their node as the node names itself (case ignored, by
+// SortedNameList::foldCase), by PipeID: taken before an edit, it lets the
+// checker tell an end the edit made differ from one that differed already.
+// A PipeID held by several pipes before the edit is left out (which of them
+// is which cannot be told afterwards); after the edit every pipe holding a
+// kept PipeID is checked, so the pieces of a split pipe answer for its ends.
+struct EndNameAgreement {
+    static constexpr std::uint8_t kUpAgrees = 1, kDwAgrees = 2, kSeen = 4, kRepeated = 8;
+    std::vector<std::uint8_t> byPipeId;                      // PipeIDs 0 .. size - 1
+    std::vector<std::pair<std::int32_t, std::uint8_t>> other; // any other PipeID, sorted
+};
+EndNameAgreement snapshotEndNames(const model::ModelData& m);
+
 // The problems found, one line each; empty when the model is consistent.
 // One pass over the pipes and two sorts of node keys (IDs only when they are
 // not stored in ascending order, hashes of the folded names): it serves
-// after every edit of a large network.
-std::vector<std::string> checkNetworkInvariants(const model::ModelData& m);
+// after every edit of a large network. Given the agreement taken before the
+// edit, it also reports every pipe end the edit made differ from its node.
+std::vector<std::string> checkNetworkInvariants(const model::ModelData& m,
+                                                const EndNameAgreement* before = nullptr);
 
 } // namespace corvane::editing

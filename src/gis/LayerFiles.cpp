@@ -95,6 +95,29 @@ std::string gasEquilibriumLabel(const std::string& name, std::string_view type, 
     return name + " H2S gas: " + base::formatF(ppm, 12, 1, sep) + " ppm";
 }
 
+// The entries of a list that name a node below `nodes`, as (node, entry)
+// sorted by node and then by entry: the node loop walks them with a cursor
+// instead of scanning the whole list at every node.
+template <class NodeOf>
+std::vector<std::pair<std::size_t, std::size_t>> entriesByNode(std::size_t count, std::size_t nodes, NodeOf nodeOf) {
+    std::vector<std::pair<std::size_t, std::size_t>> entries;
+    for (std::size_t e = 0; e < count; ++e) {
+        const std::int64_t node = nodeOf(e);
+        if (node >= 0 && static_cast<std::size_t>(node) < nodes) entries.emplace_back(static_cast<std::size_t>(node), e);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Calls f(entry) for each entry of node i, advancing `cursor` past them
+// (and past those of earlier nodes the loop did not ask for).
+template <class F>
+void forEachOfNode(const std::vector<std::pair<std::size_t, std::size_t>>& entries, std::size_t& cursor,
+                   std::size_t i, F&& f) {
+    while (cursor < entries.size() && entries[cursor].first < i) ++cursor;
+    for (; cursor < entries.size() && entries[cursor].first == i; ++cursor) f(entries[cursor].second);
+}
+
 } // namespace
 
 std::string qgisFolder(std::string_view networkFileName) {
@@ -254,6 +277,20 @@ std::vector<QgisLayer> buildNetworkLayers(const NetworkExportChoice& choice, Tra
     }
 
     const bool roles = index[kPumpStations] != SIZE_MAX || index[kForceMainDischarges] != SIZE_MAX;
+    const auto dosingByNode =
+        entriesByNode(index[kDosingNodes] != SIZE_MAX ? model::DosingPoints.size() : 0, nNodes, [&](std::size_t e) {
+            const std::uint32_t pipe = model::DosingPoints[e].n;
+            return pipe < nPipes ? std::int64_t{model::PipeLayout[pipe].UpNodeIDno} : std::int64_t{-1};
+        });
+    const auto calloutsByNode = entriesByNode(nodeCallouts ? model::NodeCallouts.size() : 0, nNodes, [](std::size_t e) {
+        return std::int64_t{model::NodeCallouts[e].PositionInNodeFile};
+    });
+    const auto gasCalloutsByNode = entriesByNode(
+        index[kGasEquilibriumCallouts] != SIZE_MAX
+            ? std::min<std::size_t>(model::ProjectSetupRecord.nGasEqCallouts, model::GasEqCallouts.size())
+            : 0,
+        nNodes, [](std::size_t e) { return std::int64_t{model::GasEqCallouts[e].PositionInNodeFile}; });
+    std::size_t dosingCursor = 0, calloutCursor = 0, gasCalloutCursor = 0;
     for (std::size_t i = 0; i < nNodes; ++i) {
         const model::NodeFixedType& node = model::NodeFixed[i];
         GetLongLatGIS(state, node.X, node.Y);
@@ -272,10 +309,8 @@ std::vector<QgisLayer> buildNetworkLayers(const NetworkExportChoice& choice, Tra
                 layers[index[kForceMainDischarges]].addPoint(name, lon, lat);
         }
         if (index[kDosingNodes] != SIZE_MAX) {
-            for (const model::DosingType& d : model::DosingPoints) {
-                if (d.n >= nPipes || model::PipeLayout[d.n].UpNodeIDno < 0 ||
-                    static_cast<std::size_t>(model::PipeLayout[d.n].UpNodeIDno) != i)
-                    continue;
+            forEachOfNode(dosingByNode, dosingCursor, i, [&](std::size_t e) {
+                const model::DosingType& d = model::DosingPoints[e];
                 std::string label = name;
                 const std::pair<double, const char*> tokens[] = {
                     {d.Fe2Mean, " Fe2 "},   {d.Fe3Mean, " Fe3 "},   {d.NO3Mean, " NO3 "},
@@ -285,25 +320,21 @@ std::vector<QgisLayer> buildNetworkLayers(const NetworkExportChoice& choice, Tra
                     if (mean > 0)
                         label += token;
                 layers[index[kDosingNodes]].addPoint(label, lon, lat);
-            }
+            });
         }
         if (nodeCallouts) {
-            for (const model::NodeCalloutsType& c : model::NodeCallouts)
-                if (c.PositionInNodeFile == i)
-                    layers[index[kNodeCallouts]].addPoint(name + " " + c.NodeText.utf8(), lon, lat);
+            forEachOfNode(calloutsByNode, calloutCursor, i, [&](std::size_t e) {
+                layers[index[kNodeCallouts]].addPoint(name + " " + model::NodeCallouts[e].NodeText.utf8(), lon, lat);
+            });
         }
         if (index[kGasEquilibriumCallouts] != SIZE_MAX && i < model::NodeVaried.size() &&
             model::NodeVaried.columns() > 0) {
-            const auto count =
-                std::min<std::size_t>(model::ProjectSetupRecord.nGasEqCallouts, model::GasEqCallouts.size());
-            for (std::size_t c = 0; c < count; ++c) {
-                if (model::GasEqCallouts[c].PositionInNodeFile != i)
-                    continue;
+            forEachOfNode(gasCalloutsByNode, gasCalloutCursor, i, [&](std::size_t c) {
                 const std::string label =
                     gasEquilibriumLabel(name, model::GasEqCallouts[c].NodeType.utf8(), i, nPipes, choice.gas);
                 if (!label.empty())
                     layers[index[kGasEquilibriumCallouts]].addPoint(label, lon, lat);
-            }
+            });
         }
     }
     // The loader keeps a spare entry past the count: only the counted ones.

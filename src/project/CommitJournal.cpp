@@ -13,6 +13,7 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Paths.h"
+#include "base/TemporaryFiles.h"
 #include "project/StagedFiles.h"
 
 namespace corvane::project {
@@ -265,11 +266,21 @@ std::vector<std::string> placeFiles(const std::string& journalPath, const Commit
         throw;
     }
     try {
+        // A kept file's new name is on disk before its old name is taken by
+        // the new file: otherwise a crash could leave the new file in place
+        // with the earlier one lost. The renames of the new files need no
+        // order on disk (a recovery finishes or undoes each by whether its
+        // temporary is still there), so their folders are synced once, after
+        // the last.
+        std::vector<std::string> folders;
         for (const JournalRename& r : plan.renames) {
             if (hooks.beforeRename) hooks.beforeRename(r.target);
             if (!r.backup.empty()) base::renameFileSynced(r.target, r.backup);
-            base::renameFileSynced(r.temporary, r.target);
+            base::renameFileUnsynced(r.temporary, r.target);
+            std::string folder = base::folderOfPath(r.target);
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
         }
+        for (const std::string& folder : folders) base::syncFolderEntries(folder.empty() ? "." : folder);
     } catch (const std::exception& e) {
         if (rollBack(plan).empty()) endRollBack(journalPath, plan);
         if (dynamic_cast<const base::FileError*>(&e)) throw;

@@ -8,6 +8,7 @@
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "base/TemporaryFiles.h"
 #include "project/CommitJournal.h"
 #include "project/ProjectFiles.h"
 
@@ -17,7 +18,8 @@ StagedFiles::~StagedFiles() { discard(); }
 
 void StagedFiles::stage(const std::string& path, std::string_view bytes) {
     const std::string finalPath = base::resolveLinks(path);
-    std::string temp = base::writeTemporaryBeside(finalPath, bytes);
+    // Synced together with the others in putInPlace, before the journal.
+    std::string temp = base::writeTemporaryBesideUnsynced(finalPath, bytes);
     for (Staged& s : m_staged)
         if (s.finalPath == finalPath) {
             ::unlink(s.tempPath.c_str());
@@ -54,6 +56,12 @@ std::vector<std::string> StagedFiles::putInPlace(const std::string& projectFile,
     CommitPlan plan;
     try {
         for (const Staged& s : m_staged) base::checkReplaceable(s.finalPath);
+        // Every temporary reaches the disk before the journal names it: a
+        // recovery may put any of them in place.
+        std::vector<std::pair<std::string, std::string>> temporaries;
+        temporaries.reserve(m_staged.size());
+        for (const Staged& s : m_staged) temporaries.emplace_back(s.tempPath, s.finalPath);
+        base::syncTemporaries(temporaries);
         for (const Staged& s : m_staged)
             plan.renames.push_back({s.tempPath, s.finalPath,
                                     base::fileExists(s.finalPath) ? backupNameFor(s.finalPath, plan.renames.size())

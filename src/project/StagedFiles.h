@@ -1,6 +1,7 @@
 #pragma once
 // A set of files put in place together. Each file is first written whole
 // under a temporary name in its final folder (stage, stageCopy); putInPlace()
+// syncs the temporaries together (one wait for the disk, not one per file),
 // then renames them over their final names in the order they were staged,
 // under the commit journal of a project (CommitJournal.h). When a rename
 // fails, the files already put in place are removed and the files that stood

@@ -263,6 +263,38 @@ TEST(NetworkEdits, TheCheckerNamesEachBrokenInvariant) {
     }
 }
 
+// The checker, given the ends' agreement taken before an edit, names each
+// end the edit made differ from its node, and only those.
+TEST(NetworkEdits, TheCheckerNamesEndsAnEditMadeDifferFromTheirNodes) {
+    const struct {
+        const char* what;
+        void (*edit)(model::ModelData&);
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"an end renamed", [](model::ModelData& m) { m.PipeLayout[1].DwNodeName.assign("N7"); },
+         {"Pipe 1 \"P1\": its downstream end names \"N7\", its node is \"N2\""}},
+        {"an end moved to another node by ID only", [](model::ModelData& m) { m.PipeLayout[0].UpNodeIDno = 3; },
+         {"Pipe 0 \"P0\": its upstream end names \"N0\", its node is \"N3\""}},
+        {"a node renamed under two ends", [](model::ModelData& m) { m.NodeFixed[1].Name.assign("M1"); },
+         {"Pipe 0 \"P0\": its downstream end names \"N1\", its node is \"M1\"",
+          "Pipe 1 \"P1\": its upstream end names \"N1\", its node is \"M1\""}},
+        {"the case of a name changed", [](model::ModelData& m) { m.PipeLayout[2].UpNodeName.assign("n2"); }, {}},
+        {"the pipes reordered", [](model::ModelData&) { ASSERT_TRUE(RemovePipeAt(0)); }, {}},
+        {"an end that differed already", [](model::ModelData& m) { m.PipeLayout[2].DwNodeName.assign("Z"); }, {}},
+    };
+    for (const auto& c : cases) {
+        buildNetwork(3, 1);
+        auto& m = liveModel();
+        m.PipeLayout[2].DwNodeName.assign("Y"); // differs before any edit
+        const EndNameAgreement agreed = snapshotEndNames(m);
+        c.edit(m);
+        std::vector<std::string> found;
+        for (const auto& problem : checkNetworkInvariants(m, &agreed))
+            if (problem.find(" end names ") != std::string::npos) found.push_back(problem);
+        EXPECT_EQ(found, c.problems) << c.what;
+    }
+}
+
 TEST(NetworkEdits, ChangedValueRoundsHalfToEven) {
     struct Case {
         double before, after;
@@ -321,6 +353,7 @@ TEST(NetworkEdits, RandomSequencesKeepTheInvariants) {
             auto& m = liveModel();
             const auto pipes = static_cast<std::int32_t>(m.PipeLayout.size());
             const auto nodes = static_cast<std::int32_t>(m.NodeFixed.size());
+            const EndNameAgreement agreed = snapshotEndNames(m);
             switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
             case 0:
                 if (pipes > 0) RemovePipeAt(std::uniform_int_distribution<std::int32_t>(0, pipes - 1)(rng));
@@ -368,7 +401,7 @@ TEST(NetworkEdits, RandomSequencesKeepTheInvariants) {
                 if (nodes > 0) RemoveNodeAt(std::uniform_int_distribution<std::int32_t>(0, nodes - 1)(rng));
                 break;
             }
-            const auto problems = checkNetworkInvariants(m);
+            const auto problems = checkNetworkInvariants(m, &agreed);
             ASSERT_TRUE(problems.empty()) << "sequence " << sequence << ": " << problems.front();
             // Split copies carry the zero rows of new pipes: tag them afresh.
             for (std::size_t i = 0; i < m.PipeLayout.size(); ++i)

@@ -1,6 +1,8 @@
 // A set of files put in place together: in order, all or none, the earlier
 // files back after a failure, no temporary left behind.
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -71,6 +73,96 @@ TEST(StagedFiles, AFailurePutsTheEarlierFilesBackAndLeavesNoTemporary) {
     StagedFiles files;
     EXPECT_THROW(files.stageCopy(dir.file("missing"), dir.file("e")), base::FileError);
     EXPECT_TRUE(files.empty());
+}
+
+} // namespace
+} // namespace corvane::project
+
+namespace corvane::project {
+namespace {
+
+using Steps = std::vector<std::pair<base::FileStep, std::string>>;
+
+// The file steps (with full paths) of putting a, b and c in place as one set
+// over an earlier "a".
+Steps stepsOfASet(corvane::testing::TempDir& dir) {
+    base::writeFileAtomic(dir.file("a"), "old a");
+    Steps steps;
+    base::setFileStepHook([&](base::FileStep s, const std::string& path) {
+        steps.emplace_back(s, path);
+        return 0;
+    });
+    {
+        StagedFiles files;
+        for (const char* name : {"a", "b", "c"}) files.stage(dir.file(name), std::string("new ") + name);
+        files.putInPlace(dir.file("p.cvp"));
+    }
+    base::setFileStepHook(nullptr);
+    EXPECT_EQ(base::readWholeFile(dir.file("a")), "new a");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a", "b", "c"}));
+    return steps;
+}
+
+std::ptrdiff_t firstStep(const Steps& steps, std::ptrdiff_t from, base::FileStep step, const std::string& prefix) {
+    return std::find_if(steps.begin() + from, steps.end(), [&](const auto& st) {
+               return st.first == step && std::filesystem::path(st.second).filename().string().rfind(prefix, 0) == 0;
+           }) - steps.begin();
+}
+
+// The temporaries are all written before any is waited for, and every one is
+// on disk before the journal is written (a recovery may put any of them in
+// place); a temporary that cannot be flushed stops the set with its name and
+// changes nothing.
+TEST(StagedFiles, TheTemporariesAreSyncedTogetherBeforeTheJournal) {
+    corvane::testing::TempDir dir;
+    const Steps steps = stepsOfASet(dir);
+    const auto journalWrite = firstStep(steps, 0, base::FileStep::Write, ".cvjournal-");
+    ASSERT_LT(journalWrite, static_cast<std::ptrdiff_t>(steps.size()));
+    const auto lastWriteOfC =
+        steps.rend() - std::find(steps.rbegin(), steps.rend(), std::pair(base::FileStep::Write, dir.file("c"))) - 1;
+    for (const std::string name : {"a", "b", "c"}) {
+        const auto sync = std::find(steps.begin(), steps.end(), std::pair(base::FileStep::Sync, dir.file(name))) -
+                          steps.begin();
+        ASSERT_LT(sync, static_cast<std::ptrdiff_t>(steps.size())) << name;
+        EXPECT_LT(sync, journalWrite) << name;
+        EXPECT_GT(sync, lastWriteOfC) << name; // after every temporary was written
+    }
+
+    base::setFileStepHook([](base::FileStep s, const std::string& path) {
+        return s == base::FileStep::Sync && std::filesystem::path(path).filename() == "b" ? EIO : 0;
+    });
+    try {
+        StagedFiles files;
+        for (const char* name : {"a", "b", "c"}) files.stage(dir.file(name), "newer");
+        files.putInPlace(dir.file("p.cvp"));
+        ADD_FAILURE() << "a flush that failed was taken for done";
+    } catch (const base::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(dir.file("b")), std::string::npos) << e.what();
+    }
+    base::setFileStepHook(nullptr);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(base::readWholeFile(dir.file("a")), "new a");
+    EXPECT_EQ(base::readWholeFile(dir.file("b")), "new b");
+}
+
+// A kept file's new name reaches the disk before the new file takes its old
+// one; the new files' names reach it once, after the last rename, before the
+// journal goes.
+TEST(StagedFiles, AKeptFileIsLastingBeforeItsNameIsReused) {
+    corvane::testing::TempDir dir;
+    const Steps steps = stepsOfASet(dir);
+    const std::string folder = std::filesystem::path(dir.file("a")).parent_path().string();
+    auto isFolderSync = [&](const auto& st) { return st.first == base::FileStep::Sync && st.second == folder; };
+    auto renameOf = [&](const std::string& to) {
+        return std::find(steps.begin(), steps.end(), std::pair(base::FileStep::Rename, to)) - steps.begin();
+    };
+    const auto backup = firstStep(steps, 0, base::FileStep::Rename, ".cvold-");
+    const auto renameA = renameOf(dir.file("a")), renameC = renameOf(dir.file("c"));
+    ASSERT_LT(backup, renameA);
+    ASSERT_LT(renameC, static_cast<std::ptrdiff_t>(steps.size()));
+    EXPECT_TRUE(std::any_of(steps.begin() + backup, steps.begin() + renameA, isFolderSync));
+    const auto journalGone = firstStep(steps, renameC, base::FileStep::Remove, ".cvjournal-");
+    EXPECT_TRUE(std::any_of(steps.begin() + renameC, steps.begin() + journalGone, isFolderSync));
 }
 
 } // namespace

@@ -177,6 +177,10 @@ int runEdit(const Args& given) {
     if (!loaded) return 1;
     editing::resetEditState();
     for (const std::string& op : ops) {
+        // Taken before each operation, so that the check tells the ends it
+        // made differ from their nodes from those that differed already.
+        const editing::EndNameAgreement agreed =
+            check ? editing::snapshotEndNames(model::liveModel()) : editing::EndNameAgreement{};
         try {
             std::cout << apply(op) << '\n';
         } catch (const std::exception& e) {
@@ -184,7 +188,7 @@ int runEdit(const Args& given) {
             return 1;
         }
         if (check) {
-            const auto problems = editing::checkNetworkInvariants(model::liveModel());
+            const auto problems = editing::checkNetworkInvariants(model::liveModel(), &agreed);
             for (const auto& p : problems) std::cerr << "invariant: " << p << '\n';
             if (!problems.empty()) return 1;
             std::cout << "check: ok\n";
