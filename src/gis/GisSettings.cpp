@@ -7,7 +7,9 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "engine/quality/ResultsCheck.h"
 #include "model/Globals.h"
+#include "parameters/settings/SetupMaterials.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::gis {
@@ -146,7 +148,38 @@ std::string rewriteParameterFileIfPresent() {
     return {};
 }
 
-bool exportQgis(const ExportRequest& request, char sep, base::MessageSink& sink, std::vector<QgisLayer>* written) {
+namespace {
+
+constexpr const char* kIgnoreHint = " - press <Ignore> to not showing this message again";
+constexpr const char* kNoResults = "No results of the loaded network: run the project first";
+
+void doneMessage(const std::string& folder, bool hint, base::MessageSink& sink) {
+    if (QGISMessageOff) return;
+    std::string shown = folder;
+    while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+    const base::MsgButton answer =
+        sink.message(base::MsgKind::Information, "Export files created at " + shown + (hint ? kIgnoreHint : ""),
+                     base::kMbOk | base::kMbIgnore, base::kMbOk);
+    if (answer == base::kMbIgnore) QGISMessageOff = true;
+}
+
+std::string layerFolder() { return qgisFolder(model::ProjectSetupRecord.NetworkFileName.utf8()); }
+
+bool put(const std::string& folder, std::vector<QgisLayer>& layers, base::MessageSink& sink,
+         std::vector<QgisLayer>* written) {
+    try {
+        writeLayers(folder, layers, project::currentProjectFile());
+    } catch (const base::FileError& e) {
+        sink.error(e.what());
+        return false;
+    }
+    if (written) *written = std::move(layers);
+    return true;
+}
+
+} // namespace
+
+bool exportQgis(ExportRequest& request, char sep, base::MessageSink& sink, std::vector<QgisLayer>* written) {
     if (const std::string message = SaveToParameterFile(request.cells, sep); !message.empty()) {
         sink.error(message);
         return false;
@@ -159,35 +192,96 @@ bool exportQgis(const ExportRequest& request, char sep, base::MessageSink& sink,
                      "The string " + request.aboveFlowText + " must be a numerical value. It is assumed 0", base::kMbOk);
         QGISMinFlow = 0;
     }
+    const bool pipeAges = model::ProjectSetupRecord.PipeAgeGiven;
+    PipeDataChoice& data = request.pipeData;
+    data.minFlow = QGISMinFlow;
+    // Every cell is read before a layer is made: a typo changes no file.
+    if (request.sender == ExportSender::PipeData) {
+        if (!engine::resultsAvailable()) {
+            sink.error(kNoResults);
+            return false;
+        }
+        if (const std::string message = checkPipeDataBands(data, pipeAges, sep); !message.empty()) {
+            sink.error(message);
+            return false;
+        }
+    } else if (pipeAges) {
+        if (const std::string message = tidyYearBounds(data.bands[kYearPlaced]); !message.empty()) {
+            sink.error(message);
+            return false;
+        }
+    }
     TransformState state;
     if (const std::string message = FindGenGISpar(request.cells, sep, state); !message.empty()) {
         sink.error(message);
         return false;
     }
-    const std::string folder = qgisFolder(model::ProjectSetupRecord.NetworkFileName.utf8());
+    const std::string folder = layerFolder();
     std::vector<std::string> skipped;
+    std::vector<QgisLayer> layers;
     try {
-        std::vector<QgisLayer> layers;
         if (request.sender == ExportSender::Network) {
             if (request.choice.ticked[kXyCallouts] && !project::LoadConvertedXYcallouts(sink)) return false;
             layers = buildNetworkLayers(request.choice, state, skipped);
+        } else {
+            if (pipeAges && data.ticked[kRemainingLife] && !model::WallLossToFailureList) {
+                if (request.askSettingsDialog) settings::showSetupOnMaterials();
+                if (!model::WallLossToFailureList) settings::buildWallLossToFailureList();
+            }
+            layers = buildPipeDataLayers(data, pipeAges, sep, state);
         }
-        writeLayers(folder, layers, project::currentProjectFile());
-        if (written) *written = std::move(layers);
     } catch (const base::FileError& e) {
         sink.error(e.what());
         return false;
     }
+    if (!put(folder, layers, sink, written)) return false;
     if (!skipped.empty()) sink.warn(skippedLayersMessage(skipped));
-    if (!QGISMessageOff) {
-        std::string shown = folder;
-        while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
-        const base::MsgButton answer =
-            sink.message(base::MsgKind::Information,
-                         "Export files created at " + shown + " - press <Ignore> to not showing this message again",
-                         base::kMbOk | base::kMbIgnore, base::kMbOk);
-        if (answer == base::kMbIgnore) QGISMessageOff = true;
+    doneMessage(folder, true, sink);
+    return true;
+}
+
+bool exportLineLayer(LineLayer kind, std::int32_t net, const GeoreferenceCells& cells, char sep,
+                     base::MessageSink& sink, std::vector<QgisLayer>* written) {
+    // The precondition first: a failing one touches no folder or file.
+    std::vector<std::size_t> pipes;
+    std::string file;
+    if (const std::string precondition = lineLayerPipes(kind, net, pipes, file); !precondition.empty()) {
+        sink.message(base::MsgKind::Information, precondition, base::kMbOk);
+        return false;
     }
+    TransformState state;
+    if (const std::string message = FindGenGISpar(cells, sep, state); !message.empty()) {
+        sink.error(message);
+        return false;
+    }
+    std::vector<QgisLayer> layers;
+    layers.push_back(buildLineLayer(file, pipes, state));
+    const std::string folder = layerFolder();
+    if (!put(folder, layers, sink, written)) return false;
+    doneMessage(folder, true, sink);
+    return true;
+}
+
+bool exportReleases(const ReleaseChoice& choice, const GeoreferenceCells& cells, char sep, base::MessageSink& sink,
+                    std::vector<QgisLayer>* written) {
+    if (!engine::resultsAvailable()) {
+        sink.error(kNoResults);
+        return false;
+    }
+    std::array<std::array<double, 3>, kReleaseItemCount> values{};
+    if (const std::string message = checkReleaseCells(choice, sep, values); !message.empty()) {
+        sink.error(message);
+        return false;
+    }
+    TransformState state;
+    if (const std::string message = FindGenGISpar(cells, sep, state); !message.empty()) {
+        sink.error(message);
+        return false;
+    }
+    std::vector<QgisLayer> layers = buildReleaseLayers(choice, values, sep, state);
+    const std::string folder = layerFolder();
+    if (!put(folder, layers, sink, written)) return false;
+    doneMessage(folder, false, sink);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "base/MessageSink.h"
 #include "gis/Georeference.h"
 #include "gis/LayerFiles.h"
+#include "gis/ResultLayers.h"
 #include "model/ParSetRecord.h"
 
 namespace corvane::gis {
@@ -68,6 +69,12 @@ struct ExportRequest {
     GeoreferenceCells cells;
     std::string aboveFlowText = "0"; // L/s, the locale's separator
     NetworkExportChoice choice;
+    // The pipe-data export: ticks, band texts (the year row comes back tidied
+    // whenever the network has pipe ages), modes and clock; minFlow is set here.
+    PipeDataChoice pipeData;
+    // Without the wall-loss list, the remaining life asks the settings dialog
+    // to build it (the window); headless the list is built directly.
+    bool askSettingsDialog = false;
 };
 
 // The export command: stores the settings (a failing cell stops it before any
@@ -77,7 +84,20 @@ struct ExportRequest {
 // layers left out for want of results, and shows the done message unless
 // QGISMessageOff; its Ignore sets QGISMessageOff. Returns true when the
 // layers were written; `written`, when given, then holds the layers.
-bool exportQgis(const ExportRequest& request, char sep, base::MessageSink& sink,
+// Every band and year cell is checked before any file is touched; the pipe
+// data refuse without results of the loaded network.
+bool exportQgis(ExportRequest& request, char sep, base::MessageSink& sink,
                 std::vector<QgisLayer>* written = nullptr);
+
+// The marked pipes, the flow path or the air-flow net `net` as one layer: the
+// precondition's message and no file when it fails; else the transform from
+// `cells`, the layer, and the done message.
+bool exportLineLayer(LineLayer kind, std::int32_t net, const GeoreferenceCells& cells, char sep,
+                     base::MessageSink& sink, std::vector<QgisLayer>* written = nullptr);
+
+// The node-release circles of the ticked quantities: refuses without results
+// of the loaded network; every grid cell is checked before any file is touched.
+bool exportReleases(const ReleaseChoice& choice, const GeoreferenceCells& cells, char sep, base::MessageSink& sink,
+                    std::vector<QgisLayer>* written = nullptr);
 
 } // namespace corvane::gis

@@ -170,6 +170,17 @@ void QgisLayer::addLine(std::string_view label, double lon1, double lat1, double
     ++m_features;
 }
 
+void QgisLayer::addPolygon(std::string_view label, const std::vector<double>& lonLat) {
+    appendLabel(m_text, label);
+    m_text += ";POLYGON((";
+    for (std::size_t i = 0; i + 1 < lonLat.size(); i += 2) {
+        if (i > 0) m_text += ',';
+        appendLonLat(m_text, lonLat[i], lonLat[i + 1]);
+    }
+    m_text += "))\r\n";
+    ++m_features;
+}
+
 std::string materialLayerName(std::string_view material) {
     std::string name = "QGIS_PipeMaterial_";
     for (char c : material) {

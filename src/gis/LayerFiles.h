@@ -25,6 +25,8 @@ public:
     // `label` is UTF-8.
     void addPoint(std::string_view label, double lon, double lat);
     void addLine(std::string_view label, double lon1, double lat1, double lon2, double lat2);
+    // One ring of longitude, latitude pairs, closed by the caller.
+    void addPolygon(std::string_view label, const std::vector<double>& lonLat);
 
 private:
     std::string m_fileName;

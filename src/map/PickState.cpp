@@ -28,6 +28,7 @@ std::vector<std::int32_t> BriskoNetOfPipe;
 std::vector<NetPipeCount> BriskoNetPipes;
 bool BriskoNetLayerLive = false;
 bool BriskoNetsShown = false;
+std::int32_t currentAirFlowNet = -1;
 std::int32_t PickedNode = 0;
 std::int32_t PickedNodeValueIndex = 0;
 bool BriskoNodeLayerLive = false;
@@ -55,6 +56,7 @@ void forgetProjectPicks() {
     BriskoNetOfPipe.clear();
     BriskoNetPipes.clear();
     BriskoNetLayerLive = BriskoNetsShown = false;
+    currentAirFlowNet = -1;
     PickedNode = PickedNodeValueIndex = 0;
     BriskoNodeLayerLive = BreakNodeMode = false;
     SelectedPipe = 0;

@@ -369,7 +369,7 @@ struct NodeVariedType {
     double XFeOH2{};
     double XFeLost{};
     double XMgOH2{};
-    // Partial pressures in the air, ppm.
+    // Partial pressures in the air, atm (fractions of an atmosphere).
     double pO2g{};
     double pH2Sg{};
     double pMMg{};

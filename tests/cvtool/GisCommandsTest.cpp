@@ -1,6 +1,7 @@
 // "cvtool gis" on the fixture network of 10 pipes: calibration, the point
 // tools and the network layers written beside the network file.
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,44 @@ TEST_F(GisCommands, PamFileWrittenStoredAndUsed) {
     EXPECT_EQ(back.out, "0.00\t0.00\n");
     const ToolRun missing = run({"gis", "point", project, "0", "0", "--pam", dir.file("none.pam")}, 1);
     EXPECT_NE(missing.err.find("none.pam"), std::string::npos);
+}
+
+
+TEST_F(GisCommands, ResultLayersMarkedPipesAndReleases) {
+    const std::filesystem::path folder = std::filesystem::path(dir.file("links.txt")).parent_path() / "QGIS data files";
+    const ToolRun results = run({"gis", "results", project, "--items", "5,6", "--band", "5=0:100000"});
+    EXPECT_NE(results.out.find("QGIS_Par_Pipes_Qwater 0-100000.txt\t"), std::string::npos) << results.out;
+    const auto water = folder / "QGIS_Par_Pipes_Qwater 0-100000.txt";
+    ASSERT_TRUE(std::filesystem::exists(water));
+    const std::string before = corvane::base::readWholeFile(water.string());
+    EXPECT_NE(before.find(" L/s;LINESTRING("), std::string::npos);
+    // A typo in any band leaves the layers as they were and makes no file of it.
+    const ToolRun bad = run({"gis", "results", project, "--items", "5", "--band", "5=0:100000", "--band", "6=0:1o"}, 1);
+    EXPECT_NE(bad.err.find("'1o' is not a valid floating point value"), std::string::npos) << bad.err;
+    EXPECT_EQ(corvane::base::readWholeFile(water.string()), before);
+
+    // The marked layer holds the pipes the upstream marking prints.
+    const ToolRun upstream = runCvtool({"upstream", project, "P3"});
+    const ToolRun marked = runCvtool({"gis", "marked", project, "P3"});
+    if (upstream.code == 0) {
+        ASSERT_EQ(marked.code, 0) << marked.err;
+        const std::string layer = corvane::base::readWholeFile((folder / "QGIS_MarkedPipes.txt").string());
+        std::istringstream rows(upstream.out);
+        std::string row;
+        std::getline(rows, row);
+        std::size_t count = 0;
+        while (std::getline(rows, row)) {
+            ++count;
+            EXPECT_NE(layer.find("\n" + row.substr(row.find('\t') + 1) + ";LINESTRING("), std::string::npos) << row;
+        }
+        EXPECT_NE(marked.out.find("QGIS_MarkedPipes.txt\t" + std::to_string(count) + "\n"), std::string::npos);
+    }
+
+    const ToolRun releases = run({"gis", "releases", project, "--items", "0,1", "--grid", "0=0:1e9:0.1"});
+    EXPECT_NE(releases.out.find("QGIS_Par_Nodes_Air release.txt\t"), std::string::npos) << releases.out;
+    // The node-release done message has no Ignore hint.
+    EXPECT_NE(releases.err.find("Export files created at " + folder.string() + " ["), std::string::npos)
+        << releases.err;
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "ventilation/BriskoNames.h"
 #include "ventilation/BriskoWindowSteps.h"
 #include "ventilation/RunRegister.h"
+#include "gis/GisSettings.h"
 
 namespace cvtool {
 namespace {
@@ -134,10 +135,7 @@ int runNets(Args args) {
     for (std::string node; takeOption(args, "--break", node);) breaks.push_back(node);
     std::string select, gis;
     const bool selecting = takeOption(args, "--select", select);
-    if (takeOption(args, "--gis", gis)) {
-        std::cerr << "message: --gis is not available yet\n";
-        return 2;
-    }
+    const bool toGis = takeOption(args, "--gis", gis);
     engine::RunContext run;
     TerminalEngineHost host;
     ventilation::forgetAirFlowNets();
@@ -182,6 +180,18 @@ int runNets(Args args) {
         if (r.FlowVariation) inputLabel = outputLabel = "Diurnal flow: Files receive default names";
         std::cout << "\ninput label\t" << inputLabel << "\noutput label\t" << outputLabel << '\n'
                   << ventilation::totalVentAreaText(ventilation::totalVentArea(nets.netOfPipe, chosen), sep) << '\n';
+    }
+    if (toGis) {
+        // The net list's current item, as the window keeps it.
+        long long net = -1;
+        if (!base::parseInteger(gis, net) || net < -1 || net > INT32_MAX) throw UsageError("--gis takes a net number");
+        map::currentAirFlowNet = static_cast<std::int32_t>(net);
+        TerminalBuilderUi sink;
+        std::vector<gis::QgisLayer> layers;
+        if (!gis::exportLineLayer(gis::LineLayer::AirFlowNet, map::currentAirFlowNet,
+                                  gis::cellsFromRecord(model::ParSetRecord, '.'), '.', sink, &layers))
+            return 1;
+        for (const gis::QgisLayer& l : layers) std::cout << "\nlayer\t" << l.fileName() << '\t' << l.features() << '\n';
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "base/Errors.h"
+#include "base/DateTime.h"
 #include "base/Numbers.h"
 #include "engine/quality/RunContext.h"
 #include "gis/GisSettings.h"
@@ -34,10 +35,6 @@ TCV_QGISform* CV_QGISform = nullptr;
 
 namespace {
 
-constexpr const char* kPipeDataItems[] = {
-    "Dissolved sulfide", "H2S gas",       "Methyl Mercaptan gas", "Concrete corr. rate", "Dissolved oxygen",
-    "Water flow",        "Water velocity", "Bottom shear stress", "Air flow",            "Air velocity",
-    "Air pressure",      "Year placed",   "Lost thickness",       "Remaining life"};
 constexpr int kPipeDataBaseItems = 11;
 
 // Unit, lower and upper bound of each pipe-data row; a bound with a '.' is
@@ -54,7 +51,6 @@ constexpr Band kPipeDataBands[] = {
     {"m/s", "0.0", "100000", ""},  {"Pa", "0.0", "1", ""},       {"L/s", "0.0", "10", ""},
     {"m/s", "0.0", "10", ""},      {"Pa", "101320", "101330", ""}, {"y", "1800", "2100", ""},
     {"mm", "1.0", "1000", ""},     {"y", "0.0", "10", ""}};
-constexpr const char* kNodeItems[] = {"Air release", "H2S release", "MM release", "Tracer release", "Methane release"};
 constexpr Band kNodeBands[] = {{"m3/d", "0.1", "1000000", "0.1"},
                                {"g/d", "0.001", "10000", "10"},
                                {"g/d", "0.001", "10000", "10"},
@@ -242,7 +238,7 @@ TCV_QGISform::TCV_QGISform(TCV_MainForm* mainForm, QWidget* parent) : QDialog(pa
 
     ExpParNodesBitBtn = named(new QPushButton(QStringLiteral("Export node data"), this), "ExpParNodesBitBtn");
     ExpParNodesCheckListBox = named(new QListWidget(this), "ExpParNodesCheckListBox");
-    fillCheckList(ExpParNodesCheckListBox, kNodeItems, 5);
+    fillCheckList(ExpParNodesCheckListBox, gis::kReleaseCaptions.data(), 5);
     ExpParNodesStringGrid = makeGrid(this, "ExpParNodesStringGrid", 6, 4);
     ExpPathBitBtn = named(new QPushButton(QStringLiteral("Export flow path"), this), "ExpPathBitBtn");
     ExpMarkedBitBtn = named(new QPushButton(QStringLiteral("Export marked pipes"), this), "ExpMarkedBitBtn");
@@ -281,6 +277,10 @@ TCV_QGISform::TCV_QGISform(TCV_MainForm* mainForm, QWidget* parent) : QDialog(pa
     connect(CalcTransformBitBtn, &QPushButton::clicked, this, &TCV_QGISform::CalcTransformBitBtnClick);
     connect(ExpNetBitBtn, &QPushButton::clicked, this, [this] { ExpNetBitBtnClick(ExpNetBitBtn); });
     connect(ExpParBitBtn, &QPushButton::clicked, this, [this] { ExpNetBitBtnClick(ExpParBitBtn); });
+    connect(ExpMarkedBitBtn, &QPushButton::clicked, this, &TCV_QGISform::ExpMarkedBitBtnClick);
+    connect(ExpPathBitBtn, &QPushButton::clicked, this, &TCV_QGISform::ExpPathBitBtnClick);
+    connect(ExpAirFlowNetBitBtn, &QPushButton::clicked, this, &TCV_QGISform::ExpAirFlowNetBitBtnClick);
+    connect(ExpParNodesBitBtn, &QPushButton::clicked, this, &TCV_QGISform::ExpParNodesBitBtnClick);
     connect(TransToLongLatBitBtn, &QPushButton::clicked, this, &TCV_QGISform::TransToLongLatBitBtnClick);
     connect(TransToXYBitBtn, &QPushButton::clicked, this, &TCV_QGISform::TransToXYBitBtnClick);
 
@@ -318,7 +318,7 @@ void TCV_QGISform::FormCreate() {
 
 void TCV_QGISform::refillLists(bool pipeAges) {
     fillCheckList(NetworkCheckListBox, gis::kNetworkItemCaptions.data(), static_cast<int>(gis::kNetworkItemCount));
-    fillCheckList(ExpParCheckListBox, kPipeDataItems, pipeAges ? 14 : kPipeDataBaseItems);
+    fillCheckList(ExpParCheckListBox, gis::kPipeDataCaptions.data(), pipeAges ? 14 : kPipeDataBaseItems);
 }
 
 gis::GeoreferenceCells TCV_QGISform::cells() const {
@@ -433,7 +433,49 @@ void TCV_QGISform::ExpNetBitBtnClick(const QObject* Sender) {
     request.choice.includeForceMains = IncFMCheckBox->isChecked();
     const engine::RunContext& run = m_mainForm->runContext();
     request.choice.gas = gis::GasConstants{model::Rea_b, run.temperature.HenryH2S, run.temperature.HenryMM};
+    gis::PipeDataChoice& pipeData = request.pipeData;
+    for (int k = 0; k < ExpParCheckListBox->count() && k < static_cast<int>(gis::kPipeDataItemCount); ++k)
+        pipeData.ticked[static_cast<std::size_t>(k)] = ExpParCheckListBox->item(k)->checkState() == Qt::Checked;
+    for (int k = 0; k < static_cast<int>(gis::kPipeDataItemCount) && k + 1 < ExpParValStringGrid->rowCount(); ++k)
+        pipeData.bands[static_cast<std::size_t>(k)] = {cellText(ExpParValStringGrid, k + 1, 1),
+                                                   cellText(ExpParValStringGrid, k + 1, 2)};
+    pipeData.includeForceMains = IncFMCheckBox->isChecked();
+    pipeData.highResolution = HighResCheckBox->isChecked();
+    pipeData.accumulatedCorrosion = m_mainForm->RadioButton57 && m_mainForm->RadioButton57->isChecked();
+    pipeData.now = base::now();
+    request.askSettingsDialog = true;
     gis::exportQgis(request, base::decimalSeparator(), m_mainForm->messageSink());
+    // The year bounds as the export tidied them.
+    if (model::ProjectSetupRecord.PipeAgeGiven && ExpParValStringGrid->rowCount() > static_cast<int>(gis::kYearPlaced) + 1) {
+        setCell(ExpParValStringGrid, static_cast<int>(gis::kYearPlaced) + 1, 1, toQ(pipeData.bands[gis::kYearPlaced].lower));
+        setCell(ExpParValStringGrid, static_cast<int>(gis::kYearPlaced) + 1, 2, toQ(pipeData.bands[gis::kYearPlaced].upper));
+    }
+}
+
+void TCV_QGISform::ExpMarkedBitBtnClick() {
+    gis::exportLineLayer(gis::LineLayer::MarkedPipes, -1, cells(), base::decimalSeparator(), m_mainForm->messageSink());
+}
+
+void TCV_QGISform::ExpPathBitBtnClick() {
+    gis::exportLineLayer(gis::LineLayer::FlowPath, -1, cells(), base::decimalSeparator(), m_mainForm->messageSink());
+}
+
+void TCV_QGISform::ExpAirFlowNetBitBtnClick() {
+    gis::exportLineLayer(gis::LineLayer::AirFlowNet, map::currentAirFlowNet, cells(), base::decimalSeparator(),
+                         m_mainForm->messageSink());
+}
+
+void TCV_QGISform::ExpParNodesBitBtnClick() {
+    gis::ReleaseChoice choice;
+    for (int k = 0; k < ExpParNodesCheckListBox->count() && k < static_cast<int>(gis::kReleaseItemCount); ++k)
+        choice.ticked[static_cast<std::size_t>(k)] = ExpParNodesCheckListBox->item(k)->checkState() == Qt::Checked;
+    for (int k = 0; k < static_cast<int>(gis::kReleaseItemCount); ++k)
+        for (int c = 0; c < 3; ++c)
+            choice.cells[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)] =
+                cellText(ExpParNodesStringGrid, k + 1, c + 1);
+    choice.temperature = model::T;
+    choice.tracerMolarMass = model::ParSetRecord.TracerMolarWeight;
+    gis::exportReleases(choice, cells(), base::decimalSeparator(), m_mainForm->messageSink());
 }
 
 void TCV_QGISform::TransToLongLatBitBtnClick() { transformPoint(true); }

@@ -92,6 +92,10 @@ public:
     void SaveToParameterFileBitBtnClick();
     void CalcTransformBitBtnClick();
     void ExpNetBitBtnClick(const QObject* Sender);
+    void ExpMarkedBitBtnClick();
+    void ExpPathBitBtnClick();
+    void ExpAirFlowNetBitBtnClick();
+    void ExpParNodesBitBtnClick();
     void TransToLongLatBitBtnClick();
     void TransToXYBitBtnClick();
 

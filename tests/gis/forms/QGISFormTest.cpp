@@ -165,6 +165,42 @@ TEST_F(QgisWindow, ExportWithNothingTickedMakesTheFolderAndIgnoreSilences) {
     EXPECT_NE(nodes.find(";POINT("), std::string::npos);
 }
 
+
+TEST_F(QgisWindow, LineLayersNeedTheirSelectionAndPipeDataWriteTheirBand) {
+    runAndShow();
+    const std::string folder = dir.file("QGIS data files");
+    struct Case {
+        QPushButton* button;
+        const char* message;
+    };
+    map::FlowPath = {0};          // a walk left without a path found
+    map::BriskoNetsShown = true;  // nets built, none current
+    for (const Case& c : {Case{window->ExpMarkedBitBtn, "No pipes were marked"},
+                          Case{window->ExpPathBitBtn, "No flow path was selected"},
+                          Case{window->ExpAirFlowNetBitBtn, "No air flow net was selected"}}) {
+        sink.clear();
+        c.button->click();
+        ASSERT_EQ(sink.entries().size(), 1u);
+        EXPECT_EQ(sink.entries()[0].text, c.message);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    sink.clear();
+    window->ExpParCheckListBox->item(5)->setCheckState(Qt::Checked);
+    window->ExpParBitBtn->click();
+    const std::string name = "QGIS_Par_Pipes_Qwater " + window->ExpParValStringGrid->item(6, 1)->text().toStdString() + "-" +
+                             window->ExpParValStringGrid->item(6, 2)->text().toStdString() + ".txt";
+    const std::string water = base::readWholeFile(folder + "/" + name);
+    EXPECT_NE(water.find(" L/s;LINESTRING("), std::string::npos) << water;
+    // A bad bound leaves the layer as it was.
+    window->ExpParValStringGrid->item(7, 2)->setText(QStringLiteral("1o"));
+    sink.clear();
+    window->ExpParBitBtn->click();
+    ASSERT_FALSE(sink.entries().empty());
+    EXPECT_EQ(sink.entries()[0].text, "'1o' is not a valid floating point value");
+    EXPECT_EQ(base::readWholeFile(folder + "/" + name), water);
+}
+
 class QgisWindowLocale : public QgisWindow, public ::testing::WithParamInterface<char> {};
 
 TEST_P(QgisWindowLocale, PamSavedAndLoadedRestoresTheSettingsAndStoresThem) {
