@@ -296,8 +296,10 @@ int runExport(Args args) {
     request.addDrops = drops;
     if (drops) request.drops = ventilation::buildDropConfigs();
     // The window gives every node a vent when one has none.
-    if (ventilation::briskoFormShow().ventsMissing)
-        ventilation::generateBoundaryConditions(ventilation::currentVentGenerationInput(sep));
+    bool ventsMissing = false;
+    for (std::size_t k = 0; k < std::min<std::size_t>(r.nNodes, model::NodeFixed.size()); ++k)
+        ventsMissing = ventsMissing || model::NodeFixed[k].Avent < 0;
+    if (ventsMissing) ventilation::generateBoundaryConditions(ventilation::currentVentGenerationInput(sep));
     // With one net, its default names, as a click in the net list makes them.
     if (request.nets.size() == 1) ventilation::CreateBKinoutFileNames(request.nets.front(), 0);
     request.confirm = [](const std::string& question) {
