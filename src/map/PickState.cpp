@@ -28,7 +28,7 @@ std::vector<std::int32_t> BriskoNetOfPipe;
 std::vector<NetPipeCount> BriskoNetPipes;
 bool BriskoNetLayerLive = false;
 bool BriskoNetsShown = false;
-std::int32_t PickedNode = 0;
+std::int32_t PickedNode = -1; // -1: no node picked yet
 std::int32_t PickedNodeValueIndex = 0;
 bool BriskoNodeLayerLive = false;
 bool BreakNodeMode = false;
@@ -55,7 +55,8 @@ void forgetProjectPicks() {
     BriskoNetOfPipe.clear();
     BriskoNetPipes.clear();
     BriskoNetLayerLive = BriskoNetsShown = false;
-    PickedNode = PickedNodeValueIndex = 0;
+    PickedNode = -1;
+    PickedNodeValueIndex = 0;
     BriskoNodeLayerLive = BreakNodeMode = false;
     SelectedPipe = 0;
     DataListValues.clear();
