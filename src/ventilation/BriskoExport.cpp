@@ -24,8 +24,8 @@ namespace {
 using model::NodeFixed;
 using model::PipeLayout;
 
-std::size_t pipeCount() { return std::min<std::size_t>(model::ProjectSetupRecord.nPipes, PipeLayout.size()); }
-std::size_t nodeCount() { return std::min<std::size_t>(model::ProjectSetupRecord.nNodes, NodeFixed.size()); }
+std::size_t pipeCount() { return ventPipeCount(); }
+std::size_t nodeCount() { return ventNodeCount(); }
 
 constexpr std::array<const char*, 4> kDropKindWords = {"fall", "plunge", "vortex", "helix"};
 constexpr double kBigNumber = 1e15;

@@ -21,8 +21,8 @@ namespace {
 using model::NodeFixed;
 using model::PipeLayout;
 
-std::size_t nodeCount() { return std::min<std::size_t>(model::ProjectSetupRecord.nNodes, NodeFixed.size()); }
-std::size_t pipeCount() { return std::min<std::size_t>(model::ProjectSetupRecord.nPipes, PipeLayout.size()); }
+std::size_t nodeCount() { return ventNodeCount(); }
+std::size_t pipeCount() { return ventPipeCount(); }
 
 std::string lowered(std::string_view s) {
     std::string out(s);
@@ -49,6 +49,9 @@ double airArea(std::int32_t p) {
 bool validPipe(std::int32_t p) { return p >= 0 && static_cast<std::size_t>(p) < pipeCount(); }
 
 } // namespace
+
+std::size_t ventNodeCount() { return std::min<std::size_t>(model::ProjectSetupRecord.nNodes, NodeFixed.size()); }
+std::size_t ventPipeCount() { return std::min<std::size_t>(model::ProjectSetupRecord.nPipes, PipeLayout.size()); }
 
 const std::array<const char*, 9> kAirBoundaryCaptions = {
     "Default area of orifices at nodes without inflows [m\u00b2]",

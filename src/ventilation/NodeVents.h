@@ -19,6 +19,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The nodes and pipes the project counts that the tables hold.
+std::size_t ventNodeCount();
+std::size_t ventPipeCount();
+
 // The text a node grid shows for a vent type; empty for codes without one (7 and others).
 std::string ventTypeText(std::uint8_t code);
 

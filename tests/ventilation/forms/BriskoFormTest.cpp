@@ -90,7 +90,8 @@ TEST_F(BriskoWindow, ShowNetsSelectByArrowAndToggleABreak) {
     EXPECT_TRUE(map::BreakNodeMode);
     EXPECT_TRUE(window->AddBreakNodeBitBtn->font().bold());
     const std::int32_t node = form->BriskoNodeTags.at(0);
-    const std::uint8_t oldType = model::NodeFixed[static_cast<std::size_t>(node)].VentType;
+    // The toggle keeps VentTypeOld (the type as it stood when the window last closed).
+    const std::uint8_t oldType = model::NodeFixed[static_cast<std::size_t>(node)].VentTypeOld;
     form->BriskoNodesSeriesDblClick(0);
     const auto& n = model::NodeFixed[static_cast<std::size_t>(node)];
     EXPECT_TRUE(n.BreakNode);
