@@ -1,7 +1,9 @@
 // The ventilation link on synthetic data. Targets: the nets of 100,000 pipes
 // with 1,000 break nodes under 0.1 s; the node layer and the vent total with
 // every net selected under 50 ms; compaction of a 10,000-record register
-// under 0.1 s; the list of a folder of 5,000 files under 0.1 s.
+// under 0.1 s; the list of a folder of 5,000 files under 0.1 s; vents of
+// 100,000 nodes under 50 ms; their node file written and read under 0.5 s;
+// the Brisko rows of 100,000 pipes under 1 s.
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,7 +14,9 @@
 
 #include "model/Globals.h"
 #include "ventilation/AirFlowNets.h"
+#include "ventilation/BriskoExport.h"
 #include "ventilation/BriskoNames.h"
+#include "ventilation/NodeVents.h"
 #include "ventilation/RunRegister.h"
 
 namespace {
@@ -61,6 +65,73 @@ void BM_NodeLayerAndVentTotal(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NodeLayerAndVentTotal)->Unit(benchmark::kMillisecond);
+
+// The tree as a model with the first step's pipe lists and air areas.
+void treeModel() {
+    const AirFlowNetInput in = tree();
+    model::ProjectSetupRecord.nPipes = kPipes;
+    model::ProjectSetupRecord.nNodes = kPipes + 1;
+    model::PipeLayout.assign(kPipes, {});
+    model::NodeFixed.assign(kPipes + 1, {});
+    model::NodeVaried.assign(kPipes + 1, 1);
+    model::GasHydraulics.assign(kPipes, 2);
+    model::WaterHydraulics.assign(kPipes, 2);
+    for (std::size_t n = 0; n <= kPipes; ++n) model::NodeFixed[n].Name.assign("N" + std::to_string(1000000 + n));
+    for (std::size_t i = 0; i < in.pipes.size(); ++i) {
+        auto& p = model::PipeLayout[i];
+        p.PipeName.assign("P" + std::to_string(100000000 + i));
+        p.UpNodeIDno = in.pipes[i].up;
+        p.DwNodeIDno = in.pipes[i].dw;
+        p.PipeType.assign(in.pipes[i].boundary ? "P" : "G");
+        p.Width = p.Height = p.Di = 0.3;
+        p.UpZ = 10.123;
+        p.DwZ = 9.456;
+        p.k_wet = 0.001;
+        p.Slope = 0.012;
+        p.Length = 42.125;
+        model::GasHydraulics[i][0] = {};
+        model::GasHydraulics[i][0].Ag = 0.05;
+        model::GasHydraulics[i][0].AgMean = 0.052;
+        model::WaterHydraulics[i][0].dwMean = 0.081;
+        auto& up = model::NodeVaried[static_cast<std::size_t>(p.UpNodeIDno)][0];
+        if (up.nQwFr < 21) up.QwFrNodePipes[up.nQwFr++] = static_cast<std::int32_t>(i);
+        auto& dw = model::NodeVaried[static_cast<std::size_t>(p.DwNodeIDno)][0];
+        if (dw.nQwTo < 21) dw.QwToNodePipes[dw.nQwTo++] = static_cast<std::int32_t>(i);
+    }
+}
+
+// Target: vents for 100,000 nodes under 50 ms.
+void BM_GenerateVents(benchmark::State& state) {
+    treeModel();
+    for (auto _ : state) generateNodeVents();
+}
+BENCHMARK(BM_GenerateVents)->Unit(benchmark::kMillisecond);
+
+// Target: a node vent file of 100,000 lines written and read under 0.5 s.
+void BM_NodeVentFile(benchmark::State& state) {
+    treeModel();
+    generateNodeVents();
+    const std::string path = (std::filesystem::temp_directory_path() / "corvane-bench-nodes.prn").string();
+    for (auto _ : state) {
+        writeNodeVentFile(path, ',');
+        benchmark::DoNotOptimize(loadNodeVentFile(path));
+    }
+}
+BENCHMARK(BM_NodeVentFile)->Unit(benchmark::kMillisecond);
+
+// Target: the rows of one net of 100,000 pipes under 1 s.
+void BM_BriskoRows(benchmark::State& state) {
+    treeModel();
+    generateNodeVents();
+    std::string rows;
+    for (auto _ : state) {
+        rows = briskoHeadingLine();
+        for (std::size_t p = 0; p < kPipes; ++p) appendBriskoRows(rows, p, 0, 1.0, nullptr);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["bytes"] = static_cast<double>(rows.size());
+}
+BENCHMARK(BM_BriskoRows)->Unit(benchmark::kMillisecond);
 
 void BM_CompactRegister(benchmark::State& state) {
     RunRegister recs(10000);

@@ -40,6 +40,7 @@
 #include "project/conversions/SedimentConversion.h"
 #include "project/conversions/StartStateFile.h"
 #include "support/RecordingBuilderUi.h"
+#include "ventilation/NodeVents.h"
 #include "ventilation/RunRegister.h"
 
 namespace corvane::fuzz {
@@ -347,7 +348,32 @@ std::string runRegisterSeed() {
     return std::string(base::recordBytes<model::BriskoSentToCloudRecord>(records));
 }
 
-constexpr auto kCount = 28;
+// The node vent data file, applied to a node table of three nodes.
+bool runNodeVentFile(std::string_view bytes) {
+    model::NodeFixed.assign(3, {});
+    model::NodeFixed[0].Name.assign("N1");
+    model::NodeFixed[1].Name.assign("N1,2");
+    model::NodeFixed[2].Name.assign("GooseNeckUpN1");
+    model::ProjectSetupRecord.nNodes = 3;
+    const std::string path = projectFile("p_GasNodeData.prn");
+    writeInput(path, bytes);
+    try {
+        ventilation::loadNodeVentFile(path);
+        return true;
+    } catch (const ventilation::VentInputError&) {
+        return false;
+    } catch (const base::FileError&) {
+        return false;
+    }
+}
+
+std::string nodeVentSeed() {
+    return "Pipe ID\tVent area\tVent elevation\tZventMin\tOrifice constant\tVent type\tVent type old\tBreak node\r\n"
+           "N1\t0,00015708\t12,3000\t10,3000\t0,610\t101325,00\t2\t2\t0\r\n"
+           "N1,2\t0.5\t1\t1\t0.6\t100\t10\t266\t-1\r\n";
+}
+
+constexpr auto kCount = 29;
 const std::array<Target, kCount> kTargets{{
     {"link", "link (pipe) text file, converted in memory", runLink, [] { return textSeed("links/divider.txt"); }},
     {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
@@ -402,6 +428,7 @@ const std::array<Target, kCount> kTargets{{
     {"run-register", "Brisko run register (bkSentFileRecord.bks)", runRunRegister, runRegisterSeed},
     {"truncation-nodes", "truncation-nodes file, and the same bytes as a network file searched for pipe lines",
      runTruncationNodes, [] { return std::string("N5\r\nN3\r\nN8\r\n"); }},
+    {"node-vents", "node vent data file (_GasNodeData.prn)", runNodeVentFile, nodeVentSeed},
 }};
 
 } // namespace

@@ -29,7 +29,7 @@ std::vector<NetPipeCount> BriskoNetPipes;
 bool BriskoNetLayerLive = false;
 bool BriskoNetsShown = false;
 std::int32_t currentAirFlowNet = -1;
-std::int32_t PickedNode = 0;
+std::int32_t PickedNode = -1; // -1: no node picked yet
 std::int32_t PickedNodeValueIndex = 0;
 bool BriskoNodeLayerLive = false;
 bool BreakNodeMode = false;
@@ -57,7 +57,8 @@ void forgetProjectPicks() {
     BriskoNetPipes.clear();
     BriskoNetLayerLive = BriskoNetsShown = false;
     currentAirFlowNet = -1;
-    PickedNode = PickedNodeValueIndex = 0;
+    PickedNode = -1;
+    PickedNodeValueIndex = 0;
     BriskoNodeLayerLive = BreakNodeMode = false;
     SelectedPipe = 0;
     DataListValues.clear();

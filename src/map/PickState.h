@@ -51,7 +51,7 @@ extern std::vector<NetPipeCount> BriskoNetPipes;
 extern bool BriskoNetLayerLive;   // NetSeries shows the air-flow nets instead of the individual networks
 extern bool BriskoNetsShown;   // the ventilation window's air-flow nets are built and shown
 extern std::int32_t currentAirFlowNet; // current item of the ventilation window's net list, -1: none
-extern std::int32_t PickedNode;  // node whose vent data the ventilation window edits
+extern std::int32_t PickedNode;  // node whose vent data the ventilation window edits (-1: none picked)
 extern std::int32_t PickedNodeValueIndex; // its point in the ventilation node layer
 extern bool BriskoNodeLayerLive; // the ventilation window's node picks are live (its air-flow nets are built)
 extern bool BreakNodeMode;       // "Add a break node" is armed in the ventilation window

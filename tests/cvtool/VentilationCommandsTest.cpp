@@ -1,6 +1,7 @@
 // "cvtool vent" on the fixture network: the window's show and close steps on
 // the project's files, the Brisko names and lists, the air-flow nets, and
 // "dump bks".
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,30 @@ TEST_F(VentCommands, NamesListsAndNets) {
     EXPECT_NE(nets.out.find("input label\tp_BKinput_Net0000.txt"), std::string::npos) << nets.out;
     EXPECT_NE(nets.out.find("Total vent area (upstream pipe nodes): "), std::string::npos);
     run({"vent", "nets", project, "--break", "NoSuchNode"}, 1);
+}
+
+TEST_F(VentCommands, VentsExportAndRegister) {
+    run({"vent", "show", project, "--home", dir.file("home")});
+    const ToolRun vents = run({"vent", "vents", project, "--save", dir.file("nodes.prn")});
+    EXPECT_EQ(vents.out.rfind("node\ttype\tAvent\tZvent\tZventMin\tCdvent\tPatm\n", 0), 0u) << vents.out;
+    EXPECT_EQ(bytes(dir.file("nodes.prn")).rfind("Pipe ID\tVent area\t", 0), 0u);
+    // Loading the saved file gives the same vents (to the written decimals).
+    const ToolRun loaded = run({"vent", "vents", project, "--load", dir.file("nodes.prn")});
+    EXPECT_EQ(std::count(loaded.out.begin(), loaded.out.end(), '\n'), std::count(vents.out.begin(), vents.out.end(), '\n'));
+    EXPECT_NE(loaded.out.find("\nN9\t4\t0.031416\t13.8\t11.8\t0.61\t101325\n"), std::string::npos) << loaded.out;
+
+    const std::string file = dir.file("home") + "/zol_model/input/p_BKinput_Net0000.txt";
+    run({"vent", "export", project, "--nets", "0", "--scale", "0"}, 1);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const ToolRun first = run({"vent", "export", project, "--nets", "0", "--scale", "2"});
+    EXPECT_NE(first.out.find("p_BKinput_Net0000.txt was exported at "), std::string::npos) << first.out;
+    const std::string text = bytes(file);
+    EXPECT_EQ(text.rfind("asset_id\tus_node_id\t", 0), 0u);
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    run({"vent", "export", project, "--nets", "0", "--scale", "4"});
+    const std::string reg = bytes(dir.file("home") + "/zol_model/bkSentFileRecord.bks");
+    ASSERT_EQ(reg.size(), 536u); // one entry for the path
+    EXPECT_EQ(doubleAt(reg, 528), 4.0);
 }
 
 TEST_F(VentCommands, DumpBksRefusesADamagedRegister) {

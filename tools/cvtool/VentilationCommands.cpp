@@ -1,6 +1,7 @@
 // "vent": the ventilation window's steps without the window (show, close, the
 // Brisko file names, the file lists and the air-flow nets), and "dump bks",
 // the run register. Tables on standard output, messages on standard error.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -20,6 +21,8 @@
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
 #include "ventilation/AirFlowNets.h"
+#include "ventilation/BriskoExport.h"
+#include "ventilation/NodeVents.h"
 #include "ventilation/BriskoNames.h"
 #include "ventilation/BriskoWindowSteps.h"
 #include "ventilation/RunRegister.h"
@@ -34,7 +37,10 @@ constexpr const char* kVentUsage =
     "vent show PROJECT.cvp [--home DIR] [run options] | vent close PROJECT.cvp [--use-bash 0|1] [run options] | "
     "vent names PROJECT.cvp NET STEP | "
     "vent list PROJECT.cvp input|output [--all] [--also-diurnal] [--only-diurnal] | "
-    "vent nets PROJECT.cvp [--break NODE]... [--select N,...] [run options]";
+    "vent nets PROJECT.cvp [--break NODE]... [--select N,...] [run options] | "
+    "vent vents PROJECT.cvp [--inflow-mode 0|1] [--upgrav-mode 0|1] [--save FILE] [--load FILE] [run options] | "
+    "vent drops PROJECT.cvp [run options] | "
+    "vent export PROJECT.cvp --nets N,... [--steps FROM:TO] [--scale F] [--drops] [--break NODE]... [run options]";
 
 bool open(const std::string& project) {
     TerminalBuilderUi ui;
@@ -196,6 +202,131 @@ int runNets(Args args) {
     return 0;
 }
 
+int mode(const std::string& text, const char* option) {
+    if (text != "0" && text != "1") throw UsageError(std::string(option) + " takes 0 or 1");
+    return text == "1" ? 1 : 0;
+}
+
+// Marks the named nodes as break nodes; false (with a message) when one is missing.
+bool markBreaks(const std::vector<std::string>& breaks) {
+    const std::size_t nodes = std::min<std::size_t>(model::ProjectSetupRecord.nNodes, model::NodeFixed.size());
+    for (const std::string& name : breaks) {
+        std::size_t k = 0;
+        while (k < nodes && model::NodeFixed[k].Name.utf8() != name) ++k;
+        if (k == nodes) {
+            std::cerr << "message: the node " << name << " is not in the network\n";
+            return false;
+        }
+        if (!model::NodeFixed[k].BreakNode) map::toggleBreakNode(static_cast<std::int32_t>(k), true);
+    }
+    return true;
+}
+
+int runVents(Args args) {
+    std::string inflow, upgrav, save, load;
+    const bool inflowGiven = takeOption(args, "--inflow-mode", inflow);
+    const bool upgravGiven = takeOption(args, "--upgrav-mode", upgrav);
+    takeOption(args, "--save", save);
+    takeOption(args, "--load", load);
+    engine::RunContext run;
+    TerminalEngineHost host;
+    if (const int code = openAndRun(args, run, host); code != 0) return code;
+    const char sep = base::decimalSeparator();
+    ventilation::VentGenerationInput in = ventilation::currentVentGenerationInput(sep);
+    if (inflowGiven) in.inflowMode = mode(inflow, "--inflow-mode");
+    if (upgravGiven) in.upGravityMode = mode(upgrav, "--upgrav-mode");
+    try {
+        ventilation::generateBoundaryConditions(in);
+        if (!load.empty()) ventilation::loadNodeVentFile(load);
+        if (!save.empty()) ventilation::writeNodeVentFile(save, sep);
+    } catch (const ventilation::VentInputError& e) {
+        std::cerr << "message: " << e.what() << '\n';
+        return 1;
+    }
+    std::cout << "node\ttype\tAvent\tZvent\tZventMin\tCdvent\tPatm\n";
+    const std::size_t nodes = std::min<std::size_t>(model::ProjectSetupRecord.nNodes, model::NodeFixed.size());
+    for (std::size_t k = 0; k < nodes; ++k) {
+        const auto& n = model::NodeFixed[k];
+        std::cout << n.Name.utf8() << '\t' << int(n.VentType) << '\t' << base::formatShortest(n.Avent) << '\t'
+                  << base::formatShortest(n.Zvent) << '\t' << base::formatShortest(n.ZventMin) << '\t'
+                  << base::formatShortest(n.Cdvent) << '\t' << base::formatShortest(n.Patm) << '\n';
+    }
+    return 0;
+}
+
+int runDrops(Args args) {
+    engine::RunContext run;
+    TerminalEngineHost host;
+    if (const int code = openAndRun(args, run, host); code != 0) return code;
+    const char sep = base::decimalSeparator();
+    std::cout << "pipe\tkind\tupstream\tdrop\treturn\tdrop node\tdrop length\tdrop diameter\tdrop k_dry\treturn length\t"
+                 "return diameter\treturn k_dry\n";
+    for (const auto& e : ventilation::buildDropConfigs()) {
+        std::cout << model::PipeLayout[e.PipeID].PipeName.utf8() << '\t' << int(e.DropType) << '\t' << e.PipeNameUpstr
+                  << '\t' << e.PipeNameDrop << '\t' << e.PipeNameReturn << '\t' << e.DropNodeName;
+        for (const std::string& cell : ventilation::dropGridCells(e, sep)) std::cout << '\t' << cell;
+        std::cout << '\n';
+    }
+    return 0;
+}
+
+int runExport(Args args) {
+    std::vector<std::string> breaks;
+    for (std::string node; takeOption(args, "--break", node);) breaks.push_back(node);
+    std::string nets, steps, scale;
+    if (!takeOption(args, "--nets", nets)) throw UsageError("vent export needs --nets N,...");
+    const bool stepsGiven = takeOption(args, "--steps", steps);
+    const bool scaled = takeOption(args, "--scale", scale);
+    const bool drops = takeFlag(args, "--drops");
+    engine::RunContext run;
+    TerminalEngineHost host;
+    ventilation::forgetAirFlowNets();
+    if (const int code = openAndRun(args, run, host); code != 0) return code;
+    if (!markBreaks(breaks)) return 1;
+    const ventilation::AirFlowNets built = ventilation::showAirFlowNets();
+    const char sep = base::decimalSeparator();
+    ventilation::BriskoExportRequest request;
+    request.nets = selection(nets);
+    std::sort(request.nets.begin(), request.nets.end());
+    request.nets.erase(std::unique(request.nets.begin(), request.nets.end()), request.nets.end());
+    for (const int l : request.nets)
+        if (static_cast<std::size_t>(l) >= built.nets.size()) throw UsageError("no net " + std::to_string(l));
+    const auto& r = model::ProjectSetupRecord;
+    request.fromStep = 0;
+    request.toStep = static_cast<int>(std::max<std::uint32_t>(r.nSteps, 1)) - 1;
+    if (stepsGiven) {
+        const std::size_t colon = steps.find(':');
+        if (colon == std::string::npos) throw UsageError("--steps takes FROM:TO");
+        request.fromStep = integer(steps.substr(0, colon));
+        request.toStep = integer(steps.substr(colon + 1));
+    }
+    request.downScale = scaled;
+    if (scaled) request.downScaleText = scale;
+    request.sep = sep;
+    request.addDrops = drops;
+    if (drops) request.drops = ventilation::buildDropConfigs();
+    // The window gives every node a vent when one has none.
+    bool ventsMissing = false;
+    for (std::size_t k = 0; k < std::min<std::size_t>(r.nNodes, model::NodeFixed.size()); ++k)
+        ventsMissing = ventsMissing || model::NodeFixed[k].Avent < 0;
+    if (ventsMissing) ventilation::generateBoundaryConditions(ventilation::currentVentGenerationInput(sep));
+    // With one net, its default names, as a click in the net list makes them.
+    if (request.nets.size() == 1) ventilation::CreateBKinoutFileNames(request.nets.front(), 0);
+    request.confirm = [](const std::string& question) {
+        std::cerr << "question: " << question << " (answered Yes)\n";
+        return true;
+    };
+    request.timeText = [] { return std::string("the time of the export"); };
+    try {
+        const ventilation::BriskoExportResult result = ventilation::exportBriskoNets(request);
+        for (const std::string& line : result.memoLines) std::cout << line << '\n';
+    } catch (const ventilation::VentInputError& e) {
+        std::cerr << "message: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 int runVent(const Args& all) {
     if (all.empty()) throw UsageError("usage: cvtool " + std::string(kVentUsage));
     const std::string what = all[0];
@@ -205,6 +336,9 @@ int runVent(const Args& all) {
     if (what == "names") return runNames(args);
     if (what == "list") return runList(args);
     if (what == "nets") return runNets(args);
+    if (what == "vents") return runVents(args);
+    if (what == "drops") return runDrops(args);
+    if (what == "export") return runExport(args);
     throw UsageError("usage: cvtool " + std::string(kVentUsage));
 }
 

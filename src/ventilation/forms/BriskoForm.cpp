@@ -17,13 +17,19 @@
 #include "base/Numbers.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
+#include "model/ParSetDefaults.h"
 #include "project/ProjectFiles.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/ChartSeries.h"
 #include "ui/platform/QtText.h"
 #include "ventilation/AirFlowNets.h"
 #include "ventilation/BriskoNames.h"
+#include "ventilation/BriskoExport.h"
 #include "ventilation/BriskoWindowSteps.h"
+#include "ventilation/NodeVents.h"
+#include "ventilation/forms/BKconfigureForm.h"
+#include <QLocale>
+#include <QTime>
 
 namespace corvane::ui {
 
@@ -322,6 +328,25 @@ TCV_BriskoForm::TCV_BriskoForm(TCV_MainForm* mainForm, base::MessageSink* sink, 
     connect(ClearAirFlowNetsBitBtn, &QPushButton::clicked, this,
             [this] { ClearAirFlowNetsBitBtnClick(ClearAirFlowNetsBitBtn); });
 
+    connect(DefaultAirFlowBitBtn, &QPushButton::clicked, this, &TCV_BriskoForm::DefaultAirFlowBitBtnClick);
+    connect(GenGasBoCoBitBtn, &QPushButton::clicked, this, [this] { GenGasBoCoBitBtnClick(GenGasBoCoBitBtn); });
+    connect(SaveNodeDataBitBtn, &QPushButton::clicked, this, &TCV_BriskoForm::SaveNodeDataBitBtnClick);
+    connect(SavePipeDataBitBtn, &QPushButton::clicked, this, &TCV_BriskoForm::SavePipeDataBitBtnClick);
+    connect(SaveGenParamBitBtn, &QPushButton::clicked, this, &TCV_BriskoForm::SaveGenParamBitBtnClick);
+    connect(SaveNodeFileBitBtn, &QPushButton::clicked, this, &TCV_BriskoForm::SaveNodeFileBitBtnClick);
+    connect(OpenNodeFileBitBtn, &QPushButton::clicked, this, &TCV_BriskoForm::OpenNodeFileBitBtnClick);
+    connect(ExportNetBitBtn, &QPushButton::clicked, this, [this] { ExportNetBitBtnClick(ExportNetBitBtn); });
+    connect(BKconfigureBitBtn, &QPushButton::clicked, this, &TCV_BriskoForm::BKconfigureBitBtnClick);
+    m_configure = new TCV_BKconfigureForm(m_main, m_sink, this);
+    m_configure->setWindowFlag(Qt::Window);
+    m_saveChooser = [this](const std::string& folder, const std::string& title, const std::string& proposed,
+                           const std::string& filter) -> std::optional<std::string> {
+        const QString name = QFileDialog::getSaveFileName(this, toQ(title), toQ((std::filesystem::path(folder) / proposed).string()),
+                                                          toQ(filter));
+        if (name.isEmpty()) return std::nullopt;
+        return fromQ(name);
+    };
+
     // The main window's picks that reach this window.
     auto& hooks = m_main->toolHooks();
     hooks.selectAirFlowNet = [this](int net) {
@@ -336,6 +361,7 @@ TCV_BriskoForm::TCV_BriskoForm(TCV_MainForm* mainForm, base::MessageSink* sink, 
         AirFlowNetsListBoxClick(m_main->NetSeries);
     };
     hooks.clearAirFlowNets = [this] { ClearAirFlowNetsBitBtnClick(m_main); };
+    hooks.editNodeDataPopulate = [this](const QObject* sender) { EditNodeDataPopulate(sender); };
     hooks.breakNodeVentProportional = [this] { return itemIndex(UpBoundaryGravRadioGroup) != 0; };
     hooks.breakNodeToggled = [this] {
         ShowNodesRadioGroupClick(m_main->BriskoNodesSeries);
@@ -355,6 +381,7 @@ TCV_BriskoForm::~TCV_BriskoForm() {
     hooks.clearAirFlowNets = nullptr;
     hooks.breakNodeVentProportional = nullptr;
     hooks.breakNodeToggled = nullptr;
+    hooks.editNodeDataPopulate = nullptr;
 }
 
 bool TCV_BriskoForm::guarded(const std::function<void()>& step) {
@@ -430,6 +457,10 @@ void TCV_BriskoForm::FormShow() {
     PipeDefRoughnessStringGrid->setColumnWidth(0, 70);
     PipeDefRoughnessStringGrid->setColumnWidth(1, 259);
     PipeDefRoughnessStringGrid->setColumnWidth(2, 70);
+    SetDefaultGrid();
+    // The material grid first, so that a first generation reads the network's materials.
+    PopulatePipeDefRoughnessStrGrid();
+    if (shown.ventsMissing) GenGasBoCoBitBtnClick(this);
     FromTimeSpinEdit->setValue(model::ParSetRecord.IniHours);
     ToTimeSpinEdit->setValue(model::ParSetRecord.IniHours + 24);
     const bool variation = model::ProjectSetupRecord.FlowVariation;
@@ -646,6 +677,7 @@ void TCV_BriskoForm::ClearBreaksBitBtnClick(const QObject* Sender) {
     ventilation::clearAllBreaks();
     AirFlowNetsBitBtnClick(Sender);
     BreakNodeListBox->clear();
+    GenGasBoCoBitBtnClick(Sender);
 }
 
 void TCV_BriskoForm::ClearAirFlowNetsBitBtnClick(const QObject*) {
@@ -662,6 +694,144 @@ void TCV_BriskoForm::ClearAirFlowNetsBitBtnClick(const QObject*) {
         AirFlowNetsListBox->clear();
     }
     BreakNodeListBox->clear();
+}
+
+namespace {
+std::string cellText(const QTableWidget* g, int row, int column) {
+    const QTableWidgetItem* item = g->item(row, column);
+    return item ? fromQ(item->text()) : std::string();
+}
+} // namespace
+
+void TCV_BriskoForm::SetDefaultGrid() {
+    const char sep = base::decimalSeparator();
+    const auto values = ventilation::airBoundaryDefaultsInGridOrder();
+    for (std::size_t r = 0; r < values.size(); ++r)
+        setCell(VentilationDefaultStringGrid, static_cast<int>(r) + 1, 1,
+                toQ(base::formatF(values[r], 15, ventilation::kAirBoundaryDecimals[r], sep)));
+    setItemIndex(NodesWithInflowRadioGroup, model::ParSetRecord.VentInflowMode);
+    setItemIndex(UpBoundaryGravRadioGroup, model::ParSetRecord.VentUpGravityMode);
+}
+
+void TCV_BriskoForm::DefaultAirFlowBitBtnClick() {
+    model::SetAirFlowDefaults();
+    guarded([] { project::writeParameterFile(); });
+    SetDefaultGrid();
+}
+
+void TCV_BriskoForm::GenGasBoCoBitBtnClick(const QObject* Sender) {
+    ventilation::VentGenerationInput in;
+    in.sep = base::decimalSeparator();
+    for (int r = 1; r <= 9; ++r) in.defaults[static_cast<std::size_t>(r - 1)] = cellText(VentilationDefaultStringGrid, r, 1);
+    in.inflowMode = itemIndex(NodesWithInflowRadioGroup);
+    in.upGravityMode = itemIndex(UpBoundaryGravRadioGroup);
+    // Rows never filled (no material listed yet) carry no material.
+    for (int r = 0; r < PipeDefRoughnessStringGrid->rowCount(); ++r)
+        if (!cellText(PipeDefRoughnessStringGrid, r, 0).empty()) in.materials.push_back({cellText(PipeDefRoughnessStringGrid, r, 0), cellText(PipeDefRoughnessStringGrid, r, 1),
+                                cellText(PipeDefRoughnessStringGrid, r, 2)});
+    if (!guarded([&] { ventilation::generateBoundaryConditions(in); })) return;
+    AirFlowNetsListBoxClick(Sender);
+    const std::size_t pipes = std::min(map::BriskoNetOfPipe.size(), model::PipeLayout.size());
+    TotVentALabel->setText(toQ(ventilation::totalVentAreaText(
+        ventilation::totalVentArea(std::span(map::BriskoNetOfPipe.data(), pipes), selectedNets()), base::decimalSeparator())));
+}
+
+void TCV_BriskoForm::PopulatePipeDefRoughnessStrGrid() {
+    const auto rows = ventilation::materialRows(base::decimalSeparator());
+    if (rows.empty()) return;
+    PipeDefRoughnessStringGrid->setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        setCell(PipeDefRoughnessStringGrid, static_cast<int>(r), 0, toQ(rows[r].id));
+        setCell(PipeDefRoughnessStringGrid, static_cast<int>(r), 1, toQ(rows[r].name));
+        setCell(PipeDefRoughnessStringGrid, static_cast<int>(r), 2, toQ(rows[r].kSand));
+    }
+}
+
+void TCV_BriskoForm::EditNodeDataPopulate(const QObject*) {
+    const std::int32_t node = map::PickedNode;
+    if (node < 0 || static_cast<std::size_t>(node) >= std::min<std::size_t>(model::ProjectSetupRecord.nNodes, model::NodeFixed.size()))
+        return;
+    const auto v = ventilation::nodeGridValues(static_cast<std::size_t>(node), base::decimalSeparator());
+    setCell(NodeStringGrid, 0, 0, toQ(v.title));
+    setCell(NodeStringGrid, 1, 0, toQ(v.typeText));
+    for (std::size_t r = 0; r < v.values.size(); ++r) setCell(NodeStringGrid, static_cast<int>(r) + 2, 1, toQ(v.values[r]));
+}
+
+void TCV_BriskoForm::SaveNodeDataBitBtnClick() {
+    std::array<std::string, 5> cells;
+    for (int r = 2; r <= 6; ++r) cells[static_cast<std::size_t>(r - 2)] = cellText(NodeStringGrid, r, 1);
+    if (!guarded([&] { ventilation::storeNodeVent(map::PickedNode, cells, base::decimalSeparator()); })) return;
+    const int point = map::PickedNodeValueIndex;
+    if (point >= 0 && point < m_main->BriskoNodesSeries->count())
+        m_main->BriskoNodesSeries->setItemColor(point, QColor(255, 255, 0));
+}
+
+void TCV_BriskoForm::SavePipeDataBitBtnClick() {
+    guarded([&] { ventilation::storePipeRoughness(map::PickedPipe, cellText(LinkStringGrid, 1, 1), base::decimalSeparator()); });
+}
+
+void TCV_BriskoForm::SaveGenParamBitBtnClick() {
+    std::array<double, 7> v{};
+    for (int r = 1; r <= 7; ++r) {
+        const std::string cell = cellText(ParametersStringGrid, r, 1);
+        if (!base::parseNumber(cell, base::decimalSeparator(), v[static_cast<std::size_t>(r - 1)])) {
+            m_sink->error("'" + cell + "' is not a valid number (general parameters, row " + std::to_string(r) + ")");
+            return;
+        }
+    }
+    auto& rec = model::ProjectSetupRecord;
+    rec.BKTimePeriod = v[0];
+    rec.BKPatmGround = v[1];
+    rec.BKPatmLastVent = v[2];
+    rec.BKTatm = v[3];
+    rec.BKRHatm = v[4];
+    rec.BKTsewer = v[5];
+    rec.BKRHsewer = v[6];
+    guarded([] { project::writeProjectFile(); });
+}
+
+void TCV_BriskoForm::SaveNodeFileBitBtnClick() {
+    const std::string proposed = ventilation::projectNameOf(model::CurrentProjectRecord.ProjectFile.utf8()) +
+                                 ventilation::kNodeVentFileSuffix;
+    const auto chosen = m_saveChooser("", "Save a node file", proposed, "Gas node data (*.prn)");
+    if (!chosen) return;
+    guarded([&] { ventilation::writeNodeVentFile(*chosen, base::decimalSeparator()); });
+}
+
+void TCV_BriskoForm::OpenNodeFileBitBtnClick() {
+    const auto chosen = m_fileChooser("", "Open a node file", "", "Gas node data (*.prn)");
+    if (!chosen) return;
+    guarded([&] { ventilation::loadNodeVentFile(*chosen); });
+}
+
+void TCV_BriskoForm::ExportNetBitBtnClick(const QObject*) {
+    ventilation::BriskoExportRequest request;
+    const std::vector<bool> selected = selectedNets();
+    for (std::size_t i = 0; i < selected.size(); ++i)
+        if (selected[i]) request.nets.push_back(static_cast<int>(i));
+    request.fromStep = FromTimeSpinEdit->value();
+    request.toStep = ToTimeSpinEdit->value();
+    request.downScale = DownScaleCheckBox->isChecked();
+    request.downScaleText = fromQ(DownScaleEdit->text());
+    request.sep = base::decimalSeparator();
+    request.addDrops = m_configure->DoDropsCheckBox->isChecked();
+    if (request.addDrops) request.drops = m_configure->DropConfigs;
+    request.confirm = [this](const std::string& question) {
+        return m_sink->message(base::MsgKind::Confirmation, question, base::kMbYes | base::kMbNo) == base::kMbYes;
+    };
+    request.timeText = [] { return fromQ(QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat)); };
+    // No command of the window runs while the files are written.
+    setEnabled(false);
+    ventilation::BriskoExportResult result;
+    const bool ok = guarded([&] { result = ventilation::exportBriskoNets(request); });
+    setEnabled(true);
+    for (const std::string& line : result.memoLines) Memo1->appendPlainText(toQ(line));
+    if (ok && !result.stopped) UpdateInputList(this);
+}
+
+void TCV_BriskoForm::BKconfigureBitBtnClick() {
+    m_configure->show();
+    m_configure->raise();
 }
 
 } // namespace corvane::ui

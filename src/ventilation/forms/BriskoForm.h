@@ -26,6 +26,7 @@ class QButtonGroup;
 namespace corvane::ui {
 
 class TCV_MainForm;
+class TCV_BKconfigureForm;
 
 class TCV_BriskoForm : public QDialog {
     Q_OBJECT
@@ -41,6 +42,10 @@ public:
                                                                  const std::string& proposed, const std::string& filter)>;
     void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
     void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+    // The save dialog of the node file (start folder, title, proposed name, filter).
+    void setSaveChooser(FileChooser chooser) { m_saveChooser = std::move(chooser); }
+    // The drop-structure dialog ("Configure drops"), made with the window.
+    TCV_BKconfigureForm* configureForm() const { return m_configure; }
     // The folder under which the default Brisko folders lie (empty: the user's home).
     void setHomeFolder(std::string home) { m_home = std::move(home); }
 
@@ -131,6 +136,18 @@ public:
     void AddBreakNodeBitBtnClick(const QObject* Sender);
     void ClearBreaksBitBtnClick(const QObject* Sender);
     void ClearAirFlowNetsBitBtnClick(const QObject* Sender);
+    void SetDefaultGrid();
+    void DefaultAirFlowBitBtnClick();
+    void GenGasBoCoBitBtnClick(const QObject* Sender);
+    void PopulatePipeDefRoughnessStrGrid();
+    void EditNodeDataPopulate(const QObject* Sender);
+    void SaveNodeDataBitBtnClick();
+    void SavePipeDataBitBtnClick();
+    void SaveGenParamBitBtnClick();
+    void SaveNodeFileBitBtnClick();
+    void OpenNodeFileBitBtnClick();
+    void ExportNetBitBtnClick(const QObject* Sender);
+    void BKconfigureBitBtnClick();
     // The names of the break nodes into BreakNodeListBox.
     void fillBreakNodeList();
 
@@ -150,6 +167,8 @@ private:
     base::MessageSink* m_sink;
     FolderChooser m_folderChooser;
     FileChooser m_fileChooser;
+    FileChooser m_saveChooser;
+    TCV_BKconfigureForm* m_configure = nullptr;
     std::string m_home;
 };
 

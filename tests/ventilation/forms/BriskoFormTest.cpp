@@ -5,6 +5,7 @@
 // parameters and writes the bash mode.
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "base/Numbers.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
 #include "support/RunCvtool.h"
@@ -88,7 +90,8 @@ TEST_F(BriskoWindow, ShowNetsSelectByArrowAndToggleABreak) {
     EXPECT_TRUE(map::BreakNodeMode);
     EXPECT_TRUE(window->AddBreakNodeBitBtn->font().bold());
     const std::int32_t node = form->BriskoNodeTags.at(0);
-    const std::uint8_t oldType = model::NodeFixed[static_cast<std::size_t>(node)].VentType;
+    // The toggle keeps VentTypeOld (the type as it stood when the window last closed).
+    const std::uint8_t oldType = model::NodeFixed[static_cast<std::size_t>(node)].VentTypeOld;
     form->BriskoNodesSeriesDblClick(0);
     const auto& n = model::NodeFixed[static_cast<std::size_t>(node)];
     EXPECT_TRUE(n.BreakNode);
@@ -130,6 +133,44 @@ TEST_F(BriskoWindow, RefusesAFolderWithABlank) {
     EXPECT_EQ(window->BKoutputDirectoryLabel->text(), shown);
     ASSERT_EQ(sink.entries().size(), 1u);
     EXPECT_NE(sink.entries()[0].text.find("output directory"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BriskoWindow, VentsExportAndNodePicks) {
+    form->RunBitBtn->click();
+    form->BriskoBitBtn->click();
+    ASSERT_TRUE(window->isVisible());
+    // Showing the window gave every node a vent.
+    for (std::size_t k = 0; k < model::ProjectSetupRecord.nNodes; ++k) EXPECT_GE(model::NodeFixed[k].Avent, 0.0) << k;
+    EXPECT_EQ(window->VentilationDefaultStringGrid->item(7, 1)->text().toStdString(),
+              base::formatF(model::ParSetRecord.VentCd, 15, 3, base::decimalSeparator()));
+
+    // "Save node data" before a pick is refused and changes no node.
+    const auto before = model::NodeFixed[0];
+    map::PickedNode = -1;
+    sink.clear();
+    window->SaveNodeDataBitBtn->click();
+    ASSERT_FALSE(sink.entries().empty());
+    EXPECT_EQ(model::NodeFixed[0].VentType, before.VentType);
+
+    // Export one net twice: the second time the file exists and No keeps it.
+    window->AirFlowNetsBitBtn->click();
+    window->AirFlowNetsListBox->item(0)->setSelected(true);
+    window->ExportNetBitBtn->click();
+    const std::string file = model::ProjectSetupRecord.BKInputDir.utf8() + "/" + model::ProjectSetupRecord.BKInputFileName.utf8();
+    ASSERT_TRUE(base::fileExists(file));
+    EXPECT_TRUE(window->Memo1->toPlainText().contains(QStringLiteral(" was exported at ")));
+    base::writeFileAtomic(file, "old");
+    sink.script(base::kMbNo);
+    window->ExportNetBitBtn->click();
+    EXPECT_EQ(base::readWholeFile(file), "old");
+    sink.script(base::kMbYes);
+    window->ExportNetBitBtn->click();
+    EXPECT_EQ(base::readWholeFile(file).rfind("asset_id\t", 0), 0u);
+    EXPECT_TRUE(window->isEnabled());
 }
 
 } // namespace
