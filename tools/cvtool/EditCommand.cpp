@@ -22,6 +22,7 @@
 namespace cvtool {
 
 std::string editExportOperation(const std::vector<std::string>& words);
+std::string editExtractOperation(const std::vector<std::string>& words);
 
 namespace {
 
@@ -153,6 +154,7 @@ std::string apply(const std::string& op) {
         return "deleted node " + words[1];
     }
     if (word == "export") return editExportOperation(words);
+    if (word == "extract" || word == "modify-flow" || word == "modify-quality") return editExtractOperation(words);
     throw std::runtime_error("unknown operation \"" + word + "\"");
 }
 
@@ -192,7 +194,8 @@ const CommandRegistration kEdit({"edit", kEditUsage,
                                  "loads the project's network and applies edit operations in memory: "
                                  "delete PIPE..., create-node NAME X Y, delete-node NAME, move-node NODE X Y, "
                                  "change-node PIPE NODE up|down [keep-z], size-force-mains V, flow-loss, "
-                                 "split PIPE X Y [X Y...], export DIR [include]",
+                                 "split PIPE X Y [X Y...], export DIR [include], extract PIPE DIR, "
+                                 "modify-flow PIPE FACTOR FILE, modify-quality PIPE FILE [ROW=VALUE...]",
                                  runEdit});
 
 } // namespace
