@@ -8,6 +8,7 @@
 #include "editing/forms/ModifyPipeForm.h"
 #include "editing/forms/SetRestrictionsForm.h"
 #include "editing/forms/ShowFlowBalanceForm.h"
+#include "editing/forms/UpstreamToolForms.h"
 #include "editing/forms/SelectFlowPathForm.h"
 #include "editing/forms/TruncateForm.h"
 #include "engine/quality/RunCommands.h"
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
     CV_SetRestrictionsForm = new TCV_SetRestrictionsForm(CV_MainForm->messageSink(), CV_MainForm);
     CV_TruncateForm =
         new TCV_TruncateForm(*CV_MainForm, CV_MainForm->messageSink(), CV_MainForm->fileChooser(), CV_MainForm);
+    auto* CV_ExtractForm = new TCV_ExtractForm(CV_MainForm);
+    auto* CV_ModFlowForm = new TCV_ModFlowForm(CV_MainForm);
+    auto* CV_ModQualityForm = new TCV_ModQualityForm(CV_MainForm);
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* w : std::initializer_list<QWidget*>{CV_RichTextForm, CV_AboutForm, CV_BuildInputForm, CV_SetupForm,
                                                       CV_ParInputForm, CV_HelpOnDistributionsForm, CV_SelectFlowPathForm,
@@ -67,7 +71,8 @@ int main(int argc, char** argv) {
                                                       CV_WriteFlowPathToFileForm, CV_ShowCharacteristicsForm,
                                                       CV_ExportModNetForm, CV_QGISform, CV_BriskoForm,
                                                       CV_DeletePipesForm, CV_EditNetLayoutForm, CV_ShowFlowBalanceForm,
-                                                      CV_ModifyPipeForm, CV_SetRestrictionsForm, CV_TruncateForm})
+                                                      CV_ModifyPipeForm, CV_SetRestrictionsForm, CV_TruncateForm,
+                                                      CV_ExtractForm, CV_ModFlowForm, CV_ModQualityForm})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     // The settings dialog, shown modally by the main window's "Default network
     // and flow settings" and the builder's settings button, and on its pipe
@@ -135,6 +140,15 @@ int main(int argc, char** argv) {
         if (CV_BriskoForm->isVisible()) CV_BriskoForm->close();
         else CV_BriskoForm->FormClose(CV_BriskoForm);
     };
+    // The upstream tools' windows, modeless, shown by their menu items.
+    const auto shower = [](QWidget* w) {
+        return [w] {
+            w->show();
+            w->raise();
+            w->activateWindow();
+        };
+    };
+    CV_MainForm->setUpstreamToolWindows(shower(CV_ExtractForm), shower(CV_ModFlowForm), shower(CV_ModQualityForm));
     // The layout-editing window, modeless, shown by "Edit, delete, connect
     // network". Its "Export modified network" and the buttons of the other
     // editing tools take their windows through setToolWindows as they come.

@@ -3,18 +3,24 @@
 // the invariant check of 100,000 pipes, the export of the modified network's
 // files (100,000 steady pipes; a flow file of 10,000 nodes x 24 steps), the
 // split of 1,000 pipes of 100,000 (one node each, the removal of the pipes
-// split included), a node move, and the flow divisions: the check and the
+// split included), a node move, the flow divisions: the check and the
 // automatic divisions of 100,000 pipes, the balance report of a 10,000-node,
-// 24-step run.
+// 24-step run; the truncation; and the upstream tools: the extraction of
+// 100,000 pipes with flow and matter files of 24 steps, the modified flow
+// file of 100,000 pipes and the modified matter file of 10,000 nodes with 43
+// loaded compounds over 24 steps.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../tests/support/ChainNetwork.h"
 #include "base/RecordingMessageSink.h"
 #include "editing/FlowDivisions.h"
+#include "editing/Extraction.h"
 #include "editing/ModifiedNetworkExport.h"
 #include "editing/LayoutEdits.h"
 #include "editing/NetworkEdits.h"
@@ -263,7 +269,6 @@ void BalanceReport(benchmark::State& state) {
 }
 BENCHMARK(BalanceReport)->Unit(benchmark::kMillisecond);
 
-} // namespace
 
 // ---- Truncation ---------------------------------------------------------------------------
 // A chain of 100,000 pipes with a side branch at every tenth node, so that
@@ -331,3 +336,64 @@ void TruncationTexts(benchmark::State& state) {
     }
 }
 BENCHMARK(TruncationTexts)->Unit(benchmark::kMillisecond);
+
+// Every other pipe marked; N nodes with inflow in every step.
+void upstreamNetwork(std::size_t pipes, std::size_t steps) {
+    exportNetwork(pipes, steps);
+    model::ModelData& m = model::liveModel();
+    for (std::size_t i = 0; i < pipes; ++i) m.PipeResults[i].CalcDone = i % 2 == 0;
+}
+
+void Extraction(benchmark::State& state) {
+    const std::size_t pipes = 100000, steps = 24;
+    upstreamNetwork(pipes, steps);
+    editing::ExtractionInput in;
+    in.network = {"Asset ID\tUs_node_id\tDs_node_id\tDiameter", "Units:\t\t\tmm"};
+    in.flow = {"Node\tAverage", "Units:\tL/s"};
+    in.matter = std::vector<std::string>{"Node\tCompound\tUnit\tMean"};
+    std::string steps24;
+    for (std::size_t j = 0; j < steps; ++j) steps24 += "\t1.25";
+    for (std::size_t i = pipes; i-- > 0;) {
+        const std::string n = std::to_string(i);
+        in.network.push_back("P" + n + "\tN" + n + "\tN" + std::to_string(i + 1) + "\t300");
+        in.flow.push_back("N" + n + "\t1.25" + steps24);
+        in.matter->push_back("N" + n + "\tcod\tmg/L\t300" + steps24);
+    }
+    std::array<bool, editing::kExtractFileCount> wanted{};
+    wanted.fill(true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(editing::ExtractThem(model::liveModel(), static_cast<std::uint32_t>(pipes), in, wanted));
+}
+BENCHMARK(Extraction)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ModifiedFlow(benchmark::State& state) {
+    upstreamNetwork(100000, 24);
+    for (auto _ : state) benchmark::DoNotOptimize(editing::modifiedFlowText(editing::liveExportSource(), 2.0));
+}
+BENCHMARK(ModifiedFlow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ModifiedMatter(benchmark::State& state) {
+    const std::size_t pipes = 10000, steps = 24;
+    upstreamNetwork(pipes, steps);
+    model::ModelData& m = model::liveModel();
+    for (std::size_t i = 0; i < pipes; ++i) {
+        auto& pv = m.PipeVar[i];
+        // The 43 loaded flags lead the record, one byte each.
+        std::memset(static_cast<void*>(&pv), 1, 43);
+        pv.SF_Av = 12.5;
+        for (auto& e : m.VarParCstart[i]) {
+            e.Qw = 0.002;
+            e.SF = 12.345678;
+            e.HnPO4tot = 1.5e-4;
+        }
+    }
+    std::array<bool, editing::kQualityRows> ticks{};
+    std::array<double, editing::kQualityRows> values{};
+    ticks.fill(true);
+    values.fill(0.5);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(editing::ModifyMatter(editing::liveExportSource(), ticks, values));
+}
+BENCHMARK(ModifiedMatter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

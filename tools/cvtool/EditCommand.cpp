@@ -25,6 +25,7 @@ std::string editExportOperation(const std::vector<std::string>& words);
 bool isDivisionOperation(const std::string& word);
 std::string editDivisionOperation(const std::string& op, const std::vector<std::string>& words);
 std::string editTruncateOperation(const std::vector<std::string>& words);
+std::string editExtractOperation(const std::vector<std::string>& words);
 
 namespace {
 
@@ -158,6 +159,7 @@ std::string apply(const std::string& op) {
     if (word == "export") return editExportOperation(words);
     if (isDivisionOperation(word)) return editDivisionOperation(op, words);
     if (word == "truncate") return editTruncateOperation(words);
+    if (word == "extract" || word == "modify-flow" || word == "modify-quality") return editExtractOperation(words);
     throw std::runtime_error("unknown operation \"" + word + "\"");
 }
 
@@ -203,7 +205,8 @@ const CommandRegistration kEdit({"edit", kEditUsage,
                                  "change-node PIPE NODE up|down [keep-z], size-force-mains V, flow-loss, "
                                  "split PIPE X Y [X Y...], export DIR [include], "
                                  "balance, check-divisions, share PIPE VALUE, auto-divide TYPE[,TYPE...], "
-                                 "truncate INSIDE BOUNDARY[,BOUNDARY...] DIR",
+                                 "truncate INSIDE BOUNDARY[,BOUNDARY...] DIR, extract PIPE DIR, "
+                                 "modify-flow PIPE FACTOR FILE, modify-quality PIPE FILE [ROW=VALUE...]",
                                  runEdit});
 
 } // namespace

@@ -242,6 +242,9 @@ void TCV_MainForm::buildMenu() {
     connect(RunModelOnce, &QAction::triggered, this, &TCV_MainForm::RunModelOnceClick);
     connect(Writeoutputtotextfile1, &QAction::triggered, this, &TCV_MainForm::Writeoutputtotextfile1Click);
     connect(QGISexport1, &QAction::triggered, this, &TCV_MainForm::QGISexport1Click);
+    connect(Extractpartofnetwork1, &QAction::triggered, this, &TCV_MainForm::Extractpartofnetwork1Click);
+    connect(Modifyupstreamflow1, &QAction::triggered, this, &TCV_MainForm::Modifyupstreamflow1Click);
+    connect(ModifyUpstreamQuality, &QAction::triggered, this, &TCV_MainForm::ModifyUpstreamQualityClick);
     connect(Writeflowpathdatatotextfile1, &QAction::triggered, this, &TCV_MainForm::Writeflowpathdatatotextfile1Click);
 }
 
@@ -685,6 +688,33 @@ void TCV_MainForm::setQgisWindow(std::function<void()> show) {
     else
         m_builtCommands.erase(QGISexport1);
     setCommandEnabled(QGISexport1, engine::resultsAvailable());
+}
+
+void TCV_MainForm::setUpstreamToolWindows(std::function<void()> extract, std::function<void()> modifyFlow,
+                                          std::function<void()> modifyQuality) {
+    m_showExtract = std::move(extract);
+    m_showModifyFlow = std::move(modifyFlow);
+    m_showModifyQuality = std::move(modifyQuality);
+    for (auto [a, show] : {std::pair{Extractpartofnetwork1, &m_showExtract}, std::pair{Modifyupstreamflow1, &m_showModifyFlow},
+                           std::pair{ModifyUpstreamQuality, &m_showModifyQuality}}) {
+        if (*show)
+            m_builtCommands.insert(a);
+        else
+            m_builtCommands.erase(a);
+        setCommandEnabled(a, engine::resultsAvailable());
+    }
+}
+
+void TCV_MainForm::Extractpartofnetwork1Click() {
+    if (m_showExtract) m_showExtract();
+}
+
+void TCV_MainForm::Modifyupstreamflow1Click() {
+    if (m_showModifyFlow) m_showModifyFlow();
+}
+
+void TCV_MainForm::ModifyUpstreamQualityClick() {
+    if (m_showModifyQuality) m_showModifyQuality();
 }
 
 void TCV_MainForm::QGISexport1Click() {

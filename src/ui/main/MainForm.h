@@ -364,6 +364,12 @@ public:
     void setOutputDialog(std::function<void()> show);
     // The GIS window, shown modeless by "QGIS export" (enabled by the run).
     void setQgisWindow(std::function<void()> show);
+    // The three upstream tools' windows, shown by their menu items.
+    void setUpstreamToolWindows(std::function<void()> extract, std::function<void()> modifyFlow,
+                                std::function<void()> modifyQuality);
+    void Extractpartofnetwork1Click();
+    void Modifyupstreamflow1Click();
+    void ModifyUpstreamQualityClick();
     void QGISexport1Click();
     // The characteristics window, shown modeless by "Information on network"
     // when a converted network is loaded.
@@ -734,6 +740,7 @@ private:
     std::function<void()> m_showParameterDialog;
     std::function<void()> m_showOutputDialog;
     std::function<void()> m_showQgisWindow;
+    std::function<void()> m_showExtract, m_showModifyFlow, m_showModifyQuality;
     std::function<void()> m_showFlowPathFileDialog;
     std::function<void()> m_showCharacteristics;
     std::function<void()> m_showTruncate;
