@@ -3,7 +3,9 @@
 // the invariant check of 100,000 pipes, the export of the modified network's
 // files (100,000 steady pipes; a flow file of 10,000 nodes x 24 steps), the
 // split of 1,000 pipes of 100,000 (one node each, the removal of the pipes
-// split included) and a node move.
+// split included), a node move, and on 100,000 steady pipes a join, a new
+// pipe between two nodes, a save of one pipe and a unique name past 1,000
+// "(k)" variants.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "../tests/support/ChainNetwork.h"
+#include "editing/JoinAndConnect.h"
 #include "editing/ModifiedNetworkExport.h"
 #include "editing/LayoutEdits.h"
 #include "editing/NetworkEdits.h"
@@ -180,5 +183,50 @@ void MoveNode(benchmark::State& state) {
     }
 }
 BENCHMARK(MoveNode)->Unit(benchmark::kMillisecond);
+
+void JoinTwoPipes(benchmark::State& state) {
+    sizeNetwork(100000, 1);
+    layOut();
+    for (auto _ : state) benchmark::DoNotOptimize(editing::JoinPipes(1000, 50000, 0));
+}
+BENCHMARK(JoinTwoPipes)->Unit(benchmark::kMillisecond);
+
+void ConnectTwoNodes(benchmark::State& state) {
+    sizeNetwork(100000, 1);
+    layOut();
+    auto& nodes = model::liveModel().NodeFixed;
+    nodes[70000].Y = 5; // off the chain's line
+    for (auto _ : state) {
+        model::PipeLayoutType built;
+        benchmark::DoNotOptimize(
+            editing::PopulateNewPipe(1000, 70000, editing::connectSectionSource(1000, 70000), built));
+        // The same ends twice would be refused: each round connects under a new name.
+        built.PipeName.assign("");
+        benchmark::DoNotOptimize(editing::CreateNewPipe(1000, 70000, editing::editCellsOf(built), 0));
+        nodes[1000].Name.assign("N1000x" + std::to_string(state.iterations()));
+    }
+}
+BENCHMARK(ConnectTwoNodes)->Unit(benchmark::kMillisecond);
+
+void SaveOnePipe(benchmark::State& state) {
+    sizeNetwork(100000, 1);
+    layOut();
+    auto cells = editing::editCellsOf(model::liveModel().PipeLayout[50000]);
+    cells.width = "0.7";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(editing::SavePipeEdit(50000, cells, 0));
+        benchmark::DoNotOptimize(editing::MakeListOfPipes(50000));
+    }
+}
+BENCHMARK(SaveOnePipe)->Unit(benchmark::kMillisecond);
+
+void UniqueNamePastThousandVariants(benchmark::State& state) {
+    sizeNetwork(100000, 1);
+    auto& pipes = model::liveModel().PipeLayout;
+    pipes[0].PipeName.assign("A_B");
+    for (std::size_t k = 1; k <= 1000; ++k) pipes[k].PipeName.assign("A_B(" + std::to_string(k) + ")");
+    for (auto _ : state) benchmark::DoNotOptimize(editing::MakeUniquePipeName("A_B"));
+}
+BENCHMARK(UniqueNamePastThousandVariants)->Unit(benchmark::kMillisecond);
 
 } // namespace

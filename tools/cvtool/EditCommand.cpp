@@ -22,6 +22,7 @@
 namespace cvtool {
 
 std::string editExportOperation(const std::vector<std::string>& words);
+std::optional<std::string> editJoinOperation(const std::vector<std::string>& words);
 
 namespace {
 
@@ -139,6 +140,7 @@ std::string apply(const std::string& op) {
         return "deleted " + std::to_string(listed) + " pipes, " + std::to_string(model::PipeLayout.size()) + " remain";
     }
     if (auto line = applyLayoutWord(words, op)) return *line;
+    if (auto line = editJoinOperation(words)) return *line;
     if (word == "create-node") {
         if (words.size() != 4) throw std::runtime_error("\"create-node\" needs NAME X Y");
         if (auto refusal = editing::AppendNode(words[1], number(words[2], op), number(words[3], op)))
@@ -192,7 +194,9 @@ const CommandRegistration kEdit({"edit", kEditUsage,
                                  "loads the project's network and applies edit operations in memory: "
                                  "delete PIPE..., create-node NAME X Y, delete-node NAME, move-node NODE X Y, "
                                  "change-node PIPE NODE up|down [keep-z], size-force-mains V, flow-loss, "
-                                 "split PIPE X Y [X Y...], export DIR [include]",
+                                 "split PIPE X Y [X Y...], join UP DOWN [dwdw] [G|P|C], reverse PIPE, "
+                                 "edit-pipe PIPE FIELD=VALUE..., connect UPNODE DWNODE [FIELD=VALUE...], "
+                                 "smooth FROMPIPE TOPIPE A B, export DIR [include]",
                                  runEdit});
 
 } // namespace
