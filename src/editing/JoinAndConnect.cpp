@@ -360,6 +360,11 @@ std::vector<std::int32_t> pipesAtNode(std::int32_t node, bool endingFirst) {
 }
 } // namespace
 
+// The name itself, or the name made unique with a "(k)" suffix.
+static bool sameOrNumbered(const std::string& name, const std::string& base) {
+    return name == base || (name.size() > base.size() + 2 && name.starts_with(base + "(") && name.back() == ')');
+}
+
 std::vector<std::int32_t> MakeUpListOfPipes(std::int32_t node) { return pipesAtNode(node, true); }
 std::vector<std::int32_t> MakeDwListOfPipes(std::int32_t node) { return pipesAtNode(node, false); }
 
@@ -417,7 +422,7 @@ std::optional<std::string> CreateNewPipe(std::int32_t upNode, std::int32_t dwNod
                       dw = folded(p.DwNodeName.view());
     const auto& pipes = model::liveModel().PipeLayout;
     for (std::size_t k = 0; k < pipeCount(); ++k)
-        if (folded(pipes[k].PipeName.view()) == name && folded(pipes[k].UpNodeName.view()) == up &&
+        if (sameOrNumbered(folded(pipes[k].PipeName.view()), name) && folded(pipes[k].UpNodeName.view()) == up &&
             folded(pipes[k].DwNodeName.view()) == dw)
             return "Pipe \"" + pipes[k].PipeName.str() + "\" already joins these nodes; no pipe is created";
     setKindItem(p, kindItem);

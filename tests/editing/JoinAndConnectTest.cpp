@@ -330,6 +330,7 @@ TEST(ConnectNodes, TwoNodesWithoutPipesGetTheDefaults) {
     ASSERT_FALSE(CreateNewPipe(c, b, editCellsOf(built), 0));
     EXPECT_EQ(liveModel().PipeLayout.back().PipeName.str(), "C_B(1)");
     EXPECT_EQ(liveModel().PipeLayout.back().PipeMaterial.str(), "Plastic"); // from A_B, row 0 at B
+    EXPECT_TRUE(CreateNewPipe(c, b, editCellsOf(built), 0)); // C_B(1) joins them already
     EXPECT_TRUE(checkNetworkInvariants(liveModel()).empty());
 }
 
