@@ -8,7 +8,9 @@
 // 24-step run; the truncation; and the upstream tools: the extraction of
 // 100,000 pipes with flow and matter files of 24 steps, the modified flow
 // file of 100,000 pipes and the modified matter file of 10,000 nodes with 43
-// loaded compounds over 24 steps.
+// loaded compounds over 24 steps; and on 100,000 steady pipes a join, a new
+// pipe between two nodes, a save of one pipe and a unique name past 1,000
+// "(k)" variants.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -21,6 +23,7 @@
 #include "base/RecordingMessageSink.h"
 #include "editing/FlowDivisions.h"
 #include "editing/Extraction.h"
+#include "editing/JoinAndConnect.h"
 #include "editing/ModifiedNetworkExport.h"
 #include "editing/LayoutEdits.h"
 #include "editing/NetworkEdits.h"
@@ -395,5 +398,49 @@ void ModifiedMatter(benchmark::State& state) {
         benchmark::DoNotOptimize(editing::ModifyMatter(editing::liveExportSource(), ticks, values));
 }
 BENCHMARK(ModifiedMatter)->Unit(benchmark::kMillisecond)->Iterations(3);
+void JoinTwoPipes(benchmark::State& state) {
+    sizeNetwork(100000, 1);
+    layOut();
+    for (auto _ : state) benchmark::DoNotOptimize(editing::JoinPipes(1000, 50000, 0));
+}
+BENCHMARK(JoinTwoPipes)->Unit(benchmark::kMillisecond);
+
+void ConnectTwoNodes(benchmark::State& state) {
+    sizeNetwork(100000, 1);
+    layOut();
+    auto& nodes = model::liveModel().NodeFixed;
+    nodes[70000].Y = 5; // off the chain's line
+    for (auto _ : state) {
+        model::PipeLayoutType built;
+        benchmark::DoNotOptimize(
+            editing::PopulateNewPipe(1000, 70000, editing::connectSectionSource(1000, 70000), built));
+        // The same ends twice would be refused: each round connects under a new name.
+        built.PipeName.assign("");
+        benchmark::DoNotOptimize(editing::CreateNewPipe(1000, 70000, editing::editCellsOf(built), 0));
+        nodes[1000].Name.assign("N1000x" + std::to_string(state.iterations()));
+    }
+}
+BENCHMARK(ConnectTwoNodes)->Unit(benchmark::kMillisecond);
+
+void SaveOnePipe(benchmark::State& state) {
+    sizeNetwork(100000, 1);
+    layOut();
+    auto cells = editing::editCellsOf(model::liveModel().PipeLayout[50000]);
+    cells.width = "0.7";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(editing::SavePipeEdit(50000, cells, 0));
+        benchmark::DoNotOptimize(editing::MakeListOfPipes(50000));
+    }
+}
+BENCHMARK(SaveOnePipe)->Unit(benchmark::kMillisecond);
+
+void UniqueNamePastThousandVariants(benchmark::State& state) {
+    sizeNetwork(100000, 1);
+    auto& pipes = model::liveModel().PipeLayout;
+    pipes[0].PipeName.assign("A_B");
+    for (std::size_t k = 1; k <= 1000; ++k) pipes[k].PipeName.assign("A_B(" + std::to_string(k) + ")");
+    for (auto _ : state) benchmark::DoNotOptimize(editing::MakeUniquePipeName("A_B"));
+}
+BENCHMARK(UniqueNamePastThousandVariants)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -202,7 +202,10 @@ void InitPipeLayout(std::uint32_t index) {
     if (index >= PipeLayout.size())
         throw std::out_of_range("InitPipeLayout: pipe " + std::to_string(index) + " of " +
                                 std::to_string(PipeLayout.size()));
-    PipeLayoutType& p = PipeLayout[index];
+    InitPipeRecord(PipeLayout[index]);
+}
+
+void InitPipeRecord(PipeLayoutType& p) {
     p.PipeName = "";
     p.UpNodeName = "";
     p.DwNodeName = "";

@@ -369,6 +369,8 @@ void InitNetworkData(std::vector<PipeLayoutType>* loadedPipes = nullptr);
 // DwStrPipes, their counts and DivPipes are left as they are. Throws
 // std::out_of_range for an index outside PipeLayout.
 void InitPipeLayout(std::uint32_t index);
+// The same start values for a record outside the table (a pipe being built).
+void InitPipeRecord(PipeLayoutType& pipe);
 
 // ResetPipeHydraulics, then for every pipe: all 21 entries of HasUpstrDrop,
 // HasUpstreamAngel and DivPipes := -1 and of AngelToUpstrPipe := -1.0.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/JoinAndConnect.h"
 #include "editing/LayoutEdits.h"
 #include "editing/NetworkEdits.h"
 #include "support/ChainNetwork.h"
@@ -354,7 +355,7 @@ TEST(NetworkEdits, RandomSequencesKeepTheInvariants) {
             const auto pipes = static_cast<std::int32_t>(m.PipeLayout.size());
             const auto nodes = static_cast<std::int32_t>(m.NodeFixed.size());
             const EndNameAgreement agreed = snapshotEndNames(m);
-            switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
+            switch (std::uniform_int_distribution<int>(0, 11)(rng)) {
             case 0:
                 if (pipes > 0) RemovePipeAt(std::uniform_int_distribution<std::int32_t>(0, pipes - 1)(rng));
                 break;
@@ -396,6 +397,44 @@ TEST(NetworkEdits, RandomSequencesKeepTheInvariants) {
                     MoveNode(std::uniform_int_distribution<std::int32_t>(0, nodes - 1)(rng), static_cast<double>(rng() % 50),
                              static_cast<double>(rng() % 50));
                 tagAll(); // the move re-grids its pipes, which rewrites their first PipeFlowPar step
+                break;
+            case 7: // a join of two pipes, either mode, any kind chosen
+                if (pipes > 0) {
+                    std::uniform_int_distribution<std::int32_t> any(0, pipes - 1);
+                    JoinPipes(any(rng), any(rng), static_cast<std::uint8_t>(rng() % 2), static_cast<int>(rng() % 4) - 1);
+                }
+                break;
+            case 8: // a new pipe between two nodes, with or without a cell that is no number
+                if (nodes > 1) {
+                    std::uniform_int_distribution<std::int32_t> any(0, nodes - 1);
+                    const std::int32_t up = any(rng), dw = any(rng);
+                    model::PipeLayoutType built;
+                    if (!PopulateNewPipe(up, dw, connectSectionSource(up, dw), built)) {
+                        auto cells = editCellsOf(built);
+                        if (rng() % 4 == 0) cells.height = "abc";
+                        CreateNewPipe(up, dw, cells, static_cast<int>(rng() % 3));
+                    }
+                }
+                break;
+            case 9:
+                if (pipes > 0) SwapUpDwNodes(std::uniform_int_distribution<std::int32_t>(0, pipes - 1)(rng));
+                break;
+            case 10: // a save of one pipe with a changed width
+                if (pipes > 0) {
+                    const std::int32_t p = std::uniform_int_distribution<std::int32_t>(0, pipes - 1)(rng);
+                    auto cells = editCellsOf(m.PipeLayout[static_cast<std::size_t>(p)]);
+                    cells.width = std::to_string(rng() % 3);
+                    SavePipeEdit(p, cells, static_cast<int>(rng() % 4) - 1);
+                    tagAll(); // the save re-grids the pipe
+                }
+                break;
+            case 11: // a stretch of the chain smoothed
+                if (pipes > 2) {
+                    std::vector<std::int32_t> path;
+                    for (std::int32_t p = 0; p < pipes; ++p) path.push_back(p);
+                    SmoothPipes(path, static_cast<std::int32_t>(rng() % static_cast<unsigned>(pipes)),
+                                static_cast<std::int32_t>(rng() % static_cast<unsigned>(pipes)));
+                }
                 break;
             default:
                 if (nodes > 0) RemoveNodeAt(std::uniform_int_distribution<std::int32_t>(0, nodes - 1)(rng));

@@ -26,6 +26,7 @@ bool isDivisionOperation(const std::string& word);
 std::string editDivisionOperation(const std::string& op, const std::vector<std::string>& words);
 std::string editTruncateOperation(const std::vector<std::string>& words);
 std::string editExtractOperation(const std::vector<std::string>& words);
+std::optional<std::string> editJoinOperation(const std::vector<std::string>& words);
 
 namespace {
 
@@ -143,6 +144,7 @@ std::string apply(const std::string& op) {
         return "deleted " + std::to_string(listed) + " pipes, " + std::to_string(model::PipeLayout.size()) + " remain";
     }
     if (auto line = applyLayoutWord(words, op)) return *line;
+    if (auto line = editJoinOperation(words)) return *line;
     if (word == "create-node") {
         if (words.size() != 4) throw std::runtime_error("\"create-node\" needs NAME X Y");
         if (auto refusal = editing::AppendNode(words[1], number(words[2], op), number(words[3], op)))
@@ -206,7 +208,10 @@ const CommandRegistration kEdit({"edit", kEditUsage,
                                  "split PIPE X Y [X Y...], export DIR [include], "
                                  "balance, check-divisions, share PIPE VALUE, auto-divide TYPE[,TYPE...], "
                                  "truncate INSIDE BOUNDARY[,BOUNDARY...] DIR, extract PIPE DIR, "
-                                 "modify-flow PIPE FACTOR FILE, modify-quality PIPE FILE [ROW=VALUE...]",
+                                 "modify-flow PIPE FACTOR FILE, modify-quality PIPE FILE [ROW=VALUE...], "
+                                 "join UP DOWN [dwdw] [G|P|C], reverse PIPE, "
+                                 "edit-pipe PIPE FIELD=VALUE..., connect UPNODE DWNODE [FIELD=VALUE...], "
+                                 "smooth FROMPIPE TOPIPE A B",
                                  runEdit});
 
 } // namespace

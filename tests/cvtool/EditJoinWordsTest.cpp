@@ -1,0 +1,60 @@
+// cvtool edit's words of the pipe-building tools: join, reverse, edit-pipe,
+// connect and smooth on a converted network, checked after each, and their
+// refusals.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/FileIO.h"
+#include "support/RunCvtool.h"
+#include "support/TempDir.h"
+
+using corvane::testing::runCvtool;
+using corvane::testing::TempDir;
+using corvane::testing::ToolRun;
+
+namespace {
+
+TEST(EditJoinWords, BuildPipesAndRefuseWhatCannotBeBuilt) {
+    TempDir dir;
+    corvane::base::writeFileAtomic(dir.file("links.txt"),
+                                   corvane::base::readWholeFile(std::string(CORVANE_FIXTURES) + "/links/links.txt"));
+    const std::string project = dir.file("p.cvp");
+    ASSERT_EQ(runCvtool({"new", project}).code, 0);
+    ASSERT_EQ(runCvtool({"convert", "network", project, dir.file("links.txt")}).code, 0);
+
+    const ToolRun ok = runCvtool({"edit", project, "--op", "join P1 P4", "--op", "join P7 P8 dwdw C", "--op",
+                                  "reverse P9", "--op", "edit-pipe P2 width=0.5 material=PVC", "--op",
+                                  "connect N1 N10", "--op", "smooth P1 P5 0 3", "--check"});
+    ASSERT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(ok.out, "appended pipe N2_n3 (G, Gravity) as index 10\ncheck: ok\n"
+                      "appended pipe N8_N9 (C, Chamber) as index 11\ncheck: ok\n"
+                      "reversed pipe P9, now P9\ncheck: ok\n"
+                      "saved pipe P2\ncheck: ok\n"
+                      "appended pipe N1_N10 (G, Gravity) as index 12\ncheck: ok\n"
+                      "smoothed 2 pipes of a flow path of 4\ncheck: ok\n");
+
+    const struct {
+        std::vector<std::string> ops;
+        std::string message;
+    } refused[] = {
+        {{"connect N1 N10", "connect n1 n10"}, "already joins these nodes; no pipe is created"},
+        {{"connect N2 N2"}, "The upstream and the downstream node are the same node"},
+        {{"join P1 P2"}, "lie on one point"},
+        {{"edit-pipe P2 height=abc"}, "'abc' is not a valid floating point value"},
+        {{"edit-pipe P2 length=0"}, "length of 0"},
+        {{"edit-pipe P2 colour=red"}, "unknown field \"colour\""},
+        {{"join P1 P4 X"}, "kind \"X\" is none of G, P, C"},
+        {{"smooth P1 P5 0 1"}, "There is no pipe length between the two selected pipes"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> args{"edit", project};
+        for (const auto& op : c.ops) args.insert(args.end(), {"--op", op});
+        const ToolRun r = runCvtool(args);
+        EXPECT_EQ(r.code, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+} // namespace

@@ -1,0 +1,383 @@
+// The pipe-building tools: the join's kind, name, corrodibility and refusals,
+// the reversal, the edit-a-pipe save and its flags, the pipe between two
+// nodes and the smoothing of a flow-path stretch.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Numbers.h"
+#include "editing/JoinAndConnect.h"
+#include "editing/LayoutEdits.h"
+#include "model/Globals.h"
+#include "model/ParSetRecord.h"
+#include "support/ChainNetwork.h"
+
+namespace corvane::editing {
+namespace {
+
+using model::liveModel;
+using model::PipeLayoutType;
+
+// A chain of `pipes` pipes along x (node i at x = 10 i), inverts falling
+// 0.1 m per pipe from 20 m, circular concrete pipes of 0.4 m.
+void buildPlacedChain(std::size_t pipes) {
+    testing::buildChainNetwork(pipes, 3);
+    auto& m = liveModel();
+    for (std::size_t i = 0; i < m.NodeFixed.size(); ++i) {
+        m.NodeFixed[i].X = 10.0 * static_cast<double>(i);
+        m.NodeFixed[i].Zinv = 20.0 - 0.1 * static_cast<double>(i);
+    }
+    for (std::size_t i = 0; i < pipes; ++i) {
+        auto& p = m.PipeLayout[i];
+        const auto& u = m.NodeFixed[i];
+        const auto& d = m.NodeFixed[i + 1];
+        p.UpX = u.X, p.UpY = u.Y, p.UpZ = u.Zinv;
+        p.DwX = d.X, p.DwY = d.Y, p.DwZ = d.Zinv;
+        p.Length = 10.0;
+        p.Slope = 0.01;
+        p.PipeShape = "CIRC";
+        p.Width = p.Height = p.Di = 0.4;
+        p.PipeMaterial = "RCP";
+        p.k_wet = 0.001;
+        p.PipeType = "G";
+        p.PipeTypeLong = "Gravity";
+    }
+}
+
+PipeLayoutType& pipe(std::size_t i) { return liveModel().PipeLayout[i]; }
+
+TEST(JoinPipes, KindOfEveryPairFollowsTheTable) {
+    const std::vector<std::string> kinds = {"G", "P", "C", "T"};
+    for (const auto& up : kinds)
+        for (const auto& dw : kinds) {
+            const bool forceMain = (up == "P" && (dw == "P" || dw == "C")) || (up == "C" && dw == "P");
+            const std::string expected = forceMain ? "P" : (up == "C" && dw == "C") ? "C" : "G";
+            buildPlacedChain(4);
+            pipe(0).PipeType = up;
+            pipe(3).PipeType = dw;
+            ASSERT_FALSE(JoinPipes(0, 3, 0)) << up << dw;
+            const auto& joined = liveModel().PipeLayout.back();
+            EXPECT_EQ(joined.PipeType.str(), expected) << up << dw;
+            EXPECT_EQ(joined.PipeTypeLong.str(), kindOfItem(itemOfKind(expected)).longName) << up << dw;
+        }
+}
+
+TEST(JoinPipes, BuildsTheConnectingPipeBetweenTheChosenNodes) {
+    buildPlacedChain(4);
+    ASSERT_FALSE(JoinPipes(0, 3, 0)); // N1 to N3
+    const auto& j = liveModel().PipeLayout.back();
+    EXPECT_EQ(liveModel().PipeLayout.size(), 5u);
+    EXPECT_EQ(j.PipeID, 4);
+    EXPECT_EQ(j.PipeName.str(), "N1_N3");
+    EXPECT_EQ(j.UpNodeIDno, 1);
+    EXPECT_EQ(j.DwNodeIDno, 3);
+    EXPECT_DOUBLE_EQ(j.Length, 20.0);
+    EXPECT_NEAR(j.Slope, (19.9 - 19.7) / 20.0, 1e-12);
+    EXPECT_TRUE(j.ModWidth && j.ModEdited && j.ModDwY);
+    ASSERT_FALSE(JoinPipes(0, 3, 1)); // N1 to N4
+    EXPECT_EQ(liveModel().PipeLayout.back().PipeName.str(), "N1_N4");
+    EXPECT_TRUE(checkNetworkInvariants(liveModel()).empty());
+}
+
+TEST(JoinPipes, NamesTakenGetANumberedSuffix) {
+    buildPlacedChain(4);
+    pipe(1).PipeName = "n1_n3"; // case ignored
+    ASSERT_FALSE(JoinPipes(0, 3, 0));
+    EXPECT_EQ(liveModel().PipeLayout.back().PipeName.str(), "N1_N3(1)");
+    ASSERT_FALSE(JoinPipes(0, 3, 0));
+    EXPECT_EQ(liveModel().PipeLayout.back().PipeName.str(), "N1_N3(2)");
+}
+
+TEST(JoinPipes, CorrodibilityAndDiameterFollowTheUpstreamPipe) {
+    struct Case {
+        const char* material;
+        const char* shape;
+        bool corrodible;
+        double di;
+    };
+    for (const Case& c : {Case{"rCp", "circ", true, 0.4}, Case{"PVC", "CIRC", false, 0.4}, Case{"RCP", "EGG", true, 0}}) {
+        buildPlacedChain(4);
+        pipe(0).PipeMaterial = c.material;
+        pipe(0).PipeShape = c.shape;
+        ASSERT_FALSE(JoinPipes(0, 3, 0));
+        EXPECT_EQ(static_cast<bool>(liveModel().PipeLayout.back().Corrodible), c.corrodible) << c.material;
+        EXPECT_DOUBLE_EQ(liveModel().PipeLayout.back().Di, c.di) << c.shape;
+    }
+}
+
+TEST(JoinPipes, StartsFromAClearedRecordAndTheChoiceSetsBothKindCodes) {
+    buildPlacedChain(4);
+    pipe(0).PipeType = pipe(3).PipeType = "P";
+    EditBuffer = pipe(2);
+    EditBuffer.FlowDividerLoaded = true;
+    EditBuffer.FlowQdivider = 0.3;
+    EditBuffer.CountFlowDividing = 3;
+    EditBuffer.Age = 40;
+    EditBuffer.ModDi = true;
+    ASSERT_FALSE(JoinPipes(0, 3, 0, 0)); // "Gravity pipe" chosen between two force mains
+    const auto& j = liveModel().PipeLayout.back();
+    EXPECT_EQ(j.PipeType.str(), "G");
+    EXPECT_EQ(j.PipeTypeLong.str(), "Gravity");
+    EXPECT_FALSE(j.FlowDividerLoaded);
+    EXPECT_EQ(j.FlowQdivider, 1.0);
+    EXPECT_EQ(j.CountFlowDividing, 1u);
+    EXPECT_EQ(j.Age, 1.0);
+    EXPECT_FALSE(j.ModDi);
+    EXPECT_EQ(EditBuffer.PipeName.str(), j.PipeName.str()); // the buffer keeps the built pipe
+}
+
+TEST(JoinPipes, RefusesCoincidingNodesAndCellsThatAreNoNumbers) {
+    buildPlacedChain(4);
+    PipeLayoutType built;
+    EXPECT_TRUE(buildJoinPipe(0, 1, 0, built)); // N1 to N1
+    pipe(3).UpX = pipe(0).DwX; // a different node on the same point
+    EXPECT_TRUE(JoinPipes(0, 3, 0));
+    buildPlacedChain(4);
+    ASSERT_FALSE(buildJoinPipe(0, 3, 0, built));
+    auto cells = joinCellsOf(built);
+    cells.width = "abc";
+    const auto refusal = connectJoinedPipe(built, cells, 0);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("'abc'"), std::string::npos);
+    cells = joinCellsOf(built);
+    cells.length = "0";
+    EXPECT_TRUE(connectJoinedPipe(built, cells, 0));
+    EXPECT_EQ(liveModel().PipeLayout.size(), 4u);
+}
+
+TEST(ReversePipe, TwiceRestoresEndsAndSlopeAndRenamesPipesNamedAfterTheirNodes) {
+    buildPlacedChain(3);
+    pipe(0).PipeName = "N0_N1";
+    pipe(1).PipeName = "P17";
+    const PipeLayoutType before = pipe(0);
+    ASSERT_FALSE(SwapUpDwNodes(0));
+    EXPECT_EQ(pipe(0).PipeName.str(), "N1_N0");
+    EXPECT_EQ(pipe(0).UpNodeIDno, 1);
+    EXPECT_NEAR(pipe(0).Slope, -0.01, 1e-12);
+    ASSERT_FALSE(SwapUpDwNodes(0));
+    EXPECT_EQ(pipe(0).PipeName.str(), "N0_N1");
+    EXPECT_EQ(pipe(0).UpNodeIDno, before.UpNodeIDno);
+    EXPECT_EQ(pipe(0).DwNodeName.str(), before.DwNodeName.str());
+    EXPECT_EQ(pipe(0).UpZ, before.UpZ);
+    EXPECT_NEAR(pipe(0).Slope, 0.01, 1e-12);
+    EXPECT_TRUE(pipe(0).ModUpZ && pipe(0).ModDwX && pipe(0).ModSlope && pipe(0).ModEdited);
+    ASSERT_FALSE(SwapUpDwNodes(1));
+    EXPECT_EQ(pipe(1).PipeName.str(), "P17");
+}
+
+// The save: each field changed alone sets its flag and ModEdited.
+TEST(SavePipeEdit, EachChangedFieldSetsItsFlag) {
+    struct Case {
+        const char* field;
+        const char* value;
+        base::DelphiBool PipeLayoutType::*flag;
+        base::DelphiBool PipeLayoutType::*alsoFlag;
+    };
+    const Case cases[] = {
+        {"upz", "19.5", &PipeLayoutType::ModUpZ, nullptr},
+        {"dwz", "19.5", &PipeLayoutType::ModDwZ, nullptr},
+        {"length", "12", &PipeLayoutType::ModLength, nullptr},
+        {"slope", "0.02", &PipeLayoutType::ModSlope, nullptr},
+        {"shape", "circ", &PipeLayoutType::ModShape, nullptr},
+        {"width", "0.5", &PipeLayoutType::ModWidth, &PipeLayoutType::ModDi},
+        {"height", "0.5", &PipeLayoutType::ModHeight, nullptr},
+        {"material", "PVC", &PipeLayoutType::ModMaterial, nullptr},
+        {"k", "0.002", &PipeLayoutType::ModRoughness, nullptr},
+    };
+    for (const Case& c : cases) {
+        buildPlacedChain(2);
+        auto cells = editCellsOf(pipe(0));
+        ASSERT_TRUE(setCell(cells, c.field, c.value));
+        ASSERT_FALSE(SavePipeEdit(0, cells, -1));
+        const auto& p = pipe(0);
+        EXPECT_TRUE(p.*c.flag) << c.field;
+        EXPECT_TRUE(p.ModEdited) << c.field;
+        int set = 0;
+        for (auto f : {&PipeLayoutType::ModUpZ, &PipeLayoutType::ModDwZ, &PipeLayoutType::ModLength,
+                       &PipeLayoutType::ModSlope, &PipeLayoutType::ModShape, &PipeLayoutType::ModDi,
+                       &PipeLayoutType::ModWidth, &PipeLayoutType::ModHeight, &PipeLayoutType::ModMaterial,
+                       &PipeLayoutType::ModRoughness})
+            set += (p.*f) ? 1 : 0;
+        EXPECT_EQ(set, c.alsoFlag ? 2 : 1) << c.field;
+    }
+    buildPlacedChain(2);
+    auto cells = editCellsOf(pipe(0));
+    cells.width = "0.5";
+    ASSERT_FALSE(SavePipeEdit(0, cells, -1));
+    EXPECT_EQ(pipe(0).Di, 0.5);
+}
+
+TEST(SavePipeEdit, ValuesEqualAfterRoundingSetNoFlag) {
+    buildPlacedChain(2);
+    pipe(0).Length = 10.125; // shown 10.12 (ties to even), compared at 2 decimals: 10.12 both
+    pipe(0).k_wet = 0.00100004;
+    auto cells = editCellsOf(pipe(0));
+    EXPECT_EQ(cells.length, base::formatF(10.12, 12, 2, base::decimalSeparator()));
+    ASSERT_FALSE(SavePipeEdit(0, cells, -1));
+    EXPECT_FALSE(pipe(0).ModEdited);
+    EXPECT_FALSE(pipe(0).ModLength);
+    EXPECT_FALSE(pipe(0).ModRoughness);
+    // An elevation with a non-zero fourth decimal is shown with 3 and compared at 4.
+    pipe(1).UpZ = 19.9004;
+    ASSERT_FALSE(SavePipeEdit(1, editCellsOf(pipe(1)), -1));
+    EXPECT_TRUE(pipe(1).ModUpZ);
+    EXPECT_TRUE(pipe(1).ModEdited);
+}
+
+TEST(SavePipeEdit, KeepsTheKindUnlessChosenAndRefusesBadCells) {
+    buildPlacedChain(2);
+    pipe(0).PipeType = "T";
+    pipe(0).PipeTypeLong = "Treatment";
+    ASSERT_FALSE(SavePipeEdit(0, editCellsOf(pipe(0)), itemOfKind("T")));
+    EXPECT_EQ(pipe(0).PipeType.str(), "T");
+    ASSERT_FALSE(SavePipeEdit(0, editCellsOf(pipe(0)), 1));
+    EXPECT_EQ(pipe(0).PipeTypeLong.str(), "Force main");
+    const PipeLayoutType before = pipe(1);
+    auto cells = editCellsOf(pipe(1));
+    cells.width = "0.9";
+    cells.height = "abc";
+    const auto refusal = SavePipeEdit(1, cells, 2);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(*refusal, "'abc' is not a valid floating point value");
+    EXPECT_EQ(pipe(1).Width, before.Width);
+    EXPECT_EQ(pipe(1).PipeType.str(), "G");
+    cells = editCellsOf(pipe(1));
+    cells.length = "0";
+    EXPECT_TRUE(SavePipeEdit(1, cells, -1));
+    EXPECT_FALSE(pipe(1).ModEdited);
+    EXPECT_TRUE(SavePipeEdit(7, cells, -1)); // a pipe that is gone
+}
+
+TEST(SavePipeEdit, RecalculationsAndTheirZeroLength) {
+    PipeCells c{"10", "9", "50", "0", "", "", "", "", "", ""};
+    ASSERT_FALSE(recalcSlope(c));
+    EXPECT_EQ(c.slope, base::formatF(0.02, 12, 6, base::decimalSeparator()));
+    c.upZ = "x";
+    EXPECT_TRUE(recalcDwZ(c));
+    c.upZ = "10";
+    c.slope = base::formatF(0.01, 12, 6, base::decimalSeparator());
+    ASSERT_FALSE(recalcDwZ(c));
+    EXPECT_EQ(c.dwZ, base::formatF(9.5, 12, 3, base::decimalSeparator()));
+    ASSERT_FALSE(recalcUpZ(c));
+    EXPECT_EQ(c.upZ, base::formatF(10.0, 12, 3, base::decimalSeparator()));
+    c.length = "0";
+    EXPECT_TRUE(recalcSlope(c));
+}
+
+TEST(EditNeighbours, TheWidestUpstreamPipeIsPreselectedTheFirstAmongEquals) {
+    buildPlacedChain(3);
+    // Two more pipes ending at N1 (pipe 1's upstream node).
+    for (double width : {0.5, 0.8}) {
+        EditBuffer = pipe(0);
+        EditBuffer.Width = width;
+        ASSERT_TRUE(AppendPipes(1));
+    }
+    pipe(0).Width = 0.3;
+    auto lists = MakeListOfPipes(1);
+    ASSERT_EQ(lists.up, (std::vector<std::int32_t>{0, 3, 4}));
+    EXPECT_EQ(lists.up[static_cast<std::size_t>(lists.upRow)], 4);
+    EXPECT_EQ(lists.dw, (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(upListRowText(3, 1), "P0 1");
+    pipe(4).Width = 0.5;
+    EXPECT_EQ(MakeListOfPipes(1).upRow, 1);
+    for (auto i : {0, 3, 4}) pipe(static_cast<std::size_t>(i)).Width = 0;
+    EXPECT_EQ(MakeListOfPipes(1).upRow, 0);
+}
+
+TEST(ConnectNodes, TwoNodesWithoutPipesGetTheDefaults) {
+    buildPlacedChain(1);
+    model::ParSetRecord.DefaultRoughness = 0.0015;
+    ASSERT_FALSE(AppendNode("A", 0, 50));
+    ASSERT_FALSE(AppendNode("B", 30, 90));
+    const std::int32_t a = findNode("A"), b = findNode("B");
+    liveModel().NodeFixed[static_cast<std::size_t>(a)].Zinv = 12;
+    PipeLayoutType built;
+    ASSERT_FALSE(PopulateNewPipe(a, b, connectSectionSource(a, b), built));
+    auto cells = editCellsOf(built);
+    cells.dwZ = "11.5";
+    ASSERT_FALSE(recalcSlope(cells));
+    ASSERT_FALSE(CreateNewPipe(a, b, cells, itemOfKind(built.PipeType.view())));
+    const auto& p = liveModel().PipeLayout.back();
+    EXPECT_EQ(p.PipeID, 1);
+    EXPECT_EQ(p.PipeName.str(), "A_B");
+    EXPECT_EQ(p.PipeShape.str(), "CIRC");
+    EXPECT_EQ(p.Width, 1.0);
+    EXPECT_EQ(p.Di, 1.0);
+    EXPECT_EQ(p.PipeMaterial.str(), "Plastic");
+    EXPECT_EQ(p.k_wet, 0.0015);
+    EXPECT_EQ(p.PipeType.str(), "G");
+    EXPECT_EQ(p.PipeTypeLong.str(), "Gravity");
+    EXPECT_DOUBLE_EQ(p.Length, 50.0);
+    EXPECT_NEAR(p.Slope, 0.01, 1e-12);
+    EXPECT_FALSE(p.Corrodible);
+    for (auto f : {&PipeLayoutType::ModDi, &PipeLayoutType::ModWidth, &PipeLayoutType::ModHeight,
+                   &PipeLayoutType::ModLength, &PipeLayoutType::ModSlope, &PipeLayoutType::ModShape,
+                   &PipeLayoutType::ModMaterial, &PipeLayoutType::ModRoughness, &PipeLayoutType::ModEqAlk,
+                   &PipeLayoutType::ModUpZ, &PipeLayoutType::ModUpX, &PipeLayoutType::ModUpY,
+                   &PipeLayoutType::ModDwZ, &PipeLayoutType::ModDwX, &PipeLayoutType::ModDwY,
+                   &PipeLayoutType::ModEdited})
+        EXPECT_TRUE(p.*f);
+    // The downstream node had no pipes and invert 0: it takes the grid's value.
+    EXPECT_EQ(liveModel().NodeFixed[static_cast<std::size_t>(b)].Zinv, 11.5);
+    // The same pipe again is refused; the same name with other ends is made unique.
+    EXPECT_TRUE(CreateNewPipe(a, b, cells, 0));
+    EXPECT_EQ(liveModel().PipeLayout.size(), 2u);
+    liveModel().PipeLayout[0].PipeName = "c_b";
+    ASSERT_FALSE(AppendNode("C", 60, 90));
+    const std::int32_t c = findNode("C");
+    ASSERT_FALSE(PopulateNewPipe(c, b, connectSectionSource(c, b), built));
+    ASSERT_FALSE(CreateNewPipe(c, b, editCellsOf(built), 0));
+    EXPECT_EQ(liveModel().PipeLayout.back().PipeName.str(), "C_B(1)");
+    EXPECT_EQ(liveModel().PipeLayout.back().PipeMaterial.str(), "Plastic"); // from A_B, row 0 at B
+    EXPECT_TRUE(CreateNewPipe(c, b, editCellsOf(built), 0)); // C_B(1) joins them already
+    EXPECT_TRUE(checkNetworkInvariants(liveModel()).empty());
+}
+
+TEST(ConnectNodes, GeometryComesFromRowZeroOfTheUpstreamListEndingPipesFirst) {
+    buildPlacedChain(4);
+    pipe(0).PipeMaterial = "Ending"; // ends at N1
+    pipe(1).PipeMaterial = "Starting"; // starts at N1
+    pipe(0).DwNodeName = "n1";       // names match without regard to case
+    liveModel().NodeFixed[3].Y = 5;  // N1 to N3 not on one point with the chain
+    EXPECT_EQ(MakeUpListOfPipes(1), (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(MakeDwListOfPipes(3), (std::vector<std::int32_t>{3, 2}));
+    PipeLayoutType built;
+    ASSERT_FALSE(PopulateNewPipe(1, 3, connectSectionSource(1, 3), built));
+    EXPECT_EQ(built.PipeMaterial.str(), "Ending");
+    ASSERT_FALSE(AppendNode("Lone", 0, 99));
+    const std::int32_t lone = findNode("Lone");
+    EXPECT_EQ(connectSectionSource(lone, 3), 3); // only the downstream node has pipes: its starting pipe
+    EXPECT_TRUE(PopulateNewPipe(1, 1, -1, built));
+    liveModel().NodeFixed[3].X = liveModel().NodeFixed[1].X;
+    liveModel().NodeFixed[3].Y = liveModel().NodeFixed[1].Y;
+    EXPECT_TRUE(PopulateNewPipe(1, 3, -1, built));
+}
+
+TEST(SmoothPipes, PutsTheStretchOnOneLine) {
+    buildPlacedChain(8);
+    pipe(2).DwZ = 10.0;
+    pipe(6).UpZ = 8.0;
+    pipe(3).Length = 50, pipe(4).Length = 30, pipe(5).Length = 20;
+    const std::vector<std::int32_t> path = {0, 1, 2, 3, 4, 5, 6, 7};
+    ASSERT_FALSE(SmoothPipes(path, 2, 6));
+    const double expected[3][2] = {{10.0, 9.0}, {9.0, 8.4}, {8.4, 8.0}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(pipe(3 + k).UpZ, expected[k][0], 1e-12);
+        EXPECT_NEAR(pipe(3 + k).DwZ, expected[k][1], 1e-12);
+        EXPECT_NEAR(pipe(3 + k).Slope, 0.02, 1e-12);
+        EXPECT_TRUE(pipe(3 + k).ModSlope && pipe(3 + k).ModUpZ && pipe(3 + k).ModDwZ && pipe(3 + k).ModEdited);
+    }
+    EXPECT_FALSE(pipe(2).ModEdited);
+    EXPECT_FALSE(pipe(6).ModEdited);
+    const auto before = liveModel().PipeLayout;
+    EXPECT_EQ(SmoothPipes(path, 3, 4), std::string(kNoSmoothLengthMessage));
+    EXPECT_EQ(SmoothPipes(path, 6, 2), std::string(kNoSmoothLengthMessage));
+    EXPECT_EQ(SmoothPipes(path, -1, 4), std::string(kMissingSmoothPickMessage));
+    pipe(1).Length = 0;
+    EXPECT_EQ(SmoothPipes(path, 0, 2), std::string(kNoSmoothLengthMessage));
+    for (std::size_t i = 2; i < before.size(); ++i) EXPECT_EQ(pipe(i).UpZ, before[i].UpZ);
+}
+
+} // namespace
+} // namespace corvane::editing
