@@ -155,7 +155,9 @@ std::vector<QgisLayer> buildPipeDataLayers(const PipeDataChoice& choice, bool pi
                   dec[kLostThickness], at);
             if (s > 0 && choice.ticked[kRemainingLife]) {
                 const double loss = settings::pipeWallLossToFailure(pipe);
-                const double lost = choice.perimeterFactor * s * lifeDays / kDaysPerYear;
+                // The simulated rate is the mean along the moist perimeter; the settings'
+                // factor turns it into the rate where the wall corrodes most.
+                const double lost = model::ParSetRecord.PeakCorrFactor * s * lifeDays / kDaysPerYear;
                 const double life = std::max(0.0, (loss - lost) / s);
                 const BandLayer& b = w.bands[kRemainingLife];
                 w.row(kRemainingLife, loadedAge ? b.layer : b.unknownLayer, name, life, dec[kRemainingLife], at);

@@ -52,7 +52,6 @@ struct PipeDataChoice {
     bool accumulatedCorrosion = false; // the map shows "Accumulated corrosion [µm/d]"
     double minFlow = 0;                // m3/s, strictly above
     base::DateTime now = 0;            // the moment ages and lives are counted to
-    double perimeterFactor = 2.0;      // corrosion averaged along the moist perimeter
 };
 
 // Tidies the year bounds of the year row as whole numbers: a lower bound below

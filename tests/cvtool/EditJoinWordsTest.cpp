@@ -57,4 +57,26 @@ TEST(EditJoinWords, BuildPipesAndRefuseWhatCannotBeBuilt) {
     }
 }
 
+// Names on the command line are UTF-8; the network holds them in Windows-1252.
+TEST(EditJoinWords, FindPipesAndNodesWithNonAsciiNames) {
+    TempDir dir;
+    std::string links = corvane::base::readWholeFile(std::string(CORVANE_FIXTURES) + "/links/links.txt");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\nP9\tN9\tN10", "\nPø9\tN9\tNé10"},
+                                   {"\nP7\tN6\tN8", "\nPø7\tN6\tN8"}}) {
+        const std::size_t at = links.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        links.replace(at, from.size(), to);
+    }
+    corvane::base::writeFileAtomic(dir.file("links.txt"), links);
+    const std::string project = dir.file("p.cvp");
+    ASSERT_EQ(runCvtool({"new", project}).code, 0);
+    ASSERT_EQ(runCvtool({"convert", "network", project, dir.file("links.txt")}).code, 0);
+    const ToolRun r = runCvtool({"edit", project, "--op", "reverse Pø9", "--op", "move-node Né10 600 5",
+                                 "--op", "delete pø7", "--check"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("reversed pipe Pø9"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("moved node Né10"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("deleted 1 pipes"), std::string::npos) << r.out;
+}
+
 } // namespace

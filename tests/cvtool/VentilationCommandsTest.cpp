@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,62 @@ TEST_F(VentCommands, VentsExportAndRegister) {
     const std::string reg = bytes(dir.file("home") + "/zol_model/bkSentFileRecord.bks");
     ASSERT_EQ(reg.size(), 536u); // one entry for the path
     EXPECT_EQ(doubleAt(reg, 528), 4.0);
+}
+
+// A flow-variation project exported for steps 5 to 7: three files for the net,
+// each with its own step's water depth and velocity as the run computed them,
+// the node vents the same in all of them.
+TEST(VentExport, AStepRangeGivesOneFilePerStepWithThatStepsHydraulics) {
+    TempDir dir;
+    const std::string project = corvane::testing::convertFixtureProject(dir, "flow/diurnal24.txt", true);
+    ASSERT_EQ(runCvtool({"vent", "show", project, "--home", dir.file("home")}).code, 0);
+    // Net 2 is P9, below the pumping station: its flow follows the diurnal pattern.
+    const ToolRun r = runCvtool({"vent", "export", project, "--nets", "2", "--steps", "5:7"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const ToolRun water = runCvtool({"run", project, "--dump", "water", dir.file("water.tsv")});
+    ASSERT_EQ(water.code, 0) << water.err;
+    const auto cells = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::size_t at = 0;
+        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) out.push_back(line.substr(at, tab - at));
+        out.push_back(line.substr(at));
+        return out;
+    };
+    const auto lines = [](const std::string& text, const char* end) {
+        std::vector<std::string> out;
+        const std::size_t n = std::strlen(end);
+        for (std::size_t at = 0, e; (e = text.find(end, at)) != std::string::npos; at = e + n) out.push_back(text.substr(at, e - at));
+        return out;
+    };
+    // The water dump's dwMean and VwMean of P9 per step.
+    std::map<int, std::pair<double, double>> p9;
+    const auto dump = lines(corvane::base::readWholeFile(dir.file("water.tsv")), "\n");
+    const auto head = cells(dump.at(0));
+    const auto col = [&](const char* name) { return static_cast<std::size_t>(std::find(head.begin(), head.end(), name) - head.begin()); };
+    for (std::size_t k = 1; k < dump.size(); ++k) {
+        const auto c = cells(dump[k]);
+        if (c.at(1) == "P9") p9[std::stoi(c.at(2))] = {std::stod(c.at(col("dwMean"))), std::stod(c.at(col("VwMean")))};
+    }
+    std::vector<std::string> vents;
+    for (const int step : {5, 6, 7}) {
+        const std::string file = dir.file("home") + "/zol_model/input/p_BKinput_Net0002_dt_" + std::to_string(step) + ".txt";
+        ASSERT_TRUE(std::filesystem::exists(file)) << file << "\n" << r.out;
+        const auto rows = lines(corvane::base::readWholeFile(file), "\r\n");
+        ASSERT_EQ(rows.size(), 2u);
+        const auto c = cells(rows[1]);
+        ASSERT_EQ(c.size(), 27u);
+        EXPECT_EQ(c[0], "P9");
+        EXPECT_NEAR(std::stod(c[18]), p9.at(step).first, 5e-9) << "d of step " << step;
+        EXPECT_NEAR(std::stod(c[19]), p9.at(step).second, 5e-9) << "Uw of step " << step;
+        vents.push_back(c[21] + c[22] + c[23] + c[24]); // Zvent, Avent, Cdvent, Patm
+    }
+    EXPECT_NE(p9.at(5).first, p9.at(7).first) << "the steps carry different flows";
+    EXPECT_EQ(vents[0], vents[1]);
+    EXPECT_EQ(vents[0], vents[2]);
+    for (int other : {4, 8})
+        EXPECT_FALSE(std::filesystem::exists(dir.file("home") + "/zol_model/input/p_BKinput_Net0002_dt_" +
+                                             std::to_string(other) + ".txt"));
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
 }
 
 TEST_F(VentCommands, DumpBksRefusesADamagedRegister) {

@@ -67,6 +67,7 @@ protected:
         model::ParSetRecord.Age = base::encodeDate(1975, 1, 1);
         model::ParSetRecord.LossToFailRatio = 0.01;
         model::ParSetRecord.LossToFailMax = 100;
+        model::ParSetRecord.PeakCorrFactor = 2;
         model::NetworkLoaded = true;
         engine::recordCompletedRun();
         GeoreferenceCells cells;
@@ -157,6 +158,13 @@ TEST_F(ResultLayers, LostThicknessAndRemainingLife) {
     // No list: the settings' rule, 0.01 x 1000 x 0.6 = 6 mm; 2 x 1.5 x 25.4 y > 6: below 0 becomes 0.
     EXPECT_EQ(labels(layers[1]), (Labels{"P1: 0.00 y", "F: 0.00 y"}));
     EXPECT_EQ(labels(layers[2]), (Labels{"P2: 0.00 y"}));
+
+    // The settings' perimeter factor scales what is lost so far: with 0.1,
+    // P1 has lost 0.1 x 1.5 x 25.41 y of its 6 mm.
+    model::ParSetRecord.PeakCorrFactor = 0.1;
+    const auto scaled = buildPipeDataLayers(m_choice, true, '.', m_state);
+    const std::string life = base::formatF((6 - 0.1 * 1.5 * days / 365.26) / 1.5, 15, 2, '.');
+    EXPECT_EQ(labels(scaled[1])[0], "P1: " + life + " y");
 }
 
 TEST_F(ResultLayers, HighResolutionSegmentsAlongTheStraightLine) {

@@ -11,6 +11,7 @@
 #include "base/FileIO.h"
 #include "base/RecordingMessageSink.h"
 #include "cvtool/Command.h"
+#include "cvtool/ModelNames.h"
 #include "cvtool/TerminalUi.h"
 #include "base/Numbers.h"
 #include "editing/LayoutEdits.h"
@@ -41,14 +42,6 @@ std::vector<std::string> wordsOf(const std::string& text) {
     return words;
 }
 
-std::int32_t pipeNamed(const std::string& name) {
-    const std::string folded = model::SortedNameList::foldCase(name);
-    for (std::size_t i = 0; i < model::PipeLayout.size(); ++i)
-        if (model::SortedNameList::foldCase(model::PipeLayout[i].PipeName.view()) == folded)
-            return static_cast<std::int32_t>(i);
-    return -1;
-}
-
 double number(const std::string& text, const std::string& op) {
     std::size_t used = 0;
     double value = 0;
@@ -65,19 +58,9 @@ double number(const std::string& text, const std::string& op) {
 // sizing, the flow-loss marks and splits. Nothing when the word is another.
 std::optional<std::string> applyLayoutWord(const std::vector<std::string>& words, const std::string& op) {
     const std::string& word = words[0];
-    auto nodeNamed = [](const std::string& name) {
-        const std::int32_t node = editing::findNode(name);
-        if (node < 0) throw std::runtime_error("no node named \"" + name + "\"");
-        return node;
-    };
-    auto pipeOf = [](const std::string& name) {
-        const std::int32_t pipe = pipeNamed(name);
-        if (pipe < 0) throw std::runtime_error("no pipe named \"" + name + "\"");
-        return pipe;
-    };
     if (word == "move-node") {
         if (words.size() != 4) throw std::runtime_error("\"move-node\" needs NODE X Y");
-        if (auto refusal = editing::MoveNode(nodeNamed(words[1]), number(words[2], op), number(words[3], op)))
+        if (auto refusal = editing::MoveNode(requireNode(words[1]), number(words[2], op), number(words[3], op)))
             throw std::runtime_error(*refusal);
         return "moved node " + words[1];
     }
@@ -85,7 +68,7 @@ std::optional<std::string> applyLayoutWord(const std::vector<std::string>& words
         const bool keepZ = words.size() == 5 && words[4] == "keep-z";
         if ((words.size() != 4 && !keepZ) || (words[3] != "up" && words[3] != "down"))
             throw std::runtime_error("\"change-node\" needs PIPE NODE up|down [keep-z]");
-        if (auto refusal = editing::DoModifyPipeNode(pipeOf(words[1]), nodeNamed(words[2]), words[3] == "up", !keepZ))
+        if (auto refusal = editing::DoModifyPipeNode(requirePipe(words[1]), requireNode(words[2]), words[3] == "up", !keepZ))
             throw std::runtime_error(*refusal);
         return "pipe " + words[1] + " now " + (words[3] == "up" ? "starts" : "ends") + " at node " + words[2];
     }
@@ -109,7 +92,7 @@ std::optional<std::string> applyLayoutWord(const std::vector<std::string>& words
     }
     if (word == "split") {
         if (words.size() < 4 || words.size() % 2 != 0) throw std::runtime_error("\"split\" needs PIPE X Y [X Y...]");
-        const std::int32_t pipe = pipeOf(words[1]);
+        const std::int32_t pipe = requirePipe(words[1]);
         editing::PipesToSplit.clear();
         std::string names;
         for (std::size_t i = 2; i + 1 < words.size(); i += 2) {
@@ -153,9 +136,7 @@ std::string apply(const std::string& op) {
     }
     if (word == "delete-node") {
         if (words.size() != 2) throw std::runtime_error("\"delete-node\" needs NAME");
-        const std::int32_t node = editing::findNode(words[1]);
-        if (node < 0) throw std::runtime_error("no node named \"" + words[1] + "\"");
-        if (auto refusal = editing::DeleteNodes(node)) throw std::runtime_error(*refusal);
+        if (auto refusal = editing::DeleteNodes(requireNode(words[1]))) throw std::runtime_error(*refusal);
         return "deleted node " + words[1];
     }
     if (word == "export") return editExportOperation(words);

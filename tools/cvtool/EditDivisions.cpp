@@ -13,6 +13,7 @@
 #include "base/DateTime.h"
 #include "base/Numbers.h"
 #include "base/RecordingMessageSink.h"
+#include "cvtool/ModelNames.h"
 #include "cvtool/TerminalEngineHost.h"
 #include "editing/FlowDivisions.h"
 #include "engine/quality/ResultsCheck.h"
@@ -30,14 +31,6 @@ std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (std::size_t k = 0; k < lines.size(); ++k) text += (k ? "\n" : "") + lines[k];
     return text;
-}
-
-std::int32_t pipeByName(const std::string& name) {
-    const std::string folded = model::SortedNameList::foldCase(base::utf8ToCp1252(name));
-    for (std::size_t i = 0; i < model::PipeLayout.size(); ++i)
-        if (model::SortedNameList::foldCase(model::PipeLayout[i].PipeName.view()) == folded)
-            return static_cast<std::int32_t>(i);
-    return -1;
 }
 
 void printMessages(const base::RecordingMessageSink& sink) {
@@ -73,7 +66,7 @@ std::string editDivisionOperation(const std::string& op, const std::vector<std::
     }
     if (word == "share") {
         if (words.size() != 3) throw std::runtime_error("\"share\" needs PIPE VALUE");
-        const std::int32_t pipe = pipeByName(words[1]);
+        const std::int32_t pipe = pipeNamed(words[1]);
         if (pipe < 0) throw std::runtime_error("no pipe named \"" + words[1] + "\"");
         if (auto refusal = editing::storePipeShare(pipe, words[2], sep)) throw std::runtime_error(*refusal);
         const double sum = editing::shareSum(editing::pipesSharingUpNode(pipe));

@@ -9,6 +9,7 @@
 
 #include "base/Numbers.h"
 #include "base/RecordingMessageSink.h"
+#include "cvtool/ModelNames.h"
 #include "editing/JoinAndConnect.h"
 #include "editing/NetworkEdits.h"
 #include "editing/UpstreamAndPath.h"
@@ -20,20 +21,6 @@ namespace cvtool {
 namespace {
 
 using namespace corvane;
-
-std::int32_t pipeByName(const std::string& name) {
-    const std::string key = model::SortedNameList::foldCase(name);
-    for (std::size_t i = 0; i < model::liveModel().ProjectSetupRecord.nPipes; ++i)
-        if (model::SortedNameList::foldCase(model::PipeLayout[i].PipeName.view()) == key)
-            return static_cast<std::int32_t>(i);
-    throw std::runtime_error("no pipe named \"" + name + "\"");
-}
-
-std::int32_t nodeByName(const std::string& name) {
-    const std::int32_t node = editing::findNode(name);
-    if (node < 0) throw std::runtime_error("no node named \"" + name + "\"");
-    return node;
-}
 
 int kindItemOf(const std::string& code) {
     const int item = editing::itemOfKind(code);
@@ -89,18 +76,18 @@ std::optional<std::string> editJoinOperation(const std::vector<std::string>& wor
             else
                 kindItem = kindItemOf(words[i]);
         }
-        refuseOn(editing::JoinPipes(pipeByName(words[1]), pipeByName(words[2]), mode, kindItem));
+        refuseOn(editing::JoinPipes(requirePipe(words[1]), requirePipe(words[2]), mode, kindItem));
         return newPipeLine();
     }
     if (word == "reverse") {
         if (words.size() != 2) throw std::runtime_error("\"reverse\" needs PIPE");
-        const std::int32_t p = pipeByName(words[1]);
+        const std::int32_t p = requirePipe(words[1]);
         refuseOn(editing::SwapUpDwNodes(p));
         return "reversed pipe " + words[1] + ", now " + model::PipeLayout[static_cast<std::size_t>(p)].PipeName.utf8();
     }
     if (word == "edit-pipe") {
         if (words.size() < 2) throw std::runtime_error("\"edit-pipe\" needs PIPE [FIELD=VALUE...]");
-        const std::int32_t p = pipeByName(words[1]);
+        const std::int32_t p = requirePipe(words[1]);
         auto cells = editing::editCellsOf(model::PipeLayout[static_cast<std::size_t>(p)]);
         int kindItem = editing::itemOfKind(model::PipeLayout[static_cast<std::size_t>(p)].PipeType.view());
         applyFields(words, 2, cells, kindItem);
@@ -109,7 +96,7 @@ std::optional<std::string> editJoinOperation(const std::vector<std::string>& wor
     }
     if (word == "connect") {
         if (words.size() < 3) throw std::runtime_error("\"connect\" needs UPNODE DWNODE [FIELD=VALUE...]");
-        const std::int32_t up = nodeByName(words[1]), dw = nodeByName(words[2]);
+        const std::int32_t up = requireNode(words[1]), dw = requireNode(words[2]);
         model::PipeLayoutType built;
         refuseOn(editing::PopulateNewPipe(up, dw, editing::connectSectionSource(up, dw), built));
         auto cells = editing::editCellsOf(built);
@@ -124,8 +111,8 @@ std::optional<std::string> editJoinOperation(const std::vector<std::string>& wor
         if (!base::parseInteger(words[3], a) || !base::parseInteger(words[4], b) || a < -1 || b < -1 ||
             a > INT32_MAX || b > INT32_MAX)
             throw std::runtime_error("\"smooth\": A and B are positions on the flow path");
-        map::FlowPathFromPipe = pipeByName(words[1]);
-        map::FlowPathToPipe = pipeByName(words[2]);
+        map::FlowPathFromPipe = requirePipe(words[1]);
+        map::FlowPathToPipe = requirePipe(words[2]);
         map::FlowPath.clear();
         SilentDisplay display;
         FirstBranch forks;

@@ -13,6 +13,7 @@
 #include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "cvtool/Command.h"
+#include "cvtool/ModelNames.h"
 #include "cvtool/OpenAndRun.h"
 #include "cvtool/TerminalUi.h"
 #include "gis/Georeference.h"
@@ -353,13 +354,6 @@ struct AnsweredForks : editing::ForkChooser {
     }
 };
 
-std::int32_t pipeIndex(const std::string& name) {
-    for (std::size_t p = 0; p < model::ProjectSetupRecord.nPipes && p < model::PipeLayout.size(); ++p)
-        if (model::SortedNameList::foldCase(model::PipeLayout[p].PipeName.utf8()) == model::SortedNameList::foldCase(name))
-            return static_cast<std::int32_t>(p);
-    return -1;
-}
-
 int runPathLayer(Args args) {
     std::string pam;
     takeOption(args, "--pam", pam);
@@ -370,8 +364,8 @@ int runPathLayer(Args args) {
     engine::RunContext run;
     TerminalEngineHost host;
     if (const int code = openAndRun(project, run, host); code != 0) return code;
-    map::FlowPathFromPipe = pipeIndex(args[2]);
-    map::FlowPathToPipe = pipeIndex(args[3]);
+    map::FlowPathFromPipe = pipeNamed(args[2]);
+    map::FlowPathToPipe = pipeNamed(args[3]);
     if (map::FlowPathFromPipe < 0 || map::FlowPathToPipe < 0) {
         std::cerr << "message: no pipe named " << (map::FlowPathFromPipe < 0 ? args[2] : args[3]) << '\n';
         return 1;

@@ -11,6 +11,7 @@
 #include "base/Numbers.h"
 #include "base/RecordingMessageSink.h"
 #include "cvtool/Command.h"
+#include "cvtool/ModelNames.h"
 #include "cvtool/OpenAndRun.h"
 #include "editing/UpstreamAndPath.h"
 #include "map/PickState.h"
@@ -50,15 +51,6 @@ struct ScriptedForks : editing::ForkChooser {
         return static_cast<std::size_t>(k);
     }
 };
-
-// The pipe of a name, ignoring case; -1 when none.
-std::int32_t pipeNamed(const std::string& name) {
-    const std::string key = model::SortedNameList::foldCase(base::utf8ToCp1252(name));
-    for (std::size_t p = 0; p < model::ProjectSetupRecord.nPipes && p < model::PipeLayout.size(); ++p)
-        if (model::SortedNameList::foldCase(model::PipeLayout[p].PipeName.view()) == key)
-            return static_cast<std::int32_t>(p);
-    return -1;
-}
 
 constexpr const char* kPathUsage = "path PROJECT.cvp FROM TO [--fork K|cancel]...";
 

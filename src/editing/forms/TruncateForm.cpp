@@ -23,6 +23,7 @@
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/ChartSeries.h"
+#include "ui/platform/WaitCursor.h"
 
 namespace corvane::ui {
 
@@ -43,14 +44,6 @@ void setBold(QPushButton* button, bool bold) {
 }
 
 std::string foldName(std::string_view cp1252) { return model::SortedNameList::foldCase(cp1252); }
-
-// The hourglass for the time of one command.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 

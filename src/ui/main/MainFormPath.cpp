@@ -30,6 +30,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/platform/Chart.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WaitCursor.h"
 
 namespace corvane::ui {
 
@@ -61,14 +62,6 @@ void reportingFileErrors(base::MessageSink& sink, F&& f) {
         sink.error(e.what());
     }
 }
-
-// The hourglass for the length of a command.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 
@@ -271,7 +264,7 @@ void TCV_MainForm::Saveahydrauliccalculation1Click() {
     request.title = project::kSaveHydraulicsTitle;
     const auto chosen = m_chooser->chooseFileToSave(request);
     if (!chosen) return;
-    BusyCursor busy;
+    WaitCursor busy;
     reportingFileErrors(*m_sink, [&] { project::saveHydraulicCalculation(*chosen); });
 }
 
@@ -315,7 +308,7 @@ void TCV_MainForm::ImportparametersFromINIfileClick() {
 }
 
 void TCV_MainForm::SavePoPnBitBtnClick() {
-    BusyCursor busy;
+    WaitCursor busy;
     reportingFileErrors(*m_sink, [] { project::saveModificationsBeforeRun(); });
 }
 
