@@ -8,6 +8,7 @@
 #include "base/Numbers.h"
 #include "model/Globals.h"
 #include "project/CalTargets.h"
+#include "project/InputText.h"
 
 namespace corvane::automation {
 
@@ -55,42 +56,12 @@ bool writeTargets(const std::string& targetFile, const std::vector<model::CalTar
     }
 }
 
-// A text split into its lines at CR LF, LF or CR; a last line end adds no
-// empty line.
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
-// The fields of a line with a TAB appended: every piece that a TAB ends.
-std::vector<std::string_view> tabFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        if (tab == std::string_view::npos) {
-            fields.push_back(line.substr(start));
-            return fields;
-        }
-        fields.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
-}
-
 // The second field of an export heading line as an item index of a group
 // of `items`; a message naming the line otherwise.
-std::optional<int> headingItem(const std::vector<std::string_view>& lines, std::size_t lineNo, int items,
+std::optional<int> headingItem(const std::vector<std::string>& lines, std::size_t lineNo, int items,
                                std::string& error) {
-    const std::string_view line = lineNo <= lines.size() ? lines[lineNo - 1] : std::string_view{};
-    const auto fields = tabFields(line);
+    const std::string_view line = lineNo <= lines.size() ? std::string_view(lines[lineNo - 1]) : std::string_view{};
+    const auto fields = project::splitCells(line);
     const std::string field = fields.size() > 1 ? std::string(fields[1]) : std::string();
     long long value = 0;
     if (!base::parseInteger(field, value)) {
@@ -108,7 +79,7 @@ std::optional<int> headingItem(const std::vector<std::string_view>& lines, std::
 CalGridRow dataRow(std::string_view line, bool exportFormat) {
     static constexpr std::array<int, 9> kListColumns{1, 2, 3, 4, 6, 8, 10, 12, 14};
     CalGridRow row;
-    std::vector<std::string_view> fields = tabFields(line);
+    const std::vector<std::string> fields = project::splitCells(line);
     std::size_t first = 0;
     const std::string flag = base::asciiLower(fields.front());
     if (flag == "yes" || flag == "true" || flag == "no" || flag == "false") {
@@ -369,7 +340,7 @@ bool exportCalTargets(const CalTargetGrid& grid, const std::string& fileName, ba
 // ---- Text import ------------------------------------------------------------------------------
 
 std::optional<CalTargetImport> parseCalTargetText(std::string_view text, std::string& error) {
-    const std::vector<std::string_view> lines = splitLines(text);
+    const std::vector<std::string> lines = project::splitTextLines(text);
     CalTargetImport out;
     out.dataLines = lines.empty() ? 0 : lines.size() - 1;
     if (out.dataLines > kMaxCalRows) {
@@ -390,7 +361,7 @@ std::optional<CalTargetImport> parseCalTargetText(std::string_view text, std::st
         choices.whatToCal = *cal;
         choices.whatToTarget = *target;
         choices.fittingMethod = *method;
-        const auto fields = lines.size() >= 5 ? tabFields(lines[4]) : std::vector<std::string_view>{};
+        const auto fields = lines.size() >= 5 ? project::splitCells(lines[4]) : std::vector<std::string>{};
         choices.exponentText = fields.size() > 1 ? base::asciiLower(fields[1]) : std::string();
         out.choices = choices;
         start = 6;
@@ -399,7 +370,7 @@ std::optional<CalTargetImport> parseCalTargetText(std::string_view text, std::st
     for (std::size_t k = 0; k < out.dataLines; ++k) {
         // Lines past the end read as empty lines.
         const std::size_t at = start + k;
-        out.rows.push_back(dataRow(at < lines.size() ? lines[at] : std::string_view{}, out.exportFormat));
+        out.rows.push_back(dataRow(at < lines.size() ? std::string_view(lines[at]) : std::string_view{}, out.exportFormat));
     }
     return out;
 }
