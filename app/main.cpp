@@ -2,6 +2,8 @@
 // program reads no command line; the working folder is the current folder.
 #include <QApplication>
 
+#include "automation/forms/AutoCalForm.h"
+
 #include "editing/forms/ExportModNetForm.h"
 #include "editing/forms/DeletePipesForm.h"
 #include "editing/forms/EditNetLayoutForm.h"
@@ -170,6 +172,15 @@ int main(int argc, char** argv) {
     // Start-up: the main window's creation has read or repaired the parameter file.
     CV_SetupForm->FitUnits();
 
+    // The auto-calibration window, modeless, shown by "Auto calibrate key constants".
+    CV_AutoCalForm = new TCV_AutoCalForm(CV_MainForm, nullptr, nullptr, CV_MainForm);
+    CV_AutoCalForm->setAttribute(Qt::WA_QuitOnClose, false);
+    CV_MainForm->setAutoCalWindow([] {
+        CV_AutoCalForm->show();
+        CV_AutoCalForm->raise();
+        CV_AutoCalForm->activateWindow();
+    });
+
     CV_MainForm->show();
     const int code = QApplication::exec();
     delete CV_MainForm; // the other windows go with it
@@ -197,5 +208,6 @@ int main(int argc, char** argv) {
     CV_SetRestrictionsForm = nullptr;
     corvane::project::conversionHooks().checkFlowDivisions = nullptr;
     CV_TruncateForm = nullptr;
+    CV_AutoCalForm = nullptr;
     return code;
 }

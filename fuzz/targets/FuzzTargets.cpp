@@ -40,6 +40,7 @@
 #include "project/conversions/SedimentConversion.h"
 #include "project/conversions/StartStateFile.h"
 #include "support/RecordingBuilderUi.h"
+#include "automation/CalTargets.h"
 #include "ventilation/NodeVents.h"
 #include "ventilation/RunRegister.h"
 
@@ -373,7 +374,23 @@ std::string nodeVentSeed() {
            "N1,2\t0.5\t1\t1\t0.6\t100\t10\t266\t-1\r\n";
 }
 
-constexpr auto kCount = 29;
+// The calibration targets' text import: the whole file parsed, then the grid
+// filled and the project's target file rewritten.
+bool runCalTargetText(std::string_view bytes) {
+    const std::string path = projectFile("targets.txt");
+    writeInput(path, bytes);
+    automation::CalTargetGrid grid;
+    base::RecordingMessageSink sink;
+    return automation::importCalTargets(grid, path, projectFile("p_AutoCalibration.aca"), sink);
+}
+
+std::string calTargetSeed() {
+    return "Export of calibration data\r\nWhat to calibrate\t3\r\nWhat to target\t1\r\nHow to minimize\t0\r\n"
+           "Exponent of mean distance when minimizing square error\t2\r\n\tPipe/node name\tComments\t\r\n"
+           "Yes\tP1\tnote\t1\t0.5\t\r\nNo\tP2\t\t2\r\n";
+}
+
+constexpr auto kCount = 30;
 const std::array<Target, kCount> kTargets{{
     {"link", "link (pipe) text file, converted in memory", runLink, [] { return textSeed("links/divider.txt"); }},
     {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
@@ -429,6 +446,7 @@ const std::array<Target, kCount> kTargets{{
     {"truncation-nodes", "truncation-nodes file, and the same bytes as a network file searched for pipe lines",
      runTruncationNodes, [] { return std::string("N5\r\nN3\r\nN8\r\n"); }},
     {"node-vents", "node vent data file (_GasNodeData.prn)", runNodeVentFile, nodeVentSeed},
+    {"cal-targets", "calibration target text file (export or target list), imported", runCalTargetText, calTargetSeed},
 }};
 
 } // namespace

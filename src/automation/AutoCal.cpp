@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "base/Cp1252.h"
 #include "base/Errors.h"
@@ -13,6 +14,7 @@
 #include "model/Globals.h"
 #include "model/ParameterDraws.h"
 #include "model/ParameterTable.h"
+#include "model/SortedNameList.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::engine {
@@ -483,33 +485,35 @@ AutoCalOutcome AutoCal(RunContext& run, EngineHost& host, AutoCalView& view, con
 bool ResolveCalTargets(base::MessageSink& sink) {
     const std::size_t rows = model::CalTargetCount;
     model::CalTargets.resize(std::max(model::CalTargets.size(), rows));
-    std::size_t includedRows = 0;
-    for (std::size_t t = 0; t < rows; ++t)
-        if (static_cast<bool>(model::CalTargets[t].TargetInclude)) ++includedRows;
-    model::CalTargetsIncluded = static_cast<std::uint16_t>(includedRows);
     model::AutoCalTargetPipes.assign(rows, -1);
     model::AutoCalSimulated.assign(rows, {0.0, 0.0, 0.0});
     const std::uint32_t pipes = std::min<std::uint32_t>(model::ProjectSetupRecord.nPipes,
                                                         static_cast<std::uint32_t>(model::PipeLayout.size()));
-    bool any = false;
+    // One folded-name index of the pipes; the lowest index of equal names wins.
+    std::unordered_map<std::string, std::int32_t> pipeByName;
+    pipeByName.reserve(pipes);
+    for (std::uint32_t p = 0; p < pipes; ++p)
+        pipeByName.try_emplace(model::SortedNameList::foldCase(model::PipeLayout[p].PipeName.view()),
+                               static_cast<std::int32_t>(p));
+    std::size_t includedRows = 0;
     for (std::size_t t = 0; t < rows; ++t) {
         model::CalTarget& target = model::CalTargets[t];
-        const std::string name = base::asciiLower(target.TargetName.view());
-        for (std::uint32_t p = 0; p < pipes; ++p)
-            if (base::asciiLower(model::PipeLayout[p].PipeName.view()) == name) {
-                model::AutoCalTargetPipes[t] = static_cast<std::int32_t>(p);
-                break;
-            }
+        const std::string name = model::SortedNameList::foldCase(target.TargetName.view());
+        const auto found = pipeByName.find(name);
+        if (found != pipeByName.end()) model::AutoCalTargetPipes[t] = found->second;
         if (model::AutoCalTargetPipes[t] < 0) {
             target.TargetInclude = false;
             if (!name.empty())
                 sink.error("The target pipe " + base::cp1252ToUtf8(name) +
                            " is not in the network database and hence excluded from the simulations");
         }
-        if (static_cast<bool>(target.TargetInclude)) any = true;
+        if (static_cast<bool>(target.TargetInclude)) ++includedRows;
     }
-    if (!any) sink.error(std::string(kNoValidTargetsMessage));
-    return any;
+    // The error labels divide by the rows that take part, so the count
+    // follows the unticking of unknown pipes.
+    model::CalTargetsIncluded = static_cast<std::uint16_t>(includedRows);
+    if (includedRows == 0) sink.error(std::string(kNoValidTargetsMessage));
+    return includedRows > 0;
 }
 
 } // namespace corvane::engine

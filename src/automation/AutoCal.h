@@ -180,14 +180,15 @@ AutoCalOutcome AutoCal(EngineHost& host, AutoCalView& view, TrialRun& trial, con
 AutoCalOutcome AutoCal(RunContext& run, EngineHost& host, AutoCalView& view, const AutoCalOptions& options = {});
 
 // What the calibration dialog does with the targets before it starts the
-// calibration: CalTargetsIncluded := the number of included rows;
-// AutoCalTargetPipes and AutoCalSimulated sized to CalTargetCount; every
-// row's name compared, without regard to case, with the pipe names in index
-// order, the first equal one giving its pipe. A row whose name matches no
-// pipe is excluded, with the message "The target pipe " + the name in lower
-// case + " is not in the network database and hence excluded from the
-// simulations" when the name is not empty. Returns whether an included row
-// is left; when none is, shows kNoValidTargetsMessage.
+// calibration: AutoCalTargetPipes and AutoCalSimulated sized to
+// CalTargetCount; every row's name looked up, without regard to case, in an
+// index of the pipe names, the lowest pipe index of equal names giving its
+// pipe. A row whose name matches no pipe is excluded, with the message
+// "The target pipe " + the name in lower case + " is not in the network
+// database and hence excluded from the simulations" when the name is not
+// empty. CalTargetsIncluded := the included rows left afterwards (the
+// divisor of the dialog's error labels). Returns whether an included row is
+// left; when none is, shows kNoValidTargetsMessage.
 bool ResolveCalTargets(base::MessageSink& sink);
 
 } // namespace corvane::engine

@@ -9,32 +9,31 @@
 
 namespace corvane::engine {
 
-void CalibrationNetworkTrial::begin() {
-    SetDefaultRestrictions();
-    project::LoadNodeFixedFile(m_host, m_host);
-    project::LoadNodeVariedFile(m_host, m_host);
-    // The run finds the nodes' inflows by name.
-    model::rebuildNodeNameList();
-}
+namespace {
 
-void CalibrationNetworkTrial::prepare() {
-    PrepareRun(m_host);
-    TemperatureConstants(m_run);
-}
-
-void CalibrationNetworkTrial::calculate() { CalculateNetwork(m_run, m_host); }
-
-void DosingNetworkTrial::prepare() {
-    project::Loadconvertedflow(m_host, m_host);
-    PrepareRun(m_host);
-    TemperatureConstants(m_run);
+// A trial's run starts from the converted flows: a run changes the inflows it
+// was given, so each trial reloads them (and what the reload resets) before
+// it prepares the run.
+void prepareFromConvertedFlows(RunContext& run, EngineHost& host) {
+    project::Loadconvertedflow(host, host);
+    PrepareRun(host);
+    TemperatureConstants(run);
     if (model::ProjectSetupRecord.nPipes == 0 || model::RunAborted) return;
     SetDefaultRestrictions();
-    project::LoadNodeFixedFile(m_host, m_host);
-    project::LoadNodeVariedFile(m_host, m_host);
+    project::LoadNodeFixedFile(host, host);
+    project::LoadNodeVariedFile(host, host);
+    // The run finds the nodes' inflows by name.
     model::rebuildNodeNameList();
     model::RunCount = 1;
 }
+
+} // namespace
+
+void CalibrationNetworkTrial::prepare() { prepareFromConvertedFlows(m_run, m_host); }
+
+void CalibrationNetworkTrial::calculate() { CalculateNetwork(m_run, m_host); }
+
+void DosingNetworkTrial::prepare() { prepareFromConvertedFlows(m_run, m_host); }
 
 void DosingNetworkTrial::calculate() { CalculateNetwork(m_run, m_host); }
 

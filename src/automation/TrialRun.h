@@ -22,17 +22,16 @@ public:
     virtual void calculate() = 0;
 };
 
-// The trial of the automatic calibration: every run starts from the model
-// state the run before it left, apart from what the preparation and the
-// driver reset.
-//   begin: SetDefaultRestrictions, LoadNodeFixedFile, LoadNodeVariedFile, and
-//     the node-name list rebuilt (the run finds the nodes' inflows by name);
-//   prepare: PrepareRun, TemperatureConstants;
+// The trial of the automatic calibration: every run starts from the
+// converted flows, so that the trial values are compared on the same water
+// (a run changes the inflows it was given).
+//   begin: nothing;
+//   prepare: as the dosing trial's;
 //   calculate: CalculateNetwork.
 class CalibrationNetworkTrial : public TrialRun {
 public:
     CalibrationNetworkTrial(RunContext& run, EngineHost& host) : m_run(run), m_host(host) {}
-    void begin() override;
+    void begin() override {}
     void prepare() override;
     void calculate() override;
 

@@ -480,7 +480,7 @@ TEST_F(CalibrationModel, TargetsAreResolvedByNameWithoutRegardToCase) {
     base::RecordingMessageSink sink;
     EXPECT_TRUE(engine::ResolveCalTargets(sink));
     EXPECT_EQ(model::AutoCalTargetPipes, (std::vector<std::int32_t>{1, -1, 0}));
-    EXPECT_EQ(model::CalTargetsIncluded, 2); // counted before X1 is excluded
+    EXPECT_EQ(model::CalTargetsIncluded, 1); // counted after X1 is excluded: the rows that take part
     EXPECT_FALSE(model::CalTargets[1].TargetInclude);
     EXPECT_FALSE(model::CalTargets[2].TargetInclude);
     ASSERT_EQ(sink.entries().size(), 1u);
@@ -492,6 +492,18 @@ TEST_F(CalibrationModel, TargetsAreResolvedByNameWithoutRegardToCase) {
     base::RecordingMessageSink none;
     EXPECT_FALSE(engine::ResolveCalTargets(none));
     EXPECT_EQ(none.entries().back().text, engine::kNoValidTargetsMessage);
+}
+
+TEST_F(CalibrationModel, EqualPipeNamesResolveToTheLowestIndex) {
+    model::PipeLayout[1].PipeName = "p1"; // the same name as pipe 0 but for case
+    model::CalTargets.assign(1, model::CalTarget{});
+    model::CalTargetCount = 1;
+    model::CalTargets[0].TargetInclude = true;
+    model::CalTargets[0].TargetName = "P1";
+    base::RecordingMessageSink sink;
+    EXPECT_TRUE(engine::ResolveCalTargets(sink));
+    EXPECT_EQ(model::AutoCalTargetPipes, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(model::CalTargetsIncluded, 1);
 }
 
 } // namespace

@@ -112,6 +112,42 @@ TEST_F(FixtureRuns, DosingBringsTheTargetsSulfideWithinItsLimit) {
     EXPECT_DOUBLE_EQ(model::DosingPoints[0].NO3[0], row.InjectAmount);
 }
 
+// The bytes of every pipe's inflow composition in every step.
+template <class Array>
+std::string bytesOf(const Array& a) {
+    std::string out;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (const auto& e : a[i]) out.append(reinterpret_cast<const char*>(&e), sizeof e);
+    return out;
+}
+
+TEST_F(FixtureRuns, EveryCalibrationTrialStartsFromTheConvertedInflows) {
+    // A COD factor of 1.5 on the given inflows.
+    model::ParSetRecord.Entries[205].Mean = 1.5;
+    model::ApplyParameterSet();
+    engine::CalibrationNetworkTrial trial(run, host);
+    trial.begin();
+    // The first run of a project derives the pipes' own inflows from the node
+    // data and stores them with the flows; the trials after it start from those.
+    trial.prepare();
+    trial.calculate();
+    std::vector<std::string> inflows, water;
+    for (int k = 0; k < 3; ++k) {
+        // Inflows changed in place, as by a factor applied to the given flows.
+        for (std::size_t i = 0; i < model::VarParCstart.size(); ++i)
+            for (auto& e : model::VarParCstart[i]) e.Qw *= 1.5;
+        model::ApplyParameterSet();
+        trial.prepare();
+        inflows.push_back(bytesOf(model::VarParCstart));
+        trial.calculate();
+        ASSERT_FALSE(model::RunAborted);
+        water.push_back(bytesOf(model::runSource));
+    }
+    EXPECT_TRUE(inflows[2] == inflows[0]) << "the third trial starts from other inflows";
+    EXPECT_TRUE(water[2] == water[0]) << "the third trial runs on other water";
+    EXPECT_FALSE(water[0].empty());
+}
+
 TEST_F(FixtureRuns, CalibrationFindsTheValueATargetWasMadeWith) {
     // The targets: the dissolved sulfide at the outlets of P1 and P2 in a run
     // with kH2S = 10.

@@ -230,6 +230,7 @@ void TCV_MainForm::buildMenu() {
     connect(Buildinputfile1, &QAction::triggered, this, &TCV_MainForm::Buildinputfile1Click);
     connect(Exportmodifiednetwork1, &QAction::triggered, this, &TCV_MainForm::Exportmodifiednetwork1Click);
     connect(Wastewaterquality1, &QAction::triggered, this, &TCV_MainForm::Wastewaterquality1Click);
+    connect(Autocalibratekeyconstants1, &QAction::triggered, this, &TCV_MainForm::Autocalibratekeyconstants1Click);
     connect(ViewNetworkFile, &QAction::triggered, this, &TCV_MainForm::ViewNetworkFileClick);
     connect(ViewFlowFile, &QAction::triggered, this, &TCV_MainForm::ViewFlowFileClick);
     connect(ViewMatterFile, &QAction::triggered, this, &TCV_MainForm::ViewMatterFileClick);
@@ -679,6 +680,19 @@ void TCV_MainForm::EditNetLayoutBitBtnClick() {
 
 void TCV_MainForm::ShowCharacteristicsBitBtnClick() {
     if (m_showCharacteristics && model::NetworkLoaded) m_showCharacteristics();
+}
+
+void TCV_MainForm::setAutoCalWindow(std::function<void()> show) {
+    m_showAutoCal = std::move(show);
+    if (m_showAutoCal)
+        m_builtCommands.insert(Autocalibratekeyconstants1);
+    else
+        m_builtCommands.erase(Autocalibratekeyconstants1);
+    setCommandEnabled(Autocalibratekeyconstants1, true);
+}
+
+void TCV_MainForm::Autocalibratekeyconstants1Click() {
+    if (m_showAutoCal) m_showAutoCal();
 }
 
 void TCV_MainForm::setQgisWindow(std::function<void()> show) {

@@ -380,6 +380,9 @@ public:
     void BriskoBitBtnClick();
     // The layout-editing window, shown modeless by "Edit, delete, connect network".
     void setEditLayoutWindow(std::function<void()> show);
+    // The auto-calibration window, shown modeless by "Auto calibrate key constants".
+    void setAutoCalWindow(std::function<void()> show);
+    void Autocalibratekeyconstants1Click();
     // The pipe of the selected row of PipeListBox, or nothing.
     std::optional<std::int32_t> selectedListPipe() const;
     void EditNetLayoutBitBtnClick();
@@ -747,6 +750,7 @@ private:
     std::function<void()> m_showExportModifiedNetwork;
     std::function<void()> m_showBrisko;
     std::function<void()> m_showEditLayout;
+    std::function<void()> m_showAutoCal;
     FlowDivisionWindows m_flowDivisionWindows;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;
