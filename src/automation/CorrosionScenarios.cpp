@@ -37,16 +37,10 @@ std::size_t pipeCount() {
     return std::min<std::size_t>(model::ProjectSetupRecord.nPipes, model::GasWater.size());
 }
 
-void putI32(std::string& out, std::int32_t v) {
-    char b[4];
-    std::memcpy(b, &v, 4);
-    out.append(b, 4);
-}
-
-void putF32(std::string& out, float v) {
-    char b[4];
-    std::memcpy(b, &v, 4);
-    out.append(b, 4);
+// A count or a rate in its little-endian bytes.
+template <class T>
+void put(std::string& out, T v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
 bool hasCosExtension(const std::string& name) {
@@ -96,8 +90,8 @@ std::string scenarioFileBytes() {
     const std::size_t pipes = pipeCount();
     for (std::size_t p = 0; p < pipes; ++p) {
         const std::size_t n = profilePointCount(p);
-        putI32(out, static_cast<std::int32_t>(n));
-        for (std::size_t k = 0; k < n; ++k) putF32(out, model::GasWater[p][k].SurfaceCorrosion);
+        put(out, static_cast<std::int32_t>(n));
+        for (std::size_t k = 0; k < n; ++k) put(out, model::GasWater[p][k].SurfaceCorrosion);
     }
     return out;
 }
@@ -208,12 +202,23 @@ CombineResult combineScenarios(const std::vector<ScenarioRow>& rows, const std::
     for (std::size_t r = 0; r < n; ++r) E0 = std::min(E0, S[r]);
 
     const std::vector<std::string> files = listScenarioFiles(folder);
+    if (files.empty()) {
+        sink.inform("There is no corrosion scenario (*.cos) in " + folder);
+        return result;
+    }
+    // A file saved after the table was listed has no period: combining
+    // without it would silently leave it out.
+    for (const auto& file : files)
+        if (std::none_of(rows.begin(), rows.end(), [&](const ScenarioRow& x) { return x.name == file; })) {
+            sink.inform("The corrosion scenario " + file + " has no row in the table. Open the window again to list "
+                        "it and give it its years and months.");
+            return result;
+        }
     const std::size_t pipes = pipeCount();
     std::vector<double> W(pipes, 0.0);
     std::vector<std::vector<Profile>> D; // [scenario][pipe]
     for (const auto& file : files) {
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const ScenarioRow& x) { return x.name == file; });
-        if (row == rows.end()) continue; // listed after the grid was filled: no period for it
         const std::size_t r = static_cast<std::size_t>(row - rows.begin());
         const std::string path = base::joinPath(folder, file);
         const std::string bytes = base::readWholeFile(path);
@@ -261,10 +266,6 @@ CombineResult combineScenarios(const std::vector<ScenarioRow>& rows, const std::
         }
         for (std::size_t p = 0; p < pipes; ++p) W[p] += weights[p];
         D.push_back(std::move(profiles));
-    }
-    if (D.empty()) {
-        sink.inform("There is no corrosion scenario with a row in the table in " + folder);
-        return result;
     }
     // Every profile onto the pipe's current points, then the weighted mean.
     for (std::size_t p = 0; p < pipes; ++p) {

@@ -58,8 +58,9 @@ struct CombineResult {
 // SurfaceCorrosion of every pipe's profile. A profile of another length is
 // carried onto the current points by linear interpolation along the pipe (a
 // one-value profile is constant). Nothing changes when a cell is no number, a
-// check fails, the folder holds no scenario file, or a file does not fit the
-// network (short or long): the message goes to `sink`.
+// check fails, the folder holds no scenario file, a scenario file has no row
+// (saved after the listing), or a file does not fit the network (short or
+// long): the message goes to `sink`.
 CombineResult combineScenarios(const std::vector<ScenarioRow>& rows, const std::string& folder, char sep,
                                base::MessageSink& sink);
 

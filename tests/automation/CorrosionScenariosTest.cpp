@@ -159,6 +159,14 @@ TEST_F(Scenarios, FilesThatDoNotFitAndEmptyFoldersChangeNothing) {
     EXPECT_FALSE(combineScenarios({{"a.cos", "2000", "2004", "12"}}, empty.path(), '.', s).combined);
     EXPECT_EQ(s.entries().size(), 1u);
     EXPECT_EQ(rate(0, 0), 5.0f);
+    // A scenario saved after the listing has no row: refused, naming it.
+    base::writeFileAtomic(dir.file("a.cos"), whole);
+    base::writeFileAtomic(dir.file("late.cos"), whole);
+    s.clear();
+    EXPECT_FALSE(combineScenarios({{"a.cos", "2000", "2004", "12"}}, dir.path(), '.', s).combined);
+    ASSERT_EQ(s.entries().size(), 1u);
+    EXPECT_NE(s.entries()[0].text.find("late.cos"), std::string::npos);
+    EXPECT_EQ(rate(0, 0), 5.0f);
 }
 
 TEST_F(Scenarios, AProfileOfAnotherLengthIsCarriedOntoTheCurrentPoints) {
