@@ -115,6 +115,46 @@ TEST_F(ScenarioWindows, ABatchRunsThroughTheMainWindowAndRestoresTheEntries) {
     EXPECT_FALSE(batch->isVisible());
 }
 
+TEST_F(ScenarioWindows, TerminateEndsTheSweepAndTheNextMakesItsStartOnly) {
+    const auto before = automation::batchEntryValues();
+    form->Runbatchsimulations->trigger();
+    batch->wwTempCheckBox->setChecked(true);
+    batch->wwpHCheckBox->setChecked(true);
+    const char* cells[2][3] = {{"10", "20", "5"}, {"6.5", "7.5", "0.5"}};
+    for (int c = 0; c < 3; ++c) {
+        batch->StringGrid1->item(1, c + 1)->setText(cells[0][c]);
+        batch->StringGrid1->item(5, c + 1)->setText(cells[1][c]);
+    }
+    // "Terminate simulations" pressed while the first run processes its messages.
+    QTimer::singleShot(0, [this] {
+        QTimer::singleShot(0, [this] { batch->BitBtn1->click(); });
+        lengths->RunBatchSimBitBtn->click();
+    });
+    batch->RunBatchBitBtn->click();
+    const std::string file = base::readWholeFile(dir.file("Batch_Simulations.txt"));
+    std::size_t lines = 0;
+    for (std::size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, 3u);
+    EXPECT_NE(file.find("\r\nTemperature [°C]\t10.00\t"), std::string::npos);
+    EXPECT_NE(file.find("\r\npH [-]\t6.50\t"), std::string::npos);
+    EXPECT_TRUE(batch->wwTempCheckBox->isChecked()); // a terminated sweep keeps its box
+    EXPECT_TRUE(batch->wwpHCheckBox->isChecked());
+    EXPECT_EQ(automation::batchEntryValues(), before);
+}
+
+TEST_F(ScenarioWindows, TheLengthsWindowReadsAndShowsTheLocaleSeparator) {
+    base::setDecimalSeparator(',');
+    form->FindlengthsOfCharacteristics->trigger();
+    EXPECT_EQ(lengths->Edit1->text().toStdString(), "0,170");
+    EXPECT_EQ(lengths->StringGrid1->item(2, 0)->text().toStdString(), "0,1");
+    EXPECT_TRUE(lengths->FindPipeLenghtsBitBtnClick());
+    lengths->StringGrid2->item(3, 1)->setText("ten");
+    EXPECT_FALSE(lengths->FindPipeLenghtsBitBtnClick());
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, "\"ten\" is not a valid floating point value");
+    base::setDecimalSeparator('.');
+}
+
 TEST_F(ScenarioWindows, AScenarioSavedIsListedAndCombinesToItsRates) {
     form->CorrosionScenarious->trigger();
     ASSERT_TRUE(corrosion->isVisible());
