@@ -3,6 +3,9 @@
 #include <QApplication>
 
 #include "automation/forms/AutoCalForm.h"
+#include "automation/forms/BatchSimulationForm.h"
+#include "automation/forms/CorrosionScenariousForm.h"
+#include "automation/forms/FindLengthsForm.h"
 
 #include "editing/forms/ExportModNetForm.h"
 #include "editing/forms/DeletePipesForm.h"
@@ -169,6 +172,16 @@ int main(int argc, char** argv) {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
     };
     CV_ParInputForm->fitUnits = [] { CV_SetupForm->FitUnits(); };
+    // The scenario windows: length statistics (modal), batch sweeps
+    // (modeless) and corrosion scenarios (modal).
+    CV_FindLengthsForm = new TCV_FindLengthsForm(CV_MainForm, CV_MainForm);
+    CV_BatchSimulationForm = new TCV_BatchSimulationForm(CV_MainForm, CV_FindLengthsForm, CV_MainForm);
+    CV_CorrosionScenariousForm = new TCV_CorrosionScenariousForm(CV_MainForm, CV_MainForm);
+    for (QWidget* w : std::initializer_list<QWidget*>{CV_FindLengthsForm, CV_BatchSimulationForm,
+                                                      CV_CorrosionScenariousForm})
+        w->setAttribute(Qt::WA_QuitOnClose, false);
+    CV_MainForm->setScenarioWindows([] { CV_FindLengthsForm->exec(); }, shower(CV_BatchSimulationForm),
+                                    [] { CV_CorrosionScenariousForm->exec(); });
     // Start-up: the main window's creation has read or repaired the parameter file.
     CV_SetupForm->FitUnits();
 
@@ -209,5 +222,8 @@ int main(int argc, char** argv) {
     corvane::project::conversionHooks().checkFlowDivisions = nullptr;
     CV_TruncateForm = nullptr;
     CV_AutoCalForm = nullptr;
+    CV_FindLengthsForm = nullptr;
+    CV_BatchSimulationForm = nullptr;
+    CV_CorrosionScenariousForm = nullptr;
     return code;
 }

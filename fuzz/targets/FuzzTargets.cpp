@@ -7,6 +7,9 @@
 #include <stdexcept>
 
 #include "FuzzProject.h"
+#include "automation/CorrosionScenarios.h"
+#include "automation/LengthStatistics.h"
+#include "base/Paths.h"
 #include "base/Cp1252.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
@@ -390,7 +393,58 @@ std::string calTargetSeed() {
            "Yes\tP1\tnote\t1\t0.5\t\r\nNo\tP2\t\t2\r\n";
 }
 
-constexpr auto kCount = 30;
+// The scenario readers: a scenario file combined into three pipes of 10 m,
+// a grid file read into three rows, the bounds of a statistics file.
+bool runCorrosionScenario(std::string_view bytes) {
+    model::ProjectSetupRecord.nPipes = 3;
+    model::PipeLayout.assign(3, {});
+    model::PipeFlowPar.assign(3, 1);
+    model::GasWater.assign(3, std::vector<model::GasWaterVar>(7));
+    for (std::size_t p = 0; p < 3; ++p) {
+        model::PipeLayout[p].Length = 10;
+        model::PipeFlowPar[p][0].dx = 2.5;
+    }
+    model::PipeLayout[1].AgeLoaded = true;
+    model::PipeLayout[1].Age = 36000;
+    const std::string path = projectFile("s.cos");
+    writeInput(path, bytes);
+    base::RecordingMessageSink sink;
+    return automation::combineScenarios({{"s.cos", "2000", "2010", "12"}}, base::folderOfPath(path), '.', sink)
+        .combined;
+}
+
+bool runScenarioGrid(std::string_view bytes) {
+    std::vector<automation::ScenarioRow> rows(3);
+    return automation::loadGridText(std::string(bytes), "g.grd", rows).empty();
+}
+
+bool runLengthData(std::string_view bytes) {
+    automation::LengthStatistics stats;
+    return automation::boundsFromLengthData(std::string(bytes), "Length_data.txt", stats, ',').empty();
+}
+
+std::string lengthDataSeed() {
+    automation::LengthStatistics stats;
+    automation::setIncrementalIntervals(stats, 2);
+    std::array<automation::IntervalCells, 4> cells;
+    for (int t = 0; t < 4; ++t) cells[static_cast<std::size_t>(t)] = automation::intervalCells(stats.table(t), true, ',');
+    return automation::lengthDataText(cells, "0,170", stats.releases, ',');
+}
+
+std::string corrosionScenarioSeed() {
+    std::string out;
+    for (int p = 0; p < 3; ++p) {
+        const std::int32_t n = p == 1 ? 3 : 5;
+        out.append(reinterpret_cast<const char*>(&n), 4);
+        for (std::int32_t k = 0; k < n; ++k) {
+            const float v = 0.25f * static_cast<float>(k + p);
+            out.append(reinterpret_cast<const char*>(&v), 4);
+        }
+    }
+    return out;
+}
+
+constexpr auto kCount = 33;
 const std::array<Target, kCount> kTargets{{
     {"link", "link (pipe) text file, converted in memory", runLink, [] { return textSeed("links/divider.txt"); }},
     {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
@@ -447,6 +501,10 @@ const std::array<Target, kCount> kTargets{{
      runTruncationNodes, [] { return std::string("N5\r\nN3\r\nN8\r\n"); }},
     {"node-vents", "node vent data file (_GasNodeData.prn)", runNodeVentFile, nodeVentSeed},
     {"cal-targets", "calibration target text file (export or target list), imported", runCalTargetText, calTargetSeed},
+    {"corrosion-scenario", "corrosion scenario file (.cos), combined", runCorrosionScenario, corrosionScenarioSeed},
+    {"scenario-grid", "corrosion scenario grid file (.grd)", runScenarioGrid,
+     [] { return std::string("2000 2004 12\r\n2004 2010 6 rest\r\n"); }},
+    {"length-data", "length statistics file (Length_data.txt), its bounds", runLengthData, lengthDataSeed},
 }};
 
 } // namespace

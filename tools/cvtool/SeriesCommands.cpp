@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "automation/BatchSweep.h"
 #include "automation/SeriesWorkers.h"
 #include "automation/StochasticSeries.h"
 #include "base/Numbers.h"
@@ -79,8 +80,13 @@ int runMerge(const Args& args) {
     const std::string out = args[0];
     const std::vector<std::string> parts(args.begin() + 1, args.end());
     const std::string name = std::filesystem::path(out).filename().string();
-    const std::string error = name == "FlowVariationOutput.txt" ? automation::mergeFlowVarParts(out, parts)
-                                                                 : automation::mergeIterationParts(out, parts);
+    std::string error;
+    if (name == "Batch_Simulations.txt")
+        // Parts of a batch: the header once, the lines in the order given.
+        error = automation::mergeBatchParts(out, parts);
+    else
+        error = name == "FlowVariationOutput.txt" ? automation::mergeFlowVarParts(out, parts)
+                                                  : automation::mergeIterationParts(out, parts);
     if (!error.empty()) {
         std::cerr << error << '\n';
         return 1;
@@ -95,8 +101,8 @@ const CommandRegistration kStochastic({"stochastic", kStochasticUsage,
                                        runStochastic});
 const CommandRegistration kMerge({"merge", kMergeUsage,
                                   "rebuilds an output file of a stochastic series from the parts that runs computed "
-                                  "apart wrote: \"FlowVariationOutput.txt\" keeps the parts' lines in the order "
-                                  "given, any other name is an iteration output merged by run number",
+                                  "apart wrote: \"FlowVariationOutput.txt\" and \"Batch_Simulations.txt\" keep the parts' lines in "
+                                  "the order given, any other name is an iteration output merged by run number",
                                   runMerge});
 
 } // namespace

@@ -371,6 +371,14 @@ public:
     void Modifyupstreamflow1Click();
     void ModifyUpstreamQualityClick();
     void QGISexport1Click();
+    // The windows of the length statistics (modal), the batch sweeps
+    // (modeless) and the corrosion scenarios (modal), shown by their menu
+    // items once a run has enabled them.
+    void setScenarioWindows(std::function<void()> findLengths, std::function<void()> batch,
+                            std::function<void()> corrosion);
+    void FindlengthsOfCharacteristicsClick();
+    void Runbatchsimulations1Click();
+    void CorrosionScenariousClick();
     // The characteristics window, shown modeless by "Information on network"
     // when a converted network is loaded.
     void setCharacteristicsWindow(std::function<void()> show);
@@ -743,6 +751,7 @@ private:
     std::function<void()> m_showParameterDialog;
     std::function<void()> m_showOutputDialog;
     std::function<void()> m_showQgisWindow;
+    std::function<void()> m_showFindLengths, m_showBatch, m_showCorrosionScenarios;
     std::function<void()> m_showExtract, m_showModifyFlow, m_showModifyQuality;
     std::function<void()> m_showFlowPathFileDialog;
     std::function<void()> m_showCharacteristics;
