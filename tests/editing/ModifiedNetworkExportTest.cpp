@@ -304,15 +304,21 @@ TEST(ModifiedNetworkExport, AnExportedProjectRebuiltExportsTheSameFiles) {
     EXPECT_EQ(exported(dir.file("three")), second);
 }
 
-TEST(ModifiedNetworkExport, DeletedPipesAreMissingFromTheRebuiltProject) {
-    testing::TempDir dir;
+// The fixture network with its average flows, converted into "a.cvp" in `dir`.
+std::string averageFlowProject(const testing::TempDir& dir) {
     const std::string fixtures = std::string(CORVANE_FIXTURES) + "/";
-    const std::string original = dir.file("a.cvp");
+    const std::string project = dir.file("a.cvp");
     std::filesystem::copy_file(fixtures + "links/links.txt", dir.file("links.txt"));
     std::filesystem::copy_file(fixtures + "flow/average.txt", dir.file("flows.txt"));
-    run({"new", original});
-    run({"convert", "network", original, dir.file("links.txt")});
-    run({"convert", "flow", original, dir.file("flows.txt")});
+    run({"new", project});
+    run({"convert", "network", project, dir.file("links.txt")});
+    run({"convert", "flow", project, dir.file("flows.txt")});
+    return project;
+}
+
+TEST(ModifiedNetworkExport, DeletedPipesAreMissingFromTheRebuiltProject) {
+    testing::TempDir dir;
+    const std::string original = averageFlowProject(dir);
     std::filesystem::create_directories(dir.file("out"));
     run({"edit", original, "--op", "delete P3", "--op", "export " + dir.file("out")});
     const std::string net = base::readWholeFile(dir.file("out/network.txt"));
@@ -398,13 +404,7 @@ void expectSameDump(const std::string& expected, const std::string& actual, cons
 
 TEST(ModifiedNetworkExport, JoinedConnectedAndEditedPipesRebuildAsTheNetworkInMemoryAndRun) {
     testing::TempDir dir;
-    const std::string fixtures = std::string(CORVANE_FIXTURES) + "/";
-    const std::string original = dir.file("a.cvp");
-    std::filesystem::copy_file(fixtures + "links/links.txt", dir.file("links.txt"));
-    std::filesystem::copy_file(fixtures + "flow/average.txt", dir.file("flows.txt"));
-    run({"new", original});
-    run({"convert", "network", original, dir.file("links.txt")});
-    run({"convert", "flow", original, dir.file("flows.txt")});
+    const std::string original = averageFlowProject(dir);
     std::filesystem::create_directories(dir.file("one"));
     // The egg-shaped pipe leaves first: its section lives in a shape file the export does not carry.
     run({"edit", original, "--op", "delete P10", "--op", "join P3 P9", "--op", "connect N1 N10", "--op",

@@ -46,7 +46,7 @@ TCV_ConnectNodesForm::TCV_ConnectNodesForm(TCV_MainForm* main) : QDialog(main), 
     setWindowTitle(QStringLiteral("Connect nodes by a pipe"));
     setModal(false);
     resize(1258, 562);
-    Grids = named(new PipeGridsWidget(this, false, QStringLiteral("Pipe joining the nodes")), "Grids");
+    Grids = named(new PipeGridsWidget(this, main, false, QStringLiteral("Pipe joining the nodes")), "Grids");
     UpstrNodeBitBtn = button(this, "UpstrNodeBitBtn", "Upstr node ");
     DwstrNodeBitBtn = button(this, "DwstrNodeBitBtn", "Dwstr node");
     UpstrNodeLabel = named(new QLabel(QStringLiteral("Upstr node: "), this), "UpstrNodeLabel");
@@ -82,8 +82,6 @@ TCV_ConnectNodesForm::TCV_ConnectNodesForm(TCV_MainForm* main) : QDialog(main), 
 
     connect(UpstrNodeBitBtn, &QPushButton::clicked, this, &TCV_ConnectNodesForm::UpstrNodeBitBtnClick);
     connect(DwstrNodeBitBtn, &QPushButton::clicked, this, &TCV_ConnectNodesForm::DwstrNodeBitBtnClick);
-    connect(Grids->UpPipesListBox, &QListWidget::itemClicked, this, &TCV_ConnectNodesForm::UpPipesListBoxClick);
-    connect(Grids->DwPipesListBox, &QListWidget::itemClicked, this, &TCV_ConnectNodesForm::DwPipesListBoxClick);
     connect(RecalcSlopeBitBtn, &QPushButton::clicked, this, &TCV_ConnectNodesForm::RecalcSlopeBitBtnClick);
     connect(RecalcUpZBitBtn, &QPushButton::clicked, this, &TCV_ConnectNodesForm::RecalcUpZBitBtnClick);
     connect(RecalcDwZBitBtn, &QPushButton::clicked, this, &TCV_ConnectNodesForm::RecalcDwZBitBtnClick);
@@ -93,14 +91,10 @@ TCV_ConnectNodesForm::TCV_ConnectNodesForm(TCV_MainForm* main) : QDialog(main), 
     connect(CloseBitBtn, &QPushButton::clicked, this, &QDialog::close);
 
     // The indices this window holds follow the removals of the other tools.
-    editing::ToolPipeIndices.insert(editing::ToolPipeIndices.end(), {&ChosenUpPipe, &ChosenDwPipe});
-    editing::ToolPipeLists.insert(editing::ToolPipeLists.end(), {&UpListPipes, &DwListPipes});
     editing::ToolNodeIndices.insert(editing::ToolNodeIndices.end(), {&ConnectUpNode, &ConnectDwNode});
 }
 
 TCV_ConnectNodesForm::~TCV_ConnectNodesForm() {
-    std::erase_if(editing::ToolPipeIndices, [this](std::int32_t* p) { return p == &ChosenUpPipe || p == &ChosenDwPipe; });
-    std::erase_if(editing::ToolPipeLists, [this](auto* l) { return l == &UpListPipes || l == &DwListPipes; });
     std::erase_if(editing::ToolNodeIndices, [this](std::int32_t* n) { return n == &ConnectUpNode || n == &ConnectDwNode; });
     if (map::ConnectNodesMode) map::ConnectNodesMode = false;
 }
@@ -145,8 +139,8 @@ void TCV_ConnectNodesForm::ClearNewPipe() {
     b.PipeID = b.UpNodeIDno = b.DwNodeIDno = -1;
     Grids->UpPipesListBox->clear();
     Grids->DwPipesListBox->clear();
-    UpListPipes.clear();
-    DwListPipes.clear();
+    Grids->UpListPipes.clear();
+    Grids->DwListPipes.clear();
 }
 
 void TCV_ConnectNodesForm::drawEndMarkers() {
@@ -185,12 +179,12 @@ void TCV_ConnectNodesForm::DwstrNodeBitBtnClick() { takeNode(false); }
 
 void TCV_ConnectNodesForm::listPipes(bool upstream) {
     QListWidget* list = upstream ? Grids->UpPipesListBox : Grids->DwPipesListBox;
-    std::vector<std::int32_t>& rows = upstream ? UpListPipes : DwListPipes;
+    std::vector<std::int32_t>& rows = upstream ? Grids->UpListPipes : Grids->DwListPipes;
     rows = upstream ? editing::MakeUpListOfPipes(ConnectUpNode) : editing::MakeDwListOfPipes(ConnectDwNode);
     list->clear();
     for (const std::int32_t q : rows) list->addItem(toQ(model::PipeLayout[static_cast<std::size_t>(q)].PipeName.utf8()));
     if (rows.empty()) return; // the chosen pipe and its grid stay
-    (upstream ? ChosenUpPipe : ChosenDwPipe) = rows.front();
+    (upstream ? Grids->ChosenUpPipe : Grids->ChosenDwPipe) = rows.front();
     list->setCurrentRow(0);
     if (upstream)
         Grids->PopulateUpStrGrid(rows.front());
@@ -202,34 +196,17 @@ void TCV_ConnectNodesForm::MakeUpListOfPipes() { listPipes(true); }
 
 void TCV_ConnectNodesForm::MakeDwListOfPipes() { listPipes(false); }
 
-void TCV_ConnectNodesForm::chooseNeighbour(bool upstream) {
-    QListWidget* list = upstream ? Grids->UpPipesListBox : Grids->DwPipesListBox;
-    const std::vector<std::int32_t>& rows = upstream ? UpListPipes : DwListPipes;
-    const int row = list->currentRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return;
-    const std::int32_t pipe = rows[static_cast<std::size_t>(row)];
-    if (!validPipe(pipe)) return; // removed by another tool since the list was made
-    (upstream ? ChosenUpPipe : ChosenDwPipe) = pipe;
-    if (upstream)
-        Grids->PopulateUpStrGrid(pipe);
-    else
-        Grids->PopulateDwStrGrid(pipe);
-    map::PickedPipe = pipe;
-    m_main->FocusClickedPipeSBClick(list);
-    m_main->ShowGraphThings(list);
-}
+void TCV_ConnectNodesForm::UpPipesListBoxClick() { Grids->UpPipesListBoxClick(); }
 
-void TCV_ConnectNodesForm::UpPipesListBoxClick() { chooseNeighbour(true); }
-
-void TCV_ConnectNodesForm::DwPipesListBoxClick() { chooseNeighbour(false); }
+void TCV_ConnectNodesForm::DwPipesListBoxClick() { Grids->DwPipesListBoxClick(); }
 
 void TCV_ConnectNodesForm::PopulateNewPipe() {
     // The section of the pipe chosen at the upstream node, else at the downstream node.
     std::int32_t from = -1;
-    if (!UpListPipes.empty() && validPipe(ChosenUpPipe))
-        from = ChosenUpPipe;
-    else if (!DwListPipes.empty() && validPipe(ChosenDwPipe))
-        from = ChosenDwPipe;
+    if (!Grids->UpListPipes.empty() && validPipe(Grids->ChosenUpPipe))
+        from = Grids->ChosenUpPipe;
+    else if (!Grids->DwListPipes.empty() && validPipe(Grids->ChosenDwPipe))
+        from = Grids->ChosenDwPipe;
     model::PipeLayoutType built;
     if (auto refusal = editing::PopulateNewPipe(ConnectUpNode, ConnectDwNode, from, built)) return showMessage(*refusal);
     editing::EditBuffer = built;
@@ -248,17 +225,10 @@ void TCV_ConnectNodesForm::SavePipeWithUpdateBitBtnClick() {
     m_main->RedrawPipeLayers();
 }
 
-void TCV_ConnectNodesForm::recalc(int which) {
-    editing::PipeCells cells = Grids->pipeCells();
-    auto refusal = which == 0 ? editing::recalcSlope(cells) : which == 1 ? editing::recalcUpZ(cells) : editing::recalcDwZ(cells);
-    if (refusal) return showMessage(*refusal);
-    Grids->setPipeCells(cells);
-}
+void TCV_ConnectNodesForm::RecalcSlopeBitBtnClick() { Grids->recalc(editing::recalcSlope); }
 
-void TCV_ConnectNodesForm::RecalcSlopeBitBtnClick() { recalc(0); }
+void TCV_ConnectNodesForm::RecalcUpZBitBtnClick() { Grids->recalc(editing::recalcUpZ); }
 
-void TCV_ConnectNodesForm::RecalcUpZBitBtnClick() { recalc(1); }
-
-void TCV_ConnectNodesForm::RecalcDwZBitBtnClick() { recalc(2); }
+void TCV_ConnectNodesForm::RecalcDwZBitBtnClick() { Grids->recalc(editing::recalcDwZ); }
 
 } // namespace corvane::ui

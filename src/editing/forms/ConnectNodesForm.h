@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -51,10 +50,8 @@ public:
     void RecalcUpZBitBtnClick();
     void RecalcDwZBitBtnClick();
 
-    // The taken ends (node indices, -1 not taken) and the neighbour state.
+    // The taken ends (node indices, -1 not taken); the neighbour state is the grids'.
     std::int32_t ConnectUpNode = -1, ConnectDwNode = -1;
-    std::int32_t ChosenUpPipe = -1, ChosenDwPipe = -1;
-    std::vector<std::int32_t> UpListPipes, DwListPipes;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,9 +60,7 @@ protected:
 private:
     void takeNode(bool upstream);
     void listPipes(bool upstream);
-    void chooseNeighbour(bool upstream);
     void drawEndMarkers();
-    void recalc(int which);
     void showMessage(const std::string& text);
     TCV_MainForm* m_main;
 };

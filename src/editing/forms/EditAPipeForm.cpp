@@ -60,7 +60,7 @@ TCV_EditAPipeForm::TCV_EditAPipeForm(TCV_MainForm* main) : QDialog(main), m_main
     setWindowTitle(QStringLiteral("Edit a pipe"));
     setModal(false);
     resize(1246, 562);
-    Grids = named(new PipeGridsWidget(this, true, QStringLiteral("Pipe to edit")), "Grids");
+    Grids = named(new PipeGridsWidget(this, main, true, QStringLiteral("Pipe to edit")), "Grids");
 
     ActionsPanel = named(new QGroupBox(QStringLiteral("Actions on the selected pipe"), this), "ActionsPanel");
     auto* actions = new QGridLayout(ActionsPanel);
@@ -94,8 +94,6 @@ TCV_EditAPipeForm::TCV_EditAPipeForm(TCV_MainForm* main) : QDialog(main), m_main
     layout->addWidget(Grids, 1);
     layout->addLayout(lower);
 
-    connect(Grids->UpPipesListBox, &QListWidget::itemClicked, this, &TCV_EditAPipeForm::UpPipesListBoxClick);
-    connect(Grids->DwPipesListBox, &QListWidget::itemClicked, this, &TCV_EditAPipeForm::DwPipesListBoxClick);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { copyValue(0); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { copyValue(1); });
     connect(BitBtn4, &QPushButton::clicked, this, [this] { copyValue(2); });
@@ -112,16 +110,12 @@ TCV_EditAPipeForm::TCV_EditAPipeForm(TCV_MainForm* main) : QDialog(main), m_main
     connect(CloseBitBtn, &QPushButton::clicked, this, &QDialog::close);
 
     // The indices this window holds follow the removals of the other tools.
-    editing::ToolPipeIndices.insert(editing::ToolPipeIndices.end(), {&EditedPipe, &ChosenUpPipe, &ChosenDwPipe});
-    editing::ToolPipeLists.insert(editing::ToolPipeLists.end(), {&UpListPipes, &DwListPipes});
+    editing::ToolPipeIndices.push_back(&EditedPipe);
     main->toolHooks().editAPipeMakeListOfPipes = [this](const QObject* sender) { MakeListOfPipes(sender); };
 }
 
 TCV_EditAPipeForm::~TCV_EditAPipeForm() {
-    std::erase_if(editing::ToolPipeIndices, [this](std::int32_t* p) {
-        return p == &EditedPipe || p == &ChosenUpPipe || p == &ChosenDwPipe;
-    });
-    std::erase_if(editing::ToolPipeLists, [this](auto* l) { return l == &UpListPipes || l == &DwListPipes; });
+    std::erase(editing::ToolPipeIndices, &EditedPipe);
     if (map::EditPipeMode) map::EditPipeMode = false;
     m_main->toolHooks().editAPipeMakeListOfPipes = nullptr;
 }
@@ -153,52 +147,35 @@ void TCV_EditAPipeForm::MakeListOfPipes(const QObject* Sender) {
     editing::EditBuffer = model::PipeLayout[static_cast<std::size_t>(EditedPipe)];
     Grids->PopulatePipeStrGrid(editing::EditBuffer);
     const editing::NeighbourLists lists = editing::MakeListOfPipes(EditedPipe);
-    UpListPipes = lists.up;
-    DwListPipes = lists.dw;
+    Grids->UpListPipes = lists.up;
+    Grids->DwListPipes = lists.dw;
     Grids->UpPipesListBox->clear();
     Grids->DwPipesListBox->clear();
-    for (std::size_t row = 0; row < UpListPipes.size(); ++row)
-        Grids->UpPipesListBox->addItem(toQ(base::cp1252ToUtf8(editing::upListRowText(UpListPipes[row], row))));
-    for (const std::int32_t q : DwListPipes)
+    for (std::size_t row = 0; row < Grids->UpListPipes.size(); ++row)
+        Grids->UpPipesListBox->addItem(toQ(base::cp1252ToUtf8(editing::upListRowText(Grids->UpListPipes[row], row))));
+    for (const std::int32_t q : Grids->DwListPipes)
         Grids->DwPipesListBox->addItem(toQ(model::PipeLayout[static_cast<std::size_t>(q)].PipeName.utf8()));
     // A side without neighbours shows none, so that its copy buttons copy nothing.
-    ChosenUpPipe = lists.upRow >= 0 ? UpListPipes[static_cast<std::size_t>(lists.upRow)] : -1;
-    ChosenDwPipe = lists.dwRow >= 0 ? DwListPipes[static_cast<std::size_t>(lists.dwRow)] : -1;
+    Grids->ChosenUpPipe = lists.upRow >= 0 ? Grids->UpListPipes[static_cast<std::size_t>(lists.upRow)] : -1;
+    Grids->ChosenDwPipe = lists.dwRow >= 0 ? Grids->DwListPipes[static_cast<std::size_t>(lists.dwRow)] : -1;
     Grids->UpPipesListBox->setCurrentRow(lists.upRow);
     Grids->DwPipesListBox->setCurrentRow(lists.dwRow);
-    Grids->PopulateUpStrGrid(ChosenUpPipe);
-    Grids->PopulateDwStrGrid(ChosenDwPipe);
+    Grids->PopulateUpStrGrid(Grids->ChosenUpPipe);
+    Grids->PopulateDwStrGrid(Grids->ChosenDwPipe);
 }
 
-void TCV_EditAPipeForm::chooseNeighbour(bool upstream) {
-    QListWidget* list = upstream ? Grids->UpPipesListBox : Grids->DwPipesListBox;
-    const std::vector<std::int32_t>& rows = upstream ? UpListPipes : DwListPipes;
-    const int row = list->currentRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return;
-    const std::int32_t pipe = rows[static_cast<std::size_t>(row)];
-    if (!validPipe(pipe)) return; // removed by another tool since the list was made
-    (upstream ? ChosenUpPipe : ChosenDwPipe) = pipe;
-    if (upstream)
-        Grids->PopulateUpStrGrid(pipe);
-    else
-        Grids->PopulateDwStrGrid(pipe);
-    map::PickedPipe = pipe;
-    m_main->FocusClickedPipeSBClick(list);
-    m_main->ShowGraphThings(list);
-}
+void TCV_EditAPipeForm::UpPipesListBoxClick() { Grids->UpPipesListBoxClick(); }
 
-void TCV_EditAPipeForm::UpPipesListBoxClick() { chooseNeighbour(true); }
-
-void TCV_EditAPipeForm::DwPipesListBoxClick() { chooseNeighbour(false); }
+void TCV_EditAPipeForm::DwPipesListBoxClick() { Grids->DwPipesListBoxClick(); }
 
 bool TCV_EditAPipeForm::pipeGone() {
     if (validPipe(EditedPipe)) return false;
     Grids->clearGrids();
     Grids->UpPipesListBox->clear();
     Grids->DwPipesListBox->clear();
-    UpListPipes.clear();
-    DwListPipes.clear();
-    ChosenUpPipe = ChosenDwPipe = -1;
+    Grids->UpListPipes.clear();
+    Grids->DwListPipes.clear();
+    Grids->ChosenUpPipe = Grids->ChosenDwPipe = -1;
     return true;
 }
 
@@ -213,7 +190,7 @@ void TCV_EditAPipeForm::copyValue(int what) {
                    {NeighbourCopy::Shape, true},           {NeighbourCopy::Shape, false},
                    {NeighbourCopy::Size, true},            {NeighbourCopy::Size, false}};
     const auto& c = kCopies[what];
-    const std::int32_t from = c.upstream ? ChosenUpPipe : ChosenDwPipe;
+    const std::int32_t from = c.upstream ? Grids->ChosenUpPipe : Grids->ChosenDwPipe;
     if (!validPipe(from)) return;
     if (auto refusal = editing::copyFromNeighbour(editing::EditBuffer, from, c.copy)) {
         showMessage(*refusal);
@@ -222,23 +199,11 @@ void TCV_EditAPipeForm::copyValue(int what) {
     Grids->PopulatePipeStrGrid(editing::EditBuffer);
 }
 
-void TCV_EditAPipeForm::RecalcSlopeBitBtnClick() {
-    editing::PipeCells cells = Grids->pipeCells();
-    if (auto refusal = editing::recalcSlope(cells)) return showMessage(*refusal);
-    Grids->setPipeCells(cells);
-}
+void TCV_EditAPipeForm::RecalcSlopeBitBtnClick() { Grids->recalc(editing::recalcSlope); }
 
-void TCV_EditAPipeForm::RecalcUpZBitBtnClick() {
-    editing::PipeCells cells = Grids->pipeCells();
-    if (auto refusal = editing::recalcUpZ(cells)) return showMessage(*refusal);
-    Grids->setPipeCells(cells);
-}
+void TCV_EditAPipeForm::RecalcUpZBitBtnClick() { Grids->recalc(editing::recalcUpZ); }
 
-void TCV_EditAPipeForm::RecalcDwZBitBtnClick() {
-    editing::PipeCells cells = Grids->pipeCells();
-    if (auto refusal = editing::recalcDwZ(cells)) return showMessage(*refusal);
-    Grids->setPipeCells(cells);
-}
+void TCV_EditAPipeForm::RecalcDwZBitBtnClick() { Grids->recalc(editing::recalcDwZ); }
 
 void TCV_EditAPipeForm::AddHalfMeterZBitBtnClick() {
     editing::PipeCells cells = Grids->pipeCells();

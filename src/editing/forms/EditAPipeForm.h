@@ -5,7 +5,7 @@
 // edited values with their modification flags.
 #include <QDialog>
 #include <cstdint>
-#include <vector>
+#include <string>
 
 class QPushButton;
 class QGroupBox;
@@ -51,10 +51,9 @@ public:
     void AddHalfMeterZBitBtnClick();
     void SavePipeBitBtnClick();
 
-    // The window's own state, kept between showings.
+    // The pipe loaded into EditBuffer, kept between showings; the neighbour
+    // state is the grids'.
     std::int32_t EditedPipe = -1;
-    std::int32_t ChosenUpPipe = -1, ChosenDwPipe = -1;
-    std::vector<std::int32_t> UpListPipes, DwListPipes;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,7 +64,6 @@ private:
     void copyValue(int what);
     // After another tool removed the pipe being edited: the window empties.
     bool pipeGone();
-    void chooseNeighbour(bool upstream);
     void showMessage(const std::string& text);
     TCV_MainForm* m_main;
 };

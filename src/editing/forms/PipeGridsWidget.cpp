@@ -10,10 +10,14 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "base/Cp1252.h"
+#include "editing/NetworkEdits.h"
+#include "map/PickState.h"
 #include "model/Globals.h"
+#include "ui/main/MainForm.h"
 #include "ui/platform/NamedWidget.h"
 #include "ui/platform/QtText.h"
 
@@ -87,8 +91,8 @@ void checkKindItem(QButtonGroup* group, int item) {
     group->setExclusive(true);
 }
 
-PipeGridsWidget::PipeGridsWidget(QWidget* parent, bool withDistance, const QString& middleCaption)
-    : QWidget(parent), m_withDistance(withDistance) {
+PipeGridsWidget::PipeGridsWidget(QWidget* parent, TCV_MainForm* main, bool withDistance, const QString& middleCaption)
+    : QWidget(parent), m_main(main), m_withDistance(withDistance) {
     const int rows = withDistance ? 12 : 11;
     EPupStringGrid = grid(this, "EPupStringGrid", 4, rows);
     EPpipeStringGrid = grid(this, "EPpipeStringGrid", 3, rows);
@@ -121,7 +125,43 @@ PipeGridsWidget::PipeGridsWidget(QWidget* parent, bool withDistance, const QStri
     layout->setRowStretch(1, 3);
     layout->setRowStretch(4, 1);
     connect(m_pipeKinds, &QButtonGroup::idClicked, this, [this](int) { m_kindPicked = true; });
+    connect(UpPipesListBox, &QListWidget::itemClicked, this, &PipeGridsWidget::UpPipesListBoxClick);
+    connect(DwPipesListBox, &QListWidget::itemClicked, this, &PipeGridsWidget::DwPipesListBoxClick);
     writeHeadings();
+    editing::ToolPipeIndices.insert(editing::ToolPipeIndices.end(), {&ChosenUpPipe, &ChosenDwPipe});
+    editing::ToolPipeLists.insert(editing::ToolPipeLists.end(), {&UpListPipes, &DwListPipes});
+}
+
+PipeGridsWidget::~PipeGridsWidget() {
+    std::erase_if(editing::ToolPipeIndices, [this](std::int32_t* p) { return p == &ChosenUpPipe || p == &ChosenDwPipe; });
+    std::erase_if(editing::ToolPipeLists, [this](auto* l) { return l == &UpListPipes || l == &DwListPipes; });
+}
+
+void PipeGridsWidget::chooseNeighbour(bool upstream) {
+    QListWidget* list = upstream ? UpPipesListBox : DwPipesListBox;
+    const std::vector<std::int32_t>& rows = upstream ? UpListPipes : DwListPipes;
+    const int row = list->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return;
+    const std::int32_t pipe = rows[static_cast<std::size_t>(row)];
+    if (pipe < 0 || static_cast<std::size_t>(pipe) >= model::PipeLayout.size()) return; // removed since listed
+    (upstream ? ChosenUpPipe : ChosenDwPipe) = pipe;
+    if (upstream)
+        PopulateUpStrGrid(pipe);
+    else
+        PopulateDwStrGrid(pipe);
+    map::PickedPipe = pipe;
+    m_main->FocusClickedPipeSBClick(list);
+    m_main->ShowGraphThings(list);
+}
+
+void PipeGridsWidget::UpPipesListBoxClick() { chooseNeighbour(true); }
+
+void PipeGridsWidget::DwPipesListBoxClick() { chooseNeighbour(false); }
+
+void PipeGridsWidget::recalc(std::optional<std::string> (*op)(editing::PipeCells&)) {
+    editing::PipeCells cells = pipeCells();
+    if (auto refusal = op(cells)) return m_main->messageSink().error(base::cp1252ToUtf8(*refusal));
+    setPipeCells(cells);
 }
 
 void PipeGridsWidget::writeHeadings() {

@@ -6,6 +6,8 @@
 // them back (editing::PipeCells).
 #include <QWidget>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "editing/JoinAndConnect.h"
@@ -18,12 +20,29 @@ class QTableWidget;
 
 namespace corvane::ui {
 
+class TCV_MainForm;
+
 class PipeGridsWidget : public QWidget {
     Q_OBJECT
 public:
     // `withDistance`: the edit window's twelfth row "Geo. distance [m]";
-    // `middleCaption`: the label over the middle grid.
-    PipeGridsWidget(QWidget* parent, bool withDistance, const QString& middleCaption);
+    // `middleCaption`: the label over the middle grid. A click in a list
+    // chooses the neighbour and shows it in the main window.
+    PipeGridsWidget(QWidget* parent, TCV_MainForm* main, bool withDistance, const QString& middleCaption);
+    ~PipeGridsWidget() override;
+
+    // The neighbour state: the pipes shown in the side grids, and the pipe
+    // behind each row of the two lists. Other tools' removals keep them
+    // naming their pipes (-1 once gone).
+    std::int32_t ChosenUpPipe = -1, ChosenDwPipe = -1;
+    std::vector<std::int32_t> UpListPipes, DwListPipes;
+    // A click in a list: the row's pipe chosen and shown in its grid, made
+    // the main window's picked pipe, focused, and the map refreshed.
+    void UpPipesListBoxClick();
+    void DwPipesListBoxClick();
+    // A recalculation button: `op` on the middle grid's cells, which take its
+    // result; its message shown when it refuses.
+    void recalc(std::optional<std::string> (*op)(editing::PipeCells&));
 
     QTableWidget* EPupStringGrid = nullptr;   // upstream neighbour, read-only, label column first
     QTableWidget* EPpipeStringGrid = nullptr; // the pipe being edited or built
@@ -59,6 +78,8 @@ public:
     bool pipeKindPicked() const { return m_kindPicked; }
 
 private:
+    void chooseNeighbour(bool upstream);
+    TCV_MainForm* m_main;
     void fillSide(QTableWidget* grid, int firstColumn, QButtonGroup* kinds, std::int32_t pipe);
     void fillColumns(QTableWidget* grid, int firstColumn, const model::PipeLayoutType& pipe, bool distance);
     QButtonGroup* m_upKinds = nullptr;

@@ -225,7 +225,7 @@ TEST_F(JoinConnectForms, EditOfAPipeWithoutUpstreamNeighboursCopiesNothingFromTh
     selectListPipe("P1");
     form->PipeListBoxDblClick(form->PipeListBox);
     EXPECT_EQ(edit->Grids->UpPipesListBox->count(), 0);
-    EXPECT_EQ(edit->ChosenUpPipe, -1);
+    EXPECT_EQ(edit->Grids->ChosenUpPipe, -1);
     EXPECT_TRUE(cell(edit->Grids->EPupStringGrid, 1, 1).isEmpty());
     edit->BitBtn1->click();
     edit->BitBtn8->click();
