@@ -219,6 +219,29 @@ TEST_F(JoinConnectForms, EditSavesTheTypedValuesWithTheirFlags) {
     });
 }
 
+TEST_F(JoinConnectForms, EditKeepsAKindTheChoiceDoesNotOfferAndTakesOnePicked) {
+    edit = std::make_unique<ui::TCV_EditAPipeForm>(form.get());
+    edit->show();
+    // A gravity pipe shown first leaves its item checked ...
+    selectListPipe("P1");
+    form->PipeListBoxDblClick(form->PipeListBox);
+    const std::int32_t p2 = pipeNamed("P2");
+    model::PipeLayout[p2].PipeType.assign("T");
+    model::PipeLayout[p2].PipeTypeLong.assign("treatment");
+    // ... which a treatment element does not show, and its save keeps its kind.
+    selectListPipe("P2");
+    form->PipeListBoxDblClick(form->PipeListBox);
+    EXPECT_EQ(edit->Grids->pipeKindItem(), -1);
+    edit->SavePipeBitBtn->click();
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    EXPECT_EQ(model::PipeLayout[p2].PipeType.str(), "T");
+    EXPECT_EQ(model::PipeLayout[p2].PipeTypeLong.str(), "treatment");
+    pickKind(edit->Grids->EPpipeRadioGroup, "Chamber");
+    edit->SavePipeBitBtn->click();
+    EXPECT_EQ(model::PipeLayout[p2].PipeType.str(), "C");
+    EXPECT_EQ(model::PipeLayout[p2].PipeTypeLong.str(), "Chamber");
+}
+
 TEST_F(JoinConnectForms, EditOfAPipeWithoutUpstreamNeighboursCopiesNothingFromThatSide) {
     edit = std::make_unique<ui::TCV_EditAPipeForm>(form.get());
     edit->show();
