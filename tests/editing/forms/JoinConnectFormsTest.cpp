@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Numbers.h"
+#include "base/RecordingMessageSink.h"
 #include "editing/JoinAndConnect.h"
 #include "editing/NetworkEdits.h"
 #include "editing/forms/ConnectNodesForm.h"
@@ -242,6 +244,21 @@ TEST_F(JoinConnectForms, EditKeepsAKindTheChoiceDoesNotOfferAndTakesOnePicked) {
     EXPECT_EQ(model::PipeLayout[p2].PipeTypeLong.str(), "Chamber");
 }
 
+TEST_F(JoinConnectForms, GridNumbersUseTheLocaleSeparator) {
+    base::setDecimalSeparator(',');
+    edit = std::make_unique<ui::TCV_EditAPipeForm>(form.get());
+    edit->show();
+    selectListPipe("P2");
+    form->PipeListBoxDblClick(form->PipeListBox);
+    EXPECT_EQ(cell(edit->Grids->EPpipeStringGrid, 3, 1).toStdString(), "9,800");
+    type(edit->Grids->EPpipeStringGrid, 7, 0, QStringLiteral("0,45"));
+    edit->SavePipeBitBtn->click();
+    const std::vector<base::RecordingMessageSink::Entry> messages = sink.entries();
+    base::setDecimalSeparator('.');
+    ASSERT_TRUE(messages.empty()) << messages.front().text;
+    EXPECT_EQ(model::PipeLayout[pipeNamed("P2")].Width, 0.45);
+}
+
 TEST_F(JoinConnectForms, EditOfAPipeWithoutUpstreamNeighboursCopiesNothingFromThatSide) {
     edit = std::make_unique<ui::TCV_EditAPipeForm>(form.get());
     edit->show();
@@ -325,8 +342,14 @@ TEST_F(JoinConnectForms, SmoothingTakesTheTwoProfilePicksAndResetsThem) {
     sink.clear();
     const std::vector<std::int32_t> path = {pipeNamed("P1"), pipeNamed("P2"), pipeNamed("P4"), pipeNamed("P5")};
     map::FlowPath = path;
-    form->toolHooks().smoothPipePicked(0);
-    form->toolHooks().smoothPipePicked(3);
+    // The profile's bottom wall carries the flow-path positions as labels
+    // (drawn again before each pick: focusing the picked pipe redraws the chart).
+    for (const int position : {0, 3}) {
+        form->PipeWallBottomSeries->clear();
+        for (int k = 0; k < 4; ++k) form->PipeWallBottomSeries->addPoint(50.0 * k, 10.0 - k, QString::number(k));
+        form->PipeWallBottomSeriesDblClick(form->PipeWallBottomSeries, position);
+    }
+    EXPECT_EQ(map::PickedPipe, path[3]);
     EXPECT_EQ(smooth->UpSmoothLabel->text().toStdString(), "Upstream pipe:   P1");
     EXPECT_EQ(smooth->DwSmoothLabel->text().toStdString(), "Downstream pipe: P5");
     smooth->SmoothSlopeBitBtn->click();
