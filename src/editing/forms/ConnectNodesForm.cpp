@@ -96,7 +96,7 @@ TCV_ConnectNodesForm::TCV_ConnectNodesForm(TCV_MainForm* main) : QDialog(main), 
 
 TCV_ConnectNodesForm::~TCV_ConnectNodesForm() {
     std::erase_if(editing::ToolNodeIndices, [this](std::int32_t* n) { return n == &ConnectUpNode || n == &ConnectDwNode; });
-    if (map::ConnectNodesMode) map::ConnectNodesMode = false;
+    map::ConnectNodesMode = false;
 }
 
 void TCV_ConnectNodesForm::showEvent(QShowEvent* event) {

@@ -116,8 +116,9 @@ TCV_EditAPipeForm::TCV_EditAPipeForm(TCV_MainForm* main) : QDialog(main), m_main
 
 TCV_EditAPipeForm::~TCV_EditAPipeForm() {
     std::erase(editing::ToolPipeIndices, &EditedPipe);
-    if (map::EditPipeMode) map::EditPipeMode = false;
-    m_main->toolHooks().editAPipeMakeListOfPipes = nullptr;
+    // The main window may be going already (its children go last): only
+    // the mode is cleared, so that its picks no longer reach this window.
+    map::EditPipeMode = false;
 }
 
 void TCV_EditAPipeForm::showEvent(QShowEvent* event) {

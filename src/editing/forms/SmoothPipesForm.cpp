@@ -59,8 +59,9 @@ TCV_SmoothPipesForm::TCV_SmoothPipesForm(TCV_MainForm* main) : QDialog(main), m_
 }
 
 TCV_SmoothPipesForm::~TCV_SmoothPipesForm() {
-    if (map::SmoothMode) map::SmoothMode = false;
-    m_main->toolHooks().smoothPipePicked = nullptr;
+    // The main window may be going already (its children go last): only
+    // the mode is cleared, so that its picks no longer reach this window.
+    map::SmoothMode = false;
 }
 
 void TCV_SmoothPipesForm::showEvent(QShowEvent* event) {
