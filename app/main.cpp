@@ -8,6 +8,10 @@
 #include "automation/forms/FindLengthsForm.h"
 
 #include "editing/forms/ExportModNetForm.h"
+#include "editing/forms/ConnectNodesForm.h"
+#include "editing/forms/EditAPipeForm.h"
+#include "editing/forms/JoinTwoPipesForm.h"
+#include "editing/forms/SmoothPipesForm.h"
 #include "editing/forms/DeletePipesForm.h"
 #include "editing/forms/EditNetLayoutForm.h"
 #include "editing/forms/ModifyPipeForm.h"
@@ -162,9 +166,24 @@ int main(int argc, char** argv) {
         CV_EditNetLayoutForm->raise();
         CV_EditNetLayoutForm->activateWindow();
     });
+    // The windows of the join, the reversal, the edit of one pipe, the new
+    // pipe between two nodes and the smoothing, modeless, shown by the
+    // layout-editing window; they take the main window's picks while open.
+    CV_JoinTwoPipesForm = new TCV_JoinTwoPipesForm(CV_MainForm);
+    CV_EditAPipeForm = new TCV_EditAPipeForm(CV_MainForm);
+    CV_ConnectNodesForm = new TCV_ConnectNodesForm(CV_MainForm);
+    CV_SmoothPipesForm = new TCV_SmoothPipesForm(CV_MainForm);
+    for (QWidget* w : std::initializer_list<QWidget*>{CV_JoinTwoPipesForm, CV_EditAPipeForm, CV_ConnectNodesForm,
+                                                      CV_SmoothPipesForm})
+        w->setAttribute(Qt::WA_QuitOnClose, false);
     {
         TCV_EditNetLayoutForm::ToolWindows tools;
         tools.showExportModNet = [] { CV_ExportModNetForm->showModal(); };
+        tools.showConnectNodes = shower(CV_ConnectNodesForm);
+        tools.showJoin = [] { CV_JoinTwoPipesForm->showJoin(); };
+        tools.swapUpDwNodes = [](const QObject* sender) { CV_JoinTwoPipesForm->SwapUpDwNodes(sender); };
+        tools.showEditAPipe = shower(CV_EditAPipeForm);
+        tools.showSmooth = shower(CV_SmoothPipesForm);
         CV_EditNetLayoutForm->setToolWindows(std::move(tools));
     }
     // The conversions start a run's flags and draws as the run command does.
@@ -225,5 +244,9 @@ int main(int argc, char** argv) {
     CV_FindLengthsForm = nullptr;
     CV_BatchSimulationForm = nullptr;
     CV_CorrosionScenariousForm = nullptr;
+    CV_JoinTwoPipesForm = nullptr;
+    CV_EditAPipeForm = nullptr;
+    CV_ConnectNodesForm = nullptr;
+    CV_SmoothPipesForm = nullptr;
     return code;
 }

@@ -344,6 +344,38 @@ std::optional<std::string> recalcDwZ(PipeCells& c) {
     return std::nullopt;
 }
 
+std::optional<std::string> copyFromNeighbour(PipeLayoutType& buffer, std::int32_t neighbour, NeighbourCopy what) {
+    if (!validPipe(neighbour)) return std::nullopt;
+    const PipeLayoutType& from = pipeAt(neighbour);
+    switch (what) {
+    case NeighbourCopy::UpZFromUpstream:
+    case NeighbourCopy::DwZFromDownstream: {
+        if (buffer.Length == 0) return zeroLengthMessage(buffer.PipeName.str());
+        if (what == NeighbourCopy::UpZFromUpstream)
+            buffer.UpZ = from.DwZ;
+        else
+            buffer.DwZ = from.UpZ;
+        buffer.Slope = (buffer.UpZ - buffer.DwZ) / buffer.Length;
+        break;
+    }
+    case NeighbourCopy::Material: buffer.PipeMaterial = from.PipeMaterial.view(); break;
+    case NeighbourCopy::Shape: buffer.PipeShape = from.PipeShape.view(); break;
+    case NeighbourCopy::Size:
+        buffer.Width = from.Width;
+        buffer.Height = from.Height;
+        buffer.Di = from.Di;
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> addHalfMetre(const std::string& neighbourUpZ, std::string& dwZ) {
+    double z = 0;
+    if (auto e = readCell(neighbourUpZ, z)) return e;
+    dwZ = gridNumber(z + 0.5, 3);
+    return std::nullopt;
+}
+
 // ---- Connecting two nodes -------------------------------------------------------------
 
 namespace {

@@ -101,6 +101,22 @@ std::optional<std::string> recalcSlope(PipeCells& cells);
 std::optional<std::string> recalcUpZ(PipeCells& cells);
 std::optional<std::string> recalcDwZ(PipeCells& cells);
 
+// The copy buttons of the edit window: one value of a neighbour pipe into
+// the pipe being edited (`buffer`). The elevation copies recompute the slope
+// from the buffer's values and are refused for a length of 0; a neighbour
+// that is no pipe (an empty list) copies nothing.
+enum class NeighbourCopy {
+    UpZFromUpstream,    // UpZ := DwZ of the upstream neighbour
+    DwZFromDownstream,  // DwZ := UpZ of the downstream neighbour
+    Material,           // PipeMaterial
+    Shape,              // PipeShape
+    Size,               // Width, Height and Di
+};
+std::optional<std::string> copyFromNeighbour(model::PipeLayoutType& buffer, std::int32_t neighbour, NeighbourCopy what);
+// "Add 0.5 m to dwstr invert": the downstream neighbour's upstream invert as
+// its cell shows it, plus 0.5 m, into `dwZ` with 3 decimals.
+std::optional<std::string> addHalfMetre(const std::string& neighbourUpZ, std::string& dwZ);
+
 // ---- Connecting two nodes -------------------------------------------------------------
 // The pipes at a node by name (letter case A-Z ignored): for the upstream
 // node the pipes ending there first, then those starting there; for the

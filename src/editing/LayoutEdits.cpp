@@ -95,9 +95,24 @@ std::string MakeUniquePipeName(const std::string& base, const std::function<bool
 }
 
 std::string MakeUniquePipeName(const std::string& base) {
+    // Every candidate begins with the base cut to leave room for the longest
+    // suffix a pipe count allows ("(" + ten digits + ")"), so only the names
+    // beginning so can be taken: the set holds those alone, and the scan of a
+    // large network folds and stores no other name.
+    const std::string prefix = folded(cut(base, kNameLength - 12));
+    auto beginsWithPrefix = [&](std::string_view name) {
+        if (name.size() < prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            char ch = name[i];
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+            if (ch != prefix[i]) return false;
+        }
+        return true;
+    };
     std::unordered_set<std::string> names;
     const auto& pipes = model::liveModel().PipeLayout;
-    for (std::size_t i = 0; i < pipeCount(); ++i) names.insert(folded(pipes[i].PipeName.view()));
+    for (std::size_t i = 0; i < pipeCount(); ++i)
+        if (beginsWithPrefix(pipes[i].PipeName.view())) names.insert(folded(pipes[i].PipeName.view()));
     return MakeUniquePipeName(base, [&](const std::string& name) { return names.contains(name); });
 }
 

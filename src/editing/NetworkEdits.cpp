@@ -23,6 +23,8 @@ std::int32_t JoinUpstreamPipe = -1, JoinDownstreamPipe = -1;
 std::int32_t SmoothUpPosition = -1, SmoothDownPosition = -1;
 std::int32_t NewNodeCounter = 0;
 std::vector<std::int32_t*> ToolPipeIndices;
+std::vector<std::vector<std::int32_t>*> ToolPipeLists;
+std::vector<std::int32_t*> ToolNodeIndices;
 std::int32_t FailReservationAt = -1;
 
 void resetEditState() {
@@ -35,6 +37,8 @@ void resetEditState() {
     SmoothUpPosition = SmoothDownPosition = -1;
     NewNodeCounter = 0;
     for (std::int32_t* index : ToolPipeIndices) *index = -1;
+    for (std::vector<std::int32_t>* list : ToolPipeLists) list->clear();
+    for (std::int32_t* index : ToolNodeIndices) *index = -1;
 }
 
 bool loadInputsBeforeEdit(base::MessageSink& sink, project::LoaderUi& ui) {
@@ -259,6 +263,8 @@ void remapPipeIndices(ModelData& m, const std::vector<std::int32_t>& newIndex) {
     remap(JoinUpstreamPipe);
     remap(JoinDownstreamPipe);
     for (std::int32_t* index : ToolPipeIndices) remap(*index);
+    for (std::vector<std::int32_t>* list : ToolPipeLists)
+        for (std::int32_t& index : *list) remap(index);
     std::erase_if(PipesToDelete, [&](DeletePipesList& d) {
         const std::int32_t to = remapIndex(static_cast<std::int32_t>(d.n), newIndex);
         if (to < 0) return true;
@@ -294,6 +300,7 @@ void remapNodeIndices(ModelData& m, const std::vector<std::int32_t>& newIndex) {
         map::SelectedNodePoint = -1;
     }
     map::PickedNode = remapIndex(map::PickedNode, newIndex);
+    for (std::int32_t* index : ToolNodeIndices) *index = remapIndex(*index, newIndex);
     for (auto& split : PipesToSplit)
         for (auto& node : split.NewNodesNumb) node = remapIndex(node, newIndex);
 }

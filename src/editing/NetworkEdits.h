@@ -52,6 +52,12 @@ extern std::int32_t NewNodeCounter;            // last number used in a proposed
 // Pipe indices held by the open tool windows (edited pipe, chosen neighbours);
 // the remap keeps them naming their pipes, -1 once the pipe is gone.
 extern std::vector<std::int32_t*> ToolPipeIndices;
+// Rows of pipe indices behind the tool windows' list boxes: the remap keeps
+// each row in place, naming its pipe, -1 once the pipe is gone.
+extern std::vector<std::vector<std::int32_t>*> ToolPipeLists;
+// Node indices held by the open tool windows (the taken ends of a new pipe);
+// the remap keeps them naming their nodes, -1 once the node is gone.
+extern std::vector<std::int32_t*> ToolNodeIndices;
 
 // The start values, also given whenever a network is loaded: the lists empty,
 // the selections -1, JoinMode and NewNodeCounter 0, EditBuffer zero.

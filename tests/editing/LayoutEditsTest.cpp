@@ -85,6 +85,9 @@ TEST(LayoutEdits, ProposedNamesSkipNumbersAsTaken) {
     m.PipeLayout[0].PipeName.assign(longName);
     const std::string unique = MakeUniquePipeName(longName);
     EXPECT_EQ(unique, std::string(47, 'q') + "(1)");
+    // Its variant in other letters counts as taken too.
+    m.PipeLayout[1].PipeName.assign(std::string(47, 'Q') + "(1)");
+    EXPECT_EQ(MakeUniquePipeName(longName), std::string(47, 'q') + "(2)");
 }
 
 TEST(LayoutEdits, ForceMainSizing) {

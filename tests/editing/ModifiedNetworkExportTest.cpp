@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Cp1252.h"
 #include "base/DateTime.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
@@ -303,15 +304,21 @@ TEST(ModifiedNetworkExport, AnExportedProjectRebuiltExportsTheSameFiles) {
     EXPECT_EQ(exported(dir.file("three")), second);
 }
 
-TEST(ModifiedNetworkExport, DeletedPipesAreMissingFromTheRebuiltProject) {
-    testing::TempDir dir;
+// The fixture network with its average flows, converted into "a.cvp" in `dir`.
+std::string averageFlowProject(const testing::TempDir& dir) {
     const std::string fixtures = std::string(CORVANE_FIXTURES) + "/";
-    const std::string original = dir.file("a.cvp");
+    const std::string project = dir.file("a.cvp");
     std::filesystem::copy_file(fixtures + "links/links.txt", dir.file("links.txt"));
     std::filesystem::copy_file(fixtures + "flow/average.txt", dir.file("flows.txt"));
-    run({"new", original});
-    run({"convert", "network", original, dir.file("links.txt")});
-    run({"convert", "flow", original, dir.file("flows.txt")});
+    run({"new", project});
+    run({"convert", "network", project, dir.file("links.txt")});
+    run({"convert", "flow", project, dir.file("flows.txt")});
+    return project;
+}
+
+TEST(ModifiedNetworkExport, DeletedPipesAreMissingFromTheRebuiltProject) {
+    testing::TempDir dir;
+    const std::string original = averageFlowProject(dir);
     std::filesystem::create_directories(dir.file("out"));
     run({"edit", original, "--op", "delete P3", "--op", "export " + dir.file("out")});
     const std::string net = base::readWholeFile(dir.file("out/network.txt"));
@@ -370,7 +377,10 @@ std::map<std::string, std::string> runDumps(const std::string& project, const st
     return dumps;
 }
 
-void expectSameDump(const std::string& expected, const std::string& actual, const std::string& what) {
+// Line by line, cell by cell: numbers within `tolerance` of the expected
+// value (relative), texts equal (`anyCase`: letter case ignored).
+void expectSameDump(const std::string& expected, const std::string& actual, const std::string& what,
+                    double tolerance = 1e-9, bool anyCase = false) {
     std::istringstream a(expected), b(actual);
     std::string la, lb;
     std::size_t line = 0;
@@ -382,12 +392,43 @@ void expectSameDump(const std::string& expected, const std::string& actual, cons
         for (std::size_t k = 0; k < ca.size(); ++k) {
             double x = 0, y = 0;
             if (base::parseNumber(ca[k], '.', x) && base::parseNumber(cb[k], '.', y))
-                EXPECT_NEAR(y, x, 1e-9 * std::max(std::fabs(x), 1e-6)) << what << " line " << line << " cell " << k;
+                EXPECT_NEAR(y, x, tolerance * std::max(std::fabs(x), 1e-6)) << what << " line " << line << " cell " << k;
+            else if (anyCase)
+                EXPECT_EQ(base::asciiLower(cb[k]), base::asciiLower(ca[k])) << what << " line " << line << " cell " << k;
             else
                 EXPECT_EQ(cb[k], ca[k]) << what << " line " << line << " cell " << k;
         }
     }
     EXPECT_FALSE(std::getline(b, lb)) << what << " has more lines";
+}
+
+TEST(ModifiedNetworkExport, JoinedConnectedAndEditedPipesRebuildAsTheNetworkInMemoryAndRun) {
+    testing::TempDir dir;
+    const std::string original = averageFlowProject(dir);
+    std::filesystem::create_directories(dir.file("one"));
+    // The egg-shaped pipe leaves first: its section lives in a shape file the export does not carry.
+    run({"edit", original, "--op", "delete P10", "--op", "join P3 P9", "--op", "connect N1 N10", "--op",
+         "edit-pipe P2 width=0.5 height=0.5 material=PVC", "--op", "join P7 P8 dwdw P", "--op", "export " + dir.file("one")});
+    const auto first = exported(dir.file("one"));
+    const std::string& net = first.at("network.txt");
+    for (const char* name : {"\r\nN3_N9\t", "\r\nN1_N10\t", "\r\nN8_N9\t"})
+        EXPECT_NE(net.find(name), std::string::npos) << name;
+
+    const std::string rebuilt = dir.file("b.cvp");
+    rebuild(dir, rebuilt, dir.file("one"), false);
+    std::filesystem::create_directories(dir.file("two"));
+    run({"edit", rebuilt, "--op", "export " + dir.file("two")});
+    // The rebuilt project holds the network edited in memory: slopes typed into
+    // the editing grids (6 decimals) are recomputed from the inverts on reading,
+    // and kind names are read in any case.
+    const auto second = exported(dir.file("two"));
+    EXPECT_EQ(second.at("flow.txt"), first.at("flow.txt"));
+    expectSameDump(net, second.at("network.txt"), "network.txt", 1e-3, true);
+
+    const testing::ToolRun r = testing::runCvtool({"run", rebuilt, "--dump", "water", dir.file("water.tsv")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string water = base::readWholeFile(dir.file("water.tsv"));
+    for (const char* name : {"N3_N9", "N1_N10", "N8_N9"}) EXPECT_NE(water.find(name), std::string::npos) << name;
 }
 
 class WholeProjectRoundTrip : public ::testing::TestWithParam<const char*> {};

@@ -89,7 +89,8 @@ std::optional<std::string> editJoinOperation(const std::vector<std::string>& wor
         if (words.size() < 2) throw std::runtime_error("\"edit-pipe\" needs PIPE [FIELD=VALUE...]");
         const std::int32_t p = requirePipe(words[1]);
         auto cells = editing::editCellsOf(model::PipeLayout[static_cast<std::size_t>(p)]);
-        int kindItem = editing::itemOfKind(model::PipeLayout[static_cast<std::size_t>(p)].PipeType.view());
+        // The kind stays unless "type=" picks one, as in the window.
+        int kindItem = -1;
         applyFields(words, 2, cells, kindItem);
         refuseOn(editing::SavePipeEdit(p, cells, kindItem));
         return "saved pipe " + words[1];

@@ -485,6 +485,9 @@ public:
         std::function<void()> createNodeModeEnded;
         std::function<void(const QObject* sender)> moveNode;
         std::function<void(const QObject* sender)> calcAccumulatedOffGas;
+        // A pipe-wall point of the flow-path profile picked while SmoothMode
+        // is armed: its position in FlowPath, before the pipe is focused.
+        std::function<void(int flowPathPosition)> smoothPipePicked;
     };
     ToolHooks& toolHooks() { return m_toolHooks; }
 

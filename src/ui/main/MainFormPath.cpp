@@ -234,6 +234,7 @@ void TCV_MainForm::PipeWallBottomSeriesDblClick(const QObject* Sender, int Value
     bool ok = false;
     const int k = PipeWallBottomSeries->label(ValueIndex).toInt(&ok);
     if (!ok || k < 0 || static_cast<std::size_t>(k) >= map::FlowPath.size()) return;
+    if (map::SmoothMode && m_toolHooks.smoothPipePicked) m_toolHooks.smoothPipePicked(k);
     map::PickedPipe = map::FlowPath[static_cast<std::size_t>(k)];
     FocusClickedPipeSBClick(Sender);
 }
