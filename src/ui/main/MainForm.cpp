@@ -810,10 +810,10 @@ void TCV_MainForm::showTextFile(const std::string& path) {
 
 void TCV_MainForm::FillDosingOverview() {
     DosePipeListBox->clear();
-    DoseListPipes.clear();
+    DosedPipeIndexes.clear();
     for (const project::DosingOverviewLine& line : project::dosingOverviewLines(base::decimalSeparator())) {
         DosePipeListBox->addItem(toQ(line.text));
-        DoseListPipes.push_back(line.pipe);
+        DosedPipeIndexes.push_back(line.pipe);
     }
 }
 

@@ -294,9 +294,9 @@ public:
     // and disables the commands a run enabled.
     void emptyProjectViews();
     // Rebuilds DosePipeListBox from DosingPoints; row i doses the pipe in entry
-    // i of DoseListPipes. The run command calls it when it ends.
+    // i of DosedPipeIndexes. The run command calls it when it ends.
     void FillDosingOverview();
-    std::vector<std::uint32_t> DoseListPipes;
+    std::vector<std::uint32_t> DosedPipeIndexes;
 
     // ---- Series of the pipe chart (Chart1), in drawing order ----
     LineSeries* SedimentBedSeries = nullptr;
