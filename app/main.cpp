@@ -2,6 +2,9 @@
 // program reads no command line; the working folder is the current folder.
 #include <QApplication>
 
+#include "automation/forms/DoseCalibrateForm.h"
+#include "automation/forms/DoseForm.h"
+
 #include "editing/forms/ExportModNetForm.h"
 #include "editing/forms/DeletePipesForm.h"
 #include "editing/forms/EditNetLayoutForm.h"
@@ -166,6 +169,22 @@ int main(int argc, char** argv) {
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
     };
+    // The dosing windows: the dose dialog (modal, "Dose to:") and the dosing
+    // calibration (modeless); both refill the main window's dosing list and
+    // clear all dosing through the project builder.
+    {
+        const auto clearAllDosing = [] { CV_BuildInputForm->ClearDosingBitBtnClick(); };
+        CV_DoseForm = new TCV_DoseForm(
+            CV_MainForm->messageSink(), [] { CV_MainForm->FillDosingOverview(); }, clearAllDosing, CV_MainForm);
+        CV_DoseCalibrateForm = new TCV_DoseCalibrateForm(*CV_MainForm, clearAllDosing, CV_MainForm);
+        CV_DoseCalibrateForm->setAttribute(Qt::WA_QuitOnClose, false);
+        CV_MainForm->setDosingWindows([] { CV_DoseForm->showModal(); },
+                                      [] {
+                                          CV_DoseCalibrateForm->show();
+                                          CV_DoseCalibrateForm->raise();
+                                          CV_DoseCalibrateForm->activateWindow();
+                                      });
+    }
     CV_ParInputForm->fitUnits = [] { CV_SetupForm->FitUnits(); };
     // Start-up: the main window's creation has read or repaired the parameter file.
     CV_SetupForm->FitUnits();
@@ -197,5 +216,7 @@ int main(int argc, char** argv) {
     CV_SetRestrictionsForm = nullptr;
     corvane::project::conversionHooks().checkFlowDivisions = nullptr;
     CV_TruncateForm = nullptr;
+    CV_DoseForm = nullptr;
+    CV_DoseCalibrateForm = nullptr;
     return code;
 }

@@ -314,7 +314,7 @@ void TCV_MainForm::buildLeftPanel(QWidget* panel) {
 
     auto* doseRow = new QHBoxLayout;
     DoseBitBtn = makeButton(panel, "DoseBitBtn", QStringLiteral("Dose to:"));
-    DoseBitBtn->setEnabled(false); // the dosing window does not exist yet
+    DoseBitBtn->setEnabled(false); // until the dosing windows are set
     DosePipeListBox = new QListWidget(panel);
     DosePipeListBox->setObjectName(QStringLiteral("DosePipeListBox"));
     DosePipeListBox->setMaximumHeight(60);

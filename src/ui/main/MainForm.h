@@ -680,6 +680,14 @@ public:
     // The marker layers' part of the chart reset.
     void resetMarkerLayers();
 
+    // ---- The dosing windows ----
+    // The dose dialog (modal; "Dose to:" shows it while a network is loaded)
+    // and the dosing calibration dialog (modeless; "Auto calibrate chemical
+    // dosing"). Without them the button and the item stay disabled.
+    void setDosingWindows(std::function<void()> showDoseModal, std::function<void()> showDoseCalibration);
+    void DoseBitBtnClick();
+    void Autocalibratechemicaldosing1Click();
+
 protected:
     // Closing during a run stops the run and closes after it.
     void closeEvent(QCloseEvent* event) override;
@@ -747,6 +755,7 @@ private:
     std::function<void()> m_showExportModifiedNetwork;
     std::function<void()> m_showBrisko;
     std::function<void()> m_showEditLayout;
+    std::function<void()> m_showDose, m_showDoseCalibration;
     FlowDivisionWindows m_flowDivisionWindows;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;

@@ -251,6 +251,7 @@ void TCV_MainForm::DosePipeListBoxClick(const QObject* Sender) {
     const std::uint32_t pipe = DosedPipeIndexes[static_cast<std::size_t>(row)];
     if (pipe >= model::PipeLayout.size()) return;
     DosePipeLabel->setText(toQ(model::PipeLayout[pipe].PipeName.utf8()));
+    map::SelectedPipe = model::PipeLayout[pipe].PipeID;
     map::PickedPipe = static_cast<std::int32_t>(pipe);
     try {
         FocusClickedPipeSBClick(Sender);
