@@ -71,33 +71,9 @@ bool varies(const std::vector<double>& series) {
     return std::any_of(series.begin() + 1, series.end(), [first](double v) { return v != first; });
 }
 
-// The pipes of the points that have a series varying over the steps.
-std::vector<std::string> pipesWithVaryingDoses() {
-    std::vector<std::string> names;
-    for (const DosingType& point : model::DosingPoints) {
-        bool any = false;
-        for (int c = 0; c < kDosingChemicalCount && !any; ++c) any = varies(dosingSeries(point, c));
-        if (any) names.push_back(pipeName(point.n));
-    }
-    return names;
-}
-
 bool confirmed(base::MessageSink& sink, const std::string& text) {
     return sink.message(base::MsgKind::Warning, text, base::kMbYes | base::kMbCancel, base::kMbCancel) ==
            base::kMbYes;
-}
-
-// Every series of every point constant at its first step, sized to the
-// steps, with its mean equal to that step.
-void flattenDosingPlan(std::size_t steps) {
-    for (DosingType& point : model::DosingPoints)
-        for (int c = 0; c < kDosingChemicalCount; ++c) {
-            std::vector<double>& series = dosingSeries(point, c);
-            const double first = firstStep(series);
-            if (series.size() != steps) series.resize(steps);
-            std::fill(series.begin(), series.end(), first);
-            dosingMean(point, c) = first;
-        }
 }
 
 } // namespace
@@ -191,6 +167,27 @@ std::string chosenChemicalEditText(const DosingType& point, int chemical, char s
 
 std::string clickedLineEditText(const DosingType& point, int chemical, char sep) {
     return base::formatFixed(shownDoseAmount(point, chemical), chemical == kBaseChemical ? 4 : 3, sep);
+}
+
+std::vector<std::string> pipesWithVaryingDoses() {
+    std::vector<std::string> names;
+    for (const DosingType& point : model::DosingPoints) {
+        bool any = false;
+        for (int c = 0; c < kDosingChemicalCount && !any; ++c) any = varies(dosingSeries(point, c));
+        if (any) names.push_back(pipeName(point.n));
+    }
+    return names;
+}
+
+void flattenDosingPlan(std::size_t steps) {
+    for (DosingType& point : model::DosingPoints)
+        for (int c = 0; c < kDosingChemicalCount; ++c) {
+            std::vector<double>& series = dosingSeries(point, c);
+            const double first = firstStep(series);
+            if (series.size() != steps) series.resize(steps);
+            std::fill(series.begin(), series.end(), first);
+            dosingMean(point, c) = first;
+        }
 }
 
 std::string notANumberMessage(std::string_view text) {

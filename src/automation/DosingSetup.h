@@ -96,6 +96,14 @@ enum class DoseOutcome {
     NotWritten, // the plan changed in memory, the file could not be written (message given)
 };
 
+// The names of the pipes whose dosing point has a series that varies over the
+// time steps, in the order of the points.
+std::vector<std::string> pipesWithVaryingDoses();
+
+// Every series of every dosing point sized to `steps` and constant at its
+// first step, each mean equal to that step.
+void flattenDosingPlan(std::size_t steps);
+
 // The message for a text that is not a number.
 std::string notANumberMessage(std::string_view text);
 
