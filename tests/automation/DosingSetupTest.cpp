@@ -222,6 +222,16 @@ TEST_F(DoseCommand, AVaryingPlanAsksAndCancelLeavesTheFileByteForByte) {
     EXPECT_EQ(model::DosingPoints[1].Fe2[23], 1);
 }
 
+TEST_F(DoseCommand, ClearAllDosingIsRefusedWithoutANetworkToLoad) {
+    EXPECT_TRUE(automation::clearAllDosingPossible(host));
+    model::NetworkLoaded = false;
+    EXPECT_TRUE(automation::clearAllDosingPossible(host)); // the converted network can be loaded
+    model::ProjectSetupRecord.NetworkRecordFile.assign("");
+    EXPECT_FALSE(automation::clearAllDosingPossible(host));
+    ASSERT_EQ(host.messages().size(), 1u);
+    EXPECT_EQ(host.messages()[0].text, project::kNetworkBeforeDosingMessage);
+}
+
 TEST(DoseChemicalWords, NameTheTenChemicals) {
     EXPECT_EQ(automation::doseChemicalFromWord("no3"), 2);
     EXPECT_EQ(automation::doseChemicalFromWord("Base"), 7);
