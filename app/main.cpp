@@ -6,6 +6,8 @@
 #include "automation/forms/BatchSimulationForm.h"
 #include "automation/forms/CorrosionScenariousForm.h"
 #include "automation/forms/FindLengthsForm.h"
+#include "automation/forms/DoseCalibrateForm.h"
+#include "automation/forms/DoseForm.h"
 
 #include "editing/forms/ExportModNetForm.h"
 #include "editing/forms/ConnectNodesForm.h"
@@ -190,6 +192,22 @@ int main(int argc, char** argv) {
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
     };
+    // The dosing windows: the dose dialog (modal, "Dose to:") and the dosing
+    // calibration (modeless); both refill the main window's dosing list and
+    // clear all dosing through the project builder.
+    {
+        const auto clearAllDosing = [] { CV_BuildInputForm->ClearDosingBitBtnClick(); };
+        CV_DoseForm = new TCV_DoseForm(
+            CV_MainForm->messageSink(), [] { CV_MainForm->FillDosingOverview(); }, clearAllDosing, CV_MainForm);
+        CV_DoseCalibrateForm = new TCV_DoseCalibrateForm(*CV_MainForm, clearAllDosing, CV_MainForm);
+        CV_DoseCalibrateForm->setAttribute(Qt::WA_QuitOnClose, false);
+        CV_MainForm->setDosingWindows([] { CV_DoseForm->showModal(); },
+                                      [] {
+                                          CV_DoseCalibrateForm->show();
+                                          CV_DoseCalibrateForm->raise();
+                                          CV_DoseCalibrateForm->activateWindow();
+                                      });
+    }
     CV_ParInputForm->fitUnits = [] { CV_SetupForm->FitUnits(); };
     // The scenario windows: length statistics (modal), batch sweeps
     // (modeless) and corrosion scenarios (modal).
@@ -248,5 +266,7 @@ int main(int argc, char** argv) {
     CV_EditAPipeForm = nullptr;
     CV_ConnectNodesForm = nullptr;
     CV_SmoothPipesForm = nullptr;
+    CV_DoseForm = nullptr;
+    CV_DoseCalibrateForm = nullptr;
     return code;
 }

@@ -16,6 +16,7 @@
 #include "cvtool/TerminalUi.h"
 #include "automation/AutoCal.h"
 #include "automation/AutoDose.h"
+#include "automation/DoseCalibration.h"
 #include "automation/SeriesOutput.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
@@ -162,11 +163,12 @@ const char* outcomeName(engine::AutoDoseOutcome o) {
     return "-";
 }
 
-constexpr const char* kAutoDoseUsage = "autodose PROJECT.cvp [--max-runs N]";
+constexpr const char* kAutoDoseUsage = "autodose PROJECT.cvp [--max-runs N] [--save]";
 
 int runAutoDose(const Args& argsIn) {
     Args args = argsIn;
     const int maxRuns = takeRunLimit(args, engine::kDefaultDosingRunLimit);
+    const bool save = takeFlag(args, "--save");
     if (args.size() != 1) throw UsageError(std::string("usage: cvtool ") + kAutoDoseUsage);
     engine::RunContext run;
     TerminalEngineHost host;
@@ -177,13 +179,22 @@ int runAutoDose(const Args& argsIn) {
         std::cerr << e.what() << '\n';
         return 1;
     }
+    // With --save the rows go through the dialog's grid, as its next save takes them.
+    automation::DoseCalForm form;
+    automation::showDoseCalRows(form, base::decimalSeparator());
     if (!engine::PrepareDoseCalRows(host)) return 1;
 
-    engine::AutoDoseView view;
+    automation::DoseCalFormView view(form);
     engine::AutoDoseOptions options;
     options.maxRuns = maxRuns;
     host.RunStartTime = base::now();
     const engine::AutoDoseOutcome outcome = engine::AutoDose(run, host, view, options);
+    if (save) {
+        for (std::size_t r = 0; r < project::DoseCalRows.size(); ++r)
+            if (!project::DoseCalRows[r].DoseInclude) form.include[r] = false;
+        if (!automation::SaveDoseCalibrateData(form, automation::projectDoseCalFile(), host, base::decimalSeparator()))
+            return 1;
+    }
 
     std::cout << "outcome\t" << outcomeName(outcome) << '\n'
               << "row\tinjection\ttarget\tdose\tsulfide\tchemical\tdirection\tstep\n";
@@ -207,7 +218,8 @@ const CommandRegistration kAutoCal(
 const CommandRegistration kAutoDose(
     {"autodose", kAutoDoseUsage,
      "the automatic dosing of the included rows of the project's dose-calibration file, at most N runs (default "
-     "200); prints the rows' doses and target values; exit 0 when every row met its limits",
+     "200); prints the rows' doses and target values; exit 0 when every row met its limits; --save: the doses as "
+     "the dialog's grid shows them into the dose-calibration file",
      runAutoDose});
 
 } // namespace

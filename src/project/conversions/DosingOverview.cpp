@@ -45,7 +45,9 @@ std::vector<DosingOverviewLine> dosingOverviewLines(char sep) {
             const std::vector<double>& series = point.*(s.series);
             if (series.empty() || !(series[0] > 0)) continue;
             const double amount = point.FlowProp ? series[0] * s.flowPropScale : series[0];
-            lines.push_back({name + " receives " + base::formatGeneral(amount, sep) +
+            // Five decimals; base six in mM and four in mole/s.
+            const int decimals = s.flowPropScale == 1 ? 5 : (point.FlowProp ? 6 : 4);
+            lines.push_back({name + " receives " + base::formatFixed(amount, decimals, sep) +
                                  (point.FlowProp ? s.flowPropUnit : s.rateUnit) + s.chemical,
                              point.n});
         }

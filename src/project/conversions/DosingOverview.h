@@ -15,9 +15,9 @@ struct DosingOverviewLine {
 
 // The lines for DosingPoints, in the order of the points and, per point, of
 // the chemicals (Fe(II), Fe(III), NO3-N, O2, H2O2, OCl-, Mg(OH)2, Base, the
-// water tracer, the gas tracer). The amount is written in the general form
-// with the decimal separator `sep`; base is shown in mM (× 1000) when the
-// point is flow-proportional. A point that names no pipe of the network gives
+// water tracer, the gas tracer). The amount is written fixed with 5 decimals
+// and the decimal separator `sep`; base in mM (× 1000) with 6 decimals when
+// the point is flow-proportional, else in mole/s with 4. A point that names no pipe of the network gives
 // no line.
 std::vector<DosingOverviewLine> dosingOverviewLines(char sep);
 

@@ -315,7 +315,7 @@ void TCV_MainForm::buildLeftPanel(QWidget* panel) {
 
     auto* doseRow = new QHBoxLayout;
     DoseBitBtn = makeButton(panel, "DoseBitBtn", QStringLiteral("Dose to:"));
-    DoseBitBtn->setEnabled(false); // the dosing window does not exist yet
+    DoseBitBtn->setEnabled(false); // until the dosing windows are set
     DosePipeListBox = new QListWidget(panel);
     DosePipeListBox->setObjectName(QStringLiteral("DosePipeListBox"));
     DosePipeListBox->setMaximumHeight(60);
@@ -824,10 +824,10 @@ void TCV_MainForm::showTextFile(const std::string& path) {
 
 void TCV_MainForm::FillDosingOverview() {
     DosePipeListBox->clear();
-    DoseListPipes.clear();
+    DosedPipeIndexes.clear();
     for (const project::DosingOverviewLine& line : project::dosingOverviewLines(base::decimalSeparator())) {
         DosePipeListBox->addItem(toQ(line.text));
-        DoseListPipes.push_back(line.pipe);
+        DosedPipeIndexes.push_back(line.pipe);
     }
 }
 

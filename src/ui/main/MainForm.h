@@ -294,9 +294,9 @@ public:
     // and disables the commands a run enabled.
     void emptyProjectViews();
     // Rebuilds DosePipeListBox from DosingPoints; row i doses the pipe in entry
-    // i of DoseListPipes. The run command calls it when it ends.
+    // i of DosedPipeIndexes. The run command calls it when it ends.
     void FillDosingOverview();
-    std::vector<std::uint32_t> DoseListPipes;
+    std::vector<std::uint32_t> DosedPipeIndexes;
 
     // ---- Series of the pipe chart (Chart1), in drawing order ----
     LineSeries* SedimentBedSeries = nullptr;
@@ -694,6 +694,14 @@ public:
     // The marker layers' part of the chart reset.
     void resetMarkerLayers();
 
+    // ---- The dosing windows ----
+    // The dose dialog (modal; "Dose to:" shows it while a network is loaded)
+    // and the dosing calibration dialog (modeless; "Auto calibrate chemical
+    // dosing"). Without them the button and the item stay disabled.
+    void setDosingWindows(std::function<void()> showDoseModal, std::function<void()> showDoseCalibration);
+    void DoseBitBtnClick();
+    void Autocalibratechemicaldosing1Click();
+
 protected:
     // Closing during a run stops the run and closes after it.
     void closeEvent(QCloseEvent* event) override;
@@ -763,6 +771,7 @@ private:
     std::function<void()> m_showBrisko;
     std::function<void()> m_showEditLayout;
     std::function<void()> m_showAutoCal;
+    std::function<void()> m_showDose, m_showDoseCalibration;
     FlowDivisionWindows m_flowDivisionWindows;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;

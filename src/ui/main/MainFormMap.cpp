@@ -681,7 +681,7 @@ void TCV_MainForm::emptyProjectViews() {
     TimePassedLabel->setText(QStringLiteral("Time passed: "));
     Chart1->setTitle(QString());
     DosePipeListBox->clear();
-    DoseListPipes.clear();
+    DosedPipeIndexes.clear();
     disableResultCommands();
 }
 

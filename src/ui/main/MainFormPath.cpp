@@ -241,10 +241,11 @@ void TCV_MainForm::PipeWallBottomSeriesDblClick(const QObject* Sender, int Value
 
 void TCV_MainForm::DosePipeListBoxClick(const QObject* Sender) {
     const int row = DosePipeListBox->currentRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= DoseListPipes.size()) return;
-    const std::uint32_t pipe = DoseListPipes[static_cast<std::size_t>(row)];
+    if (row < 0 || static_cast<std::size_t>(row) >= DosedPipeIndexes.size()) return;
+    const std::uint32_t pipe = DosedPipeIndexes[static_cast<std::size_t>(row)];
     if (pipe >= model::PipeLayout.size()) return;
     DosePipeLabel->setText(toQ(model::PipeLayout[pipe].PipeName.utf8()));
+    map::SelectedPipe = model::PipeLayout[pipe].PipeID;
     map::PickedPipe = static_cast<std::int32_t>(pipe);
     try {
         FocusClickedPipeSBClick(Sender);

@@ -41,15 +41,15 @@ TEST(DosingOverviewList, RowsFollowTheDosingPointsAndEmptyWhenNothingIsDosed) {
 
     form.builderLink().FillDosingOverview();
     ASSERT_EQ(form.DosePipeListBox->count(), 3);
-    EXPECT_EQ(form.DosePipeListBox->item(0)->text(), QStringLiteral("P3 receives 12.5 g/m3 of NO3-N"));
-    EXPECT_EQ(form.DosePipeListBox->item(1)->text(), QStringLiteral("P3 receives 2 mole/m3 (mM) of Base"));
-    EXPECT_EQ(form.DosePipeListBox->item(2)->text(), QStringLiteral("P1 receives 0.75 g/s of O2"));
-    EXPECT_EQ(form.DoseListPipes, (std::vector<std::uint32_t>{2, 2, 0}));
+    EXPECT_EQ(form.DosePipeListBox->item(0)->text(), QStringLiteral("P3 receives 12.50000 g/m3 of NO3-N"));
+    EXPECT_EQ(form.DosePipeListBox->item(1)->text(), QStringLiteral("P3 receives 2.000000 mole/m3 (mM) of Base"));
+    EXPECT_EQ(form.DosePipeListBox->item(2)->text(), QStringLiteral("P1 receives 0.75000 g/s of O2"));
+    EXPECT_EQ(form.DosedPipeIndexes, (std::vector<std::uint32_t>{2, 2, 0}));
 
     for (model::DosingType& d : model::DosingPoints) d.NO3 = d.dBase = d.O2 = {0};
     form.builderLink().FillDosingOverview();
     EXPECT_EQ(form.DosePipeListBox->count(), 0);
-    EXPECT_TRUE(form.DoseListPipes.empty());
+    EXPECT_TRUE(form.DosedPipeIndexes.empty());
 
     form.builderLink().setViewDosingFileEnabled(true);
     EXPECT_TRUE(form.ViewDosingfile->isEnabled());
