@@ -21,6 +21,7 @@
 #include "engine/quality/InletGas.h"
 #include "engine/quality/InletMixing.h"
 #include "engine/quality/OutletSeries.h"
+#include "engine/quality/PipeScratch.h"
 #include "engine/quality/ProcessGuard.h"
 #include "engine/quality/ProcessStep.h"
 #include "engine/quality/ProfileStorage.h"
@@ -296,10 +297,12 @@ private:
         }
     }
 
+public:
     static double storedValue(std::string_view key) {
         return model::ParSetRecord.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Mean;
     }
 
+private:
     RunContext& m_run;
     std::vector<double> m_phHistory; // the working pH at the inlet and after every reach step
 };
@@ -421,9 +424,15 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
     // ---- Stage 5: the process pass
     ProcessPass pass(run);
     bool passCompleted = true;
+    // Every pipe starts from the context as the preparation left it, its
+    // inlet pH search from the default pH: nothing the pipe before it in
+    // calculation order computed reaches it through the context.
+    PipeScratch passStart = PipeScratch::capture(run);
+    passStart.state.pH = ProcessPass::storedValue("defaultpH");
     for (std::uint32_t k = 0; k < model::orderedPipeCount; ++k) {
         if (model::RunAborted) continue;
         const std::uint32_t p = model::CalcOrder[k];
+        passStart.restore(run);
         const auto& pipe = model::PipeLayout[p];
         const double started = base::now();
         const bool computed = computePipeGuarded(host, pipe, [&] { pass.computePipe(p, done); });
