@@ -265,8 +265,8 @@ struct PressureMainWork {
 // by base::threadsPerProcess so that the processes of a series times their
 // threads stay within the cores; the desktop program keeps the default. The
 // pass computes its pipes in calculation order on the calling thread until
-// the shared state listed in PipeGraph.h is per worker: any count runs the
-// same serial pass today, and 1 stays the default (and the reference).
+// the shared state still listed in PipeGraph.h is per worker: any count runs
+// the same serial pass today, and 1 stays the default (and the reference).
 inline constexpr std::uint32_t kDefaultRunThreads = 1;
 struct RunParallelism {
     std::uint32_t threads = kDefaultRunThreads;
