@@ -29,7 +29,6 @@ PipeStepArray<double>& runInflow = g_model.runInflow;
 PipeStepArray<VarParCstartType>& runSource = g_model.runSource;
 PipeStepArray<VarParEndType>& VarParEnd = g_model.VarParEnd;
 PipeStepArray<VarParCstartPlotType>& VarParCstartPlot = g_model.VarParCstartPlot;
-std::vector<VarParEndType>& OutletSeries = g_model.OutletSeries;
 std::vector<std::vector<GasWaterVar>>& GasWater = g_model.GasWater;
 std::vector<PipeShapeType>& PipeShapes = g_model.PipeShapes;
 std::vector<PipeSedShapeType>& PipeSedShapes = g_model.PipeSedShapes;
@@ -424,7 +423,6 @@ void AllocatePipeStateArrays() {
     VarParCstart.assign(p, steps);
     VarParEnd.assign(p, steps);
     VarParCstartPlot.assign(p, steps);
-    OutletSeries.resize(steps);
 }
 
 void releaseModelArrays() {

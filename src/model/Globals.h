@@ -87,7 +87,6 @@ struct ModelData {
     PipeStepArray<VarParCstartType> runSource;       // [P][T+1]
     PipeStepArray<VarParEndType> VarParEnd;          // [P][T+1]
     PipeStepArray<VarParCstartPlotType> VarParCstartPlot; // [P][T+1]
-    std::vector<VarParEndType> OutletSeries;         // [T+1]
     std::vector<std::vector<GasWaterVar>> GasWater;  // [P][cells of the pipe]: rows of their own sizes
     std::vector<PipeShapeType> PipeShapes;           // [nShapes] ".nsh"
     std::vector<PipeSedShapeType> PipeSedShapes;     // [nSedShapes] ".ssh"
@@ -215,7 +214,6 @@ extern PipeStepArray<double>& runInflow;
 extern PipeStepArray<VarParCstartType>& runSource;
 extern PipeStepArray<VarParEndType>& VarParEnd;
 extern PipeStepArray<VarParCstartPlotType>& VarParCstartPlot;
-extern std::vector<VarParEndType>& OutletSeries;
 extern std::vector<std::vector<GasWaterVar>>& GasWater;
 extern std::vector<PipeShapeType>& PipeShapes;
 extern std::vector<PipeSedShapeType>& PipeSedShapes;
@@ -406,8 +404,7 @@ void ResetCstartFlags();
 void ResetPipeVar();
 
 // Discards and re-creates VarParCstart, VarParEnd and VarParCstartPlot as
-// zero-filled [P][T+1] arrays (one entry per pipe when T is 0) and sizes
-// OutletSeries to T + 1.
+// zero-filled [P][T+1] arrays (one entry per pipe when T is 0).
 void AllocatePipeStateArrays();
 
 // Frees every dynamic array and list of the model data and resets its counts

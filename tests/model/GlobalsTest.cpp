@@ -71,7 +71,6 @@ TEST_F(ModelArrays, PerStepArraysHoldOneSlotMoreThanTheSteps) {
     EXPECT_EQ(PipeLevelAboveNode.size(), 3u);
     EXPECT_EQ(CalcOrder.size(), 3u);
     EXPECT_EQ(PipeShapes.size(), 2u);
-    EXPECT_EQ(OutletSeries.size(), 5u);
     const auto rowsOf = [](const auto& a) {
         std::vector<std::size_t> sizes;
         for (const auto& row : a) sizes.push_back(row.size());
@@ -98,7 +97,6 @@ TEST_F(ModelArrays, NoStepsStillGivesOneStateEntryPerPipe) {
         EXPECT_EQ(VarParEnd[p].size(), 1u);
         EXPECT_EQ(VarParCstartPlot[p].size(), 1u);
     }
-    EXPECT_EQ(OutletSeries.size(), 1u);
 }
 
 TEST_F(ModelArrays, GrowingTheNetworkKeepsTheExistingPipes) {
@@ -147,7 +145,6 @@ TEST_F(ModelArrays, NoPipesMeansEveryResetDoesNothing) {
     EXPECT_TRUE(PipeLayout.empty());
     EXPECT_TRUE(VarParCstart.empty());
     EXPECT_TRUE(NodeVaried.empty());
-    EXPECT_EQ(OutletSeries.size(), 4u);
 }
 
 TEST_F(ModelArrays, InitPipeLayoutRefusesAnIndexOutsideTheArray) {

@@ -14,6 +14,10 @@
 
 namespace corvane::engine {
 
+double currentStepTime(const HydraulicsWork& work) {
+    return work.passClock ? work.StepTime : model::ProjectSetupRecord.CurrentTime;
+}
+
 namespace {
 
 using model::BWhydraulicType;
@@ -489,7 +493,7 @@ void Profile::complete() {
     for (const BWhydraulicType& g : segments) residence += positiveQuotient(m_dx, g.Vw);
     m_water.ResidenceTimeW = residence;
 
-    const double stepTime = model::ProjectSetupRecord.CurrentTime;
+    const double stepTime = currentStepTime(m_work);
     model::VarParEndType& end = model::VarParEnd.at(m_pipeIndex, m_stepIndex);
     end.TimeW = stepTime + m_water.ResidenceTimeW;
     end.TimeG = stepTime + m_gas.ResidenceTimeG;

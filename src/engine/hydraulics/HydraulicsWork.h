@@ -49,6 +49,14 @@ struct HydraulicsWork {
     // profiles of the jump search append; the run driver empties it when the
     // hydraulics are done.
     std::vector<std::array<double, 3>> HydJumpList;
+    // The clock of the pipe step being computed (StepTime), s, when the
+    // process pass keeps its own (passClock): 0 at a pipe's first step and
+    // advanced by the step length after each, or set per step by the backward
+    // gas pass. Each worker of a pass has its own. Outside the passes
+    // passClock is off and the clock is the project record's CurrentTime,
+    // which the network passes of the hydraulics set.
+    bool passClock = false;
+    double StepTime = 0;
     // The distance step of the last march step of the last profile with water,
     // m (the jump search measures the jump length against it).
     double lastDistanceStep = 0;
@@ -84,6 +92,24 @@ struct HydraulicsWork {
         std::vector<double> depth;
     };
     CriticalDepthMemo criticalDepthMemo;
+};
+
+// The clock of the pipe step being computed: work.StepTime in a pass that
+// keeps its own clock, else the project record's CurrentTime.
+double currentStepTime(const HydraulicsWork& work);
+
+// Switches the pass clock of `work` on while it lives (a pass of the process
+// model), and back to what it was when it ends, however it ends.
+class PassClockScope {
+public:
+    explicit PassClockScope(HydraulicsWork& work) : m_work(work), m_was(work.passClock) { work.passClock = true; }
+    ~PassClockScope() { m_work.passClock = m_was; }
+    PassClockScope(const PassClockScope&) = delete;
+    PassClockScope& operator=(const PassClockScope&) = delete;
+
+private:
+    HydraulicsWork& m_work;
+    bool m_was;
 };
 
 } // namespace corvane::engine

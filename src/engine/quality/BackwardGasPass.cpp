@@ -329,11 +329,12 @@ std::size_t backwardGasCellCount(double length, double dx) {
 }
 
 void BackwardGasStep(RunContext& run, std::uint32_t p, std::uint32_t j) {
-    auto& r = ProjectSetupRecord;
+    const auto& r = ProjectSetupRecord;
+    const PassClockScope passClock(run.hydraulics);
     const model::PipeLayoutType& pipe = model::PipeLayout[p];
     StateVector& s = run.state;
 
-    r.CurrentTime = static_cast<double>(j) * r.TimeStepSec;
+    run.hydraulics.StepTime = static_cast<double>(j) * r.TimeStepSec;
     run.clocks.ReachDistance = 0;
     if (model::WaterHydraulics[p][j].HasBW) BackwaterProfile(run.hydraulics, p, j);
     loadInletState(run, p, j);
@@ -368,6 +369,7 @@ void BackwardGasPass(RunContext& run, EngineHost& host) {
     reversed.resize(ordered);
     for (std::uint32_t k = 0; k < ordered; ++k) reversed[k] = model::CalcOrder[ordered - 1 - k];
 
+    const PassClockScope passClock(run.hydraulics);
     const auto& flags = model::backwardGasSteps;
     const std::uint32_t steps = ProjectSetupRecord.nSteps;
     for (const std::uint32_t p : reversed) {
@@ -379,6 +381,7 @@ void BackwardGasPass(RunContext& run, EngineHost& host) {
             for (std::uint32_t j = 0; j < flagged; ++j)
                 if (row[j]) BackwardGasStep(run, p, j);
         });
+        ProjectSetupRecord.CurrentTime = run.hydraulics.StepTime;
         if (!computed) break;
     }
 }

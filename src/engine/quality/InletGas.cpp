@@ -107,7 +107,7 @@ std::array<double, 7> atmosphericAir() {
 void InletGasComposition(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
     const model::PipeLayoutType& layout = model::PipeLayout[pipe];
     const double qOwn = model::GasHydraulics[pipe][step].Qg;
-    const double t = ProjectSetupRecord.CurrentTime;
+    const double t = currentStepTime(run.hydraulics);
     const Gases atmosphere = atmosphericAir();
     Gases sum{};
     double taken = 0;

@@ -76,7 +76,7 @@ void InletMixing(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
     StateVector& s = run.state;
     const model::VarParCstartType& own = model::runSource[pipe][step];
     const double ownFlow = model::runInflow[pipe][step];
-    const double t = ProjectSetupRecord.CurrentTime;
+    const double t = currentStepTime(run.hydraulics);
 
     Loads loads{};
     double flow = ownFlow;

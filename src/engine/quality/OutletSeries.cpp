@@ -67,8 +67,15 @@ void StoreOutletState(const RunContext& run, std::uint32_t pipe, std::uint32_t s
     }
 }
 
-void StorePressureMainOutletState(const RunContext& run, std::uint32_t pipe, std::uint32_t step) {
-    auto& series = model::OutletSeries;
+// The working series of `run`, sized to nSteps + 1 entries when shorter.
+std::vector<VarParEndType>& workingSeries(RunContext& run) {
+    auto& series = run.pressureMain.OutletSeries;
+    if (series.size() < stepCount() + 1) series.resize(stepCount() + 1);
+    return series;
+}
+
+void StorePressureMainOutletState(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
+    auto& series = workingSeries(run);
     const auto row = model::VarParEnd[pipe];
     const model::WaterHydraulicsType& w = model::WaterHydraulics[pipe][step];
     const bool water = w.Qw > 0;
@@ -81,19 +88,19 @@ void StorePressureMainOutletState(const RunContext& run, std::uint32_t pipe, std
             row[k].pH = 0;
         }
     }
-    series[step].TimeW = ProjectSetupRecord.CurrentTime + w.ResidenceTimeW;
+    series[step].TimeW = currentStepTime(run.hydraulics) + w.ResidenceTimeW;
     if (std::size_t{step} + 1 < series.size()) series[std::size_t{step} + 1].TimeW = kEndOfSeries;
 }
 
-void storeStepOutlet(const RunContext& run, std::uint32_t pipe, std::uint32_t step) {
+void storeStepOutlet(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
     if (model::PipeLayout[pipe].PipeType == "P")
         StorePressureMainOutletState(run, pipe, step);
     else
         StoreOutletState(run, pipe, step);
 }
 
-void ClearOutletSeries() {
-    auto& series = model::OutletSeries;
+void ClearOutletSeries(RunContext& run) {
+    auto& series = workingSeries(run);
     const std::size_t n = std::min(stepCount(), series.size());
     for (std::size_t k = 0; k < n; ++k) {
         VarParEndType& e = series[k];
@@ -113,13 +120,13 @@ void SetOutletSentinels() {
     }
 }
 
-void SortOutletSeries(std::uint32_t pipe) {
+void SortOutletSeries(RunContext& run, std::uint32_t pipe) {
     const std::size_t steps = stepCount();
     const auto row = model::VarParEnd[pipe];
     sortByArrival(row.first(std::min(steps, row.size())));
     if (!(model::PipeLayout[pipe].PipeType == "P")) return;
 
-    auto& series = model::OutletSeries;
+    auto& series = run.pressureMain.OutletSeries;
     if (series.size() < steps + 1 || row.size() < steps) return;
     sortByArrival(std::span<VarParEndType>(series).first(steps));
     for (std::size_t j = 0; j < steps; ++j) {

@@ -36,21 +36,22 @@ double seriesValueAt(double t, double t0, double f0, double t1, double f1);
 void StoreOutletState(const RunContext& run, std::uint32_t pipe, std::uint32_t step);
 
 // Stores the working state of a pressure main's step into entries step and
-// step + 1 of the working series OutletSeries (all 45 series fields, or 0
+// step + 1 of the working series run.pressureMain.OutletSeries (all 45 series fields, or 0
 // without water) and the pH into VarParEnd[pipe] (0 without water); then
 // OutletSeries[step].TimeW := StepTime + ResidenceTimeW of the step and
 // OutletSeries[step + 1].TimeW := the end time. No node is written.
-void StorePressureMainOutletState(const RunContext& run, std::uint32_t pipe, std::uint32_t step);
+void StorePressureMainOutletState(RunContext& run, std::uint32_t pipe, std::uint32_t step);
 
 // The outlet store of a pipe step by pipe kind: a pressure main ('P') through
 // the working series, which SortOutletSeries resamples; every other kind
 // (gravity pipe, chamber, treatment element) directly into its own row, so
 // that the pipes below a treatment element receive its water.
-void storeStepOutlet(const RunContext& run, std::uint32_t pipe, std::uint32_t step);
+void storeStepOutlet(RunContext& run, std::uint32_t pipe, std::uint32_t step);
 
 // Zeroes TimeW, Qw, Qg and the 45 series fields of entries 0 to nSteps - 1 of
-// the working series; TimeG, pH and the end entry are left.
-void ClearOutletSeries();
+// the working series of `run` (sizing it to nSteps + 1 entries when shorter);
+// TimeG, pH and the end entry are left.
+void ClearOutletSeries(RunContext& run);
 
 // The end time into TimeW and TimeG of the end entry (nSteps) of every pipe.
 void SetOutletSentinels();
@@ -64,6 +65,6 @@ void SetOutletSentinels();
 // working entries around it (beyond the last arrival the series stays flat,
 // as the end entry carries the last state). Only the 45 series fields are
 // resampled; times, flows and pH stay.
-void SortOutletSeries(std::uint32_t pipe);
+void SortOutletSeries(RunContext& run, std::uint32_t pipe);
 
 } // namespace corvane::engine

@@ -32,23 +32,31 @@
 //    EnergyLossToPipe), that pipe's rows: covered by those two pipes and the
 //    lists of both nodes.
 //
-// State that is not per pipe and that the pass writes. While the pass runs on
-// one thread these carry values from one pipe to the next in calculation
-// order; before the pass may run pipes side by side each must become per
-// worker (and be shown to carry nothing a pipe reads before it sets it) or be
-// merged in calculation order:
-//  - ProjectSetupRecord.CurrentTime, the clock of the pipe step (set to 0 at
-//    the start of each pipe);
-//  - model::OutletSeries, the working series of a pressure main (cleared at
-//    the start of each pressure main and of each step flowing full);
+// State that is not per pipe and that the pass writes. Made per worker so
+// far: the clock of the pipe step (HydraulicsWork::StepTime with passClock;
+// the driver takes the last pipe's clock into ProjectSetupRecord.CurrentTime
+// for the project file), the working outlet series of a pressure main
+// (RunContext::pressureMain), and the working values of one pipe's
+// computation (state, temperature, speciation, segment, clocks, rates,
+// kinetics, vessel inflow, the per-step switches): every pipe starts from
+// the context as the preparation left it (PipeScratch), its inlet pH search
+// from the default pH, so nothing passes from one pipe to the next through
+// the context (NH3ToNH4Ratio, SOsat and the formation factors are set before
+// they are read in every pipe). Still shared, to be made per worker or merged
+// in calculation order before pipes may run side by side:
 //  - model::BWsegments / BWsegmentCount, the backwater profile of the pipe
-//    step being computed;
-//  - the RunContext values of one pipe's computation (state, segment, clocks,
-//    rates, kinetics, vessel, backward cells, the hydraulics' work), and the
-//    ones that carry over on purpose: the formation factors of a pipe kind
-//    without its own, NH3ToNH4Ratio, SOsat;
-//  - the run's warnings (model::runWarnings), the hydraulic jump list, the
-//    run flag BackwardGasPass, and the assigned-air marks (sized on first use).
+//    step being computed (written by every profile; the map reads the last
+//    one after the run);
+//  - the run's warnings (model::runWarnings, de-duplicated on entry, so the
+//    order of entry decides which of two equal lines is kept), and the
+//    hydraulic jump list;
+//  - the run flag BackwardGasPass (set by any pipe: an OR over the pipes);
+//  - the assigned-air marks: sized before the pass by AllocateRunResults,
+//    each mark a byte of its own pipe and step (the pipe's partners are
+//    covered by edges), so only a mark that resizes the array is unsafe;
+//  - the backward gas cells and the hydraulics' own work of the profile
+//    (lastDistanceStep, BWnoGasSpace, the critical-depth memo): per worker
+//    once each worker owns a copy of the context.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

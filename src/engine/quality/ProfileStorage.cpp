@@ -54,7 +54,7 @@ void StoreInletState(const RunContext& run, std::uint32_t pipe, std::uint32_t st
     const bool water = model::WaterHydraulics[pipe][step].Qw > 0;
     for (const fields::InletField& f : fields::kInletFields) e.*f.inlet = water ? run.state.*f.state : 0.0;
     e.SurfaceCorrosion = run.state.SurfaceCorrosion;
-    e.time = ProjectSetupRecord.CurrentTime;
+    e.time = currentStepTime(run.hydraulics);
 }
 
 namespace {

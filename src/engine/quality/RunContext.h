@@ -28,6 +28,7 @@
 
 #include "engine/hydraulics/HydraulicsWork.h"
 #include "engine/quality/StateVector.h"
+#include "model/RunRecords.h"
 
 namespace corvane::engine {
 
@@ -250,12 +251,22 @@ struct AssignedAirWork {
     }
 };
 
+// The working outlet series of the pressure main being computed
+// (OutletSeries.h): entries 0 to nSteps, which the main's steps fill and
+// SortOutletSeries resamples onto the main's own outlet times. Each pressure
+// main clears it at its start, and sizes it (nSteps + 1) when it is shorter;
+// the storage is kept from pipe to pipe and run to run. Each worker of the
+// process pass has its own.
+struct PressureMainWork {
+    std::vector<model::VarParEndType> OutletSeries;
+};
+
 // The threads a run may use for its process pass: cvtool's --threads, capped
 // by base::threadsPerProcess so that the processes of a series times their
 // threads stay within the cores; the desktop program keeps the default. The
 // pass computes its pipes in calculation order on the calling thread until
-// the shared state listed in PipeGraph.h is per worker: any count runs the
-// same serial pass today, and 1 stays the default (and the reference).
+// the shared state still listed in PipeGraph.h is per worker: any count runs
+// the same serial pass today, and 1 stays the default (and the reference).
 inline constexpr std::uint32_t kDefaultRunThreads = 1;
 struct RunParallelism {
     std::uint32_t threads = kDefaultRunThreads;
@@ -275,6 +286,7 @@ struct RunContext {
     BackwardGasWork backwardGas;   // the backward gas pass
     AssignedAirWork assignedAir;   // the air flows assigned to falling streams
     HydraulicsWork hydraulics;     // the working state of the hydraulics
+    PressureMainWork pressureMain; // the working outlet series of a pressure main
     RunParallelism parallel;       // the threads of the process pass
 };
 

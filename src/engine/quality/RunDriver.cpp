@@ -21,6 +21,7 @@
 #include "engine/quality/InletGas.h"
 #include "engine/quality/InletMixing.h"
 #include "engine/quality/OutletSeries.h"
+#include "engine/quality/PipeScratch.h"
 #include "engine/quality/ProcessGuard.h"
 #include "engine/quality/ProcessStep.h"
 #include "engine/quality/ProfileStorage.h"
@@ -105,11 +106,14 @@ class ProcessPass {
 public:
     explicit ProcessPass(RunContext& run) : m_run(run) { m_phHistory.reserve(100); }
 
+    // The pipe's steps run on the pass clock of the context, which starts
+    // at 0; the driver takes it into the project record's CurrentTime.
     void computePipe(std::uint32_t p, std::uint64_t& stepsDone) {
-        auto& r = ProjectSetupRecord;
+        const auto& r = ProjectSetupRecord;
         const auto& pipe = model::PipeLayout[p];
-        r.CurrentTime = 0;
-        if (isKind(pipe, 'P')) ClearOutletSeries();
+        double& clock = m_run.hydraulics.StepTime;
+        clock = 0;
+        if (isKind(pipe, 'P')) ClearOutletSeries(m_run);
         for (std::uint32_t j = 0; j < stepCount(); ++j)
             if (needsDropRelease(p, j)) {
                 if (model::WaterHydraulics[p][j].HasBW) BackwaterProfile(m_run.hydraulics, p, j);
@@ -117,10 +121,10 @@ public:
             }
         for (std::uint32_t j = 0; j < stepCount(); ++j) {
             computeStep(p, j);
-            r.CurrentTime += r.TimeStepSec;
+            clock += r.TimeStepSec;
             ++stepsDone;
         }
-        SortOutletSeries(p);
+        SortOutletSeries(m_run, p);
     }
 
 private:
@@ -165,19 +169,18 @@ private:
     }
 
     void computeStep(std::uint32_t p, std::uint32_t j) {
-        auto& r = ProjectSetupRecord;
         const auto& pipe = model::PipeLayout[p];
         const auto& water = model::WaterHydraulics[p][j];
         const auto& s = model::ParSetRecord;
         RunContext& run = m_run;
         // 1-2.
-        if (water.IsFlowingFull) ClearOutletSeries();
+        if (water.IsFlowingFull) ClearOutletSeries(run);
         run.clocks.ReachDistance = 0;
         run.clocks.ReachTravelTime = 0;
         run.clocks.ReachProcessTime = 0;
         run.state.SurfaceCorrosion = 0;
         std::size_t count = 0;
-        double parcelClock = r.CurrentTime;
+        double parcelClock = run.hydraulics.StepTime;
         bool reached = false;
 
         if (water.Qw < 0) {
@@ -208,7 +211,7 @@ private:
 
             if (water.Qw == 0) {
                 // 5.
-                model::VarParCstartPlot[p][j].time = r.CurrentTime;
+                model::VarParCstartPlot[p][j].time = run.hydraulics.StepTime;
             } else {
                 // 6. Setting up the reach.
                 SetFormationFactors(run, p, j);
@@ -296,10 +299,12 @@ private:
         }
     }
 
+public:
     static double storedValue(std::string_view key) {
         return model::ParSetRecord.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Mean;
     }
 
+private:
     RunContext& m_run;
     std::vector<double> m_phHistory; // the working pH at the inlet and after every reach step
 };
@@ -421,12 +426,20 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
     // ---- Stage 5: the process pass
     ProcessPass pass(run);
     bool passCompleted = true;
+    const PassClockScope passClock(run.hydraulics);
+    // Every pipe starts from the context as the preparation left it, its
+    // inlet pH search from the default pH: nothing the pipe before it in
+    // calculation order computed reaches it through the context.
+    PipeScratch passStart = PipeScratch::capture(run);
+    passStart.state.pH = ProcessPass::storedValue("defaultpH");
     for (std::uint32_t k = 0; k < model::orderedPipeCount; ++k) {
         if (model::RunAborted) continue;
         const std::uint32_t p = model::CalcOrder[k];
+        passStart.restore(run);
         const auto& pipe = model::PipeLayout[p];
         const double started = base::now();
         const bool computed = computePipeGuarded(host, pipe, [&] { pass.computePipe(p, done); });
+        ProjectSetupRecord.CurrentTime = run.hydraulics.StepTime;
         model::PipeResults[p].CalcTime = base::now() - started;
         if (!computed) {
             passCompleted = false;

@@ -291,10 +291,10 @@ TEST_F(TracerThroughNetwork, EveryPipeCarriesTheFlowWeightedMeanOfWhatEnteredAbo
     engine::SetOutletSentinels();
     for (std::uint32_t p = 0; p < 4; ++p) {
         model::ProjectSetupRecord.CurrentTime = 0;
-        if (p == 2) engine::ClearOutletSeries();
+        if (p == 2) engine::ClearOutletSeries(run);
         engine::InletMixing(run, p, 0);
         engine::storeStepOutlet(run, p, 0);
-        engine::SortOutletSeries(p);
+        engine::SortOutletSeries(run, p);
     }
     const double mean = (0.012 * 2.5 + 0.031 * 0.4 + 0.004 * 9.0) / 0.047;
     EXPECT_NEAR(model::VarParEnd[2][0].STracer, mean, 1e-9 * mean);

@@ -77,7 +77,7 @@ TEST_P(ArrivalOrder, EqualsTheReferenceStableOrderAndKeepsTheEndEntryLast) {
     row[c.steps].SF = -1;
     const std::vector<VarParEndType> before(row.begin(), row.end());
 
-    engine::SortOutletSeries(1);
+    engine::SortOutletSeries(run, 1);
 
     const std::vector<VarParEndType> expected = referenceOrder(before);
     for (std::size_t j = 0; j <= c.steps; ++j) {
@@ -178,12 +178,12 @@ TEST_F(OutletStore, ATreatmentElementStoresIntoItsOwnSeriesLikeAGravityPipe) {
     model::WaterHydraulics[0][0].Qw = 0.1;
     engine::storeStepOutlet(run, 0, 0);
     EXPECT_EQ(model::VarParEnd[0][0].SF, 12);
-    EXPECT_EQ(model::OutletSeries[0].SF, 0);
+    EXPECT_TRUE(run.pressureMain.OutletSeries.empty()); // the working series is not touched
     // A pressure main goes through the working series.
     kind(0, "P");
     run.state.SF = 4;
     engine::storeStepOutlet(run, 0, 0);
-    EXPECT_EQ(model::OutletSeries[0].SF, 4);
+    EXPECT_EQ(run.pressureMain.OutletSeries[0].SF, 4);
     EXPECT_EQ(model::VarParEnd[0][0].SF, 12);
 }
 
@@ -198,7 +198,7 @@ protected:
         network(1, 0, 4);
         kind(0, "P");
         const double residence[] = {5000, 1000, 4000, 200};
-        engine::ClearOutletSeries();
+        engine::ClearOutletSeries(run);
         for (std::uint32_t j = 0; j < 4; ++j) {
             model::ProjectSetupRecord.CurrentTime = 3600.0 * j;
             model::WaterHydraulics[0][j].Qw = 0.2;
@@ -215,7 +215,7 @@ protected:
 
 TEST_F(PressureMain, StoresTheWorkingSeriesWithItsArrivalTimes) {
     runSteps();
-    const auto& s = model::OutletSeries;
+    const auto& s = run.pressureMain.OutletSeries;
     EXPECT_EQ(s[0].TimeW, 5000);
     EXPECT_EQ(s[1].TimeW, 4600);
     EXPECT_EQ(s[3].TimeW, 11000);
@@ -231,7 +231,7 @@ TEST_F(PressureMain, ResamplingIsExactAtTheStoredArrivalsAndLinearBetween) {
     runSteps();
     // Entry 3 of the pipe arrives between the second and third working arrival.
     model::VarParEnd[0][3].TimeW = 8000;
-    engine::SortOutletSeries(0);
+    engine::SortOutletSeries(run, 0);
     const auto row = model::VarParEnd[0];
     // Arrival order: 4600 (step 1), 5000 (step 0), 8000, 11200 (step 2).
     EXPECT_EQ(row[0].TimeW, 4600);
@@ -252,7 +252,7 @@ TEST_F(PressureMain, BeforeTheFirstArrivalTheFirstStateAfterTheLastTheLastStates
     runSteps();
     model::VarParEnd[0][0].TimeW = 100;
     model::VarParEnd[0][2].TimeW = 50000;
-    engine::SortOutletSeries(0);
+    engine::SortOutletSeries(run, 0);
     const auto row = model::VarParEnd[0];
     EXPECT_EQ(row[0].TimeW, 100);
     EXPECT_EQ(row[0].SF, 20); // the earliest working arrival: step 1
@@ -265,26 +265,27 @@ TEST_F(PressureMain, BeforeTheFirstArrivalTheFirstStateAfterTheLastTheLastStates
 TEST_F(PressureMain, ADryStepStoresZerosButStillItsArrivalTime) {
     network(1, 0, 2);
     kind(0, "P");
-    model::OutletSeries[0].SF = 3;
-    model::OutletSeries[0].TimeG = 8;
+    engine::ClearOutletSeries(run); // sizes the working series
+    run.pressureMain.OutletSeries[0].SF = 3;
+    run.pressureMain.OutletSeries[0].TimeG = 8;
     model::ProjectSetupRecord.CurrentTime = 3600;
     model::WaterHydraulics[0][1].ResidenceTimeW = 250;
     run.state.SF = 9;
     engine::StorePressureMainOutletState(run, 0, 1);
-    EXPECT_EQ(model::OutletSeries[1].SF, 0);
-    EXPECT_EQ(model::OutletSeries[1].TimeW, 3850);
-    EXPECT_EQ(model::OutletSeries[2].TimeW, kEndOfSeries);
+    EXPECT_EQ(run.pressureMain.OutletSeries[1].SF, 0);
+    EXPECT_EQ(run.pressureMain.OutletSeries[1].TimeW, 3850);
+    EXPECT_EQ(run.pressureMain.OutletSeries[2].TimeW, kEndOfSeries);
 
-    model::OutletSeries[0].Qw = 1;
-    model::OutletSeries[0].pH = 6;
-    model::OutletSeries[2].SF = 5;
-    engine::ClearOutletSeries();
-    EXPECT_EQ(model::OutletSeries[0].SF, 0);
-    EXPECT_EQ(model::OutletSeries[0].Qw, 0);
-    EXPECT_EQ(model::OutletSeries[1].TimeW, 0);
-    EXPECT_EQ(model::OutletSeries[0].TimeG, 8); // kept
-    EXPECT_EQ(model::OutletSeries[0].pH, 6);    // kept
-    EXPECT_EQ(model::OutletSeries[2].SF, 5);    // the end entry is kept
+    run.pressureMain.OutletSeries[0].Qw = 1;
+    run.pressureMain.OutletSeries[0].pH = 6;
+    run.pressureMain.OutletSeries[2].SF = 5;
+    engine::ClearOutletSeries(run);
+    EXPECT_EQ(run.pressureMain.OutletSeries[0].SF, 0);
+    EXPECT_EQ(run.pressureMain.OutletSeries[0].Qw, 0);
+    EXPECT_EQ(run.pressureMain.OutletSeries[1].TimeW, 0);
+    EXPECT_EQ(run.pressureMain.OutletSeries[0].TimeG, 8); // kept
+    EXPECT_EQ(run.pressureMain.OutletSeries[0].pH, 6);    // kept
+    EXPECT_EQ(run.pressureMain.OutletSeries[2].SF, 5);    // the end entry is kept
 }
 
 } // namespace

@@ -41,7 +41,6 @@ protected:
         model::PipeFlowPar.assign(pipes, steps + 1);
         model::runInflow.assign(pipes, steps + 1);
         model::runSource.assign(pipes, steps + 1);
-        model::OutletSeries.assign(steps + 1, model::VarParEndType{});
         model::GasWater.assign(pipes, {});
         engine::AllocateRunResults(run);
     }
