@@ -40,6 +40,7 @@
 #include "project/conversions/SedimentConversion.h"
 #include "project/conversions/StartStateFile.h"
 #include "support/RecordingBuilderUi.h"
+#include "ventilation/BriskoReadBack.h"
 #include "ventilation/NodeVents.h"
 #include "ventilation/RunRegister.h"
 
@@ -373,7 +374,25 @@ std::string nodeVentSeed() {
            "N1,2\t0.5\t1\t1\t0.6\t100\t10\t266\t-1\r\n";
 }
 
-constexpr auto kCount = 29;
+// A Brisko output file, read as the read-back reads it.
+bool runBriskoOutput(std::string_view bytes) {
+    try {
+        ventilation::readBriskoOutput(bytes, "p_BKoutput_Net0000.txt");
+        return true;
+    } catch (const ventilation::VentInputError&) {
+        return false;
+    }
+}
+
+std::string briskoOutputSeed() {
+    return "asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\tnote\n"
+           "P1\tN1\tN2\t0.0123\t0,5\t1e-4\t101324\t101323.5\t0.0001\tx\n"
+           "P4_-_UPpipe_-_3\tN3\tN5_-_DropNode_-_3\t1\t2\t3\t4\t5\t6\n"
+           "P4_-_Drop_-_3\tN5_-_DropNode_-_3\tN5\t1\t2\t3\t4\t5\t6\n"
+           "P4_-_Return_-_3\tN5\tN5_-_DropNode_-_3\t1\t2\t3\t4\t5\t6\n";
+}
+
+constexpr auto kCount = 30;
 const std::array<Target, kCount> kTargets{{
     {"link", "link (pipe) text file, converted in memory", runLink, [] { return textSeed("links/divider.txt"); }},
     {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
@@ -429,6 +448,7 @@ const std::array<Target, kCount> kTargets{{
     {"truncation-nodes", "truncation-nodes file, and the same bytes as a network file searched for pipe lines",
      runTruncationNodes, [] { return std::string("N5\r\nN3\r\nN8\r\n"); }},
     {"node-vents", "node vent data file (_GasNodeData.prn)", runNodeVentFile, nodeVentSeed},
+    {"brisko-output", "Brisko output file (read-back)", runBriskoOutput, briskoOutputSeed},
 }};
 
 } // namespace
