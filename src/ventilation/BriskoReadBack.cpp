@@ -378,6 +378,9 @@ BriskoLoadResult GetBKoutput(const std::vector<std::string>& paths, const Brisko
         files.push_back(std::move(file));
     }
 
+    // Nothing to store: no file changes (a refused file leaves the project as it was).
+    if (files.empty()) return result;
+
     // Stored and written together: a failure puts memory and files back.
     using project::StepArray;
     const project::StepArrays untouched = StepArray::VarParCstart | StepArray::VarParEnd |
@@ -393,7 +396,7 @@ BriskoLoadResult GetBKoutput(const std::vector<std::string>& paths, const Brisko
     RowStore store(pipes, nodes, steps);
     for (const ParsedFile& file : files) result.memo2.push_back(store.store(file, !options.asTimeSteps, options.sep));
     result.filesLoaded = files.size();
-    if (!files.empty()) r.HydraulicsStamp = 0;
+    r.HydraulicsStamp = 0;
 
     // SaveLoadedAirFlowResults.
     for (std::size_t n = 0; n < nodes; ++n)

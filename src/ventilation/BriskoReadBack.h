@@ -60,7 +60,8 @@ struct BriskoLoadResult {
 
 // GetBKoutputBitBtnClick without the window: reads every file of `paths`
 // (a refused one is told through `sink`, the others go on), stores them and
-// runs SaveLoadedAirFlowResults. Throws base::FileError (nothing changed)
+// runs SaveLoadedAirFlowResults; when no file could be read nothing is
+// stored or written. Throws base::FileError (nothing changed)
 // when the files cannot be written or the structure is being edited.
 BriskoLoadResult GetBKoutput(const std::vector<std::string>& paths, const BriskoLoadOptions& options,
                              base::MessageSink& sink);

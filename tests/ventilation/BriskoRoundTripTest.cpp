@@ -5,6 +5,7 @@
 // air-flow conversion reading that file back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -254,6 +255,125 @@ TEST_F(BriskoRoundTrip, PerStepFilesLoadEachStepAndTheAirFlowFileConvertsWithout
     const auto rows = inputRows(root + "/input/p_BKinput_Net0000_dt_5.txt");
     const Table pix(run({"dump", "pix", cvpField("GasFlowRecordFile"), "--steps", "24"}).out);
     EXPECT_NEAR(num(pix.at({"0", "5"}, "BKQg")), num(rows.at("P1")[14]) * 4, 1e-8);
+}
+
+// Output files written by hand into the output folder, read back by "vent load".
+TEST_F(BriskoRoundTrip, ReadBackRulesPerNodeAndStep) {
+    open(true);
+    const std::string out = root + "/output/";
+    const std::string heads = "ASSET_ID\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\n";
+    // Step 0 and 1 of the outlet pipe P5 (N5 -> N6): the outlet takes each step's p_dn.
+    base::writeFileAtomic(out + "a_dt_0.txt", heads + "p5\tN5\tN6\t0.5\t1\t0.01\t101000\t100\t-0.5\n"
+                                                      "P1\tN1\tNX\t\t2\t\t101001\t101000.5\t0.25\n");
+    base::writeFileAtomic(out + "a_dt_1.txt", heads + "P5\tN5\tN6\t0,25\t1\t0.01\t101000\t200\t0.5\n");
+    const std::string pixFile = cvpField("GasFlowRecordFile");
+    const ToolRun loaded = run({"vent", "load", project, out + "a_dt_0.txt", out + "a_dt_1.txt"});
+    EXPECT_NE(loaded.out.find("a_dt_0.txt loaded - Max error: 0.250000 Mean error: -0.125000 Min pressure: "
+                              "100.000 Max pressure: 101001.000 Rows naming nodes not in the network: 1"),
+              std::string::npos)
+        << loaded.out;
+    const Table nof(run({"dump", "nof", cvpField("NodeFixedRecordFile")}).out);
+    const Table nov(run({"dump", "nov", cvpField("NodeVariedRecordFile"), "--steps", "24"}).out);
+    const Table pix(run({"dump", "pix", cvpField("GasFlowRecordFile"), "--steps", "24"}).out);
+    std::map<std::string, std::string> node;
+    for (std::size_t k = 0; k < nof.rows.size(); ++k) node[nof.rows[k][nof.column("Name")]] = std::to_string(k);
+    EXPECT_EQ(nov.at({node.at("N6"), "0"}, "BK_p"), "100");
+    EXPECT_EQ(nov.at({node.at("N6"), "1"}, "BK_p"), "200");
+    EXPECT_EQ(nov.at({node.at("N5"), "1"}, "BK_QgVent"), "0.01");
+    // Nodes without a pressure: the atmospheric pressure at step 0.
+    EXPECT_EQ(nov.at({node.at("N9"), "0"}, "BK_p"), "101325");
+    // P1 (pipe 0): an empty q_pipe loads nothing; the row with an unknown node still stores the pipe.
+    EXPECT_EQ(pix.at({"0", "0"}, "BKQgLoaded"), "false");
+    EXPECT_EQ(pix.at({"0", "0"}, "BKVgLoaded"), "true");
+    EXPECT_EQ(pix.at({"0", "0"}, "BKpDw"), "101000.5");
+    EXPECT_EQ(pix.at({"4", "1"}, "BKQg"), "0.25");
+
+    // Refused files change no file: a bad number, a step outside the project's, a missing heading.
+    base::writeFileAtomic(out + "b_dt_0.txt", heads + "P5\tN5\tN6\tx\t1\t1\t1\t1\t1\n");
+    base::writeFileAtomic(out + "c_dt_30.txt", heads + "P5\tN5\tN6\t1\t1\t1\t1\t1\t1\n");
+    base::writeFileAtomic(out + "d_dt_0.txt", "asset_id\tus_node_id\n");
+    // (The run of "vent load" may rewrite the project file; the loaded arrays' files stay.)
+    const std::string nofFile = cvpField("NodeFixedRecordFile");
+    const std::string before = base::readWholeFile(pixFile), nofBefore = base::readWholeFile(nofFile);
+    const ToolRun refused = run({"vent", "load", project, out + "b_dt_0.txt", out + "c_dt_30.txt", out + "d_dt_0.txt"}, 1);
+    EXPECT_NE(refused.err.find("b_dt_0.txt:2: the q_pipe cell \"x\" is no number"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("c_dt_30.txt: the time step 30 is not one of the project's 24 time steps"),
+              std::string::npos);
+    EXPECT_NE(refused.err.find("d_dt_0.txt is missing the downstream node column"), std::string::npos);
+    EXPECT_TRUE(base::readWholeFile(pixFile) == before);
+    EXPECT_TRUE(base::readWholeFile(nofFile) == nofBefore);
+}
+
+TEST_F(BriskoRoundTrip, AnOutputStillBeingWrittenCountsOnceWhole) {
+    open(false);
+    ::setenv("BRISKO_STANDIN", "slow", 1);
+    const ToolRun started = run({"vent", "run", project, "--nets", "0", "--timeout", "30"});
+    ::unsetenv("BRISKO_STANDIN");
+    ASSERT_NE(started.out.find("was received from Brisko"), std::string::npos);
+    const ToolRun loaded = run({"vent", "load", project, root + "/output/p_BKoutput_Net0000.txt"});
+    // The five pipes of net 0 (the drop's three rows written as one).
+    const Table pix(run({"dump", "pix", cvpField("GasFlowRecordFile"), "--steps", "1"}).out);
+    int count = 0;
+    for (const auto& r : pix.rows) count += r[pix.column("BKpUpLoaded")] == "true" ? 1 : 0;
+    EXPECT_EQ(count, 5);
+}
+
+TEST_F(BriskoRoundTrip, AStartWhoseOutputNeverComesTimesOut) {
+    open(false);
+    ::setenv("BRISKO_STANDIN", "fail=5", 1);
+    const ToolRun r = run({"vent", "run", project, "--nets", "0", "--timeout", "2"}, 1);
+    ::unsetenv("BRISKO_STANDIN");
+    EXPECT_NE(r.err.find("1 of 1 Brisko outputs did not arrive within 2 s"), std::string::npos) << r.err;
+}
+
+// The stand-in checks its input strictly.
+TEST(BriskoStandIn, RefusesABadInputWithFileLineAndReason) {
+    TempDir dir;
+    fs::create_directories(dir.file("input"));
+    fs::create_directories(dir.file("output"));
+    const std::string heads =
+        "asset_id\tus_node_id\tds_node_id\tlink_type\tconduit_material\tshape\tdiameter\tconduit_width\t"
+        "conduit_height\tManning\tgradient\tconduit_length\tus_invert\tds_invert\tDry_CrossArea\tDry_Perimeter\t"
+        "Wet_CrossArea\tWater_width\td\tUw\troughness\tZvent\tAvent\tCdvent\tPatm\tpartition\tdrop_structure\r\n";
+    std::string row = "P1\tN1\tN2\tGravity\tCONC\tCIRC";
+    for (int c = 7; c <= 25; ++c) row += "\t" + std::to_string(c) + ".5";
+    row += "\t\t\r\n";
+    struct Case {
+        std::string text;
+        int code;
+        const char* reason;
+    };
+    std::string comma = row;
+    comma.replace(comma.find("7.5"), 3, "7,5");
+    const std::vector<Case> cases = {
+        {heads + row, 0, ""},
+        {heads + row.substr(0, row.size() - 2) + "\n", 3, "in.txt:2:the line does not end in CR LF"},
+        {heads + comma, 3, "in.txt:2:column 7 (diameter) '7,5' is no number with '.'"},
+        {heads + row.substr(0, row.size() - 2) + "\tModified upstr pipe\r\n", 3, "in.txt:2:28 cells, not 27"},
+        {heads + row.substr(0, row.size() - 2) + "Modified upstr pipe\r\n", 3,
+         "in.txt:2:the rows of a drop structure are not whole"},
+        {"asset_id\r\n", 3, "in.txt:1:the heading line has 1 cells, not 27"},
+    };
+    for (const Case& c : cases) {
+        base::writeFileAtomic(dir.file("input/in.txt"), c.text);
+        const std::string command = "cd '" + dir.path() + "' && '" + CORVANE_BRISKO_STANDIN +
+                                    "' --outputfile '\\out.txt' --inputfile '\\in.txt' --patm 101325,5 --pventb 1 "
+                                    "--tatm 1 --rhatm 1 --t 1 --rh 1 2> err.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.reason;
+        EXPECT_NE(base::readWholeFile(dir.file("err.txt")).find(c.reason), std::string::npos)
+            << base::readWholeFile(dir.file("err.txt"));
+    }
+    // The good input: p_up = patm - 1 for the first row, names copied.
+    base::writeFileAtomic(dir.file("input/in.txt"), heads + row);
+    std::system(("cd '" + dir.path() + "' && '" + CORVANE_BRISKO_STANDIN +
+                 "' --inputfile '\\in.txt' --outputfile '\\out.txt' --patm 101325,5 --pventb 1 --tatm 1 --rhatm 1 "
+                 "--t 1 --rh 1 2> err.txt")
+                    .c_str());
+    EXPECT_EQ(base::readWholeFile(dir.file("output/out.txt")),
+              "asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\tstandin_note\n"
+              "P1\tN1\tN2\t15.5\t20.5\t23.5\t101324.5\t101324\t0.0001\tstand-in\n");
+    EXPECT_NE(base::readWholeFile(dir.file("err.txt")).find("Hydraulics.txt is missing"), std::string::npos);
 }
 
 } // namespace
