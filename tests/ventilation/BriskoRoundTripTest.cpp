@@ -214,6 +214,10 @@ TEST_F(BriskoRoundTrip, BashModeRunsTheScriptInTheRootFolderWithItsLog) {
         << started.out;
     EXPECT_NE(started.out.find("p_BKoutput_Net0000.txt was received from Brisko"), std::string::npos);
     EXPECT_NE(base::readWholeFile(root + "/LogFile_p_BKinput_Net0000.log").find("written to"), std::string::npos);
+    // "Run selected output files" on the written input: "input" becomes "output" in the name.
+    fs::remove(root + "/output/p_BKoutput_Net0000.txt");
+    const ToolRun again = run({"vent", "run", project, "--files", "p_BKinput_Net0000.txt", "--bash", "--timeout", "30"});
+    EXPECT_NE(again.out.find("p_BKoutput_Net0000.txt was received from Brisko"), std::string::npos) << again.out;
 }
 
 TEST_F(BriskoRoundTrip, AMissingProgramStartsNothing) {

@@ -132,16 +132,22 @@ int runList(Args args) {
     return 0;
 }
 
-std::vector<int> selection(const std::string& text) {
-    std::vector<int> out;
+// The items of a comma-separated list.
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> out;
     std::size_t at = 0;
     while (at <= text.size()) {
         const std::size_t comma = text.find(',', at);
-        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        out.push_back(integer(item));
+        out.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
         if (comma == std::string::npos) break;
         at = comma + 1;
     }
+    return out;
+}
+
+std::vector<int> selection(const std::string& text) {
+    std::vector<int> out;
+    for (const std::string& item : splitList(text)) out.push_back(integer(item));
     return out;
 }
 
@@ -397,15 +403,7 @@ int runRun(Args args) {
     };
     try {
         if (filesGiven) {
-            std::vector<std::string> items;
-            std::size_t at = 0;
-            while (at <= files.size()) {
-                const std::size_t comma = files.find(',', at);
-                items.push_back(files.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-                if (comma == std::string::npos) break;
-                at = comma + 1;
-            }
-            ventilation::RunSelectedOutputFilesBitBtnClick(items, pending, ctx, report);
+            ventilation::RunSelectedOutputFilesBitBtnClick(splitList(files), pending, ctx, report);
         } else {
             auto request = exportRequest(options);
             if (!request) return 1;
