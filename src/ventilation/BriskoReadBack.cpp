@@ -185,8 +185,8 @@ public:
     }
     std::optional<std::size_t> pipe(const std::string& name) const { return find(m_pipeOf, name); }
 
-    // One file into the model; its Memo2 line.
-    std::string store(const ParsedFile& file, bool allSteps, char sep) {
+    // GetOneBKout after the file was read: its rows into the model; its Memo2 line.
+    std::string GetOneBKout(const ParsedFile& file, bool allSteps, char sep) {
         m_maxError = 0;
         m_sumError = 0;
         m_stored = 0;
@@ -196,8 +196,8 @@ public:
         for (const BriskoOutputRow& row : file.rows) {
             const std::optional<std::size_t> p = pipe(row.pipe);
             if (!p) continue;
-            if (allSteps) storeAllSteps(*p, row, file.f);
-            else storeRow(*p, file.k, row, file.f);
+            if (allSteps) StoreLoadedRowAllSteps(*p, row, file.f);
+            else StoreLoadedRow(*p, file.k, row, file.f);
         }
         const double mean = m_stored > 0 ? m_sumError / static_cast<double>(m_stored) : 0.0;
         std::string line = file.name + " loaded - Max error: " + base::formatF(m_maxError, 15, 6, sep) +
@@ -218,8 +218,8 @@ private:
     }
     std::uint8_t& pressured(std::size_t node, std::size_t k) { return m_pressured[node * m_steps + k]; }
 
-    // StoreLoadedRow; returns whether the downstream node took its pressure here.
-    bool storeRow(std::size_t p, std::size_t k, const BriskoOutputRow& row, double f) {
+    // Returns whether the downstream node took its pressure here.
+    bool StoreLoadedRow(std::size_t p, std::size_t k, const BriskoOutputRow& row, double f) {
         auto& e = model::PipeLoadedPar[p][k];
         const double f2 = f * f;
         if (row.q_pipe) {
@@ -269,9 +269,8 @@ private:
         return false;
     }
 
-    // StoreLoadedRowAllSteps.
-    void storeAllSteps(std::size_t p, const BriskoOutputRow& row, double f) {
-        const bool downstreamGiven = storeRow(p, 0, row, f);
+    void StoreLoadedRowAllSteps(std::size_t p, const BriskoOutputRow& row, double f) {
+        const bool downstreamGiven = StoreLoadedRow(p, 0, row, f);
         auto pipeSteps = model::PipeLoadedPar[p];
         const std::size_t steps = m_steps;
         for (std::size_t j = 1; j < steps && j < pipeSteps.size(); ++j) {
@@ -306,6 +305,28 @@ private:
     double m_maxError = 0, m_sumError = 0, m_minP = 1e9, m_maxP = 0;
     std::size_t m_stored = 0, m_unknownNodes = 0;
 };
+
+// SaveLoadedAirFlowResults: the nodes without a loaded pressure get the
+// atmospheric pressure and no vent flow at step 0; GasFlow.pix, ".nov", ".nof"
+// and ".net" are staged (the commit writes the project file last).
+void SaveLoadedAirFlowResults(project::ConversionTransaction& tx, const std::string& projectFile) {
+    auto& r = model::ProjectSetupRecord;
+    const std::size_t nodes = ventNodeCount();
+    for (std::size_t n = 0; n < nodes; ++n)
+        if (!model::NodeFixed[n].BKloaded) {
+            model::NodeVaried[n][0].BK_p = r.BKPatmGround;
+            model::NodeVaried[n][0].BK_QgVent = 0;
+        }
+    if (r.GasFlowRecordFile.empty()) r.GasFlowRecordFile.assignUtf8(project::gasFlowFileName(projectFile));
+    tx.stageRecords(r.GasFlowRecordFile.utf8(), std::span<const model::PipeLoadedParType>(model::PipeLoadedPar.all()));
+    if (!r.NodeVariedRecordFile.empty())
+        tx.stageRecords(r.NodeVariedRecordFile.utf8(),
+                        std::span<const model::NodeVariedType>(model::NodeVaried.all().data(), nodes * model::NodeVaried.columns()));
+    if (!r.NodeFixedRecordFile.empty())
+        tx.stageRecords(r.NodeFixedRecordFile.utf8(), project::firstRecords(model::NodeFixed, r.nNodes));
+    if (!r.NetworkRecordFile.empty())
+        tx.stageRecords(r.NetworkRecordFile.utf8(), project::firstRecords(model::PipeLayout, r.nPipes));
+}
 
 } // namespace
 
@@ -394,25 +415,11 @@ BriskoLoadResult GetBKoutput(const std::vector<std::string>& paths, const Brisko
         model::ResetPipeLoadedPar();
     }
     RowStore store(pipes, nodes, steps);
-    for (const ParsedFile& file : files) result.memo2.push_back(store.store(file, !options.asTimeSteps, options.sep));
+    for (const ParsedFile& file : files) result.memo2.push_back(store.GetOneBKout(file, !options.asTimeSteps, options.sep));
     result.filesLoaded = files.size();
     r.HydraulicsStamp = 0;
 
-    // SaveLoadedAirFlowResults.
-    for (std::size_t n = 0; n < nodes; ++n)
-        if (!model::NodeFixed[n].BKloaded) {
-            model::NodeVaried[n][0].BK_p = r.BKPatmGround;
-            model::NodeVaried[n][0].BK_QgVent = 0;
-        }
-    if (r.GasFlowRecordFile.empty()) r.GasFlowRecordFile.assignUtf8(project::gasFlowFileName(projectFile));
-    tx.stageRecords(r.GasFlowRecordFile.utf8(), std::span<const model::PipeLoadedParType>(model::PipeLoadedPar.all()));
-    if (!r.NodeVariedRecordFile.empty())
-        tx.stageRecords(r.NodeVariedRecordFile.utf8(),
-                        std::span<const model::NodeVariedType>(model::NodeVaried.all().data(), nodes * model::NodeVaried.columns()));
-    if (!r.NodeFixedRecordFile.empty())
-        tx.stageRecords(r.NodeFixedRecordFile.utf8(), project::firstRecords(model::NodeFixed, r.nNodes));
-    if (!r.NetworkRecordFile.empty())
-        tx.stageRecords(r.NetworkRecordFile.utf8(), project::firstRecords(model::PipeLayout, r.nPipes));
+    SaveLoadedAirFlowResults(tx, projectFile);
     tx.commit();
     result.saved = true;
     return result;

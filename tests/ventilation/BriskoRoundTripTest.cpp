@@ -177,6 +177,11 @@ TEST_F(BriskoRoundTrip, SteadyLocalRunLoadsBackAndConvertsAgain) {
     }
     EXPECT_TRUE(sawDrop);
     EXPECT_EQ(checked, 7u);
+    // A new run takes the loaded air flows.
+    run({"run", project, "--dump", "gas", dir.file("gas.tsv")});
+    const Table gas(base::readWholeFile(dir.file("gas.tsv")));
+    for (const auto& [name, p] : indexOf)
+        EXPECT_NEAR(num(gas.at({p, name, "0"}, "Qg")), num(pix.at({p, "0"}, "BKQg")), 1e-12) << name;
     // The upstream node of P1 has P1's p_up and its vent flow, the drop pipe's
     // real downstream node (N5 of P4) has the up-pipe row's p_dn unless it is
     // an upstream node itself, and nodes without a row the atmospheric pressure.
