@@ -70,12 +70,12 @@ double num(const std::string& s) {
 
 class BriskoRoundTrip : public ::testing::Test {
 protected:
-    void open(bool variation) {
+    void open(bool variation, const char* flowFile = nullptr) {
         // Two nets of gravity pipes, the first with a vortex drop.
         const std::string fixtures = std::string(CORVANE_FIXTURES) + "/ventilation/";
         base::writeFileAtomic(dir.file("links.txt"), base::readWholeFile(fixtures + "links.txt"));
         base::writeFileAtomic(dir.file("flows.txt"),
-                              base::readWholeFile(fixtures + (variation ? "diurnal24.txt" : "average.txt")));
+                              base::readWholeFile(fixtures + (flowFile ? flowFile : variation ? "diurnal24.txt" : "average.txt")));
         project = dir.file("p.cvp");
         std::vector<std::string> flow = {"convert", "flow", project, dir.file("flows.txt")};
         if (variation) flow.push_back("--variation");
@@ -264,6 +264,23 @@ TEST_F(BriskoRoundTrip, PerStepFilesLoadEachStepAndTheAirFlowFileConvertsWithout
     const auto rows = inputRows(root + "/input/p_BKinput_Net0000_dt_5.txt");
     const Table pix(run({"dump", "pix", cvpField("GasFlowRecordFile"), "--steps", "24"}).out);
     EXPECT_NEAR(num(pix.at({"0", "5"}, "BKQg")), num(rows.at("P1")[14]) * 4, 1e-8);
+}
+
+TEST_F(BriskoRoundTrip, QuarterHourStepsGiveAnAirFlowFileTheConversionReadsWithoutAMessage) {
+    open(true, "diurnal96.txt");
+    run({"vent", "run", project, "--nets", "1", "--timeout", "120"});
+    std::vector<std::string> load = {"vent", "load", project};
+    for (int j = 0; j < 96; ++j) load.push_back(root + "/output/p_BKoutput_Net0001_dt_" + std::to_string(j) + ".txt");
+    run(load);
+    run({"vent", "airflow", project, dir.file("air.txt")});
+    const std::string text = base::readWholeFile(dir.file("air.txt"));
+    const std::string heading = text.substr(0, text.find("\r\n"));
+    EXPECT_EQ(std::count(heading.begin(), heading.end(), '\t'), 3 + 3 * 96);
+    const ToolRun converted = run({"convert", "airflow", project, dir.file("air.txt")});
+    EXPECT_EQ(converted.err.find("message:"), std::string::npos) << converted.err;
+    const Table pix(run({"dump", "pix", cvpField("GasFlowRecordFile"), "--steps", "96"}).out);
+    EXPECT_EQ(pix.at({"5", "95"}, "BKQgLoaded"), "true");
+    EXPECT_EQ(pix.at({"0", "95"}, "BKQgLoaded"), "false");
 }
 
 // Output files written by hand into the output folder, read back by "vent load".
