@@ -402,25 +402,40 @@ BriskoLoadResult GetBKoutput(const std::vector<std::string>& paths, const Brisko
     // Nothing to store: no file changes (a refused file leaves the project as it was).
     if (files.empty()) return result;
 
-    // Stored and written together: a failure puts memory and files back.
-    using project::StepArray;
-    const project::StepArrays untouched = StepArray::VarParCstart | StepArray::VarParEnd |
-                                          StepArray::VarParCstartPlot | StepArray::PipeFlowPar |
-                                          StepArray::WaterHydraulics | StepArray::GasHydraulics |
-                                          StepArray::WallShear | StepArray::GasWater;
+    // Stored and written together: a failure puts memory and files back. The
+    // transaction keeps the records (nodes, project); the two per-step arrays
+    // the load changes are kept here, the node array only by its two air
+    // values, so that a large ".nov" is not copied whole.
     const std::string projectFile = project::currentProjectFile();
-    project::ConversionTransaction tx(projectFile, project::ConversionTransaction::Start::FromLiveModel, {}, untouched);
-    if (model::PipeLoadedPar.size() != r.nPipes || model::PipeLoadedPar.columns() != steps + 1) {
-        model::PipeLoadedPar.assign(r.nPipes, steps + 1);
-        model::ResetPipeLoadedPar();
+    project::ConversionTransaction tx(projectFile, project::ConversionTransaction::Start::FromLiveModel, {},
+                                      project::kEveryStepArray);
+    const model::PipeStepArray<model::PipeLoadedParType> loadedBefore = model::PipeLoadedPar;
+    std::vector<std::array<double, 2>> nodeAirBefore;
+    nodeAirBefore.reserve(nodes * steps);
+    for (std::size_t n = 0; n < nodes; ++n)
+        for (std::size_t j = 0; j < steps; ++j)
+            nodeAirBefore.push_back({model::NodeVaried[n][j].BK_p, model::NodeVaried[n][j].BK_QgVent});
+    try {
+        if (model::PipeLoadedPar.size() != r.nPipes || model::PipeLoadedPar.columns() != steps + 1) {
+            model::PipeLoadedPar.assign(r.nPipes, steps + 1);
+            model::ResetPipeLoadedPar();
+        }
+        RowStore store(pipes, nodes, steps);
+        for (const ParsedFile& file : files)
+            result.memo2.push_back(store.GetOneBKout(file, !options.asTimeSteps, options.sep));
+        result.filesLoaded = files.size();
+        r.HydraulicsStamp = 0;
+        SaveLoadedAirFlowResults(tx, projectFile);
+        tx.commit();
+    } catch (...) {
+        model::PipeLoadedPar = loadedBefore;
+        for (std::size_t n = 0, k = 0; n < nodes; ++n)
+            for (std::size_t j = 0; j < steps; ++j, ++k) {
+                model::NodeVaried[n][j].BK_p = nodeAirBefore[k][0];
+                model::NodeVaried[n][j].BK_QgVent = nodeAirBefore[k][1];
+            }
+        throw;
     }
-    RowStore store(pipes, nodes, steps);
-    for (const ParsedFile& file : files) result.memo2.push_back(store.GetOneBKout(file, !options.asTimeSteps, options.sep));
-    result.filesLoaded = files.size();
-    r.HydraulicsStamp = 0;
-
-    SaveLoadedAirFlowResults(tx, projectFile);
-    tx.commit();
     result.saved = true;
     return result;
 }

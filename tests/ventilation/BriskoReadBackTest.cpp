@@ -86,3 +86,89 @@ TEST(BriskoOutput, TheStepComesFromTheFileName) {
 
 } // namespace
 } // namespace corvane::ventilation
+
+// The load on a small project held in memory, its files in a temporary folder.
+#include "base/FileIO.h"
+#include "base/RecordingMessageSink.h"
+#include "model/Globals.h"
+#include "project/ProjectFiles.h"
+#include "support/TempDir.h"
+
+namespace corvane::ventilation {
+namespace {
+
+class BriskoLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedProject = model::ProjectSetupRecord;
+        savedCurrent = model::CurrentProjectRecord;
+        auto& r = model::ProjectSetupRecord;
+        r = {};
+        r.nPipes = 3;
+        r.nNodes = 4;
+        r.nSteps = 1;
+        r.BKPatmGround = 101325;
+        r.GasFlowRecordFile.assignUtf8(dir.file("p_GasFlow.pix"));
+        r.NodeVariedRecordFile.assignUtf8(dir.file("p.nov"));
+        r.NodeFixedRecordFile.assignUtf8(dir.file("p.nof"));
+        r.NetworkRecordFile.assignUtf8(dir.file("p.net"));
+        r.BKRootDir.assignUtf8(dir.path());
+        r.HydraulicsStamp = 5;
+        model::CurrentProjectRecord.ProjectFile.assignUtf8(dir.file("p.cvp"));
+        project::writeProjectFile();
+        model::PipeLayout.assign(3, {});
+        model::NodeFixed.assign(4, {});
+        model::NodeVaried.assign(4, 1);
+        model::PipeLoadedPar.assign(3, 2);
+        // Two pipes of one name (the lower index takes the rows) and one with a comma.
+        for (const auto& [p, name] : {std::pair{0, "P1"}, {1, "p1"}, {2, "P1,2"}})
+            model::PipeLayout[static_cast<std::size_t>(p)].PipeName.assign(name);
+        for (int n = 0; n < 4; ++n) model::NodeFixed[static_cast<std::size_t>(n)].Name.assign("N" + std::to_string(n));
+        base::writeFileAtomic(dir.file("out.txt"), "asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\n"
+                                                   "P1\tN0\tN1\t0.5\t1\t0.1\t100\t99\t0\n"
+                                                   "P1.2\tn1\tN2\t0.25\t1\t0.1\t98\t97\t0\n");
+    }
+    void TearDown() override {
+        base::setFileStepHook({});
+        model::ProjectSetupRecord = savedProject;
+        model::CurrentProjectRecord = savedCurrent;
+    }
+    testing::TempDir dir;
+    model::ProjectSetupRecordT savedProject;
+    model::CurrentProjectRecordT savedCurrent;
+    base::RecordingMessageSink sink;
+};
+
+TEST_F(BriskoLoad, NamesMatchWithoutCaseLowestIndexFirstAndCommasAsPoints) {
+    BriskoLoadOptions options;
+    options.downScale = true; // no register: the window's factor
+    options.downScaleText = "2";
+    const BriskoLoadResult result = GetBKoutput({dir.file("out.txt")}, options, sink);
+    ASSERT_EQ(result.filesLoaded, 1u);
+    EXPECT_DOUBLE_EQ(model::PipeLoadedPar[0][0].BKQg, 2.0);
+    EXPECT_FALSE(model::PipeLoadedPar[1][0].BKQgLoaded);
+    EXPECT_DOUBLE_EQ(model::PipeLoadedPar[2][0].BKQg, 1.0);
+    // N1 is upstream in the second row: its pressure is that row's p_up.
+    EXPECT_DOUBLE_EQ(model::NodeVaried[1][0].BK_p, 98);
+    EXPECT_DOUBLE_EQ(model::NodeVaried[2][0].BK_p, 97);
+    EXPECT_DOUBLE_EQ(model::NodeVaried[3][0].BK_p, 101325);
+    EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, 0.0);
+    EXPECT_EQ(project::readProjectFile(dir.file("p.cvp")).HydraulicsStamp, 0.0);
+    EXPECT_TRUE(base::fileExists(dir.file("p.nov")));
+}
+
+TEST_F(BriskoLoad, AFailedSaveChangesNothingInMemoryOrOnDisk) {
+    base::setFileStepHook([](base::FileStep step, const std::string& path) {
+        return step == base::FileStep::Rename && path.find("p.nof") != std::string::npos ? ENOSPC : 0;
+    });
+    EXPECT_THROW(GetBKoutput({dir.file("out.txt")}, BriskoLoadOptions{}, sink), base::FileError);
+    EXPECT_FALSE(model::PipeLoadedPar[0][0].BKQgLoaded);
+    EXPECT_DOUBLE_EQ(model::NodeVaried[1][0].BK_p, 0);
+    EXPECT_FALSE(model::NodeFixed[0].BKloaded);
+    EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, 5.0);
+    EXPECT_FALSE(base::fileExists(dir.file("p_GasFlow.pix")));
+    EXPECT_EQ(project::readProjectFile(dir.file("p.cvp")).HydraulicsStamp, 5.0);
+}
+
+} // namespace
+} // namespace corvane::ventilation
