@@ -8,6 +8,7 @@
 #include "base/DateTime.h"
 #include "base/FileIO.h"
 #include "base/RecordingMessageSink.h"
+#include "map/PickState.h"
 #include "model/Globals.h"
 #include "support/TempDir.h"
 #include "ventilation/BriskoLauncher.h"
@@ -305,6 +306,54 @@ TEST_F(BriskoStarts, AtMostTheLimitRunsAtOnceTheRestAsOutputsArrive) {
     Timer1Timer(pending, ctx, fs.stat(), report);
     EXPECT_EQ(launcher.launches.size(), 3u);
     EXPECT_EQ(launcher.launches[2].arguments[1], dir.file("root/input/in2.txt"));
+}
+
+TEST_F(BriskoStarts, RunSelectedNetsDropsNetsWithoutFlowAndAsksBeforeOverwriting) {
+    base::writeFileAtomic(dir.file("local/brisko.exe"), "");
+    auto& r = model::ProjectSetupRecord;
+    r.nPipes = 3;
+    r.nSteps = 1;
+    r.FlowVariation = false;
+    r.BKInputFileName.assignUtf8("in0.txt");
+    r.BKOutputFileName.assignUtf8("out0.txt");
+    const auto netsBefore = map::BriskoNetOfPipe;
+    const auto countsBefore = map::BriskoNetPipes;
+    map::BriskoNetOfPipe = {0, 1, 2};
+    map::BriskoNetPipes = {{0, 1}, {1, 1}, {2, 1}};
+    model::WaterHydraulics.assign(3, 2);
+    model::WaterHydraulics[0][0].Qw = 0.01;
+    model::WaterHydraulics[2][1].Qw = 0.01; // water only in a later step
+    BriskoRunRequest request;
+    request.selected = {true, true, true};
+    int exports = 0;
+    request.exportNets = [&](const std::vector<bool>& selected) {
+        ++exports;
+        EXPECT_EQ(selected, (std::vector<bool>{true, false, false}));
+    };
+    base::writeFileAtomic(dir.file("root/output/out0.txt"), "old");
+    sink.script(base::kMbOk); // the note on the nets without flow
+    sink.script(base::kMbNo);
+    BKrunBitBtnClick(request, pending, ctx, report);
+    ASSERT_EQ(sink.entries().size(), 2u);
+    EXPECT_EQ(sink.entries()[0].text, "Networks:  1 2 have no flow. They are deselected from the export");
+    EXPECT_EQ(sink.entries()[1].text, "The file Brisko output file out0.txt already exists. Overwrite it?");
+    EXPECT_EQ(exports, 1);
+    EXPECT_TRUE(base::fileExists(dir.file("root/input/Hydraulics.txt")));
+    EXPECT_EQ(pending.BriskoPendingCount(), 0u);
+    request.selected = {true, false, false};
+    sink.script(base::kMbYes);
+    BKrunBitBtnClick(request, pending, ctx, report);
+    EXPECT_EQ(pending.BriskoPendingCount(), 1u);
+    EXPECT_EQ(launcher.launches.size(), 1u);
+    // No selected net with flow: the command ends before the export.
+    request.selected = {false, true, false};
+    sink.clear();
+    BKrunBitBtnClick(request, pending, ctx, report);
+    ASSERT_EQ(sink.entries().size(), 2u);
+    EXPECT_EQ(sink.entries()[1].text, "None of the selected networks have flow. Export is aborted");
+    EXPECT_EQ(exports, 2);
+    map::BriskoNetOfPipe = netsBefore;
+    map::BriskoNetPipes = countsBefore;
 }
 
 TEST_F(BriskoStarts, ModeWarnings) {
