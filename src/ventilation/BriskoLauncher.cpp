@@ -144,8 +144,66 @@ void startQueued(BriskoPendingRuns& pending, const BriskoStartContext& ctx, Bris
 
 enum class StartOutcome { Started, NoProgram, NoInput };
 
+// The run register of the current root folder during one command: read once
+// (created empty when missing), stamped by every start, written once at the
+// end, so that a command of many starts does not rewrite it for each.
+class RegisterSession {
+public:
+    RegisterSession() : m_path(runRegisterPath(model::ProjectSetupRecord.BKRootDir.utf8())) {}
+    RegisterSession(const RegisterSession&) = delete;
+    RegisterSession& operator=(const RegisterSession&) = delete;
+
+    // The record of input `BKin`: the last one naming it, else a new one.
+    void stamp(const std::string& BKin, std::int32_t sent) {
+        if (!m_loaded) {
+            if (base::fileExists(m_path)) m_reg = readRunRegister(m_path);
+            for (std::size_t k = 0; k < m_reg.size(); ++k)
+                m_last[model::SortedNameList::foldCase(m_reg[k].SentName.view())] = k;
+            m_loaded = true;
+        }
+        base::ShortStr<255> name;
+        name.assignUtf8(BKin);
+        const std::string key = model::SortedNameList::foldCase(name.view());
+        auto it = m_last.find(key);
+        if (it == m_last.end()) {
+            // A new record names its input, so that the arrival and the
+            // register's clean-up find it.
+            m_reg.emplace_back();
+            m_reg.back().SentName = name;
+            m_reg.back().Scale = 1;
+            it = m_last.emplace(key, m_reg.size() - 1).first;
+        }
+        m_reg[it->second].SentTime = sent;
+        m_changed = true;
+    }
+    void flush() {
+        if (!m_changed) return;
+        writeRunRegister(m_path, m_reg);
+        m_changed = false;
+    }
+
+private:
+    std::string m_path;
+    RunRegister m_reg;
+    std::unordered_map<std::string, std::size_t> m_last;
+    bool m_loaded = false, m_changed = false;
+};
+
+// Runs the starts of a command, then writes the register once (also when a
+// start fails with an exception: the stamps made so far stay).
+template <class Starts>
+void startEach(RegisterSession& session, Starts starts) {
+    try {
+        starts();
+    } catch (...) {
+        session.flush();
+        throw;
+    }
+    session.flush();
+}
+
 StartOutcome startOne(const std::string& BKin, BriskoPendingRuns& pending, const BriskoStartContext& ctx,
-                      BriskoRunReport& report) {
+                      BriskoRunReport& report, RegisterSession& session) {
     const auto& r = model::ProjectSetupRecord;
     const std::string root = r.BKRootDir.utf8();
     const std::string script = briskoProgramName(ctx.bash, root, r.BKLocalDir.utf8());
@@ -157,30 +215,9 @@ StartOutcome startOne(const std::string& BKin, BriskoPendingRuns& pending, const
         if (ctx.sink != nullptr) ctx.sink->inform("The Brisko input file " + r.BKInputFileName.utf8() + " does not exist");
         return StartOutcome::NoInput;
     }
-    // The register: the last record of this input, else a new one.
     const std::int64_t sentNs = ctx.clock ? ctx.clock() : nowNs();
     const std::int32_t sent = dosOfNs(sentNs);
-    const std::string registerPath = runRegisterPath(root);
-    RunRegister reg;
-    if (base::fileExists(registerPath)) reg = readRunRegister(registerPath);
-    base::ShortStr<255> wanted;
-    wanted.assignUtf8(BKin);
-    const std::string key = model::SortedNameList::foldCase(wanted.view());
-    std::size_t target = reg.size();
-    for (std::size_t k = reg.size(); k-- > 0;)
-        if (model::SortedNameList::foldCase(reg[k].SentName.view()) == key) {
-            target = k;
-            break;
-        }
-    if (target == reg.size()) {
-        // A new record names its input, so that the arrival and the
-        // register's clean-up find it.
-        reg.emplace_back();
-        reg.back().SentName = wanted;
-        reg.back().Scale = 1;
-    }
-    reg[target].SentTime = sent;
-    writeRunRegister(registerPath, reg);
+    session.stamp(BKin, sent);
 
     BriskoCommandInput in = currentBriskoCommandInput(ctx.bash, ctx.log, ctx.sep);
     in.script = script;
@@ -289,7 +326,10 @@ std::int32_t dosOfNs(std::int64_t ns) { return base::toDosDateTime(static_cast<s
 
 bool CallBk(const std::string& BKin, BriskoPendingRuns& pending, const BriskoStartContext& ctx,
             BriskoRunReport& report) {
-    return startOne(BKin, pending, ctx, report) == StartOutcome::Started;
+    RegisterSession session;
+    const bool started = startOne(BKin, pending, ctx, report, session) == StartOutcome::Started;
+    session.flush();
+    return started;
 }
 
 void BKrunBitBtnClick(BriskoRunRequest& request, BriskoPendingRuns& pending, const BriskoStartContext& ctx,
@@ -330,51 +370,57 @@ void BKrunBitBtnClick(BriskoRunRequest& request, BriskoPendingRuns& pending, con
     if (request.exportNets) request.exportNets(request.selected);
     const std::uint32_t steps = std::max<std::uint32_t>(r.nSteps, 1);
     const bool variation = r.FlowVariation;
-    for (std::size_t i = 0; i < nets; ++i) {
-        if (!request.selected[i]) continue;
-        for (std::uint32_t j = 0; j < steps; ++j) {
-            if (variation && (static_cast<int>(j) < request.fromStep || static_cast<int>(j) > request.toStep)) continue;
-            const bool defaultNames = count > 1 || variation;
-            if (defaultNames) CreateBKinoutFileNames(static_cast<int>(i), static_cast<int>(j));
-            const std::string output = joined(r.BKOutputDir.utf8(), r.BKOutputFileName.utf8());
-            if (base::fileExists(output) && count == 1 && steps == 1 && ctx.sink != nullptr &&
-                ctx.sink->message(base::MsgKind::Confirmation,
-                                  "The file Brisko output file " + r.BKOutputFileName.utf8() +
-                                      " already exists. Overwrite it?",
-                                  base::kMbYes | base::kMbNo) != base::kMbYes)
-                return;
-            if (defaultNames) CreateBKinoutFileNames(static_cast<int>(i), static_cast<int>(j));
-            // A missing program is told once: the other starts would fail the same way.
-            if (startOne(joined(r.BKInputDir.utf8(), r.BKInputFileName.utf8()), pending, ctx, report) ==
-                StartOutcome::NoProgram)
-                return;
+    RegisterSession session;
+    startEach(session, [&] {
+        for (std::size_t i = 0; i < nets; ++i) {
+            if (!request.selected[i]) continue;
+            for (std::uint32_t j = 0; j < steps; ++j) {
+                if (variation && (static_cast<int>(j) < request.fromStep || static_cast<int>(j) > request.toStep)) continue;
+                const bool defaultNames = count > 1 || variation;
+                if (defaultNames) CreateBKinoutFileNames(static_cast<int>(i), static_cast<int>(j));
+                const std::string output = joined(r.BKOutputDir.utf8(), r.BKOutputFileName.utf8());
+                if (base::fileExists(output) && count == 1 && steps == 1 && ctx.sink != nullptr &&
+                    ctx.sink->message(base::MsgKind::Confirmation,
+                                      "The file Brisko output file " + r.BKOutputFileName.utf8() +
+                                          " already exists. Overwrite it?",
+                                      base::kMbYes | base::kMbNo) != base::kMbYes)
+                    return;
+                if (defaultNames) CreateBKinoutFileNames(static_cast<int>(i), static_cast<int>(j));
+                // A missing program is told once: the other starts would fail the same way.
+                if (startOne(joined(r.BKInputDir.utf8(), r.BKInputFileName.utf8()), pending, ctx, report, session) ==
+                    StartOutcome::NoProgram)
+                    return;
+            }
         }
-    }
+    });
 }
 
 void RunSelectedOutputFilesBitBtnClick(const std::vector<std::string>& items, BriskoPendingRuns& pending,
                                        const BriskoStartContext& ctx, BriskoRunReport& report) {
     auto& r = model::ProjectSetupRecord;
-    for (const std::string& item : items) {
-        base::ShortStr<255> in;
-        in.assignUtf8(item);
-        std::string input = in.utf8();
-        std::string output;
-        if (input.find("input") != std::string::npos) {
-            output = input;
-            for (std::size_t at = output.find("input"); at != std::string::npos; at = output.find("input", at + 6))
-                output.replace(at, 5, "output");
-        } else {
-            output = r.BKOutputFileName.utf8() + "_output";
+    RegisterSession session;
+    startEach(session, [&] {
+        for (const std::string& item : items) {
+            base::ShortStr<255> in;
+            in.assignUtf8(item);
+            std::string input = in.utf8();
+            std::string output;
+            if (input.find("input") != std::string::npos) {
+                output = input;
+                for (std::size_t at = output.find("input"); at != std::string::npos; at = output.find("input", at + 6))
+                    output.replace(at, 5, "output");
+            } else {
+                output = r.BKOutputFileName.utf8() + "_output";
+            }
+            std::replace(input.begin(), input.end(), ' ', '_');
+            std::replace(output.begin(), output.end(), ' ', '_');
+            r.BKInputFileName.assignUtf8(input);
+            r.BKOutputFileName.assignUtf8(output);
+            if (startOne(joined(r.BKInputDir.utf8(), r.BKInputFileName.utf8()), pending, ctx, report, session) ==
+                StartOutcome::NoProgram)
+                return;
         }
-        std::replace(input.begin(), input.end(), ' ', '_');
-        std::replace(output.begin(), output.end(), ' ', '_');
-        r.BKInputFileName.assignUtf8(input);
-        r.BKOutputFileName.assignUtf8(output);
-        if (startOne(joined(r.BKInputDir.utf8(), r.BKInputFileName.utf8()), pending, ctx, report) ==
-            StartOutcome::NoProgram)
-            return;
-    }
+    });
 }
 
 void Timer1Timer(BriskoPendingRuns& pending, const BriskoStartContext& ctx, const StatFile& stat,
