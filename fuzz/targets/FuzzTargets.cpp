@@ -44,6 +44,7 @@
 #include "project/conversions/StartStateFile.h"
 #include "support/RecordingBuilderUi.h"
 #include "automation/CalTargets.h"
+#include "ventilation/BriskoReadBack.h"
 #include "ventilation/NodeVents.h"
 #include "ventilation/RunRegister.h"
 
@@ -444,7 +445,25 @@ std::string corrosionScenarioSeed() {
     return out;
 }
 
-constexpr auto kCount = 33;
+// A Brisko output file, read as the read-back reads it.
+bool runBriskoOutput(std::string_view bytes) {
+    try {
+        ventilation::readBriskoOutput(bytes, "p_BKoutput_Net0000.txt");
+        return true;
+    } catch (const ventilation::VentInputError&) {
+        return false;
+    }
+}
+
+std::string briskoOutputSeed() {
+    return "asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\tnote\n"
+           "P1\tN1\tN2\t0.0123\t0,5\t1e-4\t101324\t101323.5\t0.0001\tx\n"
+           "P4_-_UPpipe_-_3\tN3\tN5_-_DropNode_-_3\t1\t2\t3\t4\t5\t6\n"
+           "P4_-_Drop_-_3\tN5_-_DropNode_-_3\tN5\t1\t2\t3\t4\t5\t6\n"
+           "P4_-_Return_-_3\tN5\tN5_-_DropNode_-_3\t1\t2\t3\t4\t5\t6\n";
+}
+
+constexpr auto kCount = 34;
 const std::array<Target, kCount> kTargets{{
     {"link", "link (pipe) text file, converted in memory", runLink, [] { return textSeed("links/divider.txt"); }},
     {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
@@ -505,6 +524,7 @@ const std::array<Target, kCount> kTargets{{
     {"scenario-grid", "corrosion scenario grid file (.grd)", runScenarioGrid,
      [] { return std::string("2000 2004 12\r\n2004 2010 6 rest\r\n"); }},
     {"length-data", "length statistics file (Length_data.txt), its bounds", runLengthData, lengthDataSeed},
+    {"brisko-output", "Brisko output file (read-back)", runBriskoOutput, briskoOutputSeed},
 }};
 
 } // namespace

@@ -2,6 +2,9 @@
 // Brisko file names, the file lists and the air-flow nets), and "dump bks",
 // the run register. Tables on standard output, messages on standard error.
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <thread>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -16,11 +19,15 @@
 #include "cvtool/TerminalUi.h"
 #include "engine/quality/RunContext.h"
 #include "map/MarkerLayers.h"
+#include "map/PickState.h"
 #include "model/Globals.h"
 #include "model/RecordFields.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
+#include "ventilation/AirFlowFile.h"
 #include "ventilation/AirFlowNets.h"
+#include "ventilation/BriskoLauncher.h"
+#include "ventilation/BriskoReadBack.h"
 #include "ventilation/BriskoExport.h"
 #include "ventilation/NodeVents.h"
 #include "ventilation/BriskoNames.h"
@@ -40,7 +47,9 @@ constexpr const char* kVentUsage =
     "vent nets PROJECT.cvp [--break NODE]... [--select N,...] [run options] | "
     "vent vents PROJECT.cvp [--inflow-mode 0|1] [--upgrav-mode 0|1] [--save FILE] [--load FILE] [run options] | "
     "vent drops PROJECT.cvp [run options] | "
-    "vent export PROJECT.cvp --nets N,... [--steps FROM:TO] [--scale F] [--drops] [--break NODE]... [run options]";
+    "vent export PROJECT.cvp --nets N,... [--steps FROM:TO] [--scale F] [--drops] [--break NODE]... [run options] | "
+    "vent run PROJECT.cvp --nets N,... [--steps FROM:TO] [--scale F] [--drops] [--bash] [--log] [--files NAME,...] "
+    "[--timeout S] | vent load PROJECT.cvp FILE... [--all-steps] [--scale F] | vent airflow PROJECT.cvp OUT";
 
 bool open(const std::string& project) {
     TerminalBuilderUi ui;
@@ -123,16 +132,22 @@ int runList(Args args) {
     return 0;
 }
 
-std::vector<int> selection(const std::string& text) {
-    std::vector<int> out;
+// The items of a comma-separated list.
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> out;
     std::size_t at = 0;
     while (at <= text.size()) {
         const std::size_t comma = text.find(',', at);
-        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        out.push_back(integer(item));
+        out.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
         if (comma == std::string::npos) break;
         at = comma + 1;
     }
+    return out;
+}
+
+std::vector<int> selection(const std::string& text) {
+    std::vector<int> out;
+    for (const std::string& item : splitList(text)) out.push_back(integer(item));
     return out;
 }
 
@@ -270,23 +285,31 @@ int runDrops(Args args) {
     return 0;
 }
 
-int runExport(Args args) {
+// The export's options, taken out of `args`.
+struct ExportOptions {
     std::vector<std::string> breaks;
-    for (std::string node; takeOption(args, "--break", node);) breaks.push_back(node);
     std::string nets, steps, scale;
-    if (!takeOption(args, "--nets", nets)) throw UsageError("vent export needs --nets N,...");
-    const bool stepsGiven = takeOption(args, "--steps", steps);
-    const bool scaled = takeOption(args, "--scale", scale);
-    const bool drops = takeFlag(args, "--drops");
-    engine::RunContext run;
-    TerminalEngineHost host;
-    ventilation::forgetAirFlowNets();
-    if (const int code = openAndRun(args, run, host); code != 0) return code;
-    if (!markBreaks(breaks)) return 1;
+    bool netsGiven = false, stepsGiven = false, scaled = false, drops = false;
+};
+ExportOptions takeExportOptions(Args& args) {
+    ExportOptions o;
+    for (std::string node; takeOption(args, "--break", node);) o.breaks.push_back(node);
+    o.netsGiven = takeOption(args, "--nets", o.nets);
+    o.stepsGiven = takeOption(args, "--steps", o.steps);
+    o.scaled = takeOption(args, "--scale", o.scale);
+    o.drops = takeFlag(args, "--drops");
+    return o;
+}
+
+// The export request as the window makes it, after the run: breaks marked,
+// nets shown, vents generated where missing. Empty `nets` in the result when a
+// break node is missing.
+std::optional<ventilation::BriskoExportRequest> exportRequest(const ExportOptions& o) {
+    if (!markBreaks(o.breaks)) return std::nullopt;
     const ventilation::AirFlowNets built = ventilation::showAirFlowNets();
     const char sep = base::decimalSeparator();
     ventilation::BriskoExportRequest request;
-    request.nets = selection(nets);
+    if (o.netsGiven) request.nets = selection(o.nets);
     std::sort(request.nets.begin(), request.nets.end());
     request.nets.erase(std::unique(request.nets.begin(), request.nets.end()), request.nets.end());
     for (const int l : request.nets)
@@ -294,17 +317,17 @@ int runExport(Args args) {
     const auto& r = model::ProjectSetupRecord;
     request.fromStep = 0;
     request.toStep = static_cast<int>(std::max<std::uint32_t>(r.nSteps, 1)) - 1;
-    if (stepsGiven) {
-        const std::size_t colon = steps.find(':');
+    if (o.stepsGiven) {
+        const std::size_t colon = o.steps.find(':');
         if (colon == std::string::npos) throw UsageError("--steps takes FROM:TO");
-        request.fromStep = integer(steps.substr(0, colon));
-        request.toStep = integer(steps.substr(colon + 1));
+        request.fromStep = integer(o.steps.substr(0, colon));
+        request.toStep = integer(o.steps.substr(colon + 1));
     }
-    request.downScale = scaled;
-    if (scaled) request.downScaleText = scale;
+    request.downScale = o.scaled;
+    if (o.scaled) request.downScaleText = o.scale;
     request.sep = sep;
-    request.addDrops = drops;
-    if (drops) request.drops = ventilation::buildDropConfigs();
+    request.addDrops = o.drops;
+    if (o.drops) request.drops = ventilation::buildDropConfigs();
     // The window gives every node a vent when one has none.
     bool ventsMissing = false;
     for (std::size_t k = 0; k < std::min<std::size_t>(r.nNodes, model::NodeFixed.size()); ++k)
@@ -317,9 +340,164 @@ int runExport(Args args) {
         return true;
     };
     request.timeText = [] { return std::string("the time of the export"); };
+    return request;
+}
+
+int runExport(Args args) {
+    const ExportOptions options = takeExportOptions(args);
+    if (!options.netsGiven) throw UsageError("vent export needs --nets N,...");
+    engine::RunContext run;
+    TerminalEngineHost host;
+    ventilation::forgetAirFlowNets();
+    if (const int code = openAndRun(args, run, host); code != 0) return code;
     try {
-        const ventilation::BriskoExportResult result = ventilation::exportBriskoNets(request);
+        const auto request = exportRequest(options);
+        if (!request) return 1;
+        const ventilation::BriskoExportResult result = ventilation::exportBriskoNets(*request);
         for (const std::string& line : result.memoLines) std::cout << line << '\n';
+    } catch (const ventilation::VentInputError& e) {
+        std::cerr << "message: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+std::string clockText() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%H:%M:%S", &local);
+    return buf;
+}
+
+// "Run selected nets" (or, with --files, "Run selected output files"), then
+// the window's poll once a second until every output has arrived.
+int runRun(Args args) {
+    const ExportOptions options = takeExportOptions(args);
+    const bool bash = takeFlag(args, "--bash");
+    const bool log = takeFlag(args, "--log");
+    std::string files, timeout = "60";
+    const bool filesGiven = takeOption(args, "--files", files);
+    takeOption(args, "--timeout", timeout);
+    const int seconds = integer(timeout);
+    if (!options.netsGiven && !filesGiven) throw UsageError("vent run needs --nets N,... or --files NAME,...");
+    engine::RunContext run;
+    TerminalEngineHost host;
+    ventilation::forgetAirFlowNets();
+    if (const int code = openAndRun(args, run, host); code != 0) return code;
+    TerminalBuilderUi sink;
+    const auto launcher = ventilation::makeProcessLauncher();
+    ventilation::BriskoStartContext ctx;
+    ctx.launcher = launcher.get();
+    ctx.sink = &sink;
+    ctx.bash = bash;
+    ctx.log = log;
+    ctx.sep = base::decimalSeparator();
+    ctx.timeText = clockText;
+    auto& pending = ventilation::BriskoPending;
+    ventilation::BriskoRunReport report;
+    auto print = [&] {
+        for (const std::string& line : report.memoLines) std::cout << line << '\n';
+        report.memoLines.clear();
+    };
+    try {
+        if (filesGiven) {
+            ventilation::RunSelectedOutputFilesBitBtnClick(splitList(files), pending, ctx, report);
+        } else {
+            auto request = exportRequest(options);
+            if (!request) return 1;
+            ventilation::BriskoRunRequest runRequest;
+            runRequest.selected.assign(map::BriskoNetPipes.size(), false);
+            for (const int l : request->nets) runRequest.selected[static_cast<std::size_t>(l)] = true;
+            runRequest.fromStep = request->fromStep;
+            runRequest.toStep = request->toStep;
+            runRequest.exportNets = [&](const std::vector<bool>& selected) {
+                request->nets.clear();
+                for (std::size_t i = 0; i < selected.size(); ++i)
+                    if (selected[i]) request->nets.push_back(static_cast<int>(i));
+                for (const std::string& line : ventilation::exportBriskoNets(*request).memoLines)
+                    std::cout << line << '\n';
+            };
+            ventilation::BKrunBitBtnClick(runRequest, pending, ctx, report);
+        }
+        print();
+        if (pending.BriskoPendingCount() == 0) return 1;
+        for (int waited = 0; !pending.allReceived() && waited < seconds; ++waited) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            ventilation::Timer1Timer(pending, ctx, ventilation::statFile, report);
+            print();
+        }
+    } catch (const ventilation::VentInputError& e) {
+        std::cerr << "message: " << e.what() << '\n';
+        return 1;
+    }
+    if (!pending.allReceived()) {
+        std::cerr << "message: " << pending.BriskoPendingCount() - pending.received << " of "
+                  << pending.BriskoPendingCount() << " Brisko outputs did not arrive within " << seconds << " s\n";
+        return 1;
+    }
+    return 0;
+}
+
+// Takes the run options (--runs, --seed, --threads and their values) out of
+// `args` into `kept`, after the project; the other words are returned.
+std::vector<std::string> takeWords(Args& args) {
+    Args kept, words;
+    if (args.empty()) throw UsageError("usage: cvtool " + std::string(kVentUsage));
+    kept.push_back(args[0]);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--runs" || args[i] == "--seed" || args[i] == "--threads") {
+            kept.push_back(args[i]);
+            if (i + 1 < args.size()) kept.push_back(args[++i]);
+        } else if (args[i].rfind("--", 0) == 0) {
+            kept.push_back(args[i]);
+        } else {
+            words.push_back(args[i]);
+        }
+    }
+    args = kept;
+    return words;
+}
+
+int runLoad(Args args) {
+    const bool allSteps = takeFlag(args, "--all-steps");
+    std::string scale;
+    const bool scaled = takeOption(args, "--scale", scale);
+    const std::vector<std::string> words = takeWords(args);
+    if (words.empty()) throw UsageError("vent load needs at least one Brisko output file");
+    engine::RunContext run;
+    TerminalEngineHost host;
+    if (const int code = openAndRun(args, run, host); code != 0) return code;
+    ventilation::BriskoLoadOptions options;
+    options.asTimeSteps = !allSteps;
+    options.downScale = scaled;
+    if (scaled) options.downScaleText = scale;
+    options.sep = base::decimalSeparator();
+    std::vector<std::string> paths;
+    for (const std::string& w : words) paths.push_back(std::filesystem::absolute(w).lexically_normal().string());
+    TerminalBuilderUi sink;
+    try {
+        const ventilation::BriskoLoadResult result = ventilation::GetBKoutput(paths, options, sink);
+        for (const std::string& line : result.memo2) std::cout << line << '\n';
+        std::cout << "files loaded\t" << result.filesLoaded << "\nsaved\t" << (result.saved ? 1 : 0) << '\n';
+        return result.filesLoaded == paths.size() ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::cerr << "message: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+int runAirflow(Args args) {
+    const std::vector<std::string> words = takeWords(args);
+    if (words.size() != 1) throw UsageError("vent airflow takes one output file");
+    engine::RunContext run;
+    TerminalEngineHost host;
+    if (const int code = openAndRun(args, run, host); code != 0) return code;
+    try {
+        std::cout << ventilation::WriteCVairFlowFile(std::filesystem::absolute(words[0]).string(),
+                                                     base::decimalSeparator(), model::ParSetRecord.IniHours, clockText)
+                  << '\n';
     } catch (const ventilation::VentInputError& e) {
         std::cerr << "message: " << e.what() << '\n';
         return 1;
@@ -339,6 +517,9 @@ int runVent(const Args& all) {
     if (what == "vents") return runVents(args);
     if (what == "drops") return runDrops(args);
     if (what == "export") return runExport(args);
+    if (what == "run") return runRun(args);
+    if (what == "load") return runLoad(args);
+    if (what == "airflow") return runAirflow(args);
     throw UsageError("usage: cvtool " + std::string(kVentUsage));
 }
 

@@ -337,6 +337,7 @@ TCV_BriskoForm::TCV_BriskoForm(TCV_MainForm* mainForm, base::MessageSink* sink, 
     connect(OpenNodeFileBitBtn, &QPushButton::clicked, this, &TCV_BriskoForm::OpenNodeFileBitBtnClick);
     connect(ExportNetBitBtn, &QPushButton::clicked, this, [this] { ExportNetBitBtnClick(ExportNetBitBtn); });
     connect(BKconfigureBitBtn, &QPushButton::clicked, this, &TCV_BriskoForm::BKconfigureBitBtnClick);
+    connectRunCommands();
     m_configure = new TCV_BKconfigureForm(m_main, m_sink, this);
     m_configure->setWindowFlag(Qt::Window);
     m_saveChooser = [this](const std::string& folder, const std::string& title, const std::string& proposed,
@@ -563,6 +564,10 @@ void TCV_BriskoForm::UseBashCheckBoxClick() {
     const bool local = !UseBashCheckBox->isChecked();
     BKlocalDirectoryBitBtn->setVisible(local);
     BKlocalDirectoryLabel->setVisible(local);
+    LogBriskoOutputCheckBox->setVisible(!local);
+    for (const std::string& warning : ventilation::briskoModeWarnings(!local)) m_sink->inform(warning);
+    LogBriskoOutputCheckBox->setChecked(false);
+    LogFileNameLabel->setVisible(LogBriskoOutputCheckBox->isChecked());
 }
 
 void TCV_BriskoForm::ParameterDefaultBitBtnClick() {

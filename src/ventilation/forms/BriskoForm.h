@@ -15,11 +15,13 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/MessageSink.h"
+#include "ventilation/BriskoLauncher.h"
 
 class QButtonGroup;
 
@@ -148,6 +150,17 @@ public:
     void OpenNodeFileBitBtnClick();
     void ExportNetBitBtnClick(const QObject* Sender);
     void BKconfigureBitBtnClick();
+
+    // ---- Starting Brisko and loading its output (BriskoFormRun.cpp) ----
+    void BKrunBitBtnClick(const QObject* Sender);
+    void RunSelectedOutputFilesBitBtnClick();
+    void Timer1Timer();
+    void GetBKoutputBitBtnClick();
+    void WriteCVairFlowFileBitBtnClick();
+    // How Brisko is started (default: a detached process) and how an output
+    // file is looked at (tests replace both).
+    void setLauncher(std::unique_ptr<ventilation::BriskoLauncher> launcher);
+    void setStatFile(ventilation::StatFile stat) { m_stat = std::move(stat); }
     // The names of the break nodes into BreakNodeListBox.
     void fillBreakNodeList();
 
@@ -170,6 +183,11 @@ private:
     FileChooser m_saveChooser;
     TCV_BKconfigureForm* m_configure = nullptr;
     std::string m_home;
+    std::unique_ptr<ventilation::BriskoLauncher> m_launcher;
+    ventilation::StatFile m_stat;
+    ventilation::BriskoStartContext startContext() const;
+    void showRunReport(const ventilation::BriskoRunReport& report);
+    void connectRunCommands();
 };
 
 // The window of the program (made at start-up).

@@ -1,0 +1,69 @@
+#pragma once
+// Reading Brisko's output files back into the model ("Get Brisko output"):
+// per pipe and step the air flow, velocity and end pressures (PipeLoadedPar),
+// per node and step the pressure and vent flow (NodeVaried), and the node's
+// mark BKloaded. Every selected file is read and checked first; then the rows
+// are stored and GasFlow.pix, the node files, the network file and the
+// project file (hydraulics-cache stamp 0) are written in one transaction, so
+// a load that fails changes nothing, on disk or in memory.
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/MessageSink.h"
+
+namespace corvane::ventilation {
+
+// The nine columns, in the order in which a missing one is reported.
+inline constexpr std::array<const char*, 9> kBriskoOutputHeadings = {
+    "asset_id", "us_node_id", "ds_node_id", "q_pipe", "u", "q_vent", "p_up", "p_dn", "u_err"};
+// Cells of a line that are looked at.
+inline constexpr std::size_t kBriskoOutputCells = 34;
+
+// One stored row: the names as the file gives them (the pipe's drop marker
+// removed, the drop row's downstream node for a drop structure) and the six
+// numbers; an empty or missing cell is no value.
+struct BriskoOutputRow {
+    std::string pipe, usNode, dsNode;
+    std::optional<double> q_pipe, u, q_vent, p_up, p_dn, u_err;
+    std::size_t line = 0;
+};
+
+// Reads the text of one output file (`fileName` without folder, for the
+// messages). Throws VentInputError with the window's message for a missing
+// heading, or "file:line: problem" for a cell that is no number or a drop
+// structure cut short; nothing is read then. Numbers take "." or ",".
+std::vector<BriskoOutputRow> readBriskoOutput(std::string_view text, const std::string& fileName);
+
+// The time step of a file: the whole number between "_dt_" and ".txt" of its
+// name (without folder), when `asTimeSteps`; 0 otherwise. Nothing when the
+// text between is no whole number.
+std::optional<std::size_t> briskoOutputStep(const std::string& path, bool asTimeSteps);
+
+struct BriskoLoadOptions {
+    bool asTimeSteps = true;      // LoadAsTimeVarCheckBox
+    bool downScale = false;       // DownScaleCheckBox
+    std::string downScaleText = "2"; // DownScaleEdit
+    char sep = '.';               // the system's decimal separator
+};
+struct BriskoLoadResult {
+    std::vector<std::string> memo2;   // one summary line per file stored
+    std::size_t filesLoaded = 0;
+    bool saved = false;               // the files were written
+    // The setting of the last register entry that matched (for DownScaleCheckBox and DownScaleEdit).
+    std::optional<bool> doScaling;
+    std::optional<double> scale;
+};
+
+// GetBKoutputBitBtnClick without the window: reads every file of `paths`
+// (a refused one is told through `sink`, the others go on), stores them and
+// runs SaveLoadedAirFlowResults; when no file could be read nothing is
+// stored or written. Throws base::FileError (nothing changed)
+// when the files cannot be written or the structure is being edited.
+BriskoLoadResult GetBKoutput(const std::vector<std::string>& paths, const BriskoLoadOptions& options,
+                             base::MessageSink& sink);
+
+} // namespace corvane::ventilation

@@ -1,0 +1,174 @@
+// Reading Brisko's output files: the headings and their messages, the cells
+// as numbers, drop structures, and the time step of a file name.
+#include <gtest/gtest.h>
+
+#include "ventilation/BriskoReadBack.h"
+#include "ventilation/NodeVents.h"
+
+namespace corvane::ventilation {
+namespace {
+
+const std::string kHeads = "asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\n";
+
+std::string refusal(const std::string& text) {
+    try {
+        readBriskoOutput(text, "f.txt");
+    } catch (const VentInputError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+class MissingHeading : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(MissingHeading, IsReportedFirstWithItsMessage) {
+    const std::size_t h = GetParam();
+    std::string heads;
+    for (std::size_t k = 0; k < kBriskoOutputHeadings.size(); ++k)
+        if (k != h) heads += std::string(kBriskoOutputHeadings[k]) + "\t";
+    const std::string message = refusal(heads + "\nP1\tN1\tN2\t1\t2\t3\t4\t5\t6\n");
+    EXPECT_EQ(message.rfind("f.txt is missing ", 0), 0u) << message;
+    EXPECT_NE(message.find(std::string("\"") + kBriskoOutputHeadings[h] + "\". The loading of data is aborted."),
+              std::string::npos)
+        << message;
+}
+INSTANTIATE_TEST_SUITE_P(EachHeading, MissingHeading, ::testing::Range<std::size_t>(0, 9));
+
+TEST(BriskoOutput, HeadingsMatchWithoutCaseWithinTheFirst34Cells) {
+    EXPECT_EQ(refusal("ASSET_ID\tUs_Node_Id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\n"), "");
+    EXPECT_NE(refusal(" asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\n").find("\"asset_id\""),
+              std::string::npos);
+    std::string late;
+    for (int c = 0; c < 34; ++c) late += "x\t";
+    late += kHeads;
+    EXPECT_NE(refusal(late).find("is missing the pipe name column"), std::string::npos);
+    EXPECT_TRUE(readBriskoOutput(kHeads, "f.txt").empty());
+}
+
+TEST(BriskoOutput, CellsAreNumbersWithEitherSeparatorOrEmpty) {
+    const auto rows = readBriskoOutput(
+        kHeads + "P1.2\tN1\tN2\t\t0,5\t1.5e-3\t101324\t101323,5\t0.0001\r\nP3\tN2\r\n", "f.txt");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].pipe, "P1.2");
+    EXPECT_FALSE(rows[0].q_pipe);
+    EXPECT_DOUBLE_EQ(*rows[0].u, 0.5);
+    EXPECT_DOUBLE_EQ(*rows[0].q_vent, 1.5e-3);
+    EXPECT_DOUBLE_EQ(*rows[0].p_dn, 101323.5);
+    // A short row: what it lacks is not given (nothing taken from the row before).
+    EXPECT_EQ(rows[1].dsNode, "");
+    EXPECT_FALSE(rows[1].u);
+    EXPECT_EQ(refusal(kHeads + "P1\tN1\tN2\tabc\t1\t1\t1\t1\t1\n"), "f.txt:2: the q_pipe cell \"abc\" is no number");
+}
+
+TEST(BriskoOutput, ADropStructureIsOneRowEndingAtTheRealNode) {
+    const std::string name(60, 'L');
+    const std::string text = kHeads + name + "_-_UPpipe_-_3\tN4\tN5_-_DropNode_-_3\t1\t2\t3\t4\t5\t6\n" +
+                             name + "_-_Drop_-_3\tN5_-_DropNode_-_3\tN5\t9\t9\t9\t9\t9\t9\n" + name +
+                             "_-_Return_-_3\tN5\tN5_-_DropNode_-_3\t9\t9\t9\t9\t9\t9\nP9\tN5\tN6\t1\t1\t1\t1\t1\t1\n";
+    const auto rows = readBriskoOutput(text, "f.txt");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].pipe, name);
+    EXPECT_EQ(rows[0].dsNode, "N5");
+    EXPECT_DOUBLE_EQ(*rows[0].p_dn, 5);
+    EXPECT_EQ(rows[1].pipe, "P9");
+    EXPECT_EQ(rows[1].line, 5u);
+    EXPECT_EQ(refusal(kHeads + "P_-_uppipe_-_1\tA\tB\t1\t1\t1\t1\t1\t1\nP_-_Drop_-_1\tB\tC\t1\t1\t1\t1\t1\t1\n"),
+              "f.txt:2: the drop structure's air return row is missing");
+}
+
+TEST(BriskoOutput, TheStepComesFromTheFileName) {
+    EXPECT_EQ(briskoOutputStep("/o/p_BKoutput_Net0000_dt_3.txt", true), 3u);
+    EXPECT_EQ(briskoOutputStep("/o/p_BKoutput_Net0000_dt_3.txt", false), 0u);
+    EXPECT_EQ(briskoOutputStep("/x_dt_3/p_BKoutput_Net0000.txt", true), 0u);
+    EXPECT_FALSE(briskoOutputStep("/o/p_dt_x.txt", true));
+    EXPECT_FALSE(briskoOutputStep("/o/p_dt_.txt", true));
+}
+
+} // namespace
+} // namespace corvane::ventilation
+
+// The load on a small project held in memory, its files in a temporary folder.
+#include "base/FileIO.h"
+#include "base/RecordingMessageSink.h"
+#include "model/Globals.h"
+#include "project/ProjectFiles.h"
+#include "support/TempDir.h"
+
+namespace corvane::ventilation {
+namespace {
+
+class BriskoLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedProject = model::ProjectSetupRecord;
+        savedCurrent = model::CurrentProjectRecord;
+        auto& r = model::ProjectSetupRecord;
+        r = {};
+        r.nPipes = 3;
+        r.nNodes = 4;
+        r.nSteps = 1;
+        r.BKPatmGround = 101325;
+        r.GasFlowRecordFile.assignUtf8(dir.file("p_GasFlow.pix"));
+        r.NodeVariedRecordFile.assignUtf8(dir.file("p.nov"));
+        r.NodeFixedRecordFile.assignUtf8(dir.file("p.nof"));
+        r.NetworkRecordFile.assignUtf8(dir.file("p.net"));
+        r.BKRootDir.assignUtf8(dir.path());
+        r.HydraulicsStamp = 5;
+        model::CurrentProjectRecord.ProjectFile.assignUtf8(dir.file("p.cvp"));
+        project::writeProjectFile();
+        model::PipeLayout.assign(3, {});
+        model::NodeFixed.assign(4, {});
+        model::NodeVaried.assign(4, 1);
+        model::PipeLoadedPar.assign(3, 2);
+        // Two pipes of one name (the lower index takes the rows) and one with a comma.
+        for (const auto& [p, name] : {std::pair{0, "P1"}, {1, "p1"}, {2, "P1,2"}})
+            model::PipeLayout[static_cast<std::size_t>(p)].PipeName.assign(name);
+        for (int n = 0; n < 4; ++n) model::NodeFixed[static_cast<std::size_t>(n)].Name.assign("N" + std::to_string(n));
+        base::writeFileAtomic(dir.file("out.txt"), "asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\n"
+                                                   "P1\tN0\tN1\t0.5\t1\t0.1\t100\t99\t0\n"
+                                                   "P1.2\tn1\tN2\t0.25\t1\t0.1\t98\t97\t0\n");
+    }
+    void TearDown() override {
+        base::setFileStepHook({});
+        model::ProjectSetupRecord = savedProject;
+        model::CurrentProjectRecord = savedCurrent;
+    }
+    testing::TempDir dir;
+    model::ProjectSetupRecordT savedProject;
+    model::CurrentProjectRecordT savedCurrent;
+    base::RecordingMessageSink sink;
+};
+
+TEST_F(BriskoLoad, NamesMatchWithoutCaseLowestIndexFirstAndCommasAsPoints) {
+    BriskoLoadOptions options;
+    options.downScale = true; // no register: the window's factor
+    options.downScaleText = "2";
+    const BriskoLoadResult result = GetBKoutput({dir.file("out.txt")}, options, sink);
+    ASSERT_EQ(result.filesLoaded, 1u);
+    EXPECT_DOUBLE_EQ(model::PipeLoadedPar[0][0].BKQg, 2.0);
+    EXPECT_FALSE(model::PipeLoadedPar[1][0].BKQgLoaded);
+    EXPECT_DOUBLE_EQ(model::PipeLoadedPar[2][0].BKQg, 1.0);
+    // N1 is upstream in the second row: its pressure is that row's p_up.
+    EXPECT_DOUBLE_EQ(model::NodeVaried[1][0].BK_p, 98);
+    EXPECT_DOUBLE_EQ(model::NodeVaried[2][0].BK_p, 97);
+    EXPECT_DOUBLE_EQ(model::NodeVaried[3][0].BK_p, 101325);
+    EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, 0.0);
+    EXPECT_EQ(project::readProjectFile(dir.file("p.cvp")).HydraulicsStamp, 0.0);
+    EXPECT_TRUE(base::fileExists(dir.file("p.nov")));
+}
+
+TEST_F(BriskoLoad, AFailedSaveChangesNothingInMemoryOrOnDisk) {
+    base::setFileStepHook([](base::FileStep step, const std::string& path) {
+        return step == base::FileStep::Rename && path.find("p.nof") != std::string::npos ? ENOSPC : 0;
+    });
+    EXPECT_THROW(GetBKoutput({dir.file("out.txt")}, BriskoLoadOptions{}, sink), base::FileError);
+    EXPECT_FALSE(model::PipeLoadedPar[0][0].BKQgLoaded);
+    EXPECT_DOUBLE_EQ(model::NodeVaried[1][0].BK_p, 0);
+    EXPECT_FALSE(model::NodeFixed[0].BKloaded);
+    EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, 5.0);
+    EXPECT_FALSE(base::fileExists(dir.file("p_GasFlow.pix")));
+    EXPECT_EQ(project::readProjectFile(dir.file("p.cvp")).HydraulicsStamp, 5.0);
+}
+
+} // namespace
+} // namespace corvane::ventilation
