@@ -2,6 +2,9 @@
 // program reads no command line; the working folder is the current folder.
 #include <QApplication>
 
+#include "automation/forms/FlowVarOutputForm.h"
+#include "automation/forms/RunStochasticForm.h"
+#include "automation/forms/StoOutputForm.h"
 #include "editing/forms/ExportModNetForm.h"
 #include "editing/forms/DeletePipesForm.h"
 #include "editing/forms/EditNetLayoutForm.h"
@@ -166,6 +169,28 @@ int main(int argc, char** argv) {
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());
     };
+    // The stochastic series: the run window ("Run stochastic") and the output
+    // points of the project's mode ("What to plot Stochastic" and the run
+    // window's "What to plot"), all modeless; a pipe double-clicked on the map
+    // is selected in the open stochastic output window too.
+    {
+        auto* stoOutput = new TCV_StoOutputForm(*CV_MainForm, CV_MainForm);
+        auto* flowVarOutput = new TCV_FlowVarOutputForm(*CV_MainForm, CV_MainForm);
+        const auto whatToPlot = [stoOutput, flowVarOutput] { showOutputPointWindow(*stoOutput, *flowVarOutput); };
+        auto* runStochastic = new TCV_RunStochasticForm(*CV_MainForm, whatToPlot, CV_MainForm);
+        for (QWidget* w : std::initializer_list<QWidget*>{stoOutput, flowVarOutput, runStochastic})
+            w->setAttribute(Qt::WA_QuitOnClose, false);
+        CV_MainForm->setStochasticWindows(
+            [runStochastic] {
+                runStochastic->show();
+                runStochastic->raise();
+                runStochastic->activateWindow();
+            },
+            whatToPlot);
+        CV_MainForm->toolHooks().stochasticOutputPipeListBoxClick = [stoOutput](int row) {
+            stoOutput->selectPipeListRow(row);
+        };
+    }
     CV_ParInputForm->fitUnits = [] { CV_SetupForm->FitUnits(); };
     // Start-up: the main window's creation has read or repaired the parameter file.
     CV_SetupForm->FitUnits();

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "FuzzProject.h"
+#include "automation/PlotPoints.h"
 #include "base/Cp1252.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
@@ -373,7 +374,50 @@ std::string nodeVentSeed() {
            "N1,2\t0.5\t1\t1\t0.6\t100\t10\t266\t-1\r\n";
 }
 
-constexpr auto kCount = 29;
+// The same bytes as a stochastic (".pls") and a flow-variation (".plv") point
+// file: read and validated, listed as the windows list them and checked
+// against a network of three pipes as a series checks them.
+bool runPlotPoints(std::string_view bytes) {
+    model::PipeLayout.assign(3, {});
+    model::PipeLayout[0].PipeName.assign("P1");
+    model::ProjectSetupRecord.nPipes = 3;
+    const std::string path = projectFile("p_links.pls");
+    writeInput(path, bytes);
+    bool read = false;
+    try {
+        const auto points = automation::readStoPoints(path);
+        for (const auto& p : points) (void)automation::stoPointLine(p);
+        (void)automation::anyTicked(points);
+        (void)automation::stoPointsOutsideNetwork(points, path);
+        read = true;
+    } catch (const base::FileError&) {
+    }
+    try {
+        const auto points = automation::readFvarPoints(path);
+        for (const auto& p : points) (void)automation::fvarPointLine(p);
+        (void)automation::anyTicked(points);
+        (void)automation::fvarPointsOutsideNetwork(points, path);
+        read = true;
+    } catch (const base::FileError&) {
+    }
+    return read;
+}
+
+std::string plotPointsSeed() {
+    model::PlotPointsSto a{};
+    a.PipeNumber = 1;
+    a.Position = 12.0;
+    a.Parameter[1] = a.Parameter[17] = true;
+    model::PlotPointsSto b{};
+    b.PipeNumber = 0;
+    b.UpNode = true;
+    b.Parameter[20] = true;
+    std::string bytes(reinterpret_cast<const char*>(&a), sizeof a);
+    bytes.append(reinterpret_cast<const char*>(&b), sizeof b);
+    return bytes; // 96 bytes: two ".pls" points and three ".plv" points
+}
+
+constexpr auto kCount = 30;
 const std::array<Target, kCount> kTargets{{
     {"link", "link (pipe) text file, converted in memory", runLink, [] { return textSeed("links/divider.txt"); }},
     {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
@@ -429,6 +473,7 @@ const std::array<Target, kCount> kTargets{{
     {"truncation-nodes", "truncation-nodes file, and the same bytes as a network file searched for pipe lines",
      runTruncationNodes, [] { return std::string("N5\r\nN3\r\nN8\r\n"); }},
     {"node-vents", "node vent data file (_GasNodeData.prn)", runNodeVentFile, nodeVentSeed},
+    {"plot-points", "output point files (.pls and .plv)", runPlotPoints, plotPointsSeed},
 }};
 
 } // namespace

@@ -346,7 +346,8 @@ void TCV_MainForm::Plotpipeprofiletofile1Click() {
 // ---- Runs ------------------------------------------------------------------------------
 
 std::vector<QObject*> TCV_MainForm::commandsLockedByRun() const {
-    return {RunBitBtn,
+    std::vector<QObject*> commands = m_runCommandsElsewhere;
+    for (QObject* c : std::initializer_list<QObject*>{RunBitBtn,
             RunModelOnce,
             Exit1,
             Buildinputfile1,
@@ -356,7 +357,9 @@ std::vector<QObject*> TCV_MainForm::commandsLockedByRun() const {
             ImportparametersFromINIfile,
             SavePoPnBitBtn,
             Resetallgraphs1,
-            FromToPipeCalcSpeedButton};
+            FromToPipeCalcSpeedButton})
+        commands.push_back(c);
+    return commands;
 }
 
 void TCV_MainForm::closeEvent(QCloseEvent* event) {
