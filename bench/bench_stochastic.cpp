@@ -1,6 +1,7 @@
 // A stochastic series of a generated 1,000-pipe network with 24 hourly steps
-// in flow-variation mode, 10 output points x 23 quantities, ModifyQ and kFric
-// drawn: the series in one process ("--jobs 1") against one "cvtool run" per
+// in flow-variation mode, 10 output points x 23 quantities (the factory
+// parameter set; drawn values that stop a run of this network would end the
+// series early and falsify the times): the series in one process ("--jobs 1") against one "cvtool run" per
 // run, and the same series in worker processes ("--jobs W"). Every figure is
 // the wall time of a whole cvtool process, as a user starts it.
 //
@@ -20,10 +21,7 @@
 
 #include "GeneratedProject.h"
 #include "automation/PlotPoints.h"
-#include "base/RecordFile.h"
 #include "model/Globals.h"
-#include "model/ParSetRecord.h"
-#include "model/ParameterTable.h"
 #include "project/conversions/FlowConversion.h"
 
 namespace {
@@ -65,11 +63,6 @@ bool buildProject() {
     ui.chosenFile = (dir / "flows.txt").string();
     base::writeFileAtomic(ui.chosenFile, dayFlows());
     if (project::ConvertFlowFile(ui, false, true) != project::ConversionResult::Converted) return false;
-    const std::string par = model::ProjectSetupRecord.ParFileName.utf8();
-    auto set = base::readSingleRecord<model::ParSetRecordT>(par);
-    for (const char* key : {"kFric", "ModifyQ"})
-        set.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Distribution = "Normal";
-    base::writeSingleRecord(par, set);
     std::vector<model::PlotPointsFvar> points(10);
     for (std::size_t i = 0; i < points.size(); ++i) {
         points[i].PipeNumber = static_cast<std::uint32_t>(i * 97 % kPipes);

@@ -11,20 +11,11 @@
 #include "map/PipeNameIndex.h"
 #include "model/Globals.h"
 #include "project/ProjectFiles.h"
+#include "automation/forms/PointWindowSupport.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
 
 namespace corvane::ui {
-
-namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-} // namespace
 
 TCV_FlowVarOutputForm::TCV_FlowVarOutputForm(TCV_MainForm& mainForm, QWidget* parent)
     : QDialog(parent), m_main(mainForm) {
@@ -44,11 +35,7 @@ TCV_FlowVarOutputForm::TCV_FlowVarOutputForm(TCV_MainForm& mainForm, QWidget* pa
     for (QRadioButton* b : m_radio) radios->addWidget(b);
     m_radio[0]->setChecked(true);
     CheckListBox1 = named(new QListWidget(this), "CheckListBox1");
-    for (const auto& p : automation::fvarParameters()) {
-        auto* item = new QListWidgetItem(QString::fromUtf8(p.label), CheckListBox1);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    for (const auto& p : automation::fvarParameters()) addCheckLine(CheckListBox1, QString::fromUtf8(p.label));
     ListBox2 = named(new QListWidget(this), "ListBox2");
     SaveThisPlotButton = named(new QPushButton(QStringLiteral("Save this plot"), this), "SaveThisPlotButton");
     ClearThisPlotButton = named(new QPushButton(QStringLiteral("Clear this plot"), this), "ClearThisPlotButton");
@@ -83,18 +70,9 @@ int TCV_FlowVarOutputForm::radioIndex() const { return m_radio[1]->isChecked() ?
 void TCV_FlowVarOutputForm::setRadioIndex(int index) { m_radio[index == 1 ? 1 : 0]->setChecked(true); }
 
 void TCV_FlowVarOutputForm::FormShow() {
-    engine::EngineHost& host = m_main.runHost();
-    const std::string network = model::ProjectSetupRecord.NetworkRecordFile.utf8();
-    if (!model::NetworkLoaded && !network.empty() && base::fileExists(network)) project::Loadconvertednetwork(host, host);
-    if (!model::NetworkLoaded) {
-        m_main.messageSink().inform("A network file must be defined and existing before loading a flow file");
-        return;
-    }
+    if (!networkForPointWindow(m_main)) return;
     ListBox1->clear();
-    // Sorted as the main window's pipe list, so that its rows and these agree.
-    map::PipeNameIndex names;
-    names.rebuild();
-    for (std::size_t row = 0; row < names.size(); ++row) ListBox1->addItem(toQ(base::cp1252ToUtf8(names.name(row))));
+    fillSortedPipeNames(ListBox1);
     for (int k = 0; k < CheckListBox1->count(); ++k) CheckListBox1->item(k)->setCheckState(Qt::Unchecked);
     if (ListBox1->count() > 0) ListBox1->setCurrentRow(0);
     ListBox2->clear();
@@ -113,30 +91,19 @@ void TCV_FlowVarOutputForm::SaveThisPlotButtonClick() {
     if (!item) return;
     const int pipe = automation::pipeIndexByName(fromQ(item->text()));
     if (pipe < 0) return;
-    automation::FvarTicks ticks{};
-    for (int k = 0; k < CheckListBox1->count() && static_cast<std::size_t>(k) < ticks.size(); ++k)
-        ticks[static_cast<std::size_t>(k)] = CheckListBox1->item(k)->checkState() == Qt::Checked;
-    model::FvarPlotPoints.resize(static_cast<std::size_t>(ListBox2->count()));
-    if (model::FvarPlotPoints.size() >= 65535) return; // the count is 16 bits wide
-    model::FvarPlotPoints.push_back(automation::makeFvarPoint(pipe, radioIndex(), ticks));
-    model::FvarPlotPointCount = static_cast<std::uint16_t>(model::FvarPlotPoints.size());
+    const auto ticks = tickedRows<automation::kFvarParameterCount>(CheckListBox1);
+    if (!appendPoint(ListBox2, model::FvarPlotPoints, model::FvarPlotPointCount,
+                     automation::makeFvarPoint(pipe, radioIndex(), ticks)))
+        return;
     ListBox2->addItem(toQ(automation::fvarPointLine(model::FvarPlotPoints.back())));
 }
 
 void TCV_FlowVarOutputForm::ClearThisPlotButtonClick() {
-    const int row = ListBox2->currentRow();
-    if (row < 0) return;
-    delete ListBox2->takeItem(row);
-    if (static_cast<std::size_t>(row) < model::FvarPlotPoints.size())
-        model::FvarPlotPoints.erase(model::FvarPlotPoints.begin() + row);
-    model::FvarPlotPoints.resize(static_cast<std::size_t>(ListBox2->count()));
-    model::FvarPlotPointCount = static_cast<std::uint16_t>(model::FvarPlotPoints.size());
+    removeSelectedPoint(ListBox2, model::FvarPlotPoints, model::FvarPlotPointCount);
 }
 
 void TCV_FlowVarOutputForm::ClearAllPlotsButtonClick() {
-    ListBox2->clear();
-    model::FvarPlotPoints.clear();
-    model::FvarPlotPointCount = 0;
+    removeAllPoints(ListBox2, model::FvarPlotPoints, model::FvarPlotPointCount);
 }
 
 void TCV_FlowVarOutputForm::OKBitBtnClick() {

@@ -8,20 +8,11 @@
 #include "automation/forms/FlowVarOutputForm.h"
 #include "automation/forms/StoOutputForm.h"
 #include "model/Globals.h"
+#include "automation/forms/PointWindowSupport.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
 
 namespace corvane::ui {
-
-namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-} // namespace
 
 void showOutputPointWindow(TCV_StoOutputForm& steady, TCV_FlowVarOutputForm& flowVariation) {
     QDialog* window = &steady;

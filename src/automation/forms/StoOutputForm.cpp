@@ -13,20 +13,11 @@
 #include "model/Globals.h"
 #include "project/ProjectFiles.h"
 #include "project/forms/BuildInputForm.h"
+#include "automation/forms/PointWindowSupport.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
 
 namespace corvane::ui {
-
-namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-} // namespace
 
 TCV_StoOutputForm::TCV_StoOutputForm(TCV_MainForm& mainForm, QWidget* parent) : QDialog(parent), m_main(mainForm) {
     setObjectName(QStringLiteral("StoOutputForm"));
@@ -98,31 +89,18 @@ void TCV_StoOutputForm::closeEvent(QCloseEvent* event) {
 }
 
 void TCV_StoOutputForm::FormShow() {
-    engine::EngineHost& host = m_main.runHost();
-    const std::string network = model::ProjectSetupRecord.NetworkRecordFile.utf8();
-    if (!model::NetworkLoaded && !network.empty() && base::fileExists(network)) project::Loadconvertednetwork(host, host);
-    if (!model::NetworkLoaded) {
-        m_main.messageSink().inform("A network file must be defined and existing before loading a flow file");
-        return;
-    }
+    if (!networkForPointWindow(m_main)) return;
     {
         const QSignalBlocker block(PipeListBox);
         CheckListBox1->clear();
         ListBox2->clear();
         PipeListBox->clear();
-        // Sorted as the main window's pipe list, so that its rows and these agree.
-        map::PipeNameIndex names;
-        names.rebuild();
-        for (std::size_t row = 0; row < names.size(); ++row)
-            PipeListBox->addItem(toQ(base::cp1252ToUtf8(names.name(row))));
+        fillSortedPipeNames(PipeListBox);
     }
     automation::StoParameterNamesType parameterNames;
     automation::FillStoParameterNames(parameterNames);
-    for (std::size_t k = 0; k < parameterNames.size(); ++k) {
-        auto* item = new QListWidgetItem(toQ("P" + std::to_string(k) + ": " + parameterNames[k]), CheckListBox1);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    for (std::size_t k = 0; k < parameterNames.size(); ++k)
+        addCheckLine(CheckListBox1, toQ("P" + std::to_string(k) + ": " + parameterNames[k]));
     if (PipeListBox->count() > 0) PipeListBox->setCurrentRow(0);
     PipeListBoxClick();
     try {
@@ -144,10 +122,7 @@ int TCV_StoOutputForm::selectedPipe() const {
 }
 
 automation::StoTicks TCV_StoOutputForm::ticks() const {
-    automation::StoTicks t{};
-    for (int k = 0; k < CheckListBox1->count() && static_cast<std::size_t>(k) < t.size(); ++k)
-        t[static_cast<std::size_t>(k)] = CheckListBox1->item(k)->checkState() == Qt::Checked;
-    return t;
+    return tickedRows<automation::kStoParameterCount>(CheckListBox1);
 }
 
 void TCV_StoOutputForm::listPoints() {
@@ -172,11 +147,10 @@ void TCV_StoOutputForm::ChosePipeBitBtnClick() { selectPipeListRow(m_main.PipeLi
 void TCV_StoOutputForm::SaveButtonClick() {
     const int pipe = selectedPipe();
     if (pipe < 0) return;
-    model::StoPlotPoints.resize(static_cast<std::size_t>(ListBox2->count()));
-    if (model::StoPlotPoints.size() >= 65535) return; // the count is 16 bits wide
-    model::StoPlotPoints.push_back(automation::makeStoPoint(pipe, TrackBar1->value(), TrackBar1->maximum(),
-                                                            UpNodeOutCheckBox->isChecked(), ticks()));
-    model::StoPlotPointCount = static_cast<std::uint16_t>(model::StoPlotPoints.size());
+    if (!appendPoint(ListBox2, model::StoPlotPoints, model::StoPlotPointCount,
+                     automation::makeStoPoint(pipe, TrackBar1->value(), TrackBar1->maximum(),
+                                              UpNodeOutCheckBox->isChecked(), ticks())))
+        return;
     ListBox2->addItem(toQ(automation::stoPointLine(model::StoPlotPoints.back())));
 }
 
@@ -191,19 +165,11 @@ void TCV_StoOutputForm::ListBox2DblClick() {
 }
 
 void TCV_StoOutputForm::ClearThisPlotButtonClick() {
-    const int row = ListBox2->currentRow();
-    if (row < 0) return;
-    delete ListBox2->takeItem(row);
-    if (static_cast<std::size_t>(row) < model::StoPlotPoints.size())
-        model::StoPlotPoints.erase(model::StoPlotPoints.begin() + row);
-    model::StoPlotPoints.resize(static_cast<std::size_t>(ListBox2->count()));
-    model::StoPlotPointCount = static_cast<std::uint16_t>(model::StoPlotPoints.size());
+    removeSelectedPoint(ListBox2, model::StoPlotPoints, model::StoPlotPointCount);
 }
 
 void TCV_StoOutputForm::ClearAllPlotsButtonClick() {
-    ListBox2->clear();
-    model::StoPlotPoints.clear();
-    model::StoPlotPointCount = 0;
+    removeAllPoints(ListBox2, model::StoPlotPoints, model::StoPlotPointCount);
 }
 
 void TCV_StoOutputForm::SaveSetBitBtnClick() {
