@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "GeneratedProject.h"
+#include "GeneratedSewer.h"
 #include "automation/PlotPoints.h"
 #include "model/Globals.h"
 #include "project/conversions/FlowConversion.h"
@@ -39,29 +40,20 @@ int seriesRuns() {
 
 std::filesystem::path folder() { return std::filesystem::temp_directory_path() / "corvane-bench-stochastic"; }
 
-// Flows at every node over one day (L/s), a morning and an evening peak.
-std::string dayFlows() {
-    std::string text = "Node\tAverage";
-    for (int k = 0; k < kSteps; ++k) text += "\t" + std::to_string(k);
-    text += "\tKind\r\nUnits\tL/s\r\n";
-    for (std::size_t n = 0; n < model::NodeFixed.size(); ++n) {
-        const double mean = 0.05 + 0.01 * static_cast<double>(n % 5);
-        text += std::string(model::NodeFixed[n].Name.view()) + "\t" + benchsupport::number(mean);
-        for (int k = 0; k < kSteps; ++k)
-            text += "\t" + benchsupport::number(mean * ((k >= 7 && k <= 9) || (k >= 18 && k <= 20) ? 1.8 : 0.7));
-        text += "\tResidential\r\n";
-    }
-    return text;
-}
-
-// The project, its drawn parameters and its output points; built once in a
+// The project and its output points; built once in a
 // child process (the model globals of this one stay untouched).
 bool buildProject() {
     const std::filesystem::path dir = folder();
-    if (!benchsupport::convertGeneratedNetwork(dir, kPipes)) return false;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    base::setDecimalSeparator('.');
     benchsupport::QuietBuilderUi ui;
+    ui.chosenFile = (dir / "links.txt").string();
+    base::writeFileAtomic(ui.chosenFile, benchsupport::generatedSewerLinkFile(kPipes));
+    if (project::createProjectFile((dir / "bench.cvp").string(), ui) != project::CommandResult::Done) return false;
+    if (project::ConvertLinkFile(ui, false) != project::ConversionResult::Converted) return false;
     ui.chosenFile = (dir / "flows.txt").string();
-    base::writeFileAtomic(ui.chosenFile, dayFlows());
+    base::writeFileAtomic(ui.chosenFile, benchsupport::generatedFlowFile(kSteps));
     if (project::ConvertFlowFile(ui, false, true) != project::ConversionResult::Converted) return false;
     std::vector<model::PlotPointsFvar> points(10);
     for (std::size_t i = 0; i < points.size(); ++i) {

@@ -270,8 +270,11 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
     // The rows the parts hold, in run order; after a stop the runs that never
     // came are missing, and the file keeps every row written.
     std::vector<std::string> written;
-    for (const auto& part : parts)
-        if (std::filesystem::exists(part)) written.push_back(part);
+    for (const auto& part : parts) {
+        // A flow-variation part stopped before its first run holds nothing.
+        std::error_code ec;
+        if (std::filesystem::file_size(part, ec) > 0 && !ec) written.push_back(part);
+    }
     std::string mergeError;
     if (!target.empty() && !written.empty()) {
         const bool stopped = asked != WorkerStop::None || !mine.complete;
