@@ -24,6 +24,7 @@
 #include "support/FixtureProject.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
+#include "support/TsvRows.h"
 
 using namespace corvane;
 using corvane::testing::runCvtool;
@@ -31,19 +32,7 @@ using corvane::testing::TempDir;
 
 namespace {
 
-std::vector<std::string> crlfLines(const std::string& text) {
-    std::vector<std::string> out;
-    for (std::size_t s = 0; s < text.size();) {
-        const std::size_t e = text.find("\r\n", s);
-        if (e == std::string::npos) {
-            out.push_back(text.substr(s));
-            break;
-        }
-        out.push_back(text.substr(s, e - s));
-        s = e + 2;
-    }
-    return out;
-}
+using corvane::testing::crlfLines;
 
 class SeriesStop : public ::testing::TestWithParam<int> {
 protected:

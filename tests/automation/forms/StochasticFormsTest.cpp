@@ -25,6 +25,7 @@
 #include "engine/quality/RunCommands.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
+#include "support/TsvRows.h"
 #include "ui/main/MainFormFixture.h"
 #include "ui/platform/ChartSeries.h"
 
@@ -32,19 +33,7 @@ using namespace corvane;
 
 namespace {
 
-std::vector<std::string> crlfLines(const std::string& text) {
-    std::vector<std::string> out;
-    for (std::size_t s = 0; s < text.size();) {
-        const std::size_t e = text.find("\r\n", s);
-        if (e == std::string::npos) {
-            out.push_back(text.substr(s));
-            break;
-        }
-        out.push_back(text.substr(s, e - s));
-        s = e + 2;
-    }
-    return out;
-}
+using corvane::testing::crlfLines;
 
 class StochasticWindows : public corvane::testing::MainFormWithBuilder {
 protected:
