@@ -22,6 +22,7 @@
 #include "GeneratedProject.h"
 #include "GeneratedSewer.h"
 #include "automation/PlotPoints.h"
+#include "automation/SeriesOutput.h"
 #include "model/Globals.h"
 #include "project/conversions/FlowConversion.h"
 
@@ -118,6 +119,42 @@ void BM_Series(benchmark::State& state) {
     state.counters["runs"] = runs;
 }
 
+// One flow-variation data line of 100 points x 23 quantities x 96 steps,
+// from arrays as a run leaves them (target: under 50 ms).
+void BM_FlowVarLine(benchmark::State& state) {
+    constexpr std::size_t pipes = 100, steps = 96;
+    model::ProjectSetupRecord.nPipes = pipes;
+    model::ProjectSetupRecord.nSteps = steps;
+    model::PipeLayout.assign(pipes, {});
+    for (std::size_t p = 0; p < pipes; ++p) {
+        model::PipeLayout[p].PipeName.assign("P" + std::to_string(p));
+        model::PipeLayout[p].UpNodeIDno = static_cast<std::int32_t>(p);
+    }
+    model::VarParEnd.assign(pipes, steps + 1);
+    model::VarParCstartPlot.assign(pipes, steps + 1);
+    model::WaterHydraulics.assign(pipes, steps + 1);
+    model::NodeVaried.assign(pipes, steps);
+    for (std::size_t p = 0; p < pipes; ++p)
+        for (std::size_t j = 0; j < steps; ++j) {
+            model::VarParEnd[p][j].SH2Sdisw = 1.0 + 1e-3 * static_cast<double>(p * steps + j);
+            model::WaterHydraulics[p][j].Qw = 1e-4 * static_cast<double>(j);
+        }
+    std::vector<model::PlotPointsFvar> points(pipes);
+    for (std::size_t i = 0; i < pipes; ++i) {
+        points[i].PipeNumber = static_cast<std::uint32_t>(i);
+        points[i].WhereAreWe = static_cast<std::uint8_t>(i % 2);
+        for (auto& b : points[i].Parameter) b = true;
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string line = automation::flowVarLine(points);
+        bytes = line.size();
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.counters["line kB"] = static_cast<double>(bytes) / 1000.0;
+}
+
+BENCHMARK(BM_FlowVarLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneRun)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Series)->Arg(1)->Arg(8)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
