@@ -4,6 +4,7 @@
 // run buttons. Its creation handler restores the last project.
 #include <QColor>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPointF>
 #include <array>
 #include <cstdint>
@@ -762,7 +763,7 @@ private:
     std::function<void()> m_showBrisko;
     std::function<void()> m_showEditLayout;
     std::function<void()> m_showRunStochastic, m_showWhatToPlotStochastic;
-    std::vector<QObject*> m_runCommandsElsewhere;
+    std::vector<QPointer<QObject>> m_runCommandsElsewhere; // a window closed for good drops out
     FlowDivisionWindows m_flowDivisionWindows;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;

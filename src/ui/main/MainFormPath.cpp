@@ -346,7 +346,9 @@ void TCV_MainForm::Plotpipeprofiletofile1Click() {
 // ---- Runs ------------------------------------------------------------------------------
 
 std::vector<QObject*> TCV_MainForm::commandsLockedByRun() const {
-    std::vector<QObject*> commands = m_runCommandsElsewhere;
+    std::vector<QObject*> commands;
+    for (const QPointer<QObject>& c : m_runCommandsElsewhere)
+        if (c) commands.push_back(c);
     for (QObject* c : std::initializer_list<QObject*>{RunBitBtn,
             RunModelOnce,
             Exit1,
