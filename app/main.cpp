@@ -9,6 +9,10 @@
 #include "automation/forms/DoseCalibrateForm.h"
 #include "automation/forms/DoseForm.h"
 
+#include "automation/forms/FlowVarOutputForm.h"
+#include "automation/forms/RunStochasticForm.h"
+#include "automation/forms/StoOutputForm.h"
+
 #include "editing/forms/ExportModNetForm.h"
 #include "editing/forms/ConnectNodesForm.h"
 #include "editing/forms/EditAPipeForm.h"
@@ -207,6 +211,28 @@ int main(int argc, char** argv) {
                                           CV_DoseCalibrateForm->raise();
                                           CV_DoseCalibrateForm->activateWindow();
                                       });
+    }
+    // The stochastic series: the run window ("Run stochastic") and the output
+    // points of the project's mode ("What to plot Stochastic" and the run
+    // window's "What to plot"), all modeless; a pipe double-clicked on the map
+    // is selected in the open stochastic output window too.
+    {
+        auto* stoOutput = new TCV_StoOutputForm(*CV_MainForm, CV_MainForm);
+        auto* flowVarOutput = new TCV_FlowVarOutputForm(*CV_MainForm, CV_MainForm);
+        const auto whatToPlot = [stoOutput, flowVarOutput] { showOutputPointWindow(*stoOutput, *flowVarOutput); };
+        auto* runStochastic = new TCV_RunStochasticForm(*CV_MainForm, whatToPlot, CV_MainForm);
+        for (QWidget* w : std::initializer_list<QWidget*>{stoOutput, flowVarOutput, runStochastic})
+            w->setAttribute(Qt::WA_QuitOnClose, false);
+        CV_MainForm->setStochasticWindows(
+            [runStochastic] {
+                runStochastic->show();
+                runStochastic->raise();
+                runStochastic->activateWindow();
+            },
+            whatToPlot);
+        CV_MainForm->toolHooks().stochasticOutputPipeListBoxClick = [stoOutput](int row) {
+            stoOutput->selectPipeListRow(row);
+        };
     }
     CV_ParInputForm->fitUnits = [] { CV_SetupForm->FitUnits(); };
     // The scenario windows: length statistics (modal), batch sweeps

@@ -10,6 +10,7 @@
 #include "automation/CorrosionScenarios.h"
 #include "automation/LengthStatistics.h"
 #include "base/Paths.h"
+#include "automation/PlotPoints.h"
 #include "base/Cp1252.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
@@ -463,7 +464,50 @@ std::string briskoOutputSeed() {
            "P4_-_Return_-_3\tN5\tN5_-_DropNode_-_3\t1\t2\t3\t4\t5\t6\n";
 }
 
-constexpr auto kCount = 34;
+// The same bytes as a stochastic (".pls") and a flow-variation (".plv") point
+// file: read and validated, listed as the windows list them and checked
+// against a network of three pipes as a series checks them.
+bool runPlotPoints(std::string_view bytes) {
+    model::PipeLayout.assign(3, {});
+    model::PipeLayout[0].PipeName.assign("P1");
+    model::ProjectSetupRecord.nPipes = 3;
+    const std::string path = projectFile("p_links.pls");
+    writeInput(path, bytes);
+    bool read = false;
+    try {
+        const auto points = automation::readStoPoints(path);
+        for (const auto& p : points) (void)automation::stoPointLine(p);
+        (void)automation::anyTicked(points);
+        (void)automation::stoPointsOutsideNetwork(points, path);
+        read = true;
+    } catch (const base::FileError&) {
+    }
+    try {
+        const auto points = automation::readFvarPoints(path);
+        for (const auto& p : points) (void)automation::fvarPointLine(p);
+        (void)automation::anyTicked(points);
+        (void)automation::fvarPointsOutsideNetwork(points, path);
+        read = true;
+    } catch (const base::FileError&) {
+    }
+    return read;
+}
+
+std::string plotPointsSeed() {
+    model::PlotPointsSto a{};
+    a.PipeNumber = 1;
+    a.Position = 12.0;
+    a.Parameter[1] = a.Parameter[17] = true;
+    model::PlotPointsSto b{};
+    b.PipeNumber = 0;
+    b.UpNode = true;
+    b.Parameter[20] = true;
+    std::string bytes(reinterpret_cast<const char*>(&a), sizeof a);
+    bytes.append(reinterpret_cast<const char*>(&b), sizeof b);
+    return bytes; // 96 bytes: two ".pls" points and three ".plv" points
+}
+
+constexpr auto kCount = 35;
 const std::array<Target, kCount> kTargets{{
     {"link", "link (pipe) text file, converted in memory", runLink, [] { return textSeed("links/divider.txt"); }},
     {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
@@ -525,6 +569,7 @@ const std::array<Target, kCount> kTargets{{
      [] { return std::string("2000 2004 12\r\n2004 2010 6 rest\r\n"); }},
     {"length-data", "length statistics file (Length_data.txt), its bounds", runLengthData, lengthDataSeed},
     {"brisko-output", "Brisko output file (read-back)", runBriskoOutput, briskoOutputSeed},
+    {"plot-points", "output point files (.pls and .plv)", runPlotPoints, plotPointsSeed},
 }};
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <sstream>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -79,6 +82,75 @@ std::vector<int> runProcesses(const std::string& executable, const std::vector<s
         if (!finished && !running.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return codes;
+}
+
+WorkerGroup::WorkerGroup(std::string executable, std::vector<std::vector<std::string>> argLists, int parallel)
+    : m_executable(std::move(executable)), m_argLists(std::move(argLists)),
+      m_limit(static_cast<std::size_t>(std::max(1, parallel))), m_codes(m_argLists.size(), -1) {}
+
+WorkerGroup::~WorkerGroup() {
+    for (const auto& [pid, index] : m_running) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+bool WorkerGroup::poll() {
+    while (!m_stopped && m_next < m_argLists.size() && m_running.size() < m_limit) {
+        const pid_t pid = start(m_executable, m_argLists[m_next]);
+        if (pid > 0) m_running.emplace_back(pid, m_next);
+        ++m_next;
+    }
+    for (auto it = m_running.begin(); it != m_running.end();) {
+        int status = 0;
+        const pid_t r = waitpid(it->first, &status, WNOHANG);
+        if (r == 0 || (r < 0 && errno == EINTR)) {
+            ++it;
+            continue;
+        }
+        m_codes[it->second] = r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        it = m_running.erase(it);
+    }
+    return !m_running.empty() || (!m_stopped && m_next < m_argLists.size());
+}
+
+void WorkerGroup::stop(int signal) {
+    if (!m_stopped)
+        for (std::size_t i = m_next; i < m_argLists.size(); ++i) m_codes[i] = -2;
+    m_stopped = true;
+    for (const auto& [pid, index] : m_running) kill(pid, signal);
+}
+
+namespace {
+
+// A "Key:   123 kB" line of a /proc file, in bytes; 0 when missing.
+std::uint64_t procKiloBytes(const char* file, const std::string& key) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) {
+            std::istringstream fields(line.substr(key.size()));
+            std::uint64_t kb = 0;
+            fields >> kb;
+            return kb * 1024;
+        }
+    return 0;
+}
+
+} // namespace
+
+std::uint64_t peakResidentBytes() { return procKiloBytes("/proc/self/status", "VmHWM:"); }
+
+int workerCount(int requested, std::uint64_t bytesPerRun) {
+    int workers = workerCount(requested);
+    const std::uint64_t available = procKiloBytes("/proc/meminfo", "MemAvailable:");
+    if (bytesPerRun > 0 && available > 0) {
+        const std::uint64_t fit = available / bytesPerRun;
+        workers = static_cast<int>(std::clamp<std::uint64_t>(fit, 1, static_cast<std::uint64_t>(workers)));
+    }
+    return workers;
 }
 
 std::string ownExecutable() {

@@ -5,6 +5,7 @@
 // executable in its windowless mode, computing a block of consecutive runs
 // into a part file; the parts are merged in run order, so the result equals
 // the serial series byte for byte.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,44 @@ int workerCount(int requested);
 // in list order (-1: it could not start or did not exit normally).
 std::vector<int> runProcesses(const std::string& executable, const std::vector<std::vector<std::string>>& argLists,
                               int parallel);
+
+// Worker processes of one series, started at most `parallel` at a time and
+// watched without blocking, so that the coordinator keeps its window live
+// and can pass stop requests on.
+class WorkerGroup {
+public:
+    WorkerGroup(std::string executable, std::vector<std::vector<std::string>> argLists, int parallel);
+    ~WorkerGroup(); // a process still running is killed and reaped
+    WorkerGroup(const WorkerGroup&) = delete;
+    WorkerGroup& operator=(const WorkerGroup&) = delete;
+
+    // Starts waiting processes up to the limit and collects those that
+    // ended; true while any runs or waits.
+    bool poll();
+    // No waiting process starts any more (their codes stay -2); the running
+    // ones get `signal`.
+    void stop(int signal);
+    // Exit code per argument list: -1 not started or ended abnormally, -2
+    // never started because the group was stopped.
+    const std::vector<int>& codes() const { return m_codes; }
+
+private:
+    std::string m_executable;
+    std::vector<std::vector<std::string>> m_argLists;
+    std::size_t m_limit;
+    std::size_t m_next = 0;
+    bool m_stopped = false;
+    std::vector<int> m_codes;
+    std::vector<std::pair<int, std::size_t>> m_running; // pid, list index
+};
+
+// The workers for `requested`: at most the cores, and at most as many as the
+// free memory holds next to this process when each needs `bytesPerRun`
+// (0: not known, no memory limit); at least 1.
+int workerCount(int requested, std::uint64_t bytesPerRun);
+
+// The peak resident size of this process so far, in bytes (0: not known).
+std::uint64_t peakResidentBytes();
 
 // The executable of this process (for starting workers of itself).
 std::string ownExecutable();

@@ -10,6 +10,7 @@
 
 #include "automation/PlotPoints.h"
 #include "automation/SeriesOutput.h"
+#include "automation/SeriesStop.h"
 #include "automation/SeriesWorkers.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
@@ -61,6 +62,14 @@ std::string writeLines(const std::string& out, const std::vector<std::string>& l
     return {};
 }
 
+// The runs an output file holds: its lines below the header lines.
+int countWrittenRuns(const std::string& file, bool flowVariation) {
+    std::vector<std::string> lines;
+    if (!readLines(file, lines).empty()) return 0;
+    const std::size_t header = flowVariation ? 1 : 3;
+    return lines.size() > header ? static_cast<int>(lines.size() - header) : 0;
+}
+
 std::size_t cellCount(const std::string& line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')); }
 
 } // namespace
@@ -95,6 +104,11 @@ bool loadSeriesPoints(engine::EngineHost& host, SeriesPoints& points) {
     }
     if (!anyTicked(points.sto) && !(points.flowVariation && anyTicked(points.fvar))) {
         host.inform(kNothingChosenMessage);
+        return false;
+    }
+    // A network whose structure is being edited has no order to run in.
+    if (model::structureEdited()) {
+        host.error(model::kStructureEditedMessage);
         return false;
     }
     if (!model::NetworkLoaded && !project::Loadconvertednetwork(host, host)) return false;
@@ -147,6 +161,7 @@ SeriesResult runStochasticSeries(engine::RunContext& run, engine::EngineHost& ho
     runOptions.afterRun = [&](int j) {
         if (!out || !writeError.empty()) {
             ++result.performed;
+            if (options.afterRow && writeError.empty()) options.afterRow(j);
             return;
         }
         try {
@@ -155,12 +170,16 @@ SeriesResult runStochasticSeries(engine::RunContext& run, engine::EngineHost& ho
             out->write(flowVariation ? flowVarLine(fvarPoints)
                                      : iterationRow(stoPoints, static_cast<std::uint32_t>(j)));
             ++result.performed;
+            if (options.afterRow) options.afterRow(j);
+            // A worker asked to stop before its runs began still stops.
+            applyWorkerStop();
         } catch (const base::FileError& e) {
             writeError = e.what();
             model::StopRun = true;
         }
     };
     result.started = true;
+    if (options.onStart) options.onStart();
     host.RunStartTime = base::now();
     const bool ran = engine::RunIt(run, host, runOptions);
     if (out && writeError.empty()) {
@@ -182,11 +201,17 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
                                           const SeriesOptions& options, int workers, const WorkerArgs& workerArgs) {
     const int first = std::max(1, options.firstRun);
     const int last = options.count ? std::min(options.runCount, first + *options.count - 1) : options.runCount;
-    if (workers <= 1 || last <= first) return runStochasticSeries(run, host, options);
+    // Workers read the project from its files: a network edited in memory
+    // runs here alone (and refuses as a run does while its structure is edited).
+    if (workers <= 1 || last <= first || model::EditState != model::NetworkEditState::None)
+        return runStochasticSeries(run, host, options);
     SeriesResult result;
     SeriesPoints points;
     if (!loadSeriesPoints(host, points)) return result;
     const std::string target = seriesOutputFile(points, options);
+    // No more workers than free memory holds beside this process, each
+    // taking at least what this one took so far.
+    workers = workerCount(workers, std::max<std::uint64_t>(peakResidentBytes(), 64ULL << 20));
 
     // One series seed for all, so that run j draws the same in any process.
     SeriesOptions own = options;
@@ -200,43 +225,74 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
         parts.push_back(partBase + std::to_string(i + 1));
         argLists.push_back(workerArgs(blocks[i], parts.back(), *own.seed));
     }
-    std::vector<int> codes;
-    std::thread coordinator([&] { codes = runProcesses(ownExecutable(), argLists, workers); });
-    // The last run is computed here, so that the model arrays end as after a
-    // serial series.
-    own.firstRun = last;
-    own.count = 1;
-    own.outFile = partBase + "last";
-    parts.push_back(own.outFile);
-    const SeriesResult mine = runStochasticSeries(run, host, own);
-    coordinator.join();
+    // A series starts with its stop flags clear, as InitialiseRun leaves them.
+    model::StopRun = false;
+    model::RunAborted = false;
     result.started = true;
-    bool workersDone = true;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (codes[i] == 0) {
-            result.performed += blocks[i].count;
-        } else {
-            workersDone = false;
+    if (options.onStart) options.onStart();
+    host.RunStartTime = base::now();
+    WorkerStop asked = WorkerStop::None;
+    {
+        WorkerGroup group(ownExecutable(), argLists, workers);
+        // The windows stay live meanwhile: Interrupt lets the workers finish
+        // the run under way, Abort cuts it short; no new run starts.
+        while (group.poll()) {
+            host.processPendingEvents();
+            const WorkerStop now = model::RunAborted ? WorkerStop::Abort
+                                   : model::StopRun  ? WorkerStop::Interrupt
+                                                     : WorkerStop::None;
+            if (now > asked) {
+                asked = now;
+                group.stop(workerStopSignal(asked));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const auto& codes = group.codes();
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] == 0 || asked != WorkerStop::None) continue;
             host.error("The worker of runs " + std::to_string(blocks[i].first) + " to " +
                        std::to_string(blocks[i].first + blocks[i].count - 1) + " failed (exit code " +
                        std::to_string(codes[i]) + ").");
+            asked = WorkerStop::Abort; // the series is incomplete; what was written is kept
         }
     }
-    result.performed += mine.performed;
+    // The last run is computed here, so that the model arrays end as after a
+    // serial series.
+    SeriesResult mine;
+    if (asked == WorkerStop::None) {
+        own.firstRun = last;
+        own.count = 1;
+        own.outFile = partBase + "last";
+        own.onStart = nullptr;
+        parts.push_back(own.outFile);
+        mine = runStochasticSeries(run, host, own);
+    }
+    // The rows the parts hold, in run order; after a stop the runs that never
+    // came are missing, and the file keeps every row written.
+    std::vector<std::string> written;
+    for (const auto& part : parts) {
+        // A flow-variation part stopped before its first run holds nothing.
+        std::error_code ec;
+        if (std::filesystem::file_size(part, ec) > 0 && !ec) written.push_back(part);
+    }
     std::string mergeError;
-    if (!target.empty() && workersDone && mine.complete) {
-        mergeError = points.flowVariation ? mergeFlowVarParts(target, parts) : mergeIterationParts(target, parts);
+    if (!target.empty() && !written.empty()) {
+        const bool stopped = asked != WorkerStop::None || !mine.complete;
+        mergeError = points.flowVariation ? mergeFlowVarParts(target, written)
+                                          : mergeIterationParts(target, written, stopped);
         if (!mergeError.empty()) host.error(mergeError);
     }
+    result.performed = target.empty() ? 0 : countWrittenRuns(target, points.flowVariation);
+    if (target.empty()) result.performed = mine.performed;
     for (const auto& part : parts) {
         std::error_code ec;
         std::filesystem::remove(part, ec);
     }
-    result.complete = workersDone && mine.complete && mergeError.empty();
+    result.complete = asked == WorkerStop::None && mine.complete && mergeError.empty();
     return result;
 }
 
-std::string mergeIterationParts(const std::string& out, const std::vector<std::string>& parts) {
+std::string mergeIterationParts(const std::string& out, const std::vector<std::string>& parts, bool gapsAllowed) {
     std::vector<std::string> header;
     std::map<long long, std::string> rows;
     for (const auto& part : parts) {
@@ -261,8 +317,8 @@ std::string mergeIterationParts(const std::string& out, const std::vector<std::s
     if (header.empty()) return "no part to merge";
     long long expected = rows.empty() ? 0 : rows.begin()->first;
     for (const auto& [runNo, line] : rows) {
-        if (runNo != expected) return "run " + std::to_string(expected) + " is missing from the parts";
-        ++expected;
+        if (runNo != expected && !gapsAllowed) return "run " + std::to_string(expected) + " is missing from the parts";
+        expected = runNo + 1;
     }
     std::vector<std::string> lines = header;
     for (const auto& [runNo, line] : rows) lines.push_back(line);

@@ -24,6 +24,11 @@ struct SeriesOptions {
     std::optional<int> count;           // K: the runs computed here (none: J..N)
     std::optional<std::uint64_t> seed;  // the series seed (none: the clock)
     std::string outFile;                // empty: the mode's own file
+    // Called once the points passed their checks, just before the first run
+    // (the window starts its clock and locks its buttons then).
+    std::function<void()> onStart;
+    // Called after run j's output was written.
+    std::function<void(int run)> afterRow;
 };
 
 struct SeriesResult {
@@ -55,7 +60,9 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
 // parts: the first part's header, then every part's data lines in the order
 // given, every line with the header's cells. Returns an empty text on
 // success, else the reason (naming the file and line).
-std::string mergeIterationParts(const std::string& out, const std::vector<std::string>& parts);
+// A stopped series merges with runs missing (`gapsAllowed`): its rows keep their numbers.
+std::string mergeIterationParts(const std::string& out, const std::vector<std::string>& parts,
+                                bool gapsAllowed = false);
 std::string mergeFlowVarParts(const std::string& out, const std::vector<std::string>& parts);
 
 } // namespace corvane::automation

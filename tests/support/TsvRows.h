@@ -20,6 +20,21 @@ inline std::vector<std::string> tsvCells(const std::string& line) {
     return cells;
 }
 
+// The lines of a text file with CR LF line ends, without them.
+inline std::vector<std::string> crlfLines(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t s = 0; s < text.size();) {
+        const std::size_t e = text.find("\r\n", s);
+        if (e == std::string::npos) {
+            out.push_back(text.substr(s));
+            break;
+        }
+        out.push_back(text.substr(s, e - s));
+        s = e + 2;
+    }
+    return out;
+}
+
 // A dump as rows of named cells.
 inline std::vector<std::map<std::string, std::string>> tsvRows(const std::string& tsv) {
     std::istringstream in(tsv);

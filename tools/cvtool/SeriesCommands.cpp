@@ -7,7 +7,9 @@
 #include <string>
 
 #include "automation/BatchSweep.h"
+#include "automation/SeriesStop.h"
 #include "automation/SeriesWorkers.h"
+#include "base/ThreadBudget.h"
 #include "automation/StochasticSeries.h"
 #include "base/Numbers.h"
 #include "cvtool/Command.h"
@@ -22,7 +24,7 @@ namespace {
 using namespace corvane;
 
 constexpr const char* kStochasticUsage =
-    "stochastic PROJECT.cvp [--runs N] [--seed S] [--first J --count K] [--jobs W] [--out FILE]";
+    "stochastic PROJECT.cvp [--runs N] [--seed S] [--first J --count K] [--jobs W] [--threads T] [--out FILE]";
 
 long long wholeOption(Args& args, const std::string& name, long long fallback, long long least, bool& given) {
     std::string text;
@@ -43,6 +45,8 @@ int runStochastic(const Args& argsIn) {
     const long long count = wholeOption(args, "--count", 0, 1, given);
     if (given) options.count = static_cast<int>(count);
     const int jobs = static_cast<int>(wholeOption(args, "--jobs", 1, 1, given));
+    const long long threads = wholeOption(args, "--threads", 0, 1, given);
+    const bool threaded = given;
     std::string seed;
     if (takeOption(args, "--seed", seed)) {
         long long value = 0;
@@ -51,6 +55,9 @@ int runStochastic(const Args& argsIn) {
     }
     takeOption(args, "--out", options.outFile);
     // A worker of another series process writes its part and no project file.
+    // SIGUSR1 interrupts the series (the run under way finishes), SIGUSR2
+    // aborts it; a coordinator passes them on to its workers.
+    automation::installWorkerStopSignals();
     if (takeFlag(args, "--worker")) model::WorkerProcess = true;
     if (!options.outFile.empty()) options.outFile = std::filesystem::absolute(options.outFile).string();
     if (args.size() != 1) throw UsageError(std::string("usage: cvtool ") + kStochasticUsage);
@@ -61,14 +68,19 @@ int runStochastic(const Args& argsIn) {
         project::CommandResult::Done)
         return 1;
     engine::RunContext run;
+    const int workers = automation::workerCount(jobs);
+    // Processes x threads stay within the cores: each of the W workers and
+    // this process runs its process pass on its share.
+    if (threaded) run.parallel.threads = base::threadsPerProcess(static_cast<std::uint32_t>(threads), 1);
+    const std::uint32_t workerThreads = base::threadsPerProcess(0, static_cast<std::uint32_t>(workers));
     TerminalEngineHost host;
     const auto workerArgs = [&](const automation::RunBlock& block, const std::string& part, std::uint64_t seriesSeed) {
         return std::vector<std::string>{"stochastic", projectFile, "--runs", std::to_string(options.runCount),
                                         "--seed", std::to_string(static_cast<long long>(seriesSeed)), "--first", std::to_string(block.first),
-                                        "--count", std::to_string(block.count), "--out", part, "--worker"};
+                                        "--count", std::to_string(block.count), "--threads", std::to_string(workerThreads),
+                                        "--out", part, "--worker"};
     };
-    const auto result = automation::runStochasticSeriesInWorkers(run, host, options,
-                                                                 automation::workerCount(jobs), workerArgs);
+    const auto result = automation::runStochasticSeriesInWorkers(run, host, options, workers, workerArgs);
     std::cerr << "Performed runs: " << result.performed << '\n';
     return result.complete && !host.errorShown ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // run buttons. Its creation handler restores the last project.
 #include <QColor>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPointF>
 #include <array>
 #include <cstdint>
@@ -610,6 +611,20 @@ public:
     // A run of the window is going on (the commands that would act under it are disabled).
     bool running() const { return m_running; }
 
+    // ---- Series of runs started from other windows ----
+    // Runs `body` (a run command: a series, a calibration) as Run does: the
+    // commands that start or would act under a run are disabled meanwhile,
+    // and closing the window waits for its end. False, and nothing run, while
+    // another run command is under way.
+    bool runGuarded(const std::function<void()>& body);
+    // The stochastic run window ("Run stochastic") and the output-point
+    // window of the project's mode ("What to plot Stochastic").
+    void setStochasticWindows(std::function<void()> showRunWindow, std::function<void()> showWhatToPlot);
+    void RunStochasticBitBtnClick();
+    void Stochastic1Click();
+    // A command of another window that starts a run: disabled while any runs.
+    void addRunCommand(QObject* command) { m_runCommandsElsewhere.push_back(command); }
+
     // ---- Marker layers of the map and its sewer-air display ----
     // Who answers the colour buttons (nullptr chooser: the colour dialog).
     using ColourChooser = std::function<std::optional<QColor>(const QColor& current)>;
@@ -772,6 +787,8 @@ private:
     std::function<void()> m_showEditLayout;
     std::function<void()> m_showAutoCal;
     std::function<void()> m_showDose, m_showDoseCalibration;
+    std::function<void()> m_showRunStochastic, m_showWhatToPlotStochastic;
+    std::vector<QPointer<QObject>> m_runCommandsElsewhere; // a window closed for good drops out
     FlowDivisionWindows m_flowDivisionWindows;
     class RunHost;
     std::unique_ptr<engine::EngineHost> m_runHost;

@@ -341,7 +341,10 @@ void TCV_MainForm::Plotpipeprofiletofile1Click() {
 // ---- Runs ------------------------------------------------------------------------------
 
 std::vector<QObject*> TCV_MainForm::commandsLockedByRun() const {
-    return {RunBitBtn,
+    std::vector<QObject*> commands;
+    for (const QPointer<QObject>& c : m_runCommandsElsewhere)
+        if (c) commands.push_back(c);
+    for (QObject* c : std::initializer_list<QObject*>{RunBitBtn,
             RunModelOnce,
             Exit1,
             Buildinputfile1,
@@ -351,7 +354,9 @@ std::vector<QObject*> TCV_MainForm::commandsLockedByRun() const {
             ImportparametersFromINIfile,
             SavePoPnBitBtn,
             Resetallgraphs1,
-            FromToPipeCalcSpeedButton};
+            FromToPipeCalcSpeedButton})
+        commands.push_back(c);
+    return commands;
 }
 
 void TCV_MainForm::closeEvent(QCloseEvent* event) {

@@ -107,19 +107,31 @@ private:
 } // namespace
 
 void TCV_MainForm::RunBitBtnClick(const QObject* Sender) {
-    if (m_running) return;
-    {
-        m_running = true;
-        RunLock lock(commandsLockedByRun());
+    runGuarded([&] {
         // The air-flow nets belong to the hydraulics of the run before.
         if (m_toolHooks.clearAirFlowNets) m_toolHooks.clearAirFlowNets();
         runOnce(Sender);
+    });
+}
+
+bool TCV_MainForm::runGuarded(const std::function<void()>& body) {
+    if (m_running) return false;
+    {
+        m_running = true;
+        RunLock lock(commandsLockedByRun());
+        try {
+            body();
+        } catch (...) {
+            m_running = false;
+            throw;
+        }
         m_running = false;
     }
     if (m_closeAfterRun) {
         m_closeAfterRun = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
+    return true;
 }
 
 void TCV_MainForm::runOnce(const QObject* Sender) {

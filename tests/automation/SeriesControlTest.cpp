@@ -1,0 +1,170 @@
+// What the series' windows and coordinator rely on: points built from a
+// window's controls, a stopped series' rows merged with runs missing, worker
+// processes that stop on request, the worker count bounded by cores and
+// memory, and a series refused while the network's structure is edited.
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "automation/PointEdits.h"
+#include "automation/SeriesStop.h"
+#include "automation/SeriesWorkers.h"
+#include "automation/StochasticSeries.h"
+#include "base/FileIO.h"
+#include "base/Numbers.h"
+#include "base/ThreadBudget.h"
+#include "engine/quality/RecordingEngineHost.h"
+#include "model/Globals.h"
+#include "support/TempDir.h"
+
+using namespace corvane;
+using namespace corvane::automation;
+using corvane::testing::TempDir;
+
+namespace {
+
+class PointEdits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base::setDecimalSeparator('.');
+        model::PipeLayout.assign(2, {});
+        model::PipeLayout[0].Length = 37.5;
+        model::PipeLayout[1].Length = 1234.5678901234;
+    }
+    void TearDown() override {
+        base::setDecimalSeparator('.');
+        model::PipeLayout.clear();
+    }
+};
+
+TEST_F(PointEdits, StochasticPointsFollowTheTrackBarAndTheirTicks) {
+    StoTicks ticks{};
+    ticks[1] = ticks[17] = true;
+    const auto end = makeStoPoint(0, 100, 100, false, ticks);
+    EXPECT_EQ(end.Position, 37.5); // the right end lies at the pipe's length
+    EXPECT_EQ(end.PipeNumber, 0u);
+    EXPECT_FALSE(end.UpNode);
+    for (std::size_t k = 0; k < kStoParameterCount; ++k) EXPECT_EQ(static_cast<bool>(end.Parameter[k]), ticks[k]) << k;
+    EXPECT_DOUBLE_EQ(makeStoPoint(0, 37, 100, false, ticks).Position, 0.37 * 37.5);
+    EXPECT_TRUE(makeStoPoint(1, 0, 100, true, ticks).UpNode);
+    // Without a tick the upstream-node choice is not taken.
+    EXPECT_FALSE(makeStoPoint(1, 0, 100, true, StoTicks{}).UpNode);
+    EXPECT_EQ(makeStoPoint(0, 5, 0, false, ticks).Position, 0.0); // no range: the upstream end
+
+    // A change takes pipe, position and ticks and keeps UpNode.
+    auto p = makeStoPoint(1, 0, 100, true, ticks);
+    StoTicks other{};
+    other[27] = true;
+    changeStoPoint(p, 0, 50, 100, other);
+    EXPECT_TRUE(p.UpNode);
+    EXPECT_EQ(p.PipeNumber, 0u);
+    EXPECT_EQ(p.Position, 18.75);
+    EXPECT_FALSE(p.Parameter[1]);
+    EXPECT_TRUE(p.Parameter[27]);
+    // The record's padding stays zero, as the files expect.
+    for (auto b : p.m_gap42) EXPECT_EQ(b, 0);
+    EXPECT_EQ(p.WhereAreWe, 0);
+}
+
+TEST_F(PointEdits, FlowVariationPointsAndLengthText) {
+    FvarTicks ticks{};
+    ticks[22] = true;
+    const auto p = makeFvarPoint(1, 1, ticks);
+    EXPECT_EQ(p.PipeNumber, 1u);
+    EXPECT_EQ(p.WhereAreWe, 1);
+    EXPECT_TRUE(p.Parameter[22]);
+    EXPECT_EQ(p.m_gap23[0], 0);
+    EXPECT_EQ(makeFvarPoint(0, 7, ticks).WhereAreWe, 0);
+    EXPECT_EQ(pipeLengthText(1), "1234.5678901234 m");
+    base::setDecimalSeparator(',');
+    EXPECT_EQ(pipeLengthText(0), "37,5 m");
+    EXPECT_EQ(pipeLengthText(2), "");
+    EXPECT_EQ(pipeLengthText(-1), "");
+}
+
+TEST(SeriesMerge, AStoppedSeriesKeepsEveryRowWrittenInRunOrder) {
+    TempDir dir;
+    const std::string header = "No\tA\t\t\r\nPosition in pipe\t1.0\t\t\r\n\tFlow [m3/s]\t\t\r\n";
+    base::writeFileAtomic(dir.file("a"), header + "1\t0.1\t\t\r\n2\t0.2\t\t\r\n");
+    base::writeFileAtomic(dir.file("b"), header + "7\t0.7\t\t\r\n");
+    base::writeFileAtomic(dir.file("c"), header);
+    EXPECT_NE(mergeIterationParts(dir.file("out"), {dir.file("b"), dir.file("a")}), "");
+    EXPECT_EQ(mergeIterationParts(dir.file("out"), {dir.file("b"), dir.file("c"), dir.file("a")}, true), "");
+    EXPECT_EQ(base::readWholeFile(dir.file("out")), header + "1\t0.1\t\t\r\n2\t0.2\t\t\r\n7\t0.7\t\t\r\n");
+    // A run twice is refused all the same.
+    EXPECT_NE(mergeIterationParts(dir.file("out2"), {dir.file("a"), dir.file("a")}, true), "");
+}
+
+TEST(SeriesWorkerGroup, StartsAtMostTheLimitAndStopsOnRequest) {
+    // Three sleepers, two at a time; a stop ends the running ones by the
+    // signal given and the waiting one never starts.
+    WorkerGroup group("/bin/sleep", {{"30"}, {"30"}, {"30"}}, 2);
+    EXPECT_TRUE(group.poll());
+    group.stop(SIGTERM);
+    const auto start = std::chrono::steady_clock::now();
+    while (group.poll() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(group.poll());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(group.codes(), (std::vector<int>{-1, -1, -2}));
+
+    WorkerGroup done("/bin/sh", {{"-c", "exit 0"}, {"-c", "exit 3"}}, 8);
+    while (done.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(done.codes(), (std::vector<int>{0, 3}));
+}
+
+TEST(SeriesWorkerGroup, WorkersShareCoresAndMemory) {
+    const int cores = static_cast<int>(base::machineCores());
+    EXPECT_EQ(workerCount(1000, 0), workerCount(1000));
+    EXPECT_LE(workerCount(1000, 0), cores);
+    EXPECT_EQ(workerCount(0, 0), 1);
+    // A run that needs more than all the memory there is still gets one worker.
+    EXPECT_EQ(workerCount(8, ~0ULL / 2), 1);
+    EXPECT_GT(peakResidentBytes(), 0u);
+    // Processes x threads stay within the cores.
+    for (std::uint32_t w : {1u, 2u, 3u, 8u, 64u})
+        EXPECT_LE(w * base::threadsPerProcess(0, w, 8), std::max(8u, w)) << w;
+}
+
+TEST(SeriesStop, RequestsBecomeTheStopFlags) {
+    // Before any signal this process has asked nothing.
+    EXPECT_EQ(workerStopRequested(), WorkerStop::None);
+    model::StopRun = false;
+    applyWorkerStop();
+    EXPECT_FALSE(model::StopRun);
+    EXPECT_EQ(workerStopSignal(WorkerStop::Interrupt), SIGUSR1);
+    EXPECT_EQ(workerStopSignal(WorkerStop::Abort), SIGUSR2);
+}
+
+TEST(SeriesGuard, AStructurallyEditedNetworkRefusesTheSeries) {
+    TempDir dir;
+    model::PlotPointsSto point{};
+    point.Parameter[0] = true;
+    model::ProjectSetupRecord.StoPlotPointFile.assignUtf8(dir.file("p.pls"));
+    model::ProjectSetupRecord.FvarPlotPointFile.assignUtf8(dir.file("p.plv"));
+    writeStoPoints(dir.file("p.pls"), {point});
+    writeFvarPoints(dir.file("p.plv"), {});
+    model::EditState = model::NetworkEditState::Structure;
+    engine::RunContext run;
+    engine::RecordingEngineHost host;
+    SeriesOptions options;
+    options.runCount = 3;
+    bool started = false;
+    options.onStart = [&] { started = true; };
+    for (int workers : {1, 3}) {
+        const SeriesResult result = runStochasticSeriesInWorkers(run, host, options, workers, {});
+        EXPECT_FALSE(result.started);
+        EXPECT_FALSE(started);
+        ASSERT_FALSE(host.messages().empty());
+        EXPECT_EQ(host.messages().back().text, model::kStructureEditedMessage);
+    }
+    model::EditState = model::NetworkEditState::None;
+    model::ProjectSetupRecord = {};
+}
+
+} // namespace

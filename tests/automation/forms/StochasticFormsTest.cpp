@@ -1,0 +1,329 @@
+// The stochastic series' windows offscreen on the converted fixture project:
+// the run window refuses without a ticked parameter, runs a series through
+// the real run command under the main window's run guard, stops it on
+// Interrupt with the rows written so far, and estimates the remaining time;
+// the two output-point windows build their points from their controls and
+// write them byte for byte; a map double-click reaches the open window.
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSlider>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "automation/PlotPoints.h"
+#include "automation/PointEdits.h"
+#include "automation/SeriesOutput.h"
+#include "automation/StochasticSeries.h"
+#include "automation/forms/FlowVarOutputForm.h"
+#include "automation/forms/RunStochasticForm.h"
+#include "automation/forms/StoOutputForm.h"
+#include "base/FileIO.h"
+#include "base/RecordFile.h"
+#include "engine/quality/RunCommands.h"
+#include "map/PickState.h"
+#include "model/Globals.h"
+#include "support/TsvRows.h"
+#include "ui/main/MainFormFixture.h"
+#include "ui/platform/ChartSeries.h"
+
+using namespace corvane;
+
+namespace {
+
+using corvane::testing::crlfLines;
+
+class StochasticWindows : public corvane::testing::MainFormWithBuilder {
+protected:
+    void SetUp() override {
+        MainFormWithBuilder::SetUp();
+        form->setFileChooser(&chooser);
+        stoOutput = std::make_unique<ui::TCV_StoOutputForm>(*form);
+        flowVarOutput = std::make_unique<ui::TCV_FlowVarOutputForm>(*form);
+        runWindow = std::make_unique<ui::TCV_RunStochasticForm>(
+            *form, [this] { ui::showOutputPointWindow(*stoOutput, *flowVarOutput); });
+        form->setStochasticWindows([this] { runWindow->show(); },
+                                   [this] { ui::showOutputPointWindow(*stoOutput, *flowVarOutput); });
+        form->toolHooks().stochasticOutputPipeListBoxClick = [this](int row) { stoOutput->selectPipeListRow(row); };
+    }
+    void TearDown() override {
+        for (QWidget* w : std::initializer_list<QWidget*>{runWindow.get(), stoOutput.get(), flowVarOutput.get()})
+            if (w->isVisible()) w->close();
+        runWindow.reset();
+        stoOutput.reset();
+        flowVarOutput.reset();
+        model::StopRun = false;
+        MainFormWithBuilder::TearDown();
+    }
+    void tick(QListWidget* list, std::initializer_list<int> rows) {
+        for (int k = 0; k < list->count(); ++k) list->item(k)->setCheckState(Qt::Unchecked);
+        for (int k : rows) list->item(k)->setCheckState(Qt::Checked);
+    }
+    // The row of `pipe` in a window's sorted pipe list.
+    static int rowOf(QListWidget* list, int pipe) {
+        const QString name = QString::fromStdString(model::PipeLayout[static_cast<std::size_t>(pipe)].PipeName.utf8());
+        for (int r = 0; r < list->count(); ++r)
+            if (list->item(r)->text() == name) return r;
+        return -1;
+    }
+    std::string plsFile() const { return model::ProjectSetupRecord.StoPlotPointFile.utf8(); }
+    std::string plvFile() const { return model::ProjectSetupRecord.FvarPlotPointFile.utf8(); }
+    void writeTickedPoints() {
+        model::PlotPointsSto a{};
+        a.PipeNumber = 2;
+        a.Position = 10.0;
+        for (std::size_t k : {2u, 17u, 20u}) a.Parameter[k] = true;
+        automation::writeStoPoints(plsFile(), {a});
+    }
+    std::unique_ptr<ui::TCV_StoOutputForm> stoOutput;
+    std::unique_ptr<ui::TCV_FlowVarOutputForm> flowVarOutput;
+    std::unique_ptr<ui::TCV_RunStochasticForm> runWindow;
+};
+
+TEST_F(StochasticWindows, NoTickedParameterRunsNothing) {
+    convertedProject();
+    form->RunStochasticBitBtn->click();
+    ASSERT_TRUE(runWindow->isVisible());
+    EXPECT_EQ(runWindow->windowTitle(), QStringLiteral("Run stochastic simulation"));
+    EXPECT_EQ(runWindow->PerformedRunsLabel->text(), QStringLiteral("Performed runs: 0"));
+    EXPECT_EQ(runWindow->ElapsedTimeLabel->text(), QStringLiteral("Elapsed time:     0 seconds"));
+    EXPECT_FALSE(runWindow->InterruptBitBtn->isEnabled());
+    // Ticks in the ".plv" file do not count in steady mode.
+    model::PlotPointsFvar v{};
+    v.Parameter[3] = true;
+    automation::writeFvarPoints(plvFile(), {v});
+    runWindow->RunBitBtn->click();
+    ASSERT_FALSE(sink.entries().empty());
+    EXPECT_EQ(sink.entries().back().text, automation::kNothingChosenMessage);
+    EXPECT_FALSE(base::fileExists(engine::iterationOutputFileName()));
+    EXPECT_TRUE(runWindow->RunBitBtn->isEnabled());
+    EXPECT_FALSE(runWindow->Timer1->isActive());
+    EXPECT_EQ(model::RunNumber, 0u);
+}
+
+TEST_F(StochasticWindows, InterruptInRunThreeKeepsRowsOneToThree) {
+    convertedProject();
+    writeTickedPoints();
+    runWindow->show();
+    runWindow->SpinEdit1->setValue(100);
+    bool mainRunLocked = false, secondRunRefused = false;
+    runWindow->setSeriesRunner([&](const automation::SeriesOptions& given) {
+        automation::SeriesOptions options = given;
+        options.seed = 7;
+        options.afterRow = [&](int run) {
+            if (run != 3) return;
+            // Under way: the other run commands are locked and refuse.
+            mainRunLocked = !form->RunBitBtn->isEnabled() && !runWindow->RunBitBtn->isEnabled();
+            secondRunRefused = !form->runGuarded([] {});
+            runWindow->InterruptBitBtn->click();
+        };
+        return automation::runStochasticSeries(form->runContext(), form->runHost(), options);
+    });
+    runWindow->RunBitBtn->click();
+    EXPECT_TRUE(mainRunLocked);
+    EXPECT_TRUE(secondRunRefused);
+    const auto lines = crlfLines(base::readWholeFile(engine::iterationOutputFileName()));
+    ASSERT_EQ(lines.size(), 3u + 3u);
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(lines[2 + j].substr(0, 2), std::to_string(j) + "\t");
+    EXPECT_EQ(runWindow->PerformedRunsLabel->text(), QStringLiteral("Performed runs: 3"));
+    EXPECT_EQ(runWindow->RemainingTimeLabel->text(), QStringLiteral("Remaining time: 0 seconds"));
+    EXPECT_EQ(runWindow->ProgressBar1->maximum(), 100);
+    EXPECT_EQ(runWindow->ProgressBar1->value(), 0);
+    EXPECT_TRUE(runWindow->RunBitBtn->isEnabled());
+    EXPECT_TRUE(runWindow->CloseBitBtn->isEnabled());
+    EXPECT_FALSE(runWindow->InterruptBitBtn->isEnabled());
+    EXPECT_TRUE(form->RunBitBtn->isEnabled());
+    EXPECT_EQ(model::RunNumber, 0u);
+}
+
+TEST_F(StochasticWindows, RemainingTimeFromTheRunUnderWay) {
+    convertedProject();
+    writeTickedPoints();
+    runWindow->show();
+    runWindow->SpinEdit1->setValue(10);
+    base::DateTime clock = 45000.0;
+    runWindow->setClock([&] { return clock; });
+    QString remaining, performed, elapsed;
+    runWindow->setSeriesRunner([&](const automation::SeriesOptions& options) {
+        automation::SeriesResult result;
+        result.started = true;
+        options.onStart();
+        // 30 s into run 3 of 10.
+        model::RunNumber = 3;
+        clock += 30.0 / 86400.0;
+        runWindow->Timer1Timer();
+        remaining = runWindow->RemainingTimeLabel->text();
+        performed = runWindow->PerformedRunsLabel->text();
+        elapsed = runWindow->ElapsedTimeLabel->text();
+        // During the last run the estimate stays.
+        model::RunNumber = 10;
+        runWindow->Timer1Timer();
+        EXPECT_EQ(runWindow->RemainingTimeLabel->text(), remaining);
+        return result;
+    });
+    runWindow->RunBitBtn->click();
+    EXPECT_EQ(remaining, QStringLiteral("Remaining time: 70 seconds"));
+    EXPECT_EQ(performed, QStringLiteral("Performed runs: 3"));
+    EXPECT_EQ(elapsed, QStringLiteral("Elapsed time:     30 seconds"));
+    EXPECT_EQ(runWindow->PerformedRunsLabel->text(), QStringLiteral("Performed runs: 10"));
+    EXPECT_EQ(runWindow->RemainingTimeLabel->text(), QStringLiteral("Remaining time: 0 seconds"));
+}
+
+TEST_F(StochasticWindows, StochasticPointsFromTheControlsWrittenByOk) {
+    convertedProject();
+    form->Stochastic1->trigger();
+    ASSERT_TRUE(stoOutput->isVisible());
+    EXPECT_EQ(stoOutput->windowTitle(), QStringLiteral("Stochastic output, average flow conditions"));
+    EXPECT_TRUE(map::StoOutputShown);
+    ASSERT_EQ(stoOutput->CheckListBox1->count(), 28);
+    EXPECT_EQ(stoOutput->CheckListBox1->item(17)->text(), QStringLiteral("P17: pH of the wastewater [-]"));
+    ASSERT_EQ(stoOutput->PipeListBox->count(), static_cast<int>(model::ProjectSetupRecord.nPipes));
+
+    // A position point at the right end of pipe 2 with P1 and P17.
+    stoOutput->PipeListBox->setCurrentRow(rowOf(stoOutput->PipeListBox, 2));
+    EXPECT_EQ(stoOutput->Label4->text().toStdString(), automation::pipeLengthText(2));
+    stoOutput->TrackBar1->setValue(100);
+    stoOutput->UpNodeOutCheckBox->setChecked(false);
+    tick(stoOutput->CheckListBox1, {1, 17});
+    stoOutput->SaveButton->click();
+    // The upstream node of pipe 4 with P20, then a point without ticks.
+    stoOutput->PipeListBox->setCurrentRow(rowOf(stoOutput->PipeListBox, 4));
+    stoOutput->TrackBar1->setValue(37);
+    stoOutput->UpNodeOutCheckBox->setChecked(true);
+    tick(stoOutput->CheckListBox1, {20});
+    stoOutput->SaveButton->click();
+    tick(stoOutput->CheckListBox1, {});
+    stoOutput->SaveButton->click();
+    // The middle one removed, the last changed by a double-click.
+    stoOutput->ListBox2->setCurrentRow(1);
+    stoOutput->ClearThisPlotButton->click();
+    stoOutput->PipeListBox->setCurrentRow(rowOf(stoOutput->PipeListBox, 0));
+    stoOutput->TrackBar1->setValue(50);
+    tick(stoOutput->CheckListBox1, {27});
+    stoOutput->ListBox2->setCurrentRow(1);
+    stoOutput->ListBox2DblClick();
+
+    automation::StoTicks a{}, c{};
+    a[1] = a[17] = true;
+    c[27] = true;
+    std::vector<model::PlotPointsSto> expected{automation::makeStoPoint(2, 100, 100, false, a),
+                                               automation::makeStoPoint(0, 50, 100, true, c)};
+    expected[1].UpNode = false; // the point saved without ticks kept UpNode 0
+    EXPECT_DOUBLE_EQ(expected[0].Position, model::PipeLayout[2].Length);
+    ASSERT_EQ(stoOutput->ListBox2->count(), 2);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(stoOutput->ListBox2->item(r)->text().toStdString(), automation::stoPointLine(expected[static_cast<std::size_t>(r)]));
+
+    chooser.answers.push_back(std::nullopt); // "Save dataset" cancelled
+    stoOutput->BitBtn1->click();
+    EXPECT_FALSE(stoOutput->isVisible());
+    EXPECT_FALSE(map::StoOutputShown);
+    const std::string file = base::readWholeFile(plsFile());
+    ASSERT_EQ(file.size(), 2u * 48u);
+    EXPECT_EQ(file, std::string(reinterpret_cast<const char*>(expected.data()), 2 * 48));
+    ASSERT_FALSE(chooser.requests.empty());
+    EXPECT_EQ(chooser.requests.back().fileName, "PlotPointsSTo.pls");
+    EXPECT_EQ(chooser.requests.back().title, "Save dataset");
+
+    // A dataset saved, and loaded back in a new showing after the list was cleared.
+    form->Stochastic1->trigger();
+    ASSERT_EQ(stoOutput->ListBox2->count(), 2);
+    chooser.answers.push_back(dir.file("set.pls"));
+    stoOutput->SaveSetBitBtn->click();
+    EXPECT_EQ(base::readWholeFile(dir.file("set.pls")), file);
+    stoOutput->ClearAllPlotsButton->click();
+    EXPECT_EQ(stoOutput->ListBox2->count(), 0);
+    chooser.answers.push_back(dir.file("set.pls"));
+    stoOutput->LoadDatasetBitBtn->click();
+    EXPECT_EQ(stoOutput->ListBox2->count(), 2);
+    // A foreign file that fails its checks is refused, the list kept.
+    base::writeFileAtomic(dir.file("bad.pls"), std::string(47, '\1'));
+    chooser.answers.push_back(dir.file("bad.pls"));
+    sink.clear();
+    stoOutput->LoadDatasetBitBtn->click();
+    EXPECT_EQ(stoOutput->ListBox2->count(), 2);
+    ASSERT_FALSE(sink.entries().empty());
+    EXPECT_NE(sink.entries().back().text.find("bad.pls"), std::string::npos);
+}
+
+TEST_F(StochasticWindows, MapDoubleClickSelectsThePipeInTheOpenWindow) {
+    convertedProject();
+    form->RunBitBtn->click();
+    ASSERT_GT(form->PipeListBox->count(), 3);
+    form->Stochastic1->trigger();
+    ASSERT_TRUE(map::StoOutputShown);
+    // The pick selects the main list's row; the window's sorted list has the same rows.
+    const int row = form->PipeListBox->count() - 2;
+    form->PipeListBox->setCurrentRow(row);
+    stoOutput->ChosePipeBitBtn->click();
+    EXPECT_EQ(stoOutput->PipeListBox->currentRow(), row);
+    EXPECT_EQ(stoOutput->PipeListBox->currentItem()->text(), form->PipeListBox->currentItem()->text());
+    // A double-click on the map's last gravity pipe.
+    ASSERT_GT(form->NetGravPipeSeries->count(), 1);
+    form->NetGravPipeSeriesDblClick(form->NetGravPipeSeries->count() - 1, QPointF());
+    ASSERT_GE(form->PipeListBox->currentRow(), 0);
+    EXPECT_NE(form->PipeListBox->currentRow(), row);
+    EXPECT_EQ(stoOutput->PipeListBox->currentRow(), form->PipeListBox->currentRow());
+    EXPECT_EQ(stoOutput->PipeListBox->currentItem()->text(), form->PipeListBox->currentItem()->text());
+    // Closed, the window no longer follows the picks.
+    stoOutput->close();
+    form->NetGravPipeSeriesDblClick(0, QPointF());
+    EXPECT_NE(stoOutput->PipeListBox->currentItem()->text(), form->PipeListBox->currentItem()->text());
+    form->Stochastic1->trigger();
+    form->toolHooks().stochasticOutputPipeListBoxClick(1);
+    EXPECT_EQ(stoOutput->PipeListBox->currentRow(), 1);
+    EXPECT_EQ(stoOutput->Label4->text().toStdString(),
+              automation::pipeLengthText(automation::pipeIndexByName(stoOutput->PipeListBox->item(1)->text().toStdString())));
+}
+
+TEST_F(StochasticWindows, FlowVariationPointsWrittenByOk) {
+    chooser.answers.push_back(dir.file("Town"));
+    builder->ProjectCreateBitBtn->click();
+    for (const std::string f : {"links/links.txt", "flow/diurnal24.txt"})
+        base::writeFileAtomic(dir.file(f.substr(f.find('/') + 1)), base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + f));
+    chooser.answers.push_back(dir.file("links.txt"));
+    builder->ConvertLinkBitBtn->click();
+    builder->FlowVarCheckBox->setChecked(true);
+    chooser.answers.push_back(dir.file("diurnal24.txt"));
+    builder->ConvertFlowBitBtn->click();
+    ASSERT_TRUE(model::ProjectSetupRecord.FlowVariation);
+    runWindow->show();
+    runWindow->WhatToPlotBitBtn->click();
+    ASSERT_TRUE(flowVarOutput->isVisible());
+    EXPECT_FALSE(stoOutput->isVisible());
+    EXPECT_EQ(flowVarOutput->windowTitle(), QStringLiteral("Stochastic flow variation output"));
+    ASSERT_EQ(flowVarOutput->CheckListBox1->count(), 23);
+    EXPECT_EQ(flowVarOutput->CheckListBox1->item(22)->text(), QStringLiteral("x) Methane in the gas phase [ppm]"));
+
+    std::vector<model::PlotPointsFvar> expected;
+    for (auto [pipe, where, k] : {std::tuple{1, 0, 0}, std::tuple{3, 1, 18}, std::tuple{5, 0, 22}}) {
+        flowVarOutput->ListBox1->setCurrentRow(rowOf(flowVarOutput->ListBox1, pipe));
+        flowVarOutput->setRadioIndex(where);
+        tick(flowVarOutput->CheckListBox1, {k});
+        flowVarOutput->SaveThisPlotButton->click();
+        automation::FvarTicks t{};
+        t[static_cast<std::size_t>(k)] = true;
+        expected.push_back(automation::makeFvarPoint(pipe, where, t));
+    }
+    flowVarOutput->ListBox2->setCurrentRow(1);
+    flowVarOutput->ClearThisPlotButton->click();
+    expected.erase(expected.begin() + 1);
+    ASSERT_EQ(flowVarOutput->ListBox2->count(), 2);
+    EXPECT_EQ(flowVarOutput->ListBox2->item(1)->text().toStdString(),
+              model::PipeLayout[5].PipeName.utf8() + "; Upstream end, to plot; w");
+    flowVarOutput->OKBitBtn->click();
+    EXPECT_TRUE(flowVarOutput->isVisible()); // OK leaves the modeless window open
+    EXPECT_EQ(base::readWholeFile(plvFile()),
+              std::string(reinterpret_cast<const char*>(expected.data()), expected.size() * 32));
+
+    // A ticked ".plv" point starts the series in flow-variation mode.
+    runWindow->SpinEdit1->setValue(2);
+    runWindow->RunBitBtn->click();
+    const auto lines = crlfLines(base::readWholeFile(automation::flowVarOutputFile()));
+    EXPECT_EQ(lines.size(), 1u + 2u);
+    EXPECT_EQ(runWindow->PerformedRunsLabel->text(), QStringLiteral("Performed runs: 2"));
+}
+
+} // namespace
