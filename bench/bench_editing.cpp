@@ -36,7 +36,17 @@ namespace {
 
 using namespace corvane;
 
-void sizeNetwork(std::size_t pipes, std::size_t steps) { testing::buildChainNetwork(pipes, steps); }
+// A network as a run leaves it: every per-pipe array written once, so its
+// pages are in memory. (A freshly sized array is untouched zero pages; the
+// first write to each costs a page fault wherever it happens.)
+void sizeNetwork(std::size_t pipes, std::size_t steps) {
+    testing::buildChainNetwork(pipes, steps);
+    for (const auto& a : editing::pipeArrays())
+        for (std::size_t r = 0; r < a.rows(model::liveModel()); ++r) {
+            const auto bytes = a.rowBytes(model::liveModel(), r);
+            std::memset(bytes.data(), 0, bytes.size());
+        }
+}
 
 std::vector<std::int32_t> everyNth(std::size_t pipes, std::size_t count) {
     std::vector<std::int32_t> listed;

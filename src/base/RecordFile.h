@@ -3,6 +3,7 @@
 // whole. A file is trusted only after its size is a multiple of the record size
 // and every record passes its own validation (Booleans 0/1, string lengths,
 // indexes in range).
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -88,10 +89,12 @@ std::vector<T> recordsFromBytes(const std::string& path, std::string_view bytes)
 // Reads a record file straight into its array (one copy of the data in
 // memory) and validates it. With `expectedCount` set, the file must hold
 // exactly that many records, checked before anything is allocated. `Alloc`
-// is the allocator of the array the records are to stay in.
+// is the allocator of the array the records are to stay in; `capacity` gives
+// the array room for that many records (an array that is to grow later).
 template <class T, class Alloc = std::allocator<T>>
 std::vector<T, Alloc> readRecordFile(const std::string& path,
-                                     std::optional<std::size_t> expectedCount = std::nullopt) {
+                                     std::optional<std::size_t> expectedCount = std::nullopt,
+                                     std::size_t capacity = 0) {
     static_assert(std::is_trivially_copyable_v<T>);
     FileReader file(path);
     checkRecordFileSize<T>(path, file.size());
@@ -99,7 +102,9 @@ std::vector<T, Alloc> readRecordFile(const std::string& path,
     if (expectedCount && count != *expectedCount)
         throw FileError(path, "holds " + std::to_string(count) + " records where the project has " +
                                   std::to_string(*expectedCount));
-    std::vector<T, Alloc> out(count);
+    std::vector<T, Alloc> out;
+    out.reserve(std::max(count, capacity)); // room that is never written costs no memory
+    out.resize(count);
     if (count > 0) file.readAll(reinterpret_cast<char*>(out.data()), count * sizeof(T));
     validateRecords<T>(path, std::span<const T>(out.data(), out.size()));
     return out;

@@ -158,17 +158,17 @@ void ClearNetworkArrays() {
 void AllocateNetworkArrays() {
     const std::size_t p = pipeCount();
     const std::size_t steps = stepCount() + 1;
-    PipeLayout.resize(p);
-    PipeResults.resize(p);
-    PipeVar.resize(p);
+    resizeWithEditRoom(PipeLayout, p);
+    resizeWithEditRoom(PipeResults, p);
+    resizeWithEditRoom(PipeVar, p);
     PipeLoadedPar.resize(p, steps);
     PipeFlowPar.resize(p, steps);
     WaterHydraulics.resize(p, steps);
     GasHydraulics.resize(p, steps);
     PipeShapes.resize(ProjectSetupRecord.nShapes);
-    PipeCheckCodes.resize(p);
-    PipeLevelAboveNode.resize(p);
-    CalcOrder.resize(p);
+    resizeWithEditRoom(PipeCheckCodes, p);
+    resizeWithEditRoom(PipeLevelAboveNode, p);
+    resizeWithEditRoom(CalcOrder, p);
     if (orderedPipeCount > p) orderedPipeCount = static_cast<std::uint32_t>(p);
     NetworkProblemLog.resize(NetworkProblemCount);
     NetworkInfoLog.resize(NetworkInfoCount);

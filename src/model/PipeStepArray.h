@@ -57,6 +57,20 @@ struct ZeroedAllocator {
     friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
 };
 
+// The rows a per-pipe or per-node array is given room for when it is sized
+// for `rows`: an eighth more, so that the network edits that add pipes or
+// nodes (splits, joins, new nodes) grow within the room instead of copying
+// every array of the model. The room is never written, so it costs address
+// space, not memory.
+constexpr std::size_t withEditRoom(std::size_t rows) noexcept { return rows + rows / 8 + 16; }
+
+// A vector of one entry per pipe or node sized to `rows`, with that room.
+template <class V>
+void resizeWithEditRoom(V& v, std::size_t rows) {
+    if (v.capacity() < rows) v.reserve(withEditRoom(rows));
+    v.resize(rows);
+}
+
 template <class T>
 class PipeStepArray {
 public:
@@ -89,8 +103,11 @@ public:
     std::span<const T> all() const noexcept { return {m_data.data(), m_data.size()}; }
 
     // Discards the content: `rows` x `columns` value-initialised entries.
+    // The block has room for more rows (withEditRoom).
     void assign(std::size_t rows, std::size_t columns) {
-        Storage fresh(rows * columns);
+        Storage fresh;
+        fresh.reserve(withEditRoom(rows) * columns);
+        fresh.resize(rows * columns);
         m_data.swap(fresh);
         m_rows = rows;
         m_columns = columns;

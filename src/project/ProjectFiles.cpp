@@ -427,7 +427,7 @@ NetworkFiles readNetworkFiles() {
     const auto& r = ProjectSetupRecord;
     NetworkFiles f;
     const std::string netPath = r.NetworkRecordFile.utf8();
-    f.pipes = readExactly<model::PipeLayoutType>(netPath, r.nPipes);
+    f.pipes = base::readRecordFile<model::PipeLayoutType>(netPath, r.nPipes, model::withEditRoom(r.nPipes));
     checkPipeReferences(netPath, f.pipes, r.nPipes, r.nNodes);
     if (r.nShapes > 0) f.shapes = readExactly<model::PipeShapeType>(r.ShapeRecordFile.utf8(), r.nShapes);
     if (r.nSedShapes > 0)

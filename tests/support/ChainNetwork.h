@@ -29,7 +29,7 @@ inline void buildChainNetwork(std::size_t pipes, std::size_t steps) {
         m.NodeFixed[i].X = static_cast<double>(i);
     }
     m.NodeVaried.assign(pipes + 1, steps);
-    m.PipeLayout.resize(pipes);
+    model::resizeWithEditRoom(m.PipeLayout, pipes);
     for (std::size_t i = 0; i < pipes; ++i) {
         auto& p = m.PipeLayout[i];
         p.PipeName.assign("P" + std::to_string(i));
@@ -43,13 +43,13 @@ inline void buildChainNetwork(std::size_t pipes, std::size_t steps) {
         p.DwStrPipes.fill(-1);
         p.DivPipes.fill(-1);
     }
-    m.PipeVar.resize(pipes);
-    m.PipeResults.resize(pipes);
+    model::resizeWithEditRoom(m.PipeVar, pipes);
+    model::resizeWithEditRoom(m.PipeResults, pipes);
     m.GasWater.resize(pipes, std::vector<model::GasWaterVar>(4));
-    m.PipeCheckCodes.resize(pipes);
-    m.PipeLevelAboveNode.resize(pipes);
-    m.PipeRefVelocity.resize(pipes);
-    m.CalcOrder.resize(pipes);
+    model::resizeWithEditRoom(m.PipeCheckCodes, pipes);
+    model::resizeWithEditRoom(m.PipeLevelAboveNode, pipes);
+    model::resizeWithEditRoom(m.PipeRefVelocity, pipes);
+    model::resizeWithEditRoom(m.CalcOrder, pipes);
     for (std::size_t i = 0; i < pipes; ++i) m.CalcOrder[i] = static_cast<std::uint32_t>(i);
     m.orderedPipeCount = static_cast<std::uint32_t>(pipes);
     for (auto* a : {&m.WallShear, &m.StepCorrosionMax, &m.StepCorrosionMean, &m.StepVwMean, &m.StepVgMean,
