@@ -27,6 +27,8 @@ public:
     void addLine(std::string_view label, double lon1, double lat1, double lon2, double lat2);
     // One ring of longitude, latitude pairs, closed by the caller.
     void addPolygon(std::string_view label, const std::vector<double>& lonLat);
+    // Room for `bytes` more of text, for writers that know their size.
+    void reserve(std::size_t bytes) { m_text.reserve(m_text.size() + bytes); }
     // A row whose geometry text was built once for several rows (lineWkt).
     void addGeometry(std::string_view label, std::string_view wkt);
 

@@ -266,6 +266,9 @@ constexpr std::array<int, kReleaseItemCount> kReleaseDecimals = {1, 3, 3, 3, 3};
 constexpr double kGasConstant = 8.20576e-5; // m3 atm / (mol K)
 constexpr double kStep = 0.07853981633974483; // 2 pi / 80
 constexpr double kTwoPi = 6.283185307179586;
+// A circle row at most: a label of 50 characters and its value, 82 vertices
+// of up to 27 bytes, "POLYGON((", "))" and the line end.
+constexpr std::size_t kCircleBytes = 80 + 82 * 27 + 13;
 
 } // namespace
 
@@ -300,6 +303,11 @@ std::vector<QgisLayer> buildReleaseLayers(const ReleaseChoice& choice,
     const std::size_t nNodes = std::min<std::size_t>(
         {static_cast<std::size_t>(model::ProjectSetupRecord.nNodes), model::NodeFixed.size(), model::NodeVaried.size()});
     if (model::NodeVaried.columns() == 0) return layers;
+    // The circles of a layer are some 2 kB each: room for all of them at once
+    // spares the copies of a text that doubles its way up to megabytes.
+    std::size_t releasing = 0;
+    for (std::size_t i = 0; i < nNodes; ++i) releasing += model::NodeVaried.at(i, 0).QgIntake < 0 ? 1 : 0;
+    for (QgisLayer& layer : layers) layer.reserve(releasing * kCircleBytes);
     std::string line;
     for (std::size_t i = 0; i < nNodes; ++i) {
         const model::NodeVariedType& nv = model::NodeVaried.at(i, 0);
