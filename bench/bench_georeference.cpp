@@ -1,6 +1,7 @@
 // The georeference transform: one local point to longitude and latitude.
 #include <benchmark/benchmark.h>
 
+#include "GisBenchNetwork.h"
 #include "gis/Georeference.h"
 
 namespace {
@@ -8,12 +9,7 @@ namespace {
 using namespace corvane;
 
 void BM_GetLongLatGIS(benchmark::State& s) {
-    gis::GeoreferenceCells cells;
-    cells.par = {"12", "6200000", "700000", "30", "1.0002", "6371000"};
-    cells.nodes[0] = {"100", "50", "0", "0"};
-    cells.nodes[1] = {"0", "0", "0", "0"};
-    gis::TransformState state;
-    gis::FindGenGISpar(cells, '.', state);
+    gis::TransformState state = benchsupport::preparedState();
     double x = 0;
     for (auto _ : s) {
         gis::GetLongLatGIS(state, x, 2 * x);

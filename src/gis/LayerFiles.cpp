@@ -142,15 +142,27 @@ void appendLabel(std::string& out, std::string_view label) {
 
 void appendCoordinate(std::string& out, double degrees) { base::appendF(out, degrees, 15, 8, '.'); }
 
-namespace {
-
 void appendLonLat(std::string& out, double lon, double lat) {
     appendCoordinate(out, lon);
     out += ' ';
     appendCoordinate(out, lat);
 }
 
-} // namespace
+void assignLineWkt(std::string& out, std::string_view from, std::string_view to) {
+    out.assign("LINESTRING(");
+    out += from;
+    out += ',';
+    out += to;
+    out += ')';
+}
+
+void QgisLayer::addGeometry(std::string_view label, std::string_view wkt) {
+    appendLabel(m_text, label);
+    m_text += ';';
+    m_text += wkt;
+    m_text += "\r\n";
+    ++m_features;
+}
 
 void QgisLayer::addPoint(std::string_view label, double lon, double lat) {
     appendLabel(m_text, label);

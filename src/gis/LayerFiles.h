@@ -27,6 +27,10 @@ public:
     void addLine(std::string_view label, double lon1, double lat1, double lon2, double lat2);
     // One ring of longitude, latitude pairs, closed by the caller.
     void addPolygon(std::string_view label, const std::vector<double>& lonLat);
+    // Room for `bytes` more of text, for writers that know their size.
+    void reserve(std::size_t bytes) { m_text.reserve(m_text.size() + bytes); }
+    // A row whose geometry text was built once for several rows (lineWkt).
+    void addGeometry(std::string_view label, std::string_view wkt);
 
 private:
     std::string m_fileName;
@@ -39,6 +43,10 @@ private:
 void appendLabel(std::string& out, std::string_view label);
 // A coordinate: fixed with 8 decimals, always with ".".
 void appendCoordinate(std::string& out, double degrees);
+// A point's "lon lat" text, and the line between two such texts as addLine
+// writes it: the result layers draw one line under many labels.
+void appendLonLat(std::string& out, double lon, double lat);
+void assignLineWkt(std::string& out, std::string_view from, std::string_view to);
 // The material layer's file name; "/", "\" and control characters become "_"
 // so that a name never leaves the folder or stops the export.
 std::string materialLayerName(std::string_view material);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 #include "base/Numbers.h"
 #include "map/PickState.h"
@@ -60,14 +62,32 @@ struct Writer {
     char sep = '.';
     std::string label;
 
-    void row(std::size_t item, std::size_t layer, const std::string& name, double v, int decimals, const double* line) {
+    // `wkt`: the row's line, built once for every row drawn on it.
+    void row(std::size_t item, std::size_t layer, const std::string& name, double v, int decimals,
+             const std::string& wkt) {
         if (layer == SIZE_MAX || !bands[item].passes(v)) return;
         label.assign(name);
         label += ": ";
         base::appendF(label, v, 15, decimals, sep);
         label += kUnits[item];
-        layers[layer].addLine(label, line[0], line[1], line[2], line[3]);
+        layers[layer].addGeometry(label, wkt);
     }
+};
+
+// The wall loss to failure of the pipes, the list searched once per key (a
+// network has few pairs of material and size) instead of once per pipe or cell.
+class WallLossLookup {
+public:
+    double of(const model::PipeLayoutType& pipe) {
+        std::string key = settings::wallLossKey(pipe);
+        auto it = m_listed.find(key);
+        if (it == m_listed.end()) it = m_listed.emplace(std::move(key), settings::wallLossToFailureOf(pipe)).first;
+        // Not listed: the settings' rule on the pipe's own size.
+        return it->second ? *it->second : settings::pipeWallLossToFailure(pipe);
+    }
+
+private:
+    std::unordered_map<std::string, std::optional<double>> m_listed;
 };
 
 template <class T>
@@ -134,31 +154,39 @@ std::vector<QgisLayer> buildPipeDataLayers(const PipeDataChoice& choice, bool pi
     const auto& dec = highRes ? kDecimalsHighRes : kDecimalsNormal;
     const bool cellsWanted = std::any_of(choice.ticked.begin(), choice.ticked.begin() + kWaterFlow, [](bool t) { return t; }) ||
                              (pipeAges && (choice.ticked[kLostThickness] || choice.ticked[kRemainingLife]));
-    std::vector<double> points; // high resolution: the n + 1 converted points of a pipe
+    // High resolution: the "lon lat" texts of the n + 1 converted points of a
+    // pipe, each point converted and written once for the two segments and
+    // the seven layers it belongs to.
+    std::vector<std::string> points;
+    std::string line, segment, upText, dwText;
+    WallLossLookup wallLoss;
     for (std::size_t p = 0; p < nPipes; ++p) {
         const model::PipeLayoutType& pipe = model::PipeLayout[p];
         const bool forceMain = pipe.PipeType == "P";
         if (forceMain && !choice.includeForceMains) continue;
         GetLongLatGIS(state, pipe.UpX, pipe.UpY);
-        double line[4] = {state.LongGIS, state.LatGIS, 0, 0};
+        upText.clear();
+        appendLonLat(upText, state.LongGIS, state.LatGIS);
         GetLongLatGIS(state, pipe.DwX, pipe.DwY);
-        line[2] = state.LongGIS;
-        line[3] = state.LatGIS;
+        dwText.clear();
+        appendLonLat(dwText, state.LongGIS, state.LatGIS);
+        assignLineWkt(line, upText, dwText);
         const std::string name = pipe.PipeName.utf8();
         const model::WaterHydraulicsType* water = stepZero(model::WaterHydraulics, p);
         const double qw = water ? water->Qw : 0;
         const bool loadedAge = pipe.AgeLoaded;
         const double ageDays = choice.now - pipe.Age;
         const double lifeDays = choice.now - (loadedAge ? pipe.Age : model::ParSetRecord.Age);
-        const auto lifeRows = [&](double s, const double* at) {
+        std::optional<double> loss; // of this pipe, looked up at its first corroding cell
+        const auto lifeRows = [&](double s, const std::string& at) {
             w.row(kLostThickness, w.bands[kLostThickness].layer, name, loadedAge ? ageDays * s / kDaysPerYear : 0,
                   dec[kLostThickness], at);
             if (s > 0 && choice.ticked[kRemainingLife]) {
-                const double loss = settings::pipeWallLossToFailure(pipe);
+                if (!loss) loss = wallLoss.of(pipe);
                 // The simulated rate is the mean along the moist perimeter; the settings'
                 // factor turns it into the rate where the wall corrodes most.
                 const double lost = model::ParSetRecord.PeakCorrFactor * s * lifeDays / kDaysPerYear;
-                const double life = std::max(0.0, (loss - lost) / s);
+                const double life = std::max(0.0, (*loss - lost) / s);
                 const BandLayer& b = w.bands[kRemainingLife];
                 w.row(kRemainingLife, loadedAge ? b.layer : b.unknownLayer, name, life, dec[kRemainingLife], at);
             }
@@ -183,16 +211,18 @@ std::vector<QgisLayer> buildPipeDataLayers(const PipeDataChoice& choice, bool pi
                 const double d = std::sqrt(dx * dx + dy * dy);
                 const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(nCells) - 3;
                 if (d > 0 && n >= 1) {
-                    points.resize(2 * static_cast<std::size_t>(n + 1));
+                    points.resize(static_cast<std::size_t>(n + 1));
                     for (std::ptrdiff_t j = 0; j <= n; ++j) {
                         const double f = static_cast<double>(j) / static_cast<double>(n);
                         GetLongLatGIS(state, pipe.UpX + f * dx, pipe.UpY + f * dy);
-                        points[2 * static_cast<std::size_t>(j)] = state.LongGIS;
-                        points[2 * static_cast<std::size_t>(j) + 1] = state.LatGIS;
+                        std::string& text = points[static_cast<std::size_t>(j)];
+                        text.clear();
+                        appendLonLat(text, state.LongGIS, state.LatGIS);
                     }
                     for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
                         const model::GasWaterVar& g = (*cells)[j];
-                        const double* seg = &points[2 * j];
+                        assignLineWkt(segment, points[j], points[j + 1]);
+                        const std::string& seg = segment;
                         const double values[5] = {g.SH2Sdisw, g.pH2Sg * 1e6, g.pMMg * 1e6, g.SurfaceCorrosion, g.SO};
                         for (std::size_t k = 0; k < 5; ++k) w.row(k, w.bands[k].layer, name, values[k], dec[k], seg);
                         if (pipeAges) lifeRows(g.SurfaceCorrosion, seg);
@@ -218,7 +248,7 @@ std::vector<QgisLayer> buildPipeDataLayers(const PipeDataChoice& choice, bool pi
             base::decodeDate(pipe.Age, year, month, day);
             w.label.assign(name);
             w.label += ": " + std::to_string(year) + kUnits[kYearPlaced];
-            w.layers[w.bands[kYearPlaced].layer].addLine(w.label, line[0], line[1], line[2], line[3]);
+            w.layers[w.bands[kYearPlaced].layer].addGeometry(w.label, line);
         }
     }
     return std::move(w.layers);
@@ -236,6 +266,9 @@ constexpr std::array<int, kReleaseItemCount> kReleaseDecimals = {1, 3, 3, 3, 3};
 constexpr double kGasConstant = 8.20576e-5; // m3 atm / (mol K)
 constexpr double kStep = 0.07853981633974483; // 2 pi / 80
 constexpr double kTwoPi = 6.283185307179586;
+// A circle row at most: a label of 50 characters and its value, 82 vertices
+// of up to 27 bytes, "POLYGON((", "))" and the line end.
+constexpr std::size_t kCircleBytes = 80 + 82 * 27 + 13;
 
 } // namespace
 
@@ -270,6 +303,11 @@ std::vector<QgisLayer> buildReleaseLayers(const ReleaseChoice& choice,
     const std::size_t nNodes = std::min<std::size_t>(
         {static_cast<std::size_t>(model::ProjectSetupRecord.nNodes), model::NodeFixed.size(), model::NodeVaried.size()});
     if (model::NodeVaried.columns() == 0) return layers;
+    // The circles of a layer are some 2 kB each: room for all of them at once
+    // spares the copies of a text that doubles its way up to megabytes.
+    std::size_t releasing = 0;
+    for (std::size_t i = 0; i < nNodes; ++i) releasing += model::NodeVaried.at(i, 0).QgIntake < 0 ? 1 : 0;
+    for (QgisLayer& layer : layers) layer.reserve(releasing * kCircleBytes);
     std::string line;
     for (std::size_t i = 0; i < nNodes; ++i) {
         const model::NodeVariedType& nv = model::NodeVaried.at(i, 0);

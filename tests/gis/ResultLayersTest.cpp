@@ -3,11 +3,17 @@
 #include "gis/ResultLayers.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "base/DateTime.h"
+#include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "engine/quality/ReachSteps.h"
 #include "engine/quality/ResultsCheck.h"
@@ -15,6 +21,7 @@
 #include "map/PickState.h"
 #include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
+#include "support/TempDir.h"
 
 namespace corvane::gis {
 namespace {
@@ -262,6 +269,135 @@ TEST_F(ResultLayers, LinePreconditions) {
     EXPECT_EQ(lineLayerPipes(LineLayer::AirFlowNet, 1, pipes, file), "");
     EXPECT_EQ(file, "QGIS_AirFlowNet_1 .txt");
     EXPECT_EQ(pipes, (std::vector<std::size_t>{0, 2}));
+}
+
+// ---- The layers in GDAL and PROJ ------------------------------------------------
+
+// The standard output of a shell command, or nothing when it failed.
+std::optional<std::string> shellOutput(const std::string& command) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    if (pclose(pipe) != 0) return std::nullopt;
+    return out;
+}
+
+bool gdalFound() { return std::system("command -v ogrinfo >/dev/null 2>&1 && command -v ogr2ogr >/dev/null 2>&1") == 0; }
+
+// The layer files are ";"-separated text with a WKT column that GDAL's CSV
+// driver takes as the geometry when told its name.
+const std::string kCsvOptions = " -oo GEOM_POSSIBLE_NAMES=WKT_geom -oo KEEP_GEOM_COLUMNS=NO ";
+
+// Writes `layer` into its own sub-folder `k` of `dir`; returns the data source.
+std::string written(const corvane::testing::TempDir& dir, const QgisLayer& layer, std::size_t k) {
+    std::filesystem::create_directories(dir.file(std::to_string(k)));
+    const std::string path = dir.file(std::to_string(k)) + "/" + layer.fileName();
+    base::writeFileAtomic(path, layer.text());
+    return "'CSV:" + path + "'";
+}
+
+std::string layerName(const QgisLayer& layer) {
+    return layer.fileName().substr(0, layer.fileName().size() - 4);
+}
+
+TEST_F(ResultLayers, EveryLayerKindOpensInGdal) {
+    if (!gdalFound()) GTEST_SKIP() << "ogrinfo and ogr2ogr (Debian package gdal-bin) are not installed";
+    corvane::testing::TempDir dir;
+    std::vector<QgisLayer> layers = build({kDissolvedSulfide, kWaterFlow, kYearPlaced, kRemainingLife});
+    m_choice.highResolution = true;
+    layers.push_back(buildPipeDataLayers(m_choice, true, '.', m_state).at(0)); // segments of the cells
+    model::PipeResults[0].CalcDone = model::PipeResults[2].CalcDone = true;
+    map::FlowPath = {2, 0};
+    map::FlowPathShown = true;
+    map::BriskoNetsShown = true;
+    map::BriskoNetOfPipe = {0, 0, 1, 1};
+    std::vector<std::size_t> pipes;
+    std::string file;
+    for (const auto& [kind, net] : {std::pair{LineLayer::MarkedPipes, -1}, std::pair{LineLayer::FlowPath, -1},
+                                    std::pair{LineLayer::AirFlowNet, 1}}) {
+        ASSERT_EQ(lineLayerPipes(kind, net, pipes, file), "");
+        layers.push_back(buildLineLayer(file, pipes, m_state));
+    }
+    model::NodeFixed[1].Name.assign("N1");
+    model::NodeVaried.at(1, 0).QgIntake = -0.001;
+    ReleaseChoice releases;
+    releases.ticked[0] = true;
+    std::array<std::array<double, 3>, kReleaseItemCount> values{};
+    ASSERT_EQ(checkReleaseCells(releases, '.', values), "");
+    for (QgisLayer& l : buildReleaseLayers(releases, values, ',', m_state)) layers.push_back(std::move(l));
+
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        const QgisLayer& layer = layers[k];
+        SCOPED_TRACE(layer.fileName());
+        ASSERT_GT(layer.features(), 0u);
+        const std::string source = written(dir, layer, k);
+        // Every line reads back as a feature with a valid geometry of the WKT column.
+        const auto counted = shellOutput("ogrinfo -ro -q" + kCsvOptions + "-dialect SQLite -sql 'SELECT COUNT(*) AS n, "
+                                         "SUM(ST_IsValid(WKT_geom)) AS valid FROM \"" + layerName(layer) + "\"' " +
+                                         source);
+        ASSERT_TRUE(counted) << "ogrinfo failed";
+        const std::string n = std::to_string(layer.features());
+        EXPECT_NE(counted->find("n (Integer) = " + n + "\n"), std::string::npos) << *counted;
+        EXPECT_NE(counted->find("valid (Integer) = " + n + "\n"), std::string::npos) << *counted;
+    }
+}
+
+// A circle of 500 m around a node: a valid polygon of 82 points that, turned
+// back to the grid with PROJ's transverse Mercator of the settings, has the
+// area of the regular 80-gon, 40 r^2 sin(2 pi / 80), around the node's grid point.
+TEST_F(ResultLayers, ReleaseCircleValidAndTrueToTheGrid) {
+    if (!gdalFound()) GTEST_SKIP() << "ogrinfo and ogr2ogr (Debian package gdal-bin) are not installed";
+    corvane::testing::TempDir dir;
+    auto& node = model::NodeFixed[1];
+    node.Name.assign("N1");
+    node.X = 250;
+    node.Y = -1300;
+    model::NodeVaried.at(1, 0).QgIntake = -0.001; // 86.4 m3/d
+    ReleaseChoice choice;
+    choice.ticked[0] = true;
+    const double r = 500;
+    choice.cells[0] = {"0", "1000", base::formatShortest(r / 86.4)};
+    std::array<std::array<double, 3>, kReleaseItemCount> values{};
+    ASSERT_EQ(checkReleaseCells(choice, '.', values), "");
+    const auto layers = buildReleaseLayers(choice, values, '.', m_state);
+    ASSERT_EQ(layers.at(0).features(), 1u);
+    const std::string source = written(dir, layers[0], 0);
+
+    const auto checked = shellOutput("ogrinfo -ro -q" + kCsvOptions + "-dialect SQLite -sql 'SELECT ST_IsValid(WKT_geom) "
+                                     "AS valid, ST_NPoints(WKT_geom) AS points FROM \"" + layerName(layers[0]) +
+                                     "\"' " + source);
+    ASSERT_TRUE(checked) << "ogrinfo failed";
+    EXPECT_NE(checked->find("valid (Integer) = 1"), std::string::npos) << *checked;
+    EXPECT_NE(checked->find("points (Integer) = 82"), std::string::npos) << *checked;
+
+    // The settings: central meridian 12, northing 6200000, easting 700000, no
+    // rotation, scaling 1; the grid is UTM's (k0 0.9996, false easting 500 km).
+    const auto grid = shellOutput("ogr2ogr -f CSV -lco GEOMETRY=AS_WKT -s_srs '+proj=longlat +ellps=WGS84' -t_srs "
+                                  "'+proj=tmerc +lat_0=0 +lon_0=12 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84 "
+                                  "+units=m'" + kCsvOptions + "/vsistdout/ " + source);
+    ASSERT_TRUE(grid) << "ogr2ogr failed";
+    const std::size_t open = grid->find("POLYGON ((");
+    ASSERT_NE(open, std::string::npos) << *grid;
+    std::istringstream ring(grid->substr(open + 10, grid->find("))", open) - open - 10));
+    std::vector<std::pair<double, double>> points;
+    for (std::string point; std::getline(ring, point, ',');) {
+        std::istringstream xy(point);
+        double x = 0, y = 0;
+        xy >> x >> y;
+        points.emplace_back(x, y);
+    }
+    ASSERT_EQ(points.size(), 82u);
+    double area = 0;
+    for (std::size_t k = 0; k + 1 < points.size(); ++k)
+        area += points[k].first * points[k + 1].second - points[k + 1].first * points[k].second;
+    area /= 2;
+    const double expected = 40 * r * r * std::sin(2 * std::numbers::pi / 80);
+    EXPECT_NEAR(area / expected, 1, 1e-4) << area;
+    // The first vertex lies r east of the node's grid point (8 decimals: about 1 mm).
+    EXPECT_NEAR(points[0].first, 700000 + 250 + r, 0.01);
+    EXPECT_NEAR(points[0].second, 6200000 - 1300, 0.01);
 }
 
 } // namespace

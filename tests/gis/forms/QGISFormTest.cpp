@@ -13,6 +13,10 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -199,6 +203,56 @@ TEST_F(QgisWindow, LineLayersNeedTheirSelectionAndPipeDataWriteTheirBand) {
     ASSERT_FALSE(sink.entries().empty());
     EXPECT_EQ(sink.entries()[0].text, "'1o' is not a valid floating point value");
     EXPECT_EQ(base::readWholeFile(folder + "/" + name), water);
+}
+
+// With "," as the decimal separator the bounds in the file name and the values
+// in the labels take commas, the coordinates points; a bad bound changes no file.
+TEST_F(QgisWindow, PipeDataInACommaLocale) {
+    // The separator is the program's from its start: the window fills its grids with it.
+    base::setDecimalSeparator(',');
+    window = std::make_unique<ui::TCV_QGISform>(form.get(), form.get());
+    runAndShow();
+    const std::filesystem::path folder = dir.file("QGIS data files");
+    window->ExpParCheckListBox->item(5)->setCheckState(Qt::Checked);
+    window->ExpParCheckListBox->item(6)->setCheckState(Qt::Checked);
+    window->ExpParBitBtn->click();
+    const std::filesystem::path water = folder / "QGIS_Par_Pipes_Qwater 0,0-100000.txt";
+    ASSERT_TRUE(std::filesystem::exists(water)) << (sink.entries().empty() ? "" : sink.entries()[0].text);
+    const std::regex row(R"(([^;]+): (-?\d+,\d\d) L/s;LINESTRING\(-?\d+\.\d+ -?\d+\.\d+,-?\d+\.\d+ -?\d+\.\d+\)\r)");
+    std::istringstream in(base::readWholeFile(water.string()));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "Label;WKT_geom\r");
+    std::vector<std::string> shown, expected;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, row)) << line;
+        shown.push_back(m[1].str() + " " + m[2].str());
+    }
+    const auto& setup = model::ProjectSetupRecord;
+    for (std::size_t p = 0; p < setup.nPipes; ++p) {
+        const double qw = model::WaterHydraulics.at(p, 0).Qw;
+        if (qw > 0)
+            expected.push_back(model::PipeLayout[p].PipeName.utf8() + " " + base::formatF(qw * 1000, 15, 2, ','));
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(shown, expected);
+
+    // A bound written with the other separator is no number here: every layer
+    // of the folder stays byte for byte as it was.
+    std::map<std::string, std::string> before;
+    for (const auto& f : std::filesystem::directory_iterator(folder))
+        before[f.path().filename().string()] = base::readWholeFile(f.path().string());
+    ASSERT_EQ(before.size(), 2u);
+    window->ExpParValStringGrid->item(7, 2)->setText(QStringLiteral("0.5"));
+    sink.clear();
+    window->ExpParBitBtn->click();
+    ASSERT_FALSE(sink.entries().empty());
+    EXPECT_EQ(sink.entries()[0].text, "'0.5' is not a valid floating point value");
+    std::map<std::string, std::string> after;
+    for (const auto& f : std::filesystem::directory_iterator(folder))
+        after[f.path().filename().string()] = base::readWholeFile(f.path().string());
+    EXPECT_EQ(after, before);
 }
 
 class QgisWindowLocale : public QgisWindow, public ::testing::WithParamInterface<char> {};
