@@ -3,7 +3,8 @@
 // every net selected under 50 ms; compaction of a 10,000-record register
 // under 0.1 s; the list of a folder of 5,000 files under 0.1 s; vents of
 // 100,000 nodes under 50 ms; their node file written and read under 0.5 s;
-// the Brisko rows of 100,000 pipes under 1 s.
+// the Brisko rows of 100,000 pipes under 1 s; 50 nets x 24 steps of a
+// 10,000-pipe network (1,200 files, 240,000 rows) exported under 3 s.
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,12 +13,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "map/PickState.h"
 #include "model/Globals.h"
 #include "ventilation/AirFlowNets.h"
 #include "ventilation/BriskoExport.h"
 #include "ventilation/BriskoNames.h"
 #include "ventilation/NodeVents.h"
 #include "ventilation/RunRegister.h"
+#include "project/ProjectFiles.h"
 
 namespace {
 
@@ -132,6 +135,62 @@ void BM_BriskoRows(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(rows.size());
 }
 BENCHMARK(BM_BriskoRows)->Unit(benchmark::kMillisecond);
+
+// Target: 50 nets x 24 steps of a 10,000-pipe network (1,200 files, 240,000
+// rows) under 3 s, the run register read and written once.
+void BM_ExportFiftyNetsTwentyFourSteps(benchmark::State& state) {
+    constexpr std::size_t kNetPipes = 10000, kSteps = 24;
+    const auto folder = std::filesystem::temp_directory_path() / "corvane-bench-brisko-export";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "input");
+    auto& r = model::ProjectSetupRecord;
+    r = {};
+    r.nPipes = kNetPipes;
+    r.nNodes = kNetPipes + 1;
+    r.nSteps = kSteps;
+    r.FlowVariation = true;
+    r.BKRootDir.assignUtf8(folder.string());
+    r.BKInputDir.assignUtf8((folder / "input").string());
+    model::CurrentProjectRecord.ProjectFile.assignUtf8((folder / "North.cvp").string());
+    model::PipeLayout.assign(kNetPipes, {});
+    model::NodeFixed.assign(kNetPipes + 1, {});
+    model::GasHydraulics.assign(kNetPipes, kSteps + 1);
+    model::WaterHydraulics.assign(kNetPipes, kSteps + 1);
+    map::BriskoNetOfPipe.assign(kNetPipes, 0);
+    for (std::size_t n = 0; n <= kNetPipes; ++n) {
+        model::NodeFixed[n].Name.assign("N" + std::to_string(1000000 + n));
+        model::NodeFixed[n].Avent = 0.01;
+        model::NodeFixed[n].Zvent = 12.5;
+        model::NodeFixed[n].Cdvent = 0.61;
+        model::NodeFixed[n].Patm = 101325;
+    }
+    for (std::size_t i = 0; i < kNetPipes; ++i) {
+        auto& p = model::PipeLayout[i];
+        p.PipeName.assign("P" + std::to_string(100000000 + i));
+        p.UpNodeIDno = static_cast<std::int32_t>(i + 1);
+        p.DwNodeIDno = static_cast<std::int32_t>(i);
+        p.PipeType.assign("G");
+        p.Width = p.Height = p.Di = 0.3;
+        p.UpZ = 10.123;
+        p.DwZ = 9.456;
+        p.Slope = 0.012;
+        p.Length = 42.125;
+        map::BriskoNetOfPipe[i] = static_cast<std::int32_t>(i % 50);
+        for (std::size_t j = 0; j < kSteps; ++j) {
+            model::GasHydraulics[i][j].AgMean = 0.052 + 0.001 * static_cast<double>(j);
+            model::WaterHydraulics[i][j].dwMean = 0.081;
+        }
+    }
+    BriskoExportRequest request;
+    for (int n = 0; n < 50; ++n) request.nets.push_back(n);
+    request.fromStep = 0;
+    request.toStep = static_cast<int>(kSteps) - 1;
+    std::size_t files = 0;
+    for (auto _ : state) files = exportBriskoNets(request).files.size();
+    state.counters["files"] = static_cast<double>(files);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ExportFiftyNetsTwentyFourSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CompactRegister(benchmark::State& state) {
     RunRegister recs(10000);
