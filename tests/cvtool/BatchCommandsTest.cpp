@@ -11,10 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
-#include "base/RecordFile.h"
-#include "model/ParSetRecord.h"
-#include "model/ParameterTable.h"
-#include "support/FixtureProject.h"
+#include "support/DrawingFixtureProject.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
 
@@ -30,13 +27,7 @@ protected:
     TempDir dir;
     std::string project;
 
-    void SetUp() override {
-        project = corvane::testing::convertFixtureProject(dir);
-        auto par = base::readSingleRecord<model::ParSetRecordT>(dir.file("p.par"));
-        for (const char* key : {"kFric", "ModifyQ"})
-            par.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Distribution = "Normal";
-        base::writeSingleRecord(dir.file("p.par"), par);
-    }
+    void SetUp() override { project = corvane::testing::convertDrawingFixtureProject(dir); }
     std::vector<std::string> batchArgs(std::vector<std::string> more) {
         std::vector<std::string> a = {"batch",   project, "--seed", "11",   "--sweep", "T",     "10",   "20",
                                       "5",       "--sweep", "COD",  "600",  "400",     "100",   "--sweep", "pH",

@@ -12,10 +12,8 @@
 
 #include "base/FileIO.h"
 #include "base/RecordFile.h"
-#include "model/ParSetRecord.h"
-#include "model/ParameterTable.h"
 #include "model/RunRecords.h"
-#include "support/FixtureProject.h"
+#include "support/DrawingFixtureProject.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
 
@@ -31,14 +29,7 @@ protected:
     TempDir dir;
     std::string project;
 
-    // The project's parameter set draws kFric and ModifyQ.
-    void SetUp() override {
-        project = corvane::testing::convertFixtureProject(dir);
-        auto par = base::readSingleRecord<model::ParSetRecordT>(dir.file("p.par"));
-        for (const char* key : {"kFric", "ModifyQ"})
-            par.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Distribution = "Normal";
-        base::writeSingleRecord(dir.file("p.par"), par);
-    }
+    void SetUp() override { project = corvane::testing::convertDrawingFixtureProject(dir); }
 
     // A position point in pipe 2 (sulfide, pH, total COD, flow) and the
     // upstream node of pipe 5 (H2S in the gas).
