@@ -9,6 +9,7 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "engine/hydraulics/HydraulicsCache.h"
 #include "engine/numerics/Numerics.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
@@ -223,6 +224,16 @@ private:
     void keepBestValue(bool save);
     void end();
     void writeIterationOutput();
+    // The trials the bracket leaves to run after point k, the n-th run, as
+    // the serial search would make them (none without workers, in "Run model
+    // once", or beyond the run limit); their points in m_besidePoints.
+    std::vector<CalTrialRequest> trialsBeside(int k, int n);
+    // Waits for the workers and keeps their results for their turn.
+    void collectWorkers(const std::vector<CalTrialRequest>& requests);
+    // The result a worker made for point k at its present value, taken.
+    std::optional<CalTrialResult> takeMade(std::size_t k);
+    // Whether the next point to run has a worker's result waiting.
+    bool madeWaiting() const;
 
     EngineHost& m_host;
     AutoCalView& m_view;
@@ -236,6 +247,14 @@ private:
     double m_bestValue = 0;
     double m_bestScore = std::numeric_limits<double>::infinity();
     std::string m_iterationText;
+    std::uint32_t m_firstRunNumber = 0;
+    int m_maxRuns = 1;
+    std::vector<std::size_t> m_besidePoints;
+    // Per point: the trial value a worker ran and its result.
+    std::array<std::optional<std::pair<double, CalTrialResult>>, 3> m_made;
+    // A stop asked while workers ran lets the runs under way count, so their
+    // results are taken in turn before the calibration stops.
+    bool m_madeAfterStop = false;
 };
 
 bool Calibration::choicesValid() {
@@ -345,6 +364,59 @@ void Calibration::end() {
     m_host.enableFlowBalanceAndTextOutput();
 }
 
+std::vector<CalTrialRequest> Calibration::trialsBeside(int k, int n) {
+    std::vector<CalTrialRequest> requests;
+    m_besidePoints.clear();
+    if (m_options.workers == nullptr || model::AutoCalRunOnce) return requests;
+    // A worker's flow-variation line needs the writer's second half.
+    if (model::ProjectSetupRecord.FlowVariation && m_options.writeFlowVariationOutput &&
+        !m_options.appendFlowVariationOutput)
+        return requests;
+    double previous = m_search.points[static_cast<std::size_t>(k)];
+    int count = n + 1;
+    for (std::size_t j = static_cast<std::size_t>(k) + 1; j < 3; ++j) {
+        if (m_search.evaluated[j]) continue;
+        if (count >= m_maxRuns) break;
+        const double value = m_search.points[j] < 0 ? 0.0 : m_search.points[j];
+        // RunNumber is the number of the run before (set after each run).
+        requests.push_back({value, previous, static_cast<std::uint32_t>(count - 1), count + 1});
+        m_besidePoints.push_back(j);
+        previous = value;
+        ++count;
+    }
+    return requests;
+}
+
+void Calibration::collectWorkers(const std::vector<CalTrialRequest>& requests) {
+    std::vector<std::optional<CalTrialResult>> results = m_options.workers->finish(m_host);
+    if (model::RunAborted) {
+        // Abort while the workers ran: their runs were cut short; the
+        // calibration stops after the runs it completed.
+        model::StopRun = true;
+        return;
+    }
+    if (model::StopRun) m_madeAfterStop = true;
+    for (std::size_t i = 0; i < requests.size() && i < results.size(); ++i)
+        if (results[i] && results[i]->quantities.size() == m_rows)
+            m_made[m_besidePoints[i]].emplace(requests[i].value, std::move(*results[i]));
+}
+
+std::optional<CalTrialResult> Calibration::takeMade(std::size_t k) {
+    std::optional<CalTrialResult> result;
+    auto& made = m_made[k];
+    if (made && made->first == m_search.points[k]) result = std::move(made->second);
+    made.reset();
+    return result;
+}
+
+bool Calibration::madeWaiting() const {
+    const int k = nextPointToRun(m_search);
+    if (k < 0) return false;
+    const auto& made = m_made[static_cast<std::size_t>(k)];
+    const double value = m_search.points[static_cast<std::size_t>(k)];
+    return made && made->first == (value < 0 ? 0.0 : value);
+}
+
 AutoCalOutcome Calibration::run() {
     if (!choicesValid()) return AutoCalOutcome::Refused;
     m_item = model::AutoCalWhatToCal;
@@ -370,6 +442,8 @@ AutoCalOutcome Calibration::run() {
     m_meanError = 0;
     publish();
     const int maxRuns = std::max(1, m_options.maxRuns);
+    m_maxRuns = maxRuns;
+    m_firstRunNumber = model::RunNumber;
     int n = 0, m = 0;
 
     for (;;) {
@@ -406,24 +480,50 @@ AutoCalOutcome Calibration::run() {
         if (m_search.points[kk] < 0) m_search.points[kk] = 0;
         setCalibratedValue(m_item, m_search.points[kk]);
         publish();
-        // 4.
-        m_trial.prepare();
-        if (model::RunAborted) {
-            keepBestValue(false);
-            end();
-            return AutoCalOutcome::Aborted;
+        std::optional<CalTrialResult> made = takeMade(kk);
+        bool cutShort = false;
+        if (!made) {
+            // The other trials of this bracket step run beside this one. A
+            // run that computes the hydraulics writes the cache the later
+            // runs read, so then they start after it.
+            const std::vector<CalTrialRequest> beside = trialsBeside(k, n);
+            bool started = false;
+            if (!beside.empty() && hydraulicsCacheUsable()) {
+                m_options.workers->start(beside);
+                started = true;
+            }
+            // 4.
+            m_trial.prepare();
+            if (model::RunAborted) {
+                if (started) m_options.workers->finish(m_host);
+                keepBestValue(false);
+                end();
+                return AutoCalOutcome::Aborted;
+            }
+            // 5.
+            m_trial.calculate();
+            cutShort = model::RunAborted;
+            if (cutShort) model::StopRun = true;
+            if (!started && !beside.empty() && !model::StopRun) {
+                m_options.workers->start(beside);
+                started = true;
+            }
+            if (started) collectWorkers(beside);
         }
-        // 5.
-        m_trial.calculate();
-        const bool cutShort = model::RunAborted;
-        if (cutShort) model::StopRun = true;
         // 6.
         m_view.setStochasticProgress(n);
         if (model::ProjectSetupRecord.FlowVariation) {
-            if (m_options.writeFlowVariationOutput) m_options.writeFlowVariationOutput(n + 1);
+            if (made) {
+                if (m_options.appendFlowVariationOutput) m_options.appendFlowVariationOutput(n + 1, made->flowVariationLine);
+            } else if (m_options.writeFlowVariationOutput) {
+                m_options.writeFlowVariationOutput(n + 1);
+            }
         } else if (m_options.writeIterationOutput && m_options.writeStochasticOutput) {
             // The stochastic row starts with RunNumber as it stands.
-            m_options.writeStochasticOutput(model::RunNumber, m_iterationText);
+            if (made)
+                m_iterationText += made->iterationRows;
+            else
+                m_options.writeStochasticOutput(model::RunNumber, m_iterationText);
         }
         model::RunNumber = static_cast<std::uint32_t>(n);
         ++n;
@@ -432,7 +532,8 @@ AutoCalOutcome Calibration::run() {
         for (std::size_t t = 0; t < m_rows; ++t) {
             if (!included(t)) continue;
             const auto pipe = static_cast<std::uint32_t>(model::AutoCalTargetPipes[t]);
-            shown[t] = simulatedTargetQuantities(pipe, static_cast<bool>(model::CalTargets[t].UpDwEndOfPipe));
+            shown[t] = made ? made->quantities[t]
+                            : simulatedTargetQuantities(pipe, static_cast<bool>(model::CalTargets[t].UpDwEndOfPipe));
             m_search.simulated[t][kk] = shown[t][model::AutoCalWhatToTarget];
         }
         if (!cutShort) {
@@ -454,7 +555,7 @@ AutoCalOutcome Calibration::run() {
         ++m;
         m_view.setIterationText("Iteration runs: " + std::to_string(m));
         // 11.
-        if (model::StopRun) {
+        if (model::StopRun && !(m_madeAfterStop && madeWaiting())) {
             keepBestValue(true);
             end();
             return AutoCalOutcome::Stopped;
@@ -480,6 +581,42 @@ AutoCalOutcome AutoCal(EngineHost& host, AutoCalView& view, TrialRun& trial, con
 AutoCalOutcome AutoCal(RunContext& run, EngineHost& host, AutoCalView& view, const AutoCalOptions& options) {
     CalibrationNetworkTrial trial(run, host);
     return AutoCal(host, view, trial, options);
+}
+
+std::optional<CalTrialResult> MakeCalTrial(EngineHost& host, TrialRun& trial, const CalTrialRequest& request,
+                                           const AutoCalOptions& options,
+                                           const std::function<std::string()>& flowVariationLine) {
+    const std::size_t item = model::AutoCalWhatToCal;
+    if (item >= kCalibratedParameterCount || model::AutoCalWhatToTarget >= 6) return std::nullopt;
+    trial.begin();
+    model::RunCount = 1;
+    // As the search's step before the run: the set applied with the value
+    // the parameter held, then the trial value.
+    setCalibratedValue(item, request.previousValue);
+    host.clearResultLayers();
+    model::ApplyParameterSet();
+    if (model::ValueDrawn) return std::nullopt;
+    setCalibratedValue(item, request.value);
+    model::RunNumber = request.runNumber;
+    trial.prepare();
+    if (model::RunAborted) return std::nullopt;
+    trial.calculate();
+    if (model::RunAborted) return std::nullopt;
+
+    CalTrialResult result;
+    if (model::ProjectSetupRecord.FlowVariation) {
+        if (flowVariationLine) result.flowVariationLine = flowVariationLine();
+    } else if (options.writeIterationOutput && options.writeStochasticOutput) {
+        options.writeStochasticOutput(static_cast<int>(request.runNumber), result.iterationRows);
+    }
+    const std::size_t rows = std::min<std::size_t>(model::CalTargetCount, model::CalTargets.size());
+    result.quantities.assign(rows, TargetQuantities{});
+    for (std::size_t t = 0; t < rows && t < model::AutoCalTargetPipes.size(); ++t) {
+        if (!static_cast<bool>(model::CalTargets[t].TargetInclude) || !validPipe(model::AutoCalTargetPipes[t])) continue;
+        result.quantities[t] = simulatedTargetQuantities(static_cast<std::uint32_t>(model::AutoCalTargetPipes[t]),
+                                                         static_cast<bool>(model::CalTargets[t].UpDwEndOfPipe));
+    }
+    return result;
 }
 
 bool ResolveCalTargets(base::MessageSink& sink) {

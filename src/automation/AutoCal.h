@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -133,6 +134,47 @@ public:
     virtual void refreshParameters() {}
 };
 
+// ---- Trials in other processes ------------------------------------------------------------
+
+// The trial values a bracket rule leaves to run are independent runs (each
+// starts from the converted flows), so all but the first can be made at the
+// same time in worker processes while this process makes the first. Their
+// results are then taken in the order the serial search would have made
+// them, so the calibration's files are those of the serial search.
+
+// One trial as the serial search would make it: the trial value, the value
+// the parameter held before it (the one the set of parameters is applied
+// with first), RunNumber as the run finds it, and its try number (from 1).
+struct CalTrialRequest {
+    double value = 0;
+    double previousValue = 0;
+    std::uint32_t runNumber = 0;
+    int tryNo = 1;
+};
+
+// What a completed trial hands back: the six quantities of every target row
+// (zeros for a row not included), the line it adds to the flow-variation
+// output (flow-variation projects) and the rows it adds to the iteration
+// output (steady projects writing it).
+struct CalTrialResult {
+    std::vector<TargetQuantities> quantities;
+    std::string flowVariationLine;
+    std::string iterationRows;
+};
+
+// Trials made elsewhere while the calibration makes its own.
+class CalTrialWorkers {
+public:
+    virtual ~CalTrialWorkers() = default;
+    // Starts the trials; they run while the caller goes on.
+    virtual void start(const std::vector<CalTrialRequest>& requests) = 0;
+    // Waits for the trials started, keeping `host` live and passing on the
+    // stop flags (StopRun: the runs under way finish; RunAborted: they are
+    // cut short). A result per request, in request order; none for a trial
+    // that did not complete.
+    virtual std::vector<std::optional<CalTrialResult>> finish(EngineHost& host) = 0;
+};
+
 // The largest number of runs of one calibration when the caller sets none.
 inline constexpr int kDefaultCalibrationRunLimit = 200;
 
@@ -146,6 +188,12 @@ struct AutoCalOptions {
     // (the run number, from 1), and the stochastic row of a steady run.
     std::function<void(int run)> writeFlowVariationOutput;
     std::function<void(int run, std::string& iterationText)> writeStochasticOutput;
+    // Set: the trials a bracket step leaves to run beside the first are made
+    // by these workers; a trial whose worker gives no result is made here
+    // when its turn comes. A worker's flow-variation line reaches the output
+    // through appendFlowVariationOutput (the try number, the line).
+    CalTrialWorkers* workers = nullptr;
+    std::function<void(int run, const std::string& line)> appendFlowVariationOutput;
 };
 
 enum class AutoCalOutcome {
@@ -178,6 +226,17 @@ inline constexpr std::string_view kNoValidTargetsMessage =
 AutoCalOutcome AutoCal(EngineHost& host, AutoCalView& view, TrialRun& trial, const AutoCalOptions& options = {});
 // The same with the network run (CalibrationNetworkTrial).
 AutoCalOutcome AutoCal(RunContext& run, EngineHost& host, AutoCalView& view, const AutoCalOptions& options = {});
+
+// The trial `request` of a calibration prepared as AutoCal expects it (the
+// choices set, the targets resolved), made in this process as the serial
+// search makes it, for a worker. `flowVariationLine` gives the line the
+// flow-variation output takes after the run; the iteration rows come from
+// options.writeStochasticOutput when options.writeIterationOutput is set.
+// None when the run could not be made, was cut short or a parameter would
+// be drawn.
+std::optional<CalTrialResult> MakeCalTrial(EngineHost& host, TrialRun& trial, const CalTrialRequest& request,
+                                           const AutoCalOptions& options,
+                                           const std::function<std::string()>& flowVariationLine);
 
 // What the calibration dialog does with the targets before it starts the
 // calibration: AutoCalTargetPipes and AutoCalSimulated sized to

@@ -246,7 +246,14 @@ std::string flowVarLine(const std::vector<model::PlotPointsFvar>& points) {
     return line + kEol;
 }
 
-void WriteFlowVarOutFile(int RunNo) {
+void WriteFlowVarOutFile(int RunNo) { appendFlowVarOutLine(RunNo, flowVarOutLine()); }
+
+std::string flowVarOutLine() {
+    const auto points = readFvarPoints(model::ProjectSetupRecord.FvarPlotPointFile.utf8());
+    return points.empty() ? std::string() : flowVarLine(points);
+}
+
+void appendFlowVarOutLine(int RunNo, const std::string& line) {
     const auto points = readFvarPoints(model::ProjectSetupRecord.FvarPlotPointFile.utf8());
     model::FvarPlotPoints = points;
     model::FvarPlotPointCount = static_cast<std::uint16_t>(points.size());
@@ -259,7 +266,7 @@ void WriteFlowVarOutFile(int RunNo) {
         if (text.compare(0, header.size(), header) != 0) text.clear();
     }
     if (text.empty()) text = header;
-    text += flowVarLine(points);
+    text += line;
     base::writeFileAtomic(file, text);
 }
 

@@ -35,6 +35,12 @@ std::string flowVarLine(const std::vector<model::PlotPointsFvar>& points);
 // base::FileError.
 void WriteFlowVarOutFile(int RunNo);
 
+// The writer in two halves, for runs made in another process: the line of
+// the run just made (empty when the ".plv" file holds no points), and that
+// line added to the file as WriteFlowVarOutFile(RunNo) adds it.
+std::string flowVarOutLine();
+void appendFlowVarOutLine(int RunNo, const std::string& line);
+
 // "FlowVariationOutput.txt" in the folder of the converted flow file (the
 // iteration output's name is engine::iterationOutputFileName()).
 std::string flowVarOutputFile();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "base/Errors.h"
@@ -16,6 +17,10 @@
 #include "cvtool/TerminalUi.h"
 #include "automation/AutoCal.h"
 #include "automation/AutoDose.h"
+#include "automation/CalTrialProcesses.h"
+#include "automation/SeriesStop.h"
+#include "automation/SeriesWorkers.h"
+#include "base/RecordingMessageSink.h"
 #include "automation/DoseCalibration.h"
 #include "automation/SeriesOutput.h"
 #include "engine/quality/RunCommands.h"
@@ -82,16 +87,69 @@ const char* outcomeName(engine::AutoCalOutcome o) {
     return "-";
 }
 
-constexpr const char* kAutoCalUsage = "autocal PROJECT.cvp [--max-runs N] [--once]";
+constexpr const char* kAutoCalUsage = "autocal PROJECT.cvp [--max-runs N] [--once] [--jobs W]";
+
+// The options of a worker process that makes one trial of a calibration.
+struct TrialOptions {
+    bool worker = false;
+    engine::CalTrialRequest request;
+    std::string resultFile;
+};
+
+TrialOptions takeTrialOptions(Args& args) {
+    TrialOptions t;
+    t.worker = takeFlag(args, "--worker");
+    if (!t.worker) return t;
+    std::string value, previous, runNumber, tryNo;
+    long long run = 0, tryNumber = 0;
+    if (!takeOption(args, "--trial", value) || !takeOption(args, "--previous", previous) ||
+        !takeOption(args, "--run-number", runNumber) || !takeOption(args, "--try", tryNo) ||
+        !takeOption(args, "--result", t.resultFile) || !automation::parseDoubleBits(value, t.request.value) ||
+        !automation::parseDoubleBits(previous, t.request.previousValue) || !base::parseInteger(runNumber, run) ||
+        !base::parseInteger(tryNo, tryNumber) || run < 0 || run > 0xFFFFFFFFLL || tryNumber < 1 ||
+        tryNumber > 1000000)
+        throw UsageError("a calibration worker takes --trial and --previous as 16 hexadecimal digits, --run-number, "
+                         "--try and --result");
+    t.request.runNumber = static_cast<std::uint32_t>(run);
+    t.request.tryNo = static_cast<int>(tryNumber);
+    return t;
+}
+
+// One trial in a worker process: made as the serial search makes it, its
+// result into the result file; exit 0 when the trial completed.
+int makeTrial(engine::RunContext& run, TerminalEngineHost& host, const TrialOptions& t) {
+    engine::CalibrationNetworkTrial trial(run, host);
+    host.RunStartTime = base::now();
+    const auto result =
+        engine::MakeCalTrial(host, trial, t.request, {}, [] { return automation::flowVarOutLine(); });
+    if (!result) return 1;
+    try {
+        base::writeFileAtomic(t.resultFile, automation::calTrialResultText(t.request, *result));
+    } catch (const base::FileError& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
 
 int runAutoCal(const Args& argsIn) {
     Args args = argsIn;
     const int maxRuns = takeRunLimit(args, engine::kDefaultCalibrationRunLimit);
     const bool once = takeFlag(args, "--once");
+    std::string jobsText;
+    long long jobs = 1;
+    if (takeOption(args, "--jobs", jobsText) && (!base::parseInteger(jobsText, jobs) || jobs < 1 || jobs > 1024))
+        throw UsageError("--jobs takes a whole number of 1 or more");
+    const TrialOptions trialOptions = takeTrialOptions(args);
     if (args.size() != 1) throw UsageError(std::string("usage: cvtool ") + kAutoCalUsage);
+    // A worker writes no project file. SIGUSR1 lets the run under way finish,
+    // SIGUSR2 cuts it short; a calibration in workers passes them on.
+    if (trialOptions.worker || jobs > 1) automation::installWorkerStopSignals();
+    if (trialOptions.worker) model::WorkerProcess = true;
     engine::RunContext run;
     TerminalEngineHost host;
-    if (!openAndLoad(args[0], run, host)) return 1;
+    const std::string projectFile = absolute(args[0]);
+    if (!openAndLoad(projectFile, run, host)) return 1;
 
     const std::string targetFile = model::ProjectSetupRecord.AutoCalFile.utf8();
     try {
@@ -109,6 +167,12 @@ int runAutoCal(const Args& argsIn) {
     model::AutoCalFittingMethod = first.FittingMethod;
     model::AutoCalExponent = first.CalExponent;
     model::AutoCalRunOnce = once;
+    if (trialOptions.worker) {
+        // The calibration has shown the resolution's messages already.
+        base::RecordingMessageSink quiet;
+        if (!engine::ResolveCalTargets(quiet)) return 1;
+        return makeTrial(run, host, trialOptions);
+    }
     if (!engine::ResolveCalTargets(host)) return 1;
 
     CalibrationTerminal view;
@@ -116,8 +180,30 @@ int runAutoCal(const Args& argsIn) {
     options.maxRuns = maxRuns;
     // Each try of a flow-variation project writes its output points' series.
     options.writeFlowVariationOutput = [](int tryNo) { automation::WriteFlowVarOutFile(tryNo); };
+    // With workers: the other trials of a bracket step are made by W - 1
+    // workers while this process makes the first, no more than the cores and
+    // the free memory hold.
+    const int processes = automation::workerCount(
+        static_cast<int>(jobs), std::max<std::uint64_t>(automation::peakResidentBytes(), 64ULL << 20));
+    std::unique_ptr<automation::CalTrialProcesses> workers;
+    if (processes > 1 && !once) {
+        const std::string limit = std::to_string(maxRuns);
+        workers = std::make_unique<automation::CalTrialProcesses>(
+            processes - 1, [projectFile, limit](const engine::CalTrialRequest& r, const std::string& resultFile) {
+                return std::vector<std::string>{"autocal", projectFile, "--max-runs", limit, "--worker",
+                                                "--trial", automation::doubleBitsText(r.value), "--previous",
+                                                automation::doubleBitsText(r.previousValue), "--run-number",
+                                                std::to_string(r.runNumber), "--try", std::to_string(r.tryNo),
+                                                "--result", resultFile};
+            });
+        options.workers = workers.get();
+        options.appendFlowVariationOutput = [](int tryNo, const std::string& line) {
+            automation::appendFlowVarOutLine(tryNo, line);
+        };
+    }
     host.RunStartTime = base::now();
     const engine::AutoCalOutcome outcome = engine::AutoCal(run, host, view, options);
+    if (workers) std::cerr << "Trials made by workers: " << workers->resultsMade() << '\n';
 
     // As the dialog's save after the calibration: the simulated values shown
     // reach the targets and the target file.
@@ -213,7 +299,9 @@ const CommandRegistration kAutoCal(
     {"autocal", kAutoCalUsage,
      "the automatic calibration of the parameter chosen in the project's target file against its included targets "
      "(--once: \"Run model once\"), at most N runs (default 200); prints every run, then the value kept, the trial "
-     "values and their errors; stores the simulated values in the target file; exit 0 when it ended by itself",
+     "values and their errors; stores the simulated values in the target file; exit 0 when it ended by itself; "
+     "--jobs W: the trials a bracket step leaves to run are made at once in W processes, with the files of "
+     "--jobs 1 (a worker: --worker --trial --previous --run-number --try --result)",
      runAutoCal});
 const CommandRegistration kAutoDose(
     {"autodose", kAutoDoseUsage,
