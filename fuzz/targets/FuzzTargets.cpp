@@ -45,6 +45,7 @@
 #include "project/conversions/StartStateFile.h"
 #include "support/RecordingBuilderUi.h"
 #include "automation/CalTargets.h"
+#include "automation/CalTrialProcesses.h"
 #include "ventilation/BriskoReadBack.h"
 #include "ventilation/NodeVents.h"
 #include "ventilation/RunRegister.h"
@@ -389,6 +390,21 @@ bool runCalTargetText(std::string_view bytes) {
     return automation::importCalTargets(grid, path, projectFile("p_AutoCalibration.aca"), sink);
 }
 
+// A calibration trial's result file as a worker writes it, taken back for
+// the trial it names.
+engine::CalTrialRequest calTrialRequest() { return {9.5, 10, 3, 5}; }
+
+bool runCalTrialResult(std::string_view bytes) {
+    return automation::parseCalTrialResult(std::string(bytes), calTrialRequest()).has_value();
+}
+
+std::string calTrialResultSeed() {
+    engine::CalTrialResult result;
+    result.quantities = {{0.5, 0.25, 3, 7.25, 0.01, 0.02}, {}};
+    result.flowVariationLine = "SH2Sdisw\t\t0.1\t0.2\t\t\r\n";
+    return automation::calTrialResultText(calTrialRequest(), result);
+}
+
 std::string calTargetSeed() {
     return "Export of calibration data\r\nWhat to calibrate\t3\r\nWhat to target\t1\r\nHow to minimize\t0\r\n"
            "Exponent of mean distance when minimizing square error\t2\r\n\tPipe/node name\tComments\t\r\n"
@@ -507,7 +523,7 @@ std::string plotPointsSeed() {
     return bytes; // 96 bytes: two ".pls" points and three ".plv" points
 }
 
-constexpr auto kCount = 35;
+constexpr auto kCount = 36;
 const std::array<Target, kCount> kTargets{{
     {"link", "link (pipe) text file, converted in memory", runLink, [] { return textSeed("links/divider.txt"); }},
     {"flow", "flow text file (24 steps)", runFlow, [] { return textSeed("flow/diurnal24.txt"); }},
@@ -564,6 +580,8 @@ const std::array<Target, kCount> kTargets{{
      runTruncationNodes, [] { return std::string("N5\r\nN3\r\nN8\r\n"); }},
     {"node-vents", "node vent data file (_GasNodeData.prn)", runNodeVentFile, nodeVentSeed},
     {"cal-targets", "calibration target text file (export or target list), imported", runCalTargetText, calTargetSeed},
+    {"cal-trial-result", "result file of a calibration trial made by a worker", runCalTrialResult,
+     calTrialResultSeed},
     {"corrosion-scenario", "corrosion scenario file (.cos), combined", runCorrosionScenario, corrosionScenarioSeed},
     {"scenario-grid", "corrosion scenario grid file (.grd)", runScenarioGrid,
      [] { return std::string("2000 2004 12\r\n2004 2010 6 rest\r\n"); }},

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -504,6 +505,187 @@ TEST_F(CalibrationModel, EqualPipeNamesResolveToTheLowestIndex) {
     EXPECT_TRUE(engine::ResolveCalTargets(sink));
     EXPECT_EQ(model::AutoCalTargetPipes, (std::vector<std::int32_t>{0}));
     EXPECT_EQ(model::CalTargetsIncluded, 1);
+}
+
+// ---- Trials made by workers -----------------------------------------------------------
+
+// Workers that make each trial with the model's function in this process:
+// the requests are recorded, a value in `failing` gives no result, and
+// `whileWaiting` acts as the user during the wait (Interrupt, Abort).
+struct FunctionWorkers : engine::CalTrialWorkers {
+    std::function<double(double)> f;
+    std::vector<engine::CalTrialRequest> requests, pending, made;
+    std::set<double> failing;
+    std::function<void()> whileWaiting = [] {};
+
+    void start(const std::vector<engine::CalTrialRequest>& r) override {
+        pending = r;
+        requests.insert(requests.end(), r.begin(), r.end());
+    }
+    std::vector<std::optional<engine::CalTrialResult>> finish(engine::EngineHost&) override {
+        whileWaiting();
+        std::vector<std::optional<engine::CalTrialResult>> out;
+        for (const auto& r : pending) {
+            if (failing.count(r.value) > 0) {
+                out.emplace_back();
+                continue;
+            }
+            // What the worker's own run leaves in its arrays.
+            const double kept = model::VarParEnd[0][0].SH2Sdisw;
+            model::VarParEnd[0][0].SH2Sdisw = f(r.value);
+            engine::CalTrialResult result;
+            result.quantities.assign(model::CalTargetCount, engine::TargetQuantities{});
+            result.quantities[0] = engine::simulatedTargetQuantities(0, false);
+            model::VarParEnd[0][0].SH2Sdisw = kept;
+            out.push_back(result);
+            made.push_back(r);
+        }
+        pending.clear();
+        return out;
+    }
+};
+
+class CalibrationWorkers : public CalibrationModel {
+protected:
+    // What one calibration showed and kept.
+    struct Seen {
+        AutoCalOutcome outcome{};
+        std::vector<double> tries;             // the trial values in try order
+        std::vector<std::uint32_t> runNumbers; // RunNumber as each trial found it
+        std::map<std::pair<int, int>, std::string> cells;
+        std::vector<std::string> iterations;
+        std::vector<int> progress;
+        std::array<double, 3> points{}, errors{};
+        double kept = 0, saved = 0;
+        std::vector<std::string> messages;
+    };
+
+    // A calibration of kH2S from 10 towards the parabola's minimum at 7,
+    // with `w` making the trials beside the first of each step (null: none).
+    Seen calibrateWith(FunctionWorkers* w, int maxRuns) {
+        model::StopRun = false;
+        model::RunAborted = false;
+        model::RunNumber = 0;
+        select(0, 10.0);
+        simulate(parabola);
+        target(1);
+        view = View{};
+        tried.clear();
+        const std::size_t messagesBefore = host.messages().size();
+        Seen seen;
+        const auto simulated = trial.run;
+        std::vector<std::uint32_t> localRunNumbers;
+        trial.run = [&](int n) {
+            localRunNumbers.push_back(model::RunNumber);
+            simulated(n);
+        };
+        engine::AutoCalOptions options;
+        options.maxRuns = maxRuns;
+        if (w) {
+            w->f = parabola;
+            options.workers = w;
+        }
+        seen.outcome = engine::AutoCal(host, view, trial, options);
+        trial.run = simulated;
+        // The tries in order: the workers' by their try numbers, the ones
+        // made here in the places left.
+        std::map<int, std::pair<double, std::uint32_t>> byTry;
+        if (w)
+            for (const auto& r : w->made) byTry[r.tryNo] = {r.value, r.runNumber};
+        int nextTry = 1;
+        for (std::size_t i = 0; i < tried.size(); ++i) {
+            while (byTry.count(nextTry) > 0) ++nextTry;
+            byTry[nextTry] = {tried[i], localRunNumbers[i]};
+        }
+        for (const auto& [tryNo, made] : byTry) {
+            seen.tries.push_back(made.first);
+            seen.runNumbers.push_back(made.second);
+        }
+        seen.cells = view.cells;
+        seen.iterations = view.iterations;
+        seen.progress = view.progress;
+        seen.points = model::AutoCalPoints;
+        seen.errors = model::AutoCalErrors;
+        seen.kept = engine::calibratedValue(0);
+        seen.saved = base::fileExists(dir.file("p.par")) ? savedValue() : -1;
+        for (std::size_t i = messagesBefore; i < host.messages().size(); ++i)
+            seen.messages.push_back(host.messages()[i].text);
+        return seen;
+    }
+
+    static void expectSame(const Seen& a, const Seen& b) {
+        EXPECT_EQ(a.outcome, b.outcome);
+        EXPECT_EQ(a.tries, b.tries);
+        EXPECT_EQ(a.runNumbers, b.runNumbers);
+        EXPECT_EQ(a.cells, b.cells);
+        EXPECT_EQ(a.iterations, b.iterations);
+        EXPECT_EQ(a.progress, b.progress);
+        EXPECT_EQ(a.points, b.points);
+        EXPECT_EQ(a.errors, b.errors);
+        EXPECT_EQ(a.kept, b.kept);
+        EXPECT_EQ(a.saved, b.saved);
+        EXPECT_EQ(a.messages, b.messages);
+    }
+};
+
+TEST_F(CalibrationWorkers, MakeTheTrialsOfTheSerialSearchInItsOrder) {
+    for (const int maxRuns : {1, 2, 3, 4, 8, 30}) {
+        SCOPED_TRACE(maxRuns);
+        const Seen serial = calibrateWith(nullptr, maxRuns);
+        FunctionWorkers w;
+        const Seen parallel = calibrateWith(&w, maxRuns);
+        expectSame(parallel, serial);
+        // Every request is the serial search's trial of its try number: its
+        // value, the value the parameter held before it, RunNumber.
+        for (const auto& r : w.requests) {
+            const auto i = static_cast<std::size_t>(r.tryNo - 1);
+            ASSERT_LT(i, serial.tries.size());
+            ASSERT_GE(i, 1u); // the first trial of a calibration is made here
+            EXPECT_EQ(r.value, serial.tries[i]);
+            EXPECT_EQ(r.previousValue, serial.tries[i - 1]);
+            EXPECT_EQ(r.runNumber, serial.runNumbers[i]);
+        }
+        // No more trials than the run limit allows; 10 and 12 beside 8.
+        EXPECT_LE(w.requests.size() + tried.size(), static_cast<std::size_t>(maxRuns));
+        if (maxRuns >= 3) {
+            ASSERT_GE(w.requests.size(), 2u);
+            EXPECT_EQ(w.requests[0].value, 10);
+            EXPECT_EQ(w.requests[1].value, 12);
+        }
+    }
+}
+
+TEST_F(CalibrationWorkers, ATrialWithoutAWorkersResultIsMadeHere) {
+    const Seen serial = calibrateWith(nullptr, 30);
+    FunctionWorkers w;
+    w.failing = {12, 6.5};
+    const Seen parallel = calibrateWith(&w, 30);
+    expectSame(parallel, serial);
+    EXPECT_EQ(std::count(tried.begin(), tried.end(), 12.0), 1);
+    EXPECT_EQ(std::count(tried.begin(), tried.end(), 6.5), 1);
+}
+
+TEST_F(CalibrationWorkers, InterruptWhileWorkersRunKeepsTheRunsUnderWay) {
+    FunctionWorkers w;
+    w.whileWaiting = [] { model::StopRun = true; };
+    const Seen seen = calibrateWith(&w, 30);
+    EXPECT_EQ(seen.outcome, AutoCalOutcome::Stopped);
+    // 8 here, 10 and 12 in the workers: all three count, none after them.
+    EXPECT_EQ(seen.tries, (std::vector<double>{8, 10, 12}));
+    EXPECT_EQ(seen.iterations.back(), "Iteration runs: 3");
+    EXPECT_EQ(w.requests.size(), 2u);
+    EXPECT_EQ(seen.saved, 8);
+}
+
+TEST_F(CalibrationWorkers, AbortWhileWorkersRunStopsAfterTheTrialMadeHere) {
+    FunctionWorkers w;
+    w.whileWaiting = [] { model::RunAborted = true; };
+    const Seen seen = calibrateWith(&w, 30);
+    EXPECT_EQ(seen.outcome, AutoCalOutcome::Stopped);
+    ASSERT_EQ(tried, std::vector<double>{8});
+    EXPECT_EQ(seen.iterations, std::vector<std::string>{"Iteration runs: 1"});
+    EXPECT_TRUE(model::StopRun);
+    EXPECT_EQ(seen.saved, 8);
 }
 
 } // namespace
