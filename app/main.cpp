@@ -251,6 +251,9 @@ int main(int argc, char** argv) {
     // The auto-calibration window, modeless, shown by "Auto calibrate key constants".
     CV_AutoCalForm = new TCV_AutoCalForm(CV_MainForm, nullptr, nullptr, CV_MainForm);
     CV_AutoCalForm->setAttribute(Qt::WA_QuitOnClose, false);
+    // The calibration shows its try count on the stochastic run window's progress bar.
+    if (auto* runStochastic = CV_MainForm->findChild<TCV_RunStochasticForm*>())
+        CV_AutoCalForm->setStochasticProgressBar(runStochastic->ProgressBar1);
     CV_MainForm->setAutoCalWindow([] {
         CV_AutoCalForm->show();
         CV_AutoCalForm->raise();

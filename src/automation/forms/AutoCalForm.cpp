@@ -9,10 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "automation/SeriesOutput.h"
 #include "base/DateTime.h"
@@ -431,6 +434,13 @@ void TCV_AutoCalForm::setIterationText(const std::string& text) { NoItLabel->set
 
 void TCV_AutoCalForm::setStochasticProgress(int position) {
     if (stochasticProgress) stochasticProgress(position);
+}
+
+void TCV_AutoCalForm::setStochasticProgressBar(QProgressBar* bar) {
+    stochasticProgress = [held = QPointer<QProgressBar>(bar)](int position) {
+        // A value outside the range would leave the bar where it was.
+        if (held) held->setValue(std::clamp(position, held->minimum(), held->maximum()));
+    };
 }
 
 // ---- The target commands ---------------------------------------------------------------------

@@ -22,6 +22,8 @@ class QListWidget;
 class QPushButton;
 class QTableWidget;
 
+class QProgressBar;
+
 namespace corvane::ui {
 
 class TCV_MainForm;
@@ -70,6 +72,10 @@ public:
     int maxRuns = engine::kDefaultCalibrationRunLimit;
     // The stochastic run window's ProgressBar1, which the calibration moves.
     std::function<void(int position)> stochasticProgress;
+    // The calibration shows its try count on `bar` (the stochastic run
+    // window's ProgressBar1) while the bar exists, held within the bar's range
+    // as a progress bar holds its position.
+    void setStochasticProgressBar(QProgressBar* bar);
 
     // The item chosen in a radio group (-1 none) and the choice made from code.
     int itemIndex(const QGroupBox* group) const;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <sstream>
@@ -17,6 +18,7 @@
 
 #include "automation/AutoCal.h"
 #include "automation/forms/AutoCalForm.h"
+#include "automation/forms/RunStochasticForm.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/RecordFile.h"
@@ -148,6 +150,33 @@ TEST_F(AutoCalWindow, ResetAParameterGivesTheParameterFileBack) {
     window->ResetParamBitBtn->click();
     EXPECT_EQ(base::readWholeFile(parFile()), before);
     EXPECT_TRUE(window->AutoCalBitBtn->isEnabled());
+}
+
+TEST_F(AutoCalWindow, TheCalibrationShowsItsTriesOnTheStochasticWindowsProgressBar) {
+    ui::TCV_RunStochasticForm stochastic(*form, [] {});
+    QProgressBar* bar = stochastic.ProgressBar1;
+    window->setStochasticProgressBar(bar);
+    std::vector<int> shown;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&shown](int v) { shown.push_back(v); });
+    form->Autocalibratekeyconstants1->trigger();
+    setCell(1, 1, "P2");
+    setCell(3, 1, "1");
+    tick(window->IncludedCheckListBox, 0, true);
+    window->setItemIndex(window->RadioGroup2, 1);
+    window->maxRuns = 4;
+    // After each try the tries made before it: 0 (as the bar stands), 1, 2, 3.
+    bar->setValue(0);
+    shown.clear();
+    window->AutoCalBitBtn->click();
+    EXPECT_EQ(window->NoItLabel->text(), QStringLiteral("Iteration runs: 4"));
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3}));
+    // A bar whose last series had two runs stops at its end.
+    bar->setMaximum(2);
+    bar->setValue(0);
+    shown.clear();
+    window->AutoCalBitBtn->click();
+    EXPECT_EQ(shown, (std::vector<int>{1, 2}));
+    EXPECT_EQ(bar->value(), 2);
 }
 
 TEST_F(AutoCalWindow, TargetsGoOutAndComeBackThroughTheTextFile) {
