@@ -8,10 +8,6 @@
 // The targets: the serial series within 1.05 x (runs x one run); 8 workers
 // on 8 cores at least 6 x faster than serial. CORVANE_BENCH_RUNS sets the
 // runs of a series (default 24).
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,7 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include "GeneratedProject.h"
-#include "GeneratedSewer.h"
+#include "SeriesProject.h"
+#include "WholeProcess.h"
 #include "automation/PlotPoints.h"
 #include "automation/SeriesOutput.h"
 #include "model/Globals.h"
@@ -43,57 +40,15 @@ std::filesystem::path folder() { return std::filesystem::temp_directory_path() /
 
 // The project and its output points; built once in a
 // child process (the model globals of this one stay untouched).
-bool buildProject() {
-    const std::filesystem::path dir = folder();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    base::setDecimalSeparator('.');
-    benchsupport::QuietBuilderUi ui;
-    ui.chosenFile = (dir / "links.txt").string();
-    base::writeFileAtomic(ui.chosenFile, benchsupport::generatedSewerLinkFile(kPipes));
-    if (project::createProjectFile((dir / "bench.cvp").string(), ui) != project::CommandResult::Done) return false;
-    if (project::ConvertLinkFile(ui, false) != project::ConversionResult::Converted) return false;
-    ui.chosenFile = (dir / "flows.txt").string();
-    base::writeFileAtomic(ui.chosenFile, benchsupport::generatedFlowFile(kSteps));
-    if (project::ConvertFlowFile(ui, false, true) != project::ConversionResult::Converted) return false;
-    std::vector<model::PlotPointsFvar> points(10);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        points[i].PipeNumber = static_cast<std::uint32_t>(i * 97 % kPipes);
-        points[i].WhereAreWe = static_cast<std::uint8_t>(i % 2);
-        for (auto& p : points[i].Parameter) p = true;
-    }
-    automation::writeFvarPoints(model::ProjectSetupRecord.FvarPlotPointFile.utf8(), points);
-    return true;
-}
+bool buildProject() { return benchsupport::buildFlowVariationProject(folder(), kPipes, kSteps); }
 
 bool projectReady() {
-    static const bool ready = [] {
-        const pid_t child = ::fork();
-        if (child == 0) ::_exit(buildProject() ? 0 : 1);
-        int status = 1;
-        if (child > 0) ::waitpid(child, &status, 0);
-        return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }();
+    static const bool ready = benchsupport::inChildProcess(buildProject);
     return ready;
 }
 
 // Wall seconds of one cvtool process; negative when it failed.
-double cvtool(std::vector<std::string> args) {
-    args.insert(args.begin(), CORVANE_CVTOOL);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 1;
-    if (child > 0) ::waitpid(child, &status, 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
-}
+double cvtool(std::vector<std::string> args) { return benchsupport::timedProcess(CORVANE_CVTOOL, std::move(args)); }
 
 std::string projectFile() { return (folder() / "bench.cvp").string(); }
 

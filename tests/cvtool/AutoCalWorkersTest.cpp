@@ -6,10 +6,17 @@
 // bracket (the rules narrow, two trials at a time, the cache present from
 // the start) and one the bracket moves towards (one trial at a time, the
 // cache written by the first run), steady and with flow variation.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -62,10 +69,11 @@ int countLinesStarting(const std::string& text, const std::string& start) {
     return n;
 }
 
-class AutoCalWorkers : public ::testing::TestWithParam<WorkerCase> {
+// The fixture network converted with the case's flows, kH2S 10 and every
+// parameter fixed, output points for a flow-variation case, and the targets.
+class AutoCalProject : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const WorkerCase& c = GetParam();
+    void build(const WorkerCase& c) {
         const std::string flow = std::string(c.flowFile);
         base::writeFileAtomic(dir.file("links.txt"),
                               base::readWholeFile(std::string(CORVANE_FIXTURES) + "/links/links.txt"));
@@ -152,6 +160,11 @@ protected:
     TempDir dir;
 };
 
+class AutoCalWorkers : public AutoCalProject, public ::testing::WithParamInterface<WorkerCase> {
+protected:
+    void SetUp() override { build(GetParam()); }
+};
+
 TEST_P(AutoCalWorkers, GiveTheFilesAndRunsOfTheSerialSearch) {
     const WorkerCase& c = GetParam();
     const auto before = filesIn(dir.path());
@@ -210,5 +223,70 @@ INSTANTIATE_TEST_SUITE_P(
         // 8 10 12 | 9 11 | 9.5 10.5
         WorkerCase{"FlowVariationInsideTheFirstBracket", "diurnal24.txt", true, true, 0, 7, 4}),
     [](const ::testing::TestParamInfo<WorkerCase>& p) { return std::string(p.param.name); });
+
+// Interrupt (SIGUSR1) and Abort (SIGUSR2) of "autocal --jobs 3" while it
+// runs: it passes the request on to its workers and stops within a run or
+// so, with every try it counts in its output and the flow-variation file,
+// the value it keeps in ".par", and no result file left behind.
+class AutoCalStop : public AutoCalProject, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        build(WorkerCase{"stop", "diurnal24.txt", true, true, 0, 0, 0});
+    }
+};
+
+TEST_P(AutoCalStop, EndsTheCalibrationWithTheTriesItCounted) {
+    const std::string temp = dir.file("tmp");
+    std::filesystem::create_directory(temp);
+    const std::string out = dir.file("out.txt");
+    std::vector<std::string> argv{CORVANE_CVTOOL, "autocal", project(), "--max-runs", "100000", "--jobs", "3"};
+    std::vector<char*> cargs;
+    for (auto& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The result files go to the test's own folder.
+        ::setenv("TMPDIR", temp.c_str(), 1);
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (fd < 0 || null < 0) ::_exit(126);
+        ::dup2(fd, 1);
+        ::dup2(null, 2);
+        ::execv(cargs[0], cargs.data());
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // After four tries, inside the next bracket step, the request comes.
+    const auto started = std::chrono::steady_clock::now();
+    while (countLinesStarting(base::fileExists(out) ? base::readWholeFile(out) : std::string(), "Iteration runs: ") < 4 &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(120))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(pid, GetParam());
+    const auto asked = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string printed = base::readWholeFile(out);
+    EXPECT_NE(printed.find("outcome\tstopped\n"), std::string::npos) << printed;
+    const int tries = countLinesStarting(printed, "Iteration runs: ");
+    EXPECT_GE(tries, 4);
+    EXPECT_LT(tries, 1000);
+    EXPECT_NE(printed.find("Iteration runs: " + std::to_string(tries) + "\t"), std::string::npos) << printed;
+    // The header and a line per try counted.
+    EXPECT_EQ(countLinesStarting(base::readWholeFile(dir.file("FlowVariationOutput.txt")), ""), tries + 1);
+    // The value kept is the one the parameter file holds.
+    const double kept = base::readSingleRecord<model::ParSetRecordT>(dir.file("p.par")).Entries[43].Mean;
+    const std::string keyText = "\nparameter\tkH2S\t";
+    const std::size_t at = printed.find(keyText);
+    ASSERT_NE(at, std::string::npos) << printed;
+    EXPECT_EQ(std::stod(printed.substr(at + keyText.size())), kept) << printed;
+    EXPECT_TRUE(std::filesystem::is_empty(temp)) << "a result folder was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(InterruptAndAbort, AutoCalStop, ::testing::Values(SIGUSR1, SIGUSR2));
 
 } // namespace

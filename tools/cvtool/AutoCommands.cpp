@@ -118,6 +118,10 @@ TrialOptions takeTrialOptions(Args& args) {
 // One trial in a worker process: made as the serial search makes it, its
 // result into the result file; exit 0 when the trial completed.
 int makeTrial(engine::RunContext& run, TerminalEngineHost& host, const TrialOptions& t) {
+    // An Abort that came before the project was open (which clears the
+    // flags) still holds: the trial is not made.
+    automation::applyWorkerStop();
+    if (model::RunAborted) return 1;
     engine::CalibrationNetworkTrial trial(run, host);
     host.RunStartTime = base::now();
     const auto result =
