@@ -25,6 +25,7 @@
 #include "base/RecordFile.h"
 #include "model/ParSetRecord.h"
 #include "model/RunRecords.h"
+#include "support/FixtureProject.h"
 #include "support/FolderFiles.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
@@ -74,18 +75,8 @@ int countLinesStarting(const std::string& text, const std::string& start) {
 class AutoCalProject : public ::testing::Test {
 protected:
     void build(const WorkerCase& c) {
-        const std::string flow = std::string(c.flowFile);
-        base::writeFileAtomic(dir.file("links.txt"),
-                              base::readWholeFile(std::string(CORVANE_FIXTURES) + "/links/links.txt"));
-        base::writeFileAtomic(dir.file(flow), base::readWholeFile(std::string(CORVANE_FIXTURES) + "/flow/" + flow));
-        std::vector<std::string> convertFlow{"convert", "flow", project(), dir.file(flow)};
-        if (c.variation) convertFlow.push_back("--variation");
-        for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"new", project()},
-              std::vector<std::string>{"convert", "network", project(), dir.file("links.txt")}, convertFlow}) {
-            const ToolRun r = runCvtool(args);
-            ASSERT_EQ(r.code, 0) << r.err;
-        }
+        ASSERT_EQ(corvane::testing::convertFixtureProject(dir, std::string("flow/") + c.flowFile, c.variation),
+                  project());
         // Fixed parameters, kH2S 10.
         auto par = base::readSingleRecord<model::ParSetRecordT>(dir.file("p.par"));
         for (auto& e : par.Entries) e.Distribution = "Fixed";
