@@ -247,7 +247,6 @@ private:
     double m_bestValue = 0;
     double m_bestScore = std::numeric_limits<double>::infinity();
     std::string m_iterationText;
-    std::uint32_t m_firstRunNumber = 0;
     int m_maxRuns = 1;
     std::vector<std::size_t> m_besidePoints;
     // Per point: the trial value a worker ran and its result.
@@ -443,7 +442,6 @@ AutoCalOutcome Calibration::run() {
     publish();
     const int maxRuns = std::max(1, m_options.maxRuns);
     m_maxRuns = maxRuns;
-    m_firstRunNumber = model::RunNumber;
     int n = 0, m = 0;
 
     for (;;) {

@@ -191,7 +191,8 @@ struct AutoCalOptions {
     // Set: the trials a bracket step leaves to run beside the first are made
     // by these workers; a trial whose worker gives no result is made here
     // when its turn comes. A worker's flow-variation line reaches the output
-    // through appendFlowVariationOutput (the try number, the line).
+    // through appendFlowVariationOutput (the try number, the line). The
+    // model arrays then hold the last trial made in this process.
     CalTrialWorkers* workers = nullptr;
     std::function<void(int run, const std::string& line)> appendFlowVariationOutput;
 };
