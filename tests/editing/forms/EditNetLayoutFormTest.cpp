@@ -3,6 +3,7 @@
 // "Split pipes with new nodes" give the pipes the split operation gives, a
 // node pick in delete-node mode deletes only a node no pipe uses, the delete
 // dialog lists a pipe once, and a run of the balanced fixture marks no loss.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 
 #include "editing/LayoutEdits.h"
 #include "editing/forms/DeletePipesForm.h"
+#include "editing/forms/EditMemory.h"
 #include "editing/forms/EditNetLayoutForm.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
@@ -173,6 +175,38 @@ TEST_F(EditNetLayoutForm, TheDeleteDialogListsAPipeOnce) {
     deleteForm->DeletePipesInListBitBtn->click();
     ASSERT_FALSE(sink.entries().empty());
     EXPECT_EQ(sink.entries().back().text, "No pipes selected for deletion");
+}
+
+// With no memory for the arrays, deleting and splitting show a message and
+// keep the network and their lists; the next press does the edit (the split
+// first: it keeps the index of P1, which lies before P2).
+TEST_F(EditNetLayoutForm, AnEditWithoutMemoryIsReportedAndChangesNothing) {
+    layout->InsertSplitNodesBitBtn->click();
+    doubleClickOnMap(80, 0);
+    layout->DeletePipeBitBtn->click();
+    form->fillPipeList(form->emptyPipeList());
+    for (int row = 0; row < form->PipeListBox->count(); ++row)
+        if (form->PipeListBox->item(row)->text() == QStringLiteral("P1")) form->PipeListBox->setCurrentRow(row);
+    deleteForm->MakeListOfPipes(form->PipeListBox);
+    ASSERT_EQ(editing::PipesToSplit.size(), 1u);
+    ASSERT_EQ(editing::PipesToDelete.size(), 1u);
+    for (QPushButton* button : {layout->SplitPipesBitBtn, deleteForm->DeletePipesInListBitBtn}) {
+        const std::size_t pipes = model::PipeLayout.size();
+        sink.clear();
+        editing::FailReservationAt = 0;
+        button->click();
+        ASSERT_EQ(sink.entries().size(), 1u) << button->objectName().toStdString();
+        EXPECT_EQ(sink.entries()[0].text, ui::kNoMemoryForEditMessage);
+        EXPECT_EQ(model::PipeLayout.size(), pipes);
+        EXPECT_TRUE(editing::checkNetworkInvariants(model::liveModel()).empty());
+        EXPECT_FALSE(QApplication::overrideCursor());
+        sink.clear();
+        button->click();
+        EXPECT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+        EXPECT_NE(model::PipeLayout.size(), pipes);
+    }
+    EXPECT_TRUE(editing::PipesToSplit.empty());
+    EXPECT_TRUE(editing::PipesToDelete.empty());
 }
 
 TEST_F(EditNetLayoutForm, ABalancedRunShowsNoFlowLoss) {
