@@ -3,7 +3,6 @@
 // "Split pipes with new nodes" give the pipes the split operation gives, a
 // node pick in delete-node mode deletes only a node no pipe uses, the delete
 // dialog lists a pipe once, and a run of the balanced fixture marks no loss.
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,7 +15,7 @@
 
 #include "editing/LayoutEdits.h"
 #include "editing/forms/DeletePipesForm.h"
-#include "editing/forms/EditMemory.h"
+#include "editing/forms/EditWithoutMemory.h"
 #include "editing/forms/EditNetLayoutForm.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
@@ -190,21 +189,8 @@ TEST_F(EditNetLayoutForm, AnEditWithoutMemoryIsReportedAndChangesNothing) {
     deleteForm->MakeListOfPipes(form->PipeListBox);
     ASSERT_EQ(editing::PipesToSplit.size(), 1u);
     ASSERT_EQ(editing::PipesToDelete.size(), 1u);
-    for (QPushButton* button : {layout->SplitPipesBitBtn, deleteForm->DeletePipesInListBitBtn}) {
-        const std::size_t pipes = model::PipeLayout.size();
-        sink.clear();
-        editing::FailReservationAt = 0;
-        button->click();
-        ASSERT_EQ(sink.entries().size(), 1u) << button->objectName().toStdString();
-        EXPECT_EQ(sink.entries()[0].text, ui::kNoMemoryForEditMessage);
-        EXPECT_EQ(model::PipeLayout.size(), pipes);
-        EXPECT_TRUE(editing::checkNetworkInvariants(model::liveModel()).empty());
-        EXPECT_FALSE(QApplication::overrideCursor());
-        sink.clear();
-        button->click();
-        EXPECT_TRUE(sink.entries().empty()) << sink.entries().front().text;
-        EXPECT_NE(model::PipeLayout.size(), pipes);
-    }
+    for (QPushButton* button : {layout->SplitPipesBitBtn, deleteForm->DeletePipesInListBitBtn})
+        EXPECT_NE(model::PipeLayout.size(), corvane::testing::pressWithoutThenWithMemory(button, sink));
     EXPECT_TRUE(editing::PipesToSplit.empty());
     EXPECT_TRUE(editing::PipesToDelete.empty());
 }

@@ -22,7 +22,7 @@
 #include "editing/JoinAndConnect.h"
 #include "editing/NetworkEdits.h"
 #include "editing/forms/ConnectNodesForm.h"
-#include "editing/forms/EditMemory.h"
+#include "editing/forms/EditWithoutMemory.h"
 #include "editing/forms/DeletePipesForm.h"
 #include "editing/forms/EditAPipeForm.h"
 #include "editing/forms/EditNetLayoutForm.h"
@@ -336,18 +336,7 @@ TEST_F(JoinConnectForms, ConnectBuildsThePipeBetweenTheTakenNodesOnce) {
 // the network and work on the next press.
 TEST_F(JoinConnectForms, AnAppendWithoutMemoryIsReportedAndChangesNothing) {
     const auto pressWithoutMemory = [&](QPushButton* button) {
-        const std::size_t pipes = model::PipeLayout.size();
-        sink.clear();
-        editing::FailReservationAt = 0;
-        button->click();
-        ASSERT_EQ(sink.entries().size(), 1u) << button->objectName().toStdString();
-        EXPECT_EQ(sink.entries()[0].text, ui::kNoMemoryForEditMessage);
-        EXPECT_EQ(model::PipeLayout.size(), pipes);
-        EXPECT_TRUE(editing::checkNetworkInvariants(model::liveModel()).empty());
-        sink.clear();
-        button->click();
-        EXPECT_TRUE(sink.entries().empty()) << sink.entries().front().text;
-        EXPECT_EQ(model::PipeLayout.size(), pipes + 1);
+        EXPECT_EQ(model::PipeLayout.size(), corvane::testing::pressWithoutThenWithMemory(button, sink) + 1);
     };
     join = std::make_unique<ui::TCV_JoinTwoPipesForm>(form.get());
     editing::JoinUpstreamPipe = pipeNamed("P3");
