@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace corvane::base {
 
@@ -279,20 +280,14 @@ int wholeExponent(double ax) {
     return k;
 }
 
-// G(p, e) on the fast path; false when the general path must write it.
-bool fastG(double x, int precision, int expDigits, char sep, Halves halves, char* buf, std::size_t& len) {
-    if (precision < 1 || precision > kMaxFastDigits || expDigits > 8) return false;
-    const double ax = std::fabs(x);
-    if (ax == 0.0) {
-        buf[0] = '0';
-        len = 1;
-        return true;
-    }
-    if (ax >= 1e22) return false;
+// The `precision` significant digits of ax > 0, rounded as asked: q in
+// [10^(precision-1), 10^precision) and the power of ten `exp` of the leading
+// digit. False when the general path must decide.
+bool fastSignificant(double ax, int precision, Halves halves, std::uint64_t& q, int& exp) {
     const Binary b = splitBinary(ax);
     // The power of ten of the leading digit is this estimate or one more; the
     // exact scaling below settles it.
-    int exp = static_cast<int>(std::floor((b.e2 - 1) * 0.30102999566398120));
+    exp = static_cast<int>(std::floor((b.e2 - 1) * 0.30102999566398120));
     Scaled s;
     const std::uint64_t low = static_cast<std::uint64_t>(kPow10.value[precision - 1]);
     const std::uint64_t high = static_cast<std::uint64_t>(kPow10.value[precision]);
@@ -303,11 +298,27 @@ bool fastG(double x, int precision, int expDigits, char sep, Halves halves, char
         else break;
     }
     if (!roundScaled(s, halves)) return false;
-    auto q = static_cast<std::uint64_t>(s.q);
+    q = static_cast<std::uint64_t>(s.q);
     if (q == high) {
         q = low;
         ++exp;
     }
+    return true;
+}
+
+// G(p, e) on the fast path; false when the general path must write it.
+bool fastG(double x, int precision, int expDigits, char sep, Halves halves, char* buf, std::size_t& len) {
+    if (precision < 1 || precision > kMaxFastDigits || expDigits > 8) return false;
+    const double ax = std::fabs(x);
+    if (ax == 0.0) {
+        buf[0] = '0';
+        len = 1;
+        return true;
+    }
+    if (ax >= 1e22) return false;
+    std::uint64_t q = 0;
+    int exp = 0;
+    if (!fastSignificant(ax, precision, halves, q, exp)) return false;
     while (q % 10 == 0) q /= 10;
     char* o = buf;
     if (x < 0) *o++ = '-';
@@ -418,20 +429,51 @@ std::string formatE(double x, int precision, int expDigits, char sep, Halves hal
     return out + e;
 }
 
+namespace {
+
+constexpr std::size_t kReal23Size = 23;
+
+// The 23 characters of formatReal23 into `buf`.
+void writeReal23(double x, char* buf) {
+    const auto put = [&](std::string_view text) { std::memcpy(buf, text.data(), kReal23Size); };
+    if (std::isnan(x)) return put("                    Nan");
+    if (std::isinf(x)) return put(x < 0 ? "                   -Inf" : "                   +Inf");
+    if (x == 0.0) return put(" 0.00000000000000E+0000"); // -0 too
+    // The fast path: 15 digits scaled exactly; the general path below writes
+    // what it cannot decide.
+    std::uint64_t q = 0;
+    int exp = 0;
+    char digits[kFastTextSize];
+    if (fastSignificant(std::fabs(x), 15, Halves::AwayFromZero, q, exp)) {
+        writeDigits(digits, q, 15);
+    } else {
+        Decimal d = roundSignificant(expand(std::fabs(x)), 15);
+        d.digits.resize(15, '0');
+        std::memcpy(digits, d.digits.data(), 15);
+        exp = d.exp;
+    }
+    buf[0] = x < 0 ? '-' : ' ';
+    buf[1] = digits[0];
+    buf[2] = '.';
+    std::memcpy(buf + 3, digits + 1, 14);
+    buf[17] = 'E';
+    buf[18] = exp < 0 ? '-' : '+';
+    // Every finite double has an exponent of at most three digits.
+    writeDigits(buf + 19, static_cast<std::uint64_t>(exp < 0 ? -exp : exp), 4);
+}
+
+} // namespace
+
 std::string formatReal23(double x) {
-    if (std::isnan(x)) return std::string(20, ' ') + "Nan";
-    if (std::isinf(x)) return std::string(19, ' ') + (x < 0 ? "-Inf" : "+Inf");
-    Decimal d = roundSignificant(expand(std::fabs(x)), 15);
-    std::string out(1, std::signbit(x) && !d.digits.empty() ? '-' : ' ');
-    d.digits.resize(15, '0');
-    out.push_back(d.digits[0]);
-    out.push_back('.');
-    out.append(d.digits, 1, 14);
-    out.push_back('E');
-    out.push_back(d.exp < 0 ? '-' : '+');
-    char e[16];
-    std::snprintf(e, sizeof e, "%04d", std::abs(d.exp));
-    return out + e;
+    char buf[kReal23Size];
+    writeReal23(x, buf);
+    return std::string(buf, kReal23Size);
+}
+
+void appendReal23(std::string& out, double x) {
+    char buf[kReal23Size];
+    writeReal23(x, buf);
+    out.append(buf, kReal23Size);
 }
 
 std::string formatShortest(double x) {

@@ -46,6 +46,7 @@ inline std::string formatGeneral(double x, char sep) { return formatG(x, 15, 0, 
 // The 23-character real: sign or blank, d.dddddddddddddd, "E", exponent sign and
 // four digits; always "." ("  ...+Inf", "...Nan" for non-finite values).
 std::string formatReal23(double x);
+void appendReal23(std::string& out, double x);
 
 // The shortest text that reads back as the same double ("." separator).
 std::string formatShortest(double x);

@@ -5,6 +5,7 @@
 #include "base/Cp1252.h"
 #include "base/Numbers.h"
 #include "editing/LayoutEdits.h"
+#include "engine/quality/RunPreparation.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "project/PipeMaterials.h"
@@ -49,6 +50,22 @@ std::optional<std::string> readCells(const PipeCells& c, PipeLayoutType& pipe, b
 
 std::string zeroLengthMessage(const std::string& name) {
     return "Pipe \"" + name + "\" would have a length of 0, by which its slope divides; nothing is changed";
+}
+
+// A typed length the network cannot hold: 0 (the slope divides by it), below
+// 0, or so long that its profile would need more cells than a run may give a
+// pipe (the run would refuse it, and the pipe's profile row could not be
+// sized for it). Nothing, when the length can be stored.
+std::optional<std::string> lengthRefusal(const std::string& name, double length) {
+    if (length == 0) return zeroLengthMessage(name);
+    if (!(length > 0))
+        return "Pipe \"" + name + "\" would have a length of " + base::formatShortest(length) +
+               " m; a length must be above 0; nothing is changed";
+    if (!(length / engine::kShortestReach + 3 <= static_cast<double>(engine::kMaxProfileCells)))
+        return "Pipe \"" + name + "\" would be " + base::formatShortest(length) + " m long: divided into reaches of " +
+               base::formatShortest(engine::kShortestReach) + " m it would need more than " +
+               std::to_string(engine::kMaxProfileCells) + " profile cells; nothing is changed";
+    return std::nullopt;
 }
 
 void setAllFlags(PipeLayoutType& p) {
@@ -202,7 +219,7 @@ std::optional<std::string> connectJoinedPipe(PipeLayoutType p, const PipeCells& 
     p.PipeMaterial = c.material.substr(0, 25);
     if (auto e = readCell(c.kWet, p.k_wet)) return e;
     if (auto e = readCell(c.eqAlk, p.EqAlk)) return e;
-    if (p.Length == 0) return zeroLengthMessage(p.PipeName.str());
+    if (auto refusal = lengthRefusal(p.PipeName.str(), p.Length)) return refusal;
     p.Slope = (p.UpZ - p.DwZ) / p.Length;
     // The kind choice sets both codes, so that the export writes the kind chosen.
     setKindItem(p, kindItem);
@@ -288,7 +305,7 @@ std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, 
     PipeLayoutType buffer = stored;
     setKindItem(buffer, kindItem);
     if (auto e = readCells(cells, buffer, true)) return e;
-    if (buffer.Length == 0) return zeroLengthMessage(buffer.PipeName.str());
+    if (auto refusal = lengthRefusal(buffer.PipeName.str(), buffer.Length)) return refusal;
     auto mark = [&](bool changed, base::DelphiBool& flag) {
         if (!changed) return;
         flag = true;
@@ -459,7 +476,7 @@ std::optional<std::string> CreateNewPipe(std::int32_t upNode, std::int32_t dwNod
             return "Pipe \"" + pipes[k].PipeName.str() + "\" already joins these nodes; no pipe is created";
     setKindItem(p, kindItem);
     if (auto e = readCells(cells, p, true)) return e;
-    if (p.Length == 0) return zeroLengthMessage(p.PipeName.str());
+    if (auto refusal = lengthRefusal(p.PipeName.str(), p.Length)) return refusal;
     p.PipeName = MakeUniquePipeName(p.PipeName.str());
     p.Corrodible = corrodibleMaterial(p.PipeMaterial.view());
     setAllFlags(p);

@@ -571,8 +571,10 @@ void RegridPipe(std::int32_t p) {
     const double dx = engine::reachLength(length, cell, stored);
     if (m.PipeFlowPar.size() > static_cast<std::size_t>(p) && m.PipeFlowPar.columns() > 0)
         m.PipeFlowPar[static_cast<std::size_t>(p)][0].dx = dx;
-    if (m.GasWater.size() > static_cast<std::size_t>(p))
-        m.GasWater[static_cast<std::size_t>(p)].resize(static_cast<std::size_t>(std::trunc(length / dx + 3)));
+    // A profile longer than a run may give a pipe is not sized: the run refuses such a pipe.
+    const std::size_t cells = engine::profileCellCount(length, dx);
+    if (m.GasWater.size() > static_cast<std::size_t>(p) && cells <= engine::kMaxProfileCells)
+        m.GasWater[static_cast<std::size_t>(p)].resize(cells);
     markValueEdit();
 }
 

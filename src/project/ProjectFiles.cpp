@@ -692,15 +692,20 @@ std::string defaultDosingPlanName(std::string_view networkTextFile, std::string_
 std::string dosingPlanNumber(double value) { return base::formatReal23(value); }
 
 std::string dosingPlanText(const std::vector<model::DosingType>& points, std::size_t steps) {
+    // Every number is 23 characters and its line end 2.
     std::string out;
+    out.reserve(points.size() * (16 + (steps + 1) * 10 * 25));
+    const auto number = [&](double v) {
+        base::appendReal23(out, v); // as dosingPlanNumber
+        out += "\r\n";
+    };
     for (const model::DosingType& p : points) {
-        out += std::to_string(p.n) + "\r\n";
-        out += p.FlowProp ? "1\r\n" : "0\r\n";
+        out += std::to_string(p.n);
+        out += p.FlowProp ? "\r\n1\r\n" : "\r\n0\r\n";
         model::forEachDosingSeries(p, [&](const std::vector<double>& series, double) {
-            for (std::size_t s = 0; s < steps; ++s)
-                out += dosingPlanNumber(s < series.size() ? series[s] : 0.0) + "\r\n";
+            for (std::size_t s = 0; s < steps; ++s) number(s < series.size() ? series[s] : 0.0);
         });
-        model::forEachDosingSeries(p, [&](const std::vector<double>&, double mean) { out += dosingPlanNumber(mean) + "\r\n"; });
+        model::forEachDosingSeries(p, [&](const std::vector<double>&, double mean) { number(mean); });
     }
     return out;
 }

@@ -46,21 +46,65 @@ bool pathExistsHere(const std::string& path) { return !path.empty() && nativePat
 
 // Reads the first sizeof(T) bytes of a file into `rec`. False when the file is
 // shorter, cannot be read, or the record fails its validation; `size` receives
-// the file's size when it could be read.
+// the file's size when it could be read, `why` the reason of a failure.
 template <class T>
-bool readLeadingRecord(const std::string& path, T& rec, std::size_t& size) {
+bool readLeadingRecord(const std::string& path, T& rec, std::size_t& size, std::string* why = nullptr) {
+    const auto fail = [&](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
     std::string bytes;
     try {
         bytes = base::readWholeFile(path);
-    } catch (const base::FileError&) {
-        return false;
+    } catch (const base::FileError& e) {
+        return fail(e.what());
     }
     size = bytes.size();
-    if (bytes.size() < sizeof(T)) return false;
+    if (bytes.size() < sizeof(T))
+        return fail("it holds " + std::to_string(bytes.size()) + " bytes, fewer than the " +
+                    std::to_string(sizeof(T)) + " of a whole record");
     std::memcpy(static_cast<void*>(&rec), bytes.data(), sizeof(T));
     base::RecordCheck check;
     base::validateRecord(rec, check);
-    return check.ok();
+    if (!check.ok()) return fail(check.reason());
+    return true;
+}
+
+// A file that cannot be used and is about to be replaced is kept first, under
+// its name followed by ".unreadable" (then "-2", "-3", ... while a name is
+// taken), so that a repair never destroys what the user had. Returns the
+// copy's name; nothing to keep (no regular file): empty. Throws when the copy
+// cannot be made; the file must then be left alone.
+std::string keepUnreadableFile(const std::string& path) {
+    if (base::fileSize(path) <= 0) return {}; // nothing there to lose
+    const std::string bytes = base::readWholeFile(path);
+    constexpr int kMaxCopies = 1000;
+    for (int k = 1; k <= kMaxCopies; ++k) {
+        const std::string copy = path + ".unreadable" + (k == 1 ? std::string() : "-" + std::to_string(k));
+        if (fs::symlink_status(fs::path(copy)).type() != fs::file_type::not_found) continue;
+        base::writeFileAtomic(copy, bytes);
+        return copy;
+    }
+    throw base::FileError(path, "every name for a copy of the unreadable file is taken");
+}
+
+// Keeps the unusable file at `path` before a repair replaces it and tells the
+// user so. False when it could not be kept: it is then reported and must not
+// be replaced.
+bool keepBeforeRepair(const std::string& path, const std::string& why, const std::string& kind,
+                      const std::string& replacement, base::MessageSink& sink) {
+    std::string copy;
+    try {
+        copy = keepUnreadableFile(path);
+    } catch (const std::exception& e) {
+        sink.error(path + " cannot be read as a " + kind + " (" + why + "), and no copy of it could be kept: " +
+                   e.what() + ". The file is left as it is; " + replacement + " for now.");
+        return false;
+    }
+    if (!copy.empty())
+        sink.warn(path + " cannot be read as a " + kind + " (" + why + "). It is kept as " + copy + "; " +
+                  replacement + ".");
+    return true;
 }
 
 // Writes one record; a failure is reported and the start-up goes on with the
@@ -129,6 +173,7 @@ void restoreProjectFile(const std::string& folder, StartupOutcome& out, base::Me
 
     // Read as every reader of a project file reads it (one whole, sound
     // record), so that start-up accepts exactly what the builder opens.
+    bool kept = true;
     try {
         ProjectSetupRecord = readProjectFile(g_projectFile);
         if (ProjectSetupRecord.BKRootDir.empty()) ProjectSetupRecord.BKRootDir = CurrentProjectRecord.BKRootDir;
@@ -136,8 +181,9 @@ void restoreProjectFile(const std::string& folder, StartupOutcome& out, base::Me
         const std::vector<std::string> adopted = adoptFilesBesideProject(ProjectSetupRecord, g_projectFile);
         if (!adopted.empty()) sink.inform(adoptedFilesMessage(g_projectFile, adopted));
         return;
-    } catch (const base::FileError&) {
+    } catch (const base::FileError& e) {
         ProjectSetupRecord = model::ProjectSetupRecordT{};
+        kept = keepBeforeRepair(g_projectFile, e.what(), "project file", "the project starts again empty", sink);
     }
 
     model::ResetProjectRecord(true);
@@ -145,7 +191,7 @@ void restoreProjectFile(const std::string& folder, StartupOutcome& out, base::Me
     std::string error;
     if (!model::setPath(ProjectSetupRecord.ParFileName, base::cp1252ToUtf8(parName), error))
         sink.error(base::cp1252ToUtf8(parName) + ": " + error);
-    out.projectRewritten = writeReported(g_projectFile, ProjectSetupRecord, sink);
+    if (kept) out.projectRewritten = writeReported(g_projectFile, ProjectSetupRecord, sink);
 }
 
 // The parameter record named by the project record, or the factory set.
@@ -164,11 +210,20 @@ ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const s
                                              const std::string& projectFile, base::MessageSink& sink) {
     std::size_t size = 0;
     model::ParSetRecordT rec;
-    if (readLeadingRecord(parPath, rec, size) && size == sizeof(model::ParSetRecordT)) {
-        ParSetRecord = rec;
-        return ParameterFileState::Read;
+    std::string why;
+    if (readLeadingRecord(parPath, rec, size, &why)) {
+        if (size == sizeof(model::ParSetRecordT)) {
+            ParSetRecord = rec;
+            return ParameterFileState::Read;
+        }
+        why = "it holds " + std::to_string(size) + " bytes, a parameter file " +
+              std::to_string(sizeof(model::ParSetRecordT));
     }
     model::setFactoryParameterSet();
+    const std::string replacement = pathExistsHere(iniPath)
+                                        ? "the parameters are the factory values with those of " + iniPath
+                                        : "the parameters are the factory values";
+    if (!keepBeforeRepair(parPath, why, "parameter file", replacement, sink)) return ParameterFileState::Repaired;
     // The factory set is written first: the import reads the parameter file it
     // completes, and a failed import then leaves a whole, valid file.
     if (!writeReported(parPath, ParSetRecord, sink)) return ParameterFileState::Repaired;

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -52,7 +53,47 @@ INSTANTIATE_TEST_SUITE_P(Base, Real23Form,
                                            FormatCase{1e-300, " 1.00000000000000E-0300"},
                                            FormatCase{9.999999999999999, " 1.00000000000000E+0001"},
                                            FormatCase{std::numeric_limits<double>::infinity(), "                   +Inf"},
-                                           FormatCase{std::nan(""), "                    Nan"}));
+                                           FormatCase{std::nan(""), "                    Nan"},
+                                           // Exact halves at the 16th digit go away from zero.
+                                           FormatCase{1234567890123455.0, " 1.23456789012346E+0015"},
+                                           FormatCase{-1234567890123445.0, "-1.23456789012345E+0015"},
+                                           FormatCase{-0.0, " 0.00000000000000E+0000"},
+                                           FormatCase{1.7976931348623157e308, " 1.79769313486232E+0308"},
+                                           FormatCase{5e-324, " 4.94065645841247E-0324"}));
+
+TEST(Real23Form, AgreesWithTheCLibraryOnRandomValues) {
+    // glibc's printf writes the exact binary value's digits: an outside truth
+    // wherever the value is no exact half at the 16th digit.
+    std::uint64_t state = 987654321;
+    for (int i = 0; i < 50000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        double x = 0;
+        if (i % 2 == 0) {
+            // Any bit pattern of a finite double.
+            const std::uint64_t bits = state ^ (state >> 29);
+            std::memcpy(&x, &bits, sizeof x);
+            if (!std::isfinite(x)) continue;
+        } else {
+            // Short decimals such as the amounts of a dosing plan.
+            x = static_cast<double>(static_cast<std::int64_t>(state >> 40) % 2000000 - 1000000) /
+                std::pow(10.0, static_cast<int>((state >> 20) % 9));
+        }
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "%.40E", x);
+        const std::string exact = buf;
+        const std::size_t e = exact.find('E');
+        if (exact[e - 26] == '5' && exact.find_first_not_of('0', e - 25) == e) continue; // an exact half
+        std::snprintf(buf, sizeof buf, "%.14E", x);
+        std::string expected = buf;
+        const std::size_t ee = expected.find('E');
+        std::string exponent = expected.substr(ee + 2);
+        exponent.insert(0, 4 - exponent.size(), '0');
+        expected = expected.substr(0, ee + 2) + exponent;
+        if (expected[0] != '-') expected.insert(0, 1, ' ');
+        if (x == 0) expected = " 0.00000000000000E+0000";
+        ASSERT_EQ(formatReal23(x), expected) << exact;
+    }
+}
 
 TEST(FixedForm, DecimalsSeparatorAndHalfAwayFromZero) {
     EXPECT_EQ(formatFixed(2.5, 0, '.'), "3");

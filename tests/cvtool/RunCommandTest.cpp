@@ -61,4 +61,16 @@ TEST_F(RunCommand, RunWritesNothingButTablesOnStandardOutput) {
     EXPECT_NE(means.find("\n2\tP2\t0\t"), std::string::npos) << means;
 }
 
+// A dump that cannot be written whole fails the command and says why: a
+// full device (/dev/full takes no byte) used to leave a cut-off table and
+// exit 0, and an earlier dump of the same name stays as it was.
+TEST_F(RunCommand, ADumpThatCannotBeWrittenFailsTheRun) {
+    const std::string earlier = dir.file("water.tsv");
+    base::writeFileAtomic(earlier, "an earlier table\n");
+    const ToolRun r = runCvtool({"run", project, "--dump", "water", "/dev/full", "--dump", "water", earlier});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("/dev/full"), std::string::npos) << r.err;
+    EXPECT_EQ(base::readWholeFile(earlier), "an earlier table\n");
+}
+
 } // namespace

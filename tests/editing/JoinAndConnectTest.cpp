@@ -3,7 +3,10 @@
 // nodes and the smoothing of a flow-path stretch.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Numbers.h"
@@ -247,6 +250,54 @@ TEST(SavePipeEdit, KeepsTheKindUnlessChosenAndRefusesBadCells) {
     EXPECT_TRUE(SavePipeEdit(1, cells, -1));
     EXPECT_FALSE(pipe(1).ModEdited);
     EXPECT_TRUE(SavePipeEdit(7, cells, -1)); // a pipe that is gone
+}
+
+// A typed length of 0, below 0 or beyond what a run can divide into profile
+// cells is refused by every tool that stores one, and the network stays as
+// it was (a pipe of 1e12 m would have sized its profile row to 2e13 cells).
+TEST(TypedLengths, TheToolsRefuseLengthsANetworkCannotHold) {
+    struct Case {
+        const char* length;
+        const char* said; // part of the refusal
+    };
+    const Case cases[] = {
+        {"0", "length of 0"}, {"-5", "must be above 0"}, {"1e12", "profile cells"}, {"1e308", "profile cells"}};
+    const std::vector<std::pair<const char*, std::function<std::optional<std::string>(const std::string&)>>> tools = {
+        {"edit", [](const std::string& length) {
+             auto cells = editCellsOf(pipe(1));
+             cells.length = length;
+             return SavePipeEdit(1, cells, -1);
+         }},
+        {"join", [](const std::string& length) {
+             PipeLayoutType built;
+             if (auto refusal = buildJoinPipe(0, 2, 0, built)) return refusal;
+             auto cells = joinCellsOf(built);
+             cells.length = length;
+             return connectJoinedPipe(built, cells, 0);
+         }},
+        {"connect", [](const std::string& length) {
+             const std::int32_t a = findNode("N0"), b = findNode("N3");
+             PipeLayoutType built;
+             if (auto refusal = PopulateNewPipe(a, b, connectSectionSource(a, b), built)) return refusal;
+             auto cells = editCellsOf(built);
+             cells.length = length;
+             return CreateNewPipe(a, b, cells, 0);
+         }},
+    };
+    for (const auto& [tool, apply] : tools)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(tool) + " " + c.length);
+            buildPlacedChain(3);
+            const model::ModelData before = liveModel();
+            const auto refusal = apply(c.length);
+            ASSERT_TRUE(refusal);
+            EXPECT_NE(refusal->find(c.said), std::string::npos) << *refusal;
+            ASSERT_EQ(liveModel().PipeLayout.size(), before.PipeLayout.size());
+            for (std::size_t i = 0; i < before.PipeLayout.size(); ++i) {
+                EXPECT_EQ(liveModel().PipeLayout[i].Length, before.PipeLayout[i].Length) << i;
+                EXPECT_EQ(liveModel().GasWater[i].size(), before.GasWater[i].size()) << i;
+            }
+        }
 }
 
 TEST(SavePipeEdit, RecalculationsAndTheirZeroLength) {

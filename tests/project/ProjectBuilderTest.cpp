@@ -353,7 +353,17 @@ TEST_F(ProjectBuilder, OpeningAcceptsTheParameterFileByTheStartUpRule) {
         ui.sink.clear();
 
         ASSERT_EQ(project::openProjectFile(dir.file("City.cvp"), ui), CommandResult::Done);
-        EXPECT_TRUE(ui.sink.entries().empty()) << ::testing::PrintToString(ui.messageTexts());
+        // A file that is there but cannot be used is kept beside it, with one warning.
+        const bool unusable = c.parBytes && c.parBytes->size() != bytesOf(own).size();
+        if (unusable) {
+            ASSERT_EQ(ui.sink.entries().size(), 1u) << ::testing::PrintToString(ui.messageTexts());
+            const std::string& text = ui.sink.entries()[0].text;
+            const std::string copy = text.substr(text.find(" kept as ") + 9, text.find(';') - text.find(" kept as ") - 9);
+            EXPECT_EQ(base::readWholeFile(copy), *c.parBytes);
+            std::filesystem::remove(copy);
+        } else {
+            EXPECT_TRUE(ui.sink.entries().empty()) << ::testing::PrintToString(ui.messageTexts());
+        }
         EXPECT_EQ(ParSetRecord.Entries[5].Mean, c.entry5);
         // The parameter file holds one record: the one in memory.
         EXPECT_EQ(base::readWholeFile(dir.file("City.par")), bytesOf(ParSetRecord));

@@ -483,6 +483,18 @@ TEST_F(Loaders, TheDosingPlanReadsBackItsPoints) {
     }
     base::setDecimalSeparator('.');
     EXPECT_EQ(project::dosingPlanNumber(1.5), " 1.50000000000000E+0000");
+    // The layout line by line: pipe, flow flag, each series' steps, then the means.
+    const std::string one = project::dosingPlanText({dosingPoint(7, true, 1, 1.5)}, 1);
+    const std::string expected = "7\r\n1\r\n"
+                                 " 0.00000000000000E+0000\r\n 1.50000000000000E+0000\r\n 3.00000000000000E+0000\r\n"
+                                 " 4.50000000000000E+0000\r\n 6.00000000000000E+0000\r\n 7.50000000000000E+0000\r\n"
+                                 " 9.00000000000000E+0000\r\n 1.05000000000000E+0001\r\n 1.20000000000000E+0001\r\n"
+                                 " 1.35000000000000E+0001\r\n"
+                                 " 1.50000000000000E+0000\r\n 0.00000000000000E+0000\r\n 0.00000000000000E+0000\r\n"
+                                 " 0.00000000000000E+0000\r\n 0.00000000000000E+0000\r\n 0.00000000000000E+0000\r\n"
+                                 " 0.00000000000000E+0000\r\n 0.00000000000000E+0000\r\n 0.00000000000000E+0000\r\n"
+                                 "-5.00000000000000E-0001\r\n";
+    EXPECT_EQ(one, expected);
 }
 
 TEST_F(Loaders, WithoutADosingPlanNoPipeIsDosed) {

@@ -1,5 +1,6 @@
 // Start-up of the remembered project in a temporary working folder: what is
 // read, what is repaired, and what is written.
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -203,7 +204,17 @@ TEST_P(DamagedProjectFile, IsResetAndRewrittenWithParName) {
     base::RecordingMessageSink sink;
     const project::StartupOutcome out = project::StartupRestore(dir.path(), sink);
 
-    EXPECT_TRUE(sink.entries().empty());
+    // What the file held is kept beside it before the repair, and the user is told where.
+    const bool kept = GetParam() > 0;
+    const std::string copy = projectPath + ".unreadable";
+    if (kept) {
+        ASSERT_EQ(sink.entries().size(), 1u);
+        EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Warning);
+        EXPECT_NE(sink.entries()[0].text.find(copy), std::string::npos) << sink.entries()[0].text;
+        EXPECT_EQ(base::readWholeFile(copy), bytes);
+    } else {
+        EXPECT_TRUE(sink.entries().empty());
+    }
     EXPECT_TRUE(out.projectRewritten);
     const std::string after = base::readWholeFile(projectPath);
     ASSERT_EQ(after.size(), kProjectSize);
@@ -221,7 +232,9 @@ TEST_P(DamagedProjectFile, IsResetAndRewrittenWithParName) {
     EXPECT_EQ(bytesOf(model::ProjectSetupRecord), after);
     EXPECT_EQ(project::projectFilePath(), projectPath);
     // The ".par" it now names does not exist: the factory set stays in memory, nothing more is written.
-    EXPECT_EQ(folderContent(dir.path()), (std::set<std::string>{"General.dat", "Harbour.cvp"}));
+    std::set<std::string> expected{"General.dat", "Harbour.cvp"};
+    if (kept) expected.insert("Harbour.cvp.unreadable");
+    EXPECT_EQ(folderContent(dir.path()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(StartupRestore, DamagedProjectFile,
@@ -317,12 +330,17 @@ TEST(StartupRestore, WrongSizeParameterFileTakesFactorySetAndRememberedTextFile)
     };
     for (const Case& c : {Case{"without text file", false}, Case{"with text file", true}}) {
         SCOPED_TRACE(c.name);
-        ParFolder f(std::string(100, '\x7f'), c.withIni ? iniText : std::string());
+        const std::string damaged(100, '\x7f');
+        ParFolder f(damaged, c.withIni ? iniText : std::string());
 
         base::RecordingMessageSink sink;
         const project::StartupOutcome out = project::StartupRestore(f.dir.path(), sink);
 
-        EXPECT_TRUE(sink.entries().empty());
+        // The damaged file is kept beside it, and the user is told so.
+        ASSERT_EQ(sink.entries().size(), 1u);
+        EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Warning);
+        EXPECT_NE(sink.entries()[0].text.find(f.parPath + ".unreadable"), std::string::npos);
+        EXPECT_EQ(base::readWholeFile(f.parPath + ".unreadable"), damaged);
         EXPECT_TRUE(out.parametersRewritten);
         EXPECT_EQ(out.parametersImported, c.withIni);
         EXPECT_EQ(exchange::IniFileName, f.iniPath);
@@ -361,6 +379,51 @@ TEST(StartupRestore, SoundParameterFileIsReadNotRewritten) {
     EXPECT_EQ(bytesOf(model::ParSetRecord), bytesOf(changed));
 }
 
+// A parameter file with a byte too many or too few (an editor, a copy cut
+// short), a second time over a kept copy, and one whose copy cannot be
+// written: no repair ever destroys the user's values.
+TEST(StartupRestore, AnUnreadableParameterFileIsKeptBeforeItIsReplaced) {
+    const std::string sound = bytesOf(changedParameters(factoryParameters()));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool copyFails;
+        const char* copyName; // "" when no copy can be made
+    };
+    const Case cases[] = {
+        {"a byte appended", sound + "x", false, ".unreadable"},
+        {"cut short", sound.substr(0, sound.size() - 1), false, ".unreadable"},
+        {"the copy's name taken", sound + "x", false, ".unreadable-2"},
+        {"the copy cannot be written", sound + "x", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParFolder f(c.bytes, "");
+        if (std::string(c.copyName) == ".unreadable-2") base::writeFileAtomic(f.parPath + ".unreadable", "earlier");
+        if (c.copyFails)
+            base::setFileStepHook([](base::FileStep step, const std::string& file) {
+                return step == base::FileStep::Write && file.find(".unreadable") != std::string::npos ? ENOSPC : 0;
+            });
+        base::RecordingMessageSink sink;
+        const project::StartupOutcome out = project::StartupRestore(f.dir.path(), sink);
+        base::setFileStepHook(nullptr);
+
+        ASSERT_EQ(sink.entries().size(), 1u);
+        EXPECT_EQ(bytesOf(model::ParSetRecord), bytesOf(factoryParameters()));
+        if (c.copyFails) {
+            EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Error);
+            EXPECT_EQ(base::readWholeFile(f.parPath), c.bytes);
+            EXPECT_FALSE(out.parametersRewritten);
+            continue;
+        }
+        const std::string copy = f.parPath + c.copyName;
+        EXPECT_NE(sink.entries()[0].text.find(copy), std::string::npos) << sink.entries()[0].text;
+        EXPECT_EQ(base::readWholeFile(copy), c.bytes);
+        EXPECT_EQ(base::readWholeFile(f.parPath), bytesOf(factoryParameters()));
+        EXPECT_TRUE(out.parametersRewritten);
+    }
+}
+
 // A parameter text file that cannot be imported does not stop the start-up:
 // it is reported once, the factory set stays and is written.
 TEST(StartupRestore, FailedImportKeepsFactorySetAndGoesOn) {
@@ -377,9 +440,11 @@ TEST(StartupRestore, FailedImportKeepsFactorySetAndGoesOn) {
     base::RecordingMessageSink sink;
     const project::StartupOutcome out = project::StartupRestore(f.dir.path(), sink);
 
-    ASSERT_EQ(sink.entries().size(), 1u);
-    EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Error);
-    EXPECT_NE(sink.entries()[0].text.find("1x7"), std::string::npos) << sink.entries()[0].text;
+    // The warning that the damaged file was kept, then the failed import.
+    ASSERT_EQ(sink.entries().size(), 2u);
+    EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Warning);
+    EXPECT_EQ(sink.entries()[1].kind, base::MsgKind::Error);
+    EXPECT_NE(sink.entries()[1].text.find("1x7"), std::string::npos) << sink.entries()[1].text;
     EXPECT_FALSE(out.parametersImported);
     EXPECT_TRUE(out.parametersRewritten);
     EXPECT_EQ(bytesOf(model::ParSetRecord), bytesOf(factory));

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
-#include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 
+#include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/ThreadBudget.h"
 #include "cvtool/Command.h"
@@ -148,11 +149,14 @@ int runAndDump(const Args& argsIn) {
     engine::RunContext run;
     TerminalEngineHost host;
     const int code = openAndRun(args, run, host);
+    // Each dump is written whole or not at all: a full disk leaves no cut-off table.
     for (const auto& [kind, file] : dumps) {
-        std::ofstream out(file, std::ios::binary);
+        std::ostringstream out;
         writeDump(kind, out);
-        if (!out) {
-            std::cerr << file << ": cannot be written\n";
+        try {
+            base::writeFileAtomic(file, out.str());
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
             return 1;
         }
     }

@@ -13,6 +13,7 @@
 #include "base/Cp1252.h"
 #include "editing/JoinAndConnect.h"
 #include "editing/NetworkEdits.h"
+#include "editing/forms/EditMemory.h"
 #include "editing/forms/PipeGridsWidget.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
@@ -215,9 +216,13 @@ void TCV_ConnectNodesForm::PopulateNewPipe() {
 
 void TCV_ConnectNodesForm::SavePipeWithUpdateBitBtnClick() {
     if (validNode(ConnectUpNode) && validNode(ConnectDwNode) && m_main->loadInputsBeforeEdit()) {
-        if (auto refusal =
-                editing::CreateNewPipe(ConnectUpNode, ConnectDwNode, Grids->pipeCells(), Grids->pipeKindItem()))
-            showMessage(*refusal);
+        std::optional<std::string> refusal;
+        if (!editWithinMemory(m_main->messageSink(), [&] {
+                refusal = editing::CreateNewPipe(ConnectUpNode, ConnectDwNode, Grids->pipeCells(),
+                                                 Grids->pipeKindItem());
+            }))
+            return;
+        if (refusal) showMessage(*refusal);
     }
     m_main->XYcalloutsSeries->clear();
     WaitCursor wait;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "editing/LayoutEdits.h"
+#include "editing/forms/EditMemory.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
 #include "ui/main/MainForm.h"
@@ -109,7 +110,9 @@ void TCV_DeletePipesForm::MakeListOfPipes(const QObject* Sender) {
 }
 
 void TCV_DeletePipesForm::DeletePipesInListBitBtnClick() {
-    if (auto refusal = editing::DeletePipesInList()) {
+    std::optional<std::string> refusal;
+    if (!editWithinMemory(m_main->messageSink(), [&] { refusal = editing::DeletePipesInList(); })) return;
+    if (refusal) {
         m_main->messageSink().inform(*refusal);
         return;
     }

@@ -17,11 +17,13 @@
 #include "base/Numbers.h"
 #include "editing/LayoutEdits.h"
 #include "editing/forms/DeletePipesForm.h"
+#include "editing/forms/EditMemory.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/ChartSeries.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WaitCursor.h"
 
 namespace corvane::ui {
 
@@ -533,10 +535,11 @@ void TCV_EditNetLayoutForm::InsertNodeIntoPipe(const QObject* Sender) {
 
 void TCV_EditNetLayoutForm::SplitPipesBitBtnClick() {
     if (editing::PipesToSplit.empty()) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    editing::SplitPipes();
-    m_deleteForm->refreshAfterRemoval();
-    QApplication::restoreOverrideCursor();
+    {
+        WaitCursor wait;
+        if (!editWithinMemory(m_main->messageSink(), [] { editing::SplitPipes(); })) return;
+        m_deleteForm->refreshAfterRemoval();
+    }
     m_deleteForm->close();
     SplitNodeEdit->clear();
 }

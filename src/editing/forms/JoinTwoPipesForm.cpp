@@ -12,6 +12,7 @@
 #include "base/Cp1252.h"
 #include "editing/JoinAndConnect.h"
 #include "editing/NetworkEdits.h"
+#include "editing/forms/EditMemory.h"
 #include "editing/forms/PipeGridsWidget.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
@@ -158,7 +159,12 @@ void TCV_JoinTwoPipesForm::ConnectPipesBitBtnClick() {
     c.material = cell(CPStringGrid, 11);
     c.kWet = cell(CPStringGrid, 12);
     c.eqAlk = cell(CPStringGrid, 13);
-    if (auto refusal = editing::connectJoinedPipe(editing::EditBuffer, c, m_pipeTypeItems->checkedId())) {
+    std::optional<std::string> refusal;
+    if (!editWithinMemory(m_main->messageSink(), [&] {
+            refusal = editing::connectJoinedPipe(editing::EditBuffer, c, m_pipeTypeItems->checkedId());
+        }))
+        return;
+    if (refusal) {
         m_main->messageSink().error(base::cp1252ToUtf8(*refusal));
         return;
     }

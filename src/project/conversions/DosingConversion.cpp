@@ -162,13 +162,18 @@ bool ReadDosingFile(base::MessageSink& sink) {
         const std::vector<std::string> cells = dataRowCells(li < lines.size() ? lines[li] : std::string(), cellCount);
         double average = 0;
         std::vector<double> amounts(steps, 0.0);
-        bool valid = dosingValue(cells[3], average);
+        // The first cell that is no number, for the message.
+        std::string fault;
+        if (!dosingValue(cells[3], average)) fault = "the average \"" + cells[3] + "\" is no number";
         if (variation)
-            for (std::size_t k = 0; k < steps && valid; ++k) valid = dosingValue(cells[4 + k], amounts[k]);
-        else if (!amounts.empty())
-            amounts[0] = average;
-        if (!valid) {
-            sink.inform(std::string(kInvalidDosingDataMessage));
+            for (std::size_t k = 0; k < steps && fault.empty(); ++k)
+                if (!dosingValue(cells[4 + k], amounts[k]))
+                    fault = "the amount of step " + std::to_string(k + 1) + " \"" + cells[4 + k] + "\" is no number";
+        if (!variation && !amounts.empty()) amounts[0] = average;
+        if (!fault.empty()) {
+            const bool empty = li >= lines.size() || lines[li].empty();
+            sink.inform(std::string(kInvalidDosingDataMessage) + "\n\n" + path + ", line " + std::to_string(li + 1) +
+                        (empty ? " is empty" : ": " + fault));
             return false;
         }
 

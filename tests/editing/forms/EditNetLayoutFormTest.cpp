@@ -15,6 +15,7 @@
 
 #include "editing/LayoutEdits.h"
 #include "editing/forms/DeletePipesForm.h"
+#include "editing/forms/EditWithoutMemory.h"
 #include "editing/forms/EditNetLayoutForm.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
@@ -173,6 +174,25 @@ TEST_F(EditNetLayoutForm, TheDeleteDialogListsAPipeOnce) {
     deleteForm->DeletePipesInListBitBtn->click();
     ASSERT_FALSE(sink.entries().empty());
     EXPECT_EQ(sink.entries().back().text, "No pipes selected for deletion");
+}
+
+// With no memory for the arrays, deleting and splitting show a message and
+// keep the network and their lists; the next press does the edit (the split
+// first: it keeps the index of P1, which lies before P2).
+TEST_F(EditNetLayoutForm, AnEditWithoutMemoryIsReportedAndChangesNothing) {
+    layout->InsertSplitNodesBitBtn->click();
+    doubleClickOnMap(80, 0);
+    layout->DeletePipeBitBtn->click();
+    form->fillPipeList(form->emptyPipeList());
+    for (int row = 0; row < form->PipeListBox->count(); ++row)
+        if (form->PipeListBox->item(row)->text() == QStringLiteral("P1")) form->PipeListBox->setCurrentRow(row);
+    deleteForm->MakeListOfPipes(form->PipeListBox);
+    ASSERT_EQ(editing::PipesToSplit.size(), 1u);
+    ASSERT_EQ(editing::PipesToDelete.size(), 1u);
+    for (QPushButton* button : {layout->SplitPipesBitBtn, deleteForm->DeletePipesInListBitBtn})
+        EXPECT_NE(model::PipeLayout.size(), corvane::testing::pressWithoutThenWithMemory(button, sink));
+    EXPECT_TRUE(editing::PipesToSplit.empty());
+    EXPECT_TRUE(editing::PipesToDelete.empty());
 }
 
 TEST_F(EditNetLayoutForm, ABalancedRunShowsNoFlowLoss) {

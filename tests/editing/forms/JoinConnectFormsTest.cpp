@@ -22,6 +22,7 @@
 #include "editing/JoinAndConnect.h"
 #include "editing/NetworkEdits.h"
 #include "editing/forms/ConnectNodesForm.h"
+#include "editing/forms/EditWithoutMemory.h"
 #include "editing/forms/DeletePipesForm.h"
 #include "editing/forms/EditAPipeForm.h"
 #include "editing/forms/EditNetLayoutForm.h"
@@ -329,6 +330,29 @@ TEST_F(JoinConnectForms, ConnectBuildsThePipeBetweenTheTakenNodesOnce) {
         cells.kWet = "0.002";
         return editing::CreateNewPipe(n10, n11, cells, editing::itemOfKind(built.PipeType.view()));
     });
+}
+
+// With no memory for the arrays, joining and connecting show a message, keep
+// the network and work on the next press.
+TEST_F(JoinConnectForms, AnAppendWithoutMemoryIsReportedAndChangesNothing) {
+    const auto pressWithoutMemory = [&](QPushButton* button) {
+        EXPECT_EQ(model::PipeLayout.size(), corvane::testing::pressWithoutThenWithMemory(button, sink) + 1);
+    };
+    join = std::make_unique<ui::TCV_JoinTwoPipesForm>(form.get());
+    editing::JoinUpstreamPipe = pipeNamed("P3");
+    editing::JoinDownstreamPipe = pipeNamed("P9");
+    editing::JoinMode = 0;
+    join->showJoin();
+    pressWithoutMemory(join->ConnectPipesBitBtn);
+
+    connectForm = std::make_unique<ui::TCV_ConnectNodesForm>(form.get());
+    connectForm->show();
+    form->ShowGraphThings(nullptr);
+    form->NodeSeriesDblClick(nodePoint("N10"));
+    connectForm->UpstrNodeBitBtn->click();
+    form->NodeSeriesDblClick(nodePoint("N11"));
+    connectForm->DwstrNodeBitBtn->click();
+    pressWithoutMemory(connectForm->SavePipeWithUpdateBitBtn);
 }
 
 TEST_F(JoinConnectForms, SmoothingTakesTheTwoProfilePicksAndResetsThem) {

@@ -211,12 +211,19 @@ TEST_F(DosingOnThreeSteps, AFileThatFailsLeavesTheProjectAsItWas) {
         std::vector<std::string> lines;
         std::string message;
     };
+    // A row that is no data names its file, line and cell after the message.
+    const auto invalidRow = [&](const char* file, const std::string& where) {
+        return std::string(project::kInvalidDosingDataMessage) + "\n\n" + dir.file(file) + ", line " + where;
+    };
     const std::vector<Case> cases = {
-        {"emptyLastLine.txt", {header, row, ""}, std::string(project::kInvalidDosingDataMessage)},
-        {"headerOnly.txt", {header}, std::string(project::kInvalidDosingDataMessage)},
-        {"wordForAnAmount.txt", {header, row, "P3\tfe2\tg/s\t1\t1\tabc\t1"}, std::string(project::kInvalidDosingDataMessage)},
-        {"blankAfterAnAmount.txt", {header, "P3\tfe2\tg/s\t1 \t1\t1\t1"}, std::string(project::kInvalidDosingDataMessage)},
-        {"emptyStepCell.txt", {header, "P3\tfe2\tg/s\t1\t1\t\t1"}, std::string(project::kInvalidDosingDataMessage)},
+        {"emptyLastLine.txt", {header, row, ""}, invalidRow("emptyLastLine.txt", "3 is empty")},
+        {"headerOnly.txt", {header}, invalidRow("headerOnly.txt", "2 is empty")},
+        {"wordForAnAmount.txt", {header, row, "P3\tfe2\tg/s\t1\t1\tabc\t1"},
+         invalidRow("wordForAnAmount.txt", "3: the amount of step 2 \"abc\" is no number")},
+        {"blankAfterAnAmount.txt", {header, "P3\tfe2\tg/s\t1 \t1\t1\t1"},
+         invalidRow("blankAfterAnAmount.txt", "2: the average \"1 \" is no number")},
+        {"emptyStepCell.txt", {header, "P3\tfe2\tg/s\t1\t1\t\t1"},
+         invalidRow("emptyStepCell.txt", "2: the amount of step 2 \"\" is no number")},
         {"stepTimeWord.txt", {"Pipe\tChemical\tUnit\tAverage\t0\tone\t2", row}, std::string(project::kDosingStepTimeMessage)},
         {"tooFewSteps.txt", {"Pipe\tChemical\tUnit\tAverage\t0\t1", row}, std::string(project::kDosingStepTimeMessage)},
         {"tooManySteps.txt", {header + "\t3\t4", row}, project::dosingPatternMessage(dir.file("tooManySteps.txt"))},
