@@ -11,6 +11,7 @@
 #include "automation/PlotPoints.h"
 #include "automation/SeriesOutput.h"
 #include "automation/SeriesStop.h"
+#include "automation/SeriesWorker.h"
 #include "automation/SeriesWorkers.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
@@ -197,8 +198,22 @@ SeriesResult runStochasticSeries(engine::RunContext& run, engine::EngineHost& ho
     return result;
 }
 
+WorkerArgs seriesWorkerArgs(const std::string& projectFile, int runCount, std::uint32_t threads) {
+    return [projectFile, runCount, threads](const RunBlock& block, const std::string& partFile, std::uint64_t seed) {
+        SeriesWorkerRequest request;
+        request.projectFile = projectFile;
+        request.runCount = runCount;
+        request.seed = seed;
+        request.block = block;
+        request.threads = threads;
+        request.partFile = partFile;
+        return seriesWorkerArguments(request);
+    };
+}
+
 SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::EngineHost& host,
-                                          const SeriesOptions& options, int workers, const WorkerArgs& workerArgs) {
+                                          const SeriesOptions& options, int workers, const WorkerArgs& workerArgs,
+                                          const std::string& executable) {
     const int first = std::max(1, options.firstRun);
     const int last = options.count ? std::min(options.runCount, first + *options.count - 1) : options.runCount;
     // Workers read the project from its files: a network edited in memory
@@ -233,10 +248,12 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
     host.RunStartTime = base::now();
     WorkerStop asked = WorkerStop::None;
     {
-        WorkerGroup group(ownExecutable(), argLists, workers);
+        WorkerGroup group(executable.empty() ? ownExecutable() : executable, argLists, workers);
+        group.collectReports();
         // The windows stay live meanwhile: Interrupt lets the workers finish
         // the run under way, Abort cuts it short; no new run starts.
         while (group.poll()) {
+            model::RunNumber = static_cast<std::uint32_t>(group.reports());
             host.processPendingEvents();
             const WorkerStop now = model::RunAborted ? WorkerStop::Abort
                                    : model::StopRun  ? WorkerStop::Interrupt
@@ -281,6 +298,16 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
         mergeError = points.flowVariation ? mergeFlowVarParts(target, written)
                                           : mergeIterationParts(target, written, stopped);
         if (!mergeError.empty()) host.error(mergeError);
+    } else if (!target.empty()) {
+        // No run came to its row: the file is this series' all the same (its
+        // header lines alone, as a serial series leaves it), never the rows
+        // of an earlier series.
+        try {
+            base::writeFileAtomic(target, points.flowVariation ? std::string() : iterationHeader(points.sto));
+        } catch (const base::FileError& e) {
+            mergeError = e.what();
+            host.error(mergeError);
+        }
     }
     result.performed = target.empty() ? 0 : countWrittenRuns(target, points.flowVariation);
     if (target.empty()) result.performed = mine.performed;

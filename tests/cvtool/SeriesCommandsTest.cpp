@@ -105,12 +105,19 @@ TEST_F(SeriesCommands, PartsMergeToTheWholeSeriesAndARunAloneGivesItsRow) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(base::readWholeFile(dir.file("merged.txt")), whole);
 
-    r = tool({"stochastic", project, "--runs", "6", "--seed", "7", "--first", "4", "--count", "1", "--out",
-              dir.file("four.txt")});
-    ASSERT_EQ(r.code, 0) << r.err;
-    const auto alone = lines(dir.file("four.txt"));
-    ASSERT_EQ(alone.size(), 4u);
-    EXPECT_EQ(alone[3], rows[6]);
+    // Run j alone in a fresh process gives row j of the serial series (and so
+    // of the series in workers) byte for byte: nothing of run j - 1 reaches it.
+    const auto jobRows = lines(dir.file("jobs.txt"));
+    for (int j : {1, 2, 4, 6}) {
+        const std::string out = dir.file("alone" + std::to_string(j) + ".txt");
+        r = tool({"stochastic", project, "--runs", "6", "--seed", "7", "--first", std::to_string(j), "--count", "1",
+                  "--out", out});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto alone = lines(out);
+        ASSERT_EQ(alone.size(), 4u);
+        EXPECT_EQ(alone[3], rows[static_cast<std::size_t>(2 + j)]) << "run " << j;
+        EXPECT_EQ(alone[3], jobRows[static_cast<std::size_t>(2 + j)]) << "run " << j;
+    }
 
     // Parts with a gap are refused.
     r = tool({"merge", dir.file("gap.txt"), dir.file("a.txt"), dir.file("c.txt")});
