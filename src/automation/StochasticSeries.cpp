@@ -264,6 +264,7 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        model::RunNumber = static_cast<std::uint32_t>(group.reports());
         const auto& codes = group.codes();
         for (std::size_t i = 0; i < codes.size(); ++i) {
             if (codes[i] == 0 || asked != WorkerStop::None) continue;

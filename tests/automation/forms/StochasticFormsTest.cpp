@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QSlider>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,6 +330,45 @@ TEST_F(StochasticWindows, ASeriesOverWorkersWritesTheSerialFile) {
     EXPECT_EQ(sink.entries().front().text, "The worker of runs 1 to 2 failed (exit code 1).");
     EXPECT_EQ(base::readWholeFile(engine::iterationOutputFileName()), rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n");
     EXPECT_EQ(runWindow->PerformedRunsLabel->text(), QStringLiteral("Performed runs: 0"));
+}
+
+// Interrupt in a series over workers: the runs under way finish, no other
+// starts, and every row written is that run's row of the serial series.
+TEST_F(StochasticWindows, InterruptInASeriesOverWorkersKeepsWholeRows) {
+    convertedProject();
+    writeTickedPoints();
+    for (const char* key : {"kFric", "ModifyQ"})
+        model::ParSetRecord.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Distribution = "Normal";
+    base::writeSingleRecord(model::ProjectSetupRecord.ParFileName.utf8(), model::ParSetRecord);
+    runWindow->show();
+    runWindow->SpinEdit1->setValue(30);
+    runWindow->setSeed(5);
+    runWindow->setWorkers(1);
+    runWindow->RunBitBtn->click();
+    const auto serial = crlfLines(base::readWholeFile(engine::iterationOutputFileName()));
+    ASSERT_EQ(serial.size(), 3u + 30u);
+
+    // Interrupt as soon as a worker reported its first row.
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (model::RunNumber < 1 || !runWindow->InterruptBitBtn->isEnabled()) return;
+        runWindow->InterruptBitBtn->click();
+        watch.stop();
+    });
+    watch.start();
+    runWindow->setWorkers(3);
+    runWindow->RunBitBtn->click();
+    const auto rows = crlfLines(base::readWholeFile(engine::iterationOutputFileName()));
+    ASSERT_GE(rows.size(), 3u + 1u);
+    EXPECT_LT(rows.size(), 3u + 29u);
+    EXPECT_TRUE(std::equal(rows.begin(), rows.begin() + 3, serial.begin()));
+    for (std::size_t r = 3; r < rows.size(); ++r) {
+        const int run = std::stoi(rows[r].substr(0, rows[r].find('\t')));
+        EXPECT_EQ(rows[r], serial.at(2 + static_cast<std::size_t>(run)));
+    }
+    EXPECT_EQ(runWindow->PerformedRunsLabel->text().toStdString(), "Performed runs: " + std::to_string(rows.size() - 3));
+    EXPECT_TRUE(runWindow->RunBitBtn->isEnabled());
 }
 
 TEST_F(StochasticWindows, FlowVariationPointsWrittenByOk) {
