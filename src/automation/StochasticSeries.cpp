@@ -16,6 +16,7 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "engine/hydraulics/HydraulicsCache.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
 #include "project/ProjectFiles.h"
@@ -247,13 +248,35 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
     if (options.onStart) options.onStart();
     host.RunStartTime = base::now();
     WorkerStop asked = WorkerStop::None;
-    {
+    // The last run is computed here, so that the model arrays end as after a
+    // serial series.
+    SeriesResult mine;
+    const auto ownRun = [&] {
+        own.firstRun = last;
+        own.count = 1;
+        own.outFile = partBase + "last";
+        own.onStart = nullptr;
+        parts.push_back(own.outFile);
+        mine = runStochasticSeries(run, host, own);
+    };
+    // A hydraulics cache that no worker could use is written once, here,
+    // before the workers start: the last run goes first. Unless the runs draw
+    // a value of the hydraulics, every worker then reads them from the cache
+    // instead of computing them for each of its runs.
+    const bool ownRunFirst = engine::checkHydraulicsCache() != engine::HydraulicsCacheState::Usable;
+    if (ownRunFirst) {
+        ownRun();
+        if (model::RunAborted) asked = WorkerStop::Abort;
+        else if (model::StopRun || !mine.complete) asked = WorkerStop::Interrupt;
+    }
+    const std::uint32_t ownRows = static_cast<std::uint32_t>(mine.performed);
+    if (asked == WorkerStop::None) {
         WorkerGroup group(executable.empty() ? ownExecutable() : executable, argLists, workers);
         group.collectReports();
         // The windows stay live meanwhile: Interrupt lets the workers finish
         // the run under way, Abort cuts it short; no new run starts.
         while (group.poll()) {
-            model::RunNumber = static_cast<std::uint32_t>(group.reports());
+            model::RunNumber = ownRows + static_cast<std::uint32_t>(group.reports());
             host.processPendingEvents();
             const WorkerStop now = model::RunAborted ? WorkerStop::Abort
                                    : model::StopRun  ? WorkerStop::Interrupt
@@ -264,7 +287,7 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        model::RunNumber = static_cast<std::uint32_t>(group.reports());
+        model::RunNumber = ownRows + static_cast<std::uint32_t>(group.reports());
         const auto& codes = group.codes();
         for (std::size_t i = 0; i < codes.size(); ++i) {
             if (codes[i] == 0 || asked != WorkerStop::None) continue;
@@ -274,17 +297,7 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
             asked = WorkerStop::Abort; // the series is incomplete; what was written is kept
         }
     }
-    // The last run is computed here, so that the model arrays end as after a
-    // serial series.
-    SeriesResult mine;
-    if (asked == WorkerStop::None) {
-        own.firstRun = last;
-        own.count = 1;
-        own.outFile = partBase + "last";
-        own.onStart = nullptr;
-        parts.push_back(own.outFile);
-        mine = runStochasticSeries(run, host, own);
-    }
+    if (!ownRunFirst && asked == WorkerStop::None) ownRun();
     // The rows the parts hold, in run order; after a stop the runs that never
     // came are missing, and the file keeps every row written.
     std::vector<std::string> written;

@@ -119,6 +119,15 @@ TEST_F(SeriesCommands, PartsMergeToTheWholeSeriesAndARunAloneGivesItsRow) {
         EXPECT_EQ(alone[3], jobRows[static_cast<std::size_t>(2 + j)]) << "run " << j;
     }
 
+    // Without a cache the workers could read, this process computes its run
+    // first and writes the cache once; the bytes stay the serial series'.
+    for (const char* f : {"p_hydraulics.wHy", "p_hydraulics.gHy", "p_hydraulics.wHy.fingerprint"})
+        std::filesystem::remove(dir.file(f));
+    r = tool({"stochastic", project, "--runs", "6", "--seed", "7", "--jobs", "3", "--out", dir.file("stale.txt")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(base::readWholeFile(dir.file("stale.txt")), whole);
+    EXPECT_TRUE(base::fileExists(dir.file("p_hydraulics.wHy.fingerprint")));
+
     // Parts with a gap are refused.
     r = tool({"merge", dir.file("gap.txt"), dir.file("a.txt"), dir.file("c.txt")});
     EXPECT_NE(r.code, 0);
