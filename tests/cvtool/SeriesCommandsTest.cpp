@@ -133,6 +133,40 @@ TEST_F(SeriesCommands, PartsMergeToTheWholeSeriesAndARunAloneGivesItsRow) {
     EXPECT_NE(r.code, 0);
 }
 
+// A 24-step series in flow-variation mode: its lines carry no run number, so
+// the parts must come back in run order, the coordinator's last run last,
+// whether that run is computed after the workers or, with no cache the
+// workers could read, before them.
+TEST(FlowVariationSeriesCommands, WorkersGiveTheSerialLinesInRunOrder) {
+    TempDir dir;
+    const std::string project = corvane::testing::convertDrawingFixtureProject(dir, "flow/diurnal24.txt", true);
+    model::PlotPointsFvar a{}, b{};
+    a.PipeNumber = 2;
+    a.Parameter[0] = a.Parameter[18] = true;
+    b.PipeNumber = 4;
+    b.WhereAreWe = 1;
+    b.Parameter[3] = true;
+    base::writeRecordFile<model::PlotPointsFvar>(dir.file("p_links.plv"), std::vector<model::PlotPointsFvar>{a, b});
+    const auto series = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> args{"stochastic", project, "--runs", "5", "--seed", "7", "--out", dir.file(out)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ToolRun r = runCvtool(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return base::readWholeFile(dir.file(out));
+    };
+    const std::string serial = series("serial.txt", {});
+    std::size_t lineCount = 0;
+    for (char c : serial) lineCount += c == '\n' ? 1 : 0;
+    ASSERT_EQ(lineCount, 1u + 5u);
+    // The drawn flow makes every line its run's own.
+    const std::size_t second = serial.find('\n') + 1, third = serial.find('\n', second) + 1;
+    EXPECT_NE(serial.substr(second, third - second), serial.substr(third, serial.find('\n', third) + 1 - third));
+    EXPECT_EQ(series("jobs.txt", {"--jobs", "2"}), serial);
+    for (const char* f : {"p_hydraulics.wHy", "p_hydraulics.gHy", "p_hydraulics.wHy.fingerprint"})
+        std::filesystem::remove(dir.file(f));
+    EXPECT_EQ(series("stale.txt", {"--jobs", "2"}), serial);
+}
+
 TEST_F(SeriesCommands, RunFirstGivesTheArraysOfThatRunOfTheSeries) {
     ToolRun r = tool({"run", project, "--runs", "3", "--seed", "7", "--dump", "profile", dir.file("serial.tsv"),
                       "--dump", "water", dir.file("serialw.tsv")});
