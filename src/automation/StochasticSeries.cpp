@@ -259,11 +259,15 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
         parts.push_back(own.outFile);
         mine = runStochasticSeries(run, host, own);
     };
-    // A hydraulics cache that no worker could use is written once, here,
-    // before the workers start: the last run goes first. Unless the runs draw
-    // a value of the hydraulics, every worker then reads them from the cache
-    // instead of computing them for each of its runs.
-    const bool ownRunFirst = engine::checkHydraulicsCache() != engine::HydraulicsCacheState::Usable;
+    // A hydraulics cache that no worker could use (no valid stamp, a file
+    // missing or of other counts or size) is written once, here, before the
+    // workers start: the last run goes first. Unless the runs draw a value of
+    // the hydraulics, every worker then reads them from the cache instead of
+    // computing them for each of its runs. (The fingerprint depends on what
+    // the runs draw, unknown before they start.)
+    const engine::HydraulicsCacheState cache = engine::checkHydraulicsCache();
+    const bool ownRunFirst = cache != engine::HydraulicsCacheState::Usable &&
+                             cache != engine::HydraulicsCacheState::FingerprintMismatch;
     if (ownRunFirst) {
         ownRun();
         if (model::RunAborted) asked = WorkerStop::Abort;
