@@ -1,6 +1,12 @@
 // The desktop program: style, title, the windows, the message loop. The
-// program reads no command line; the working folder is the current folder.
+// program reads no command line but for its windowless worker mode (started
+// by its own stochastic series); the working folder is the current folder.
 #include <QApplication>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "automation/SeriesWorker.h"
 
 #include "automation/forms/AutoCalForm.h"
 #include "automation/forms/BatchSimulationForm.h"
@@ -47,6 +53,9 @@
 
 int main(int argc, char** argv) {
     using namespace corvane::ui;
+    // A worker of a series: whole runs without any window or GUI.
+    if (argc > 1 && std::string_view(argv[1]) == corvane::automation::kSeriesWorkerWord)
+        return corvane::automation::runSeriesWorker(std::vector<std::string>(argv + 2, argv + argc));
     QApplication app(argc, argv);
     // Without the style the program keeps the default look; nothing is reported.
     applyCarbonStyle(app);

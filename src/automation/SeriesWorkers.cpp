@@ -1,5 +1,6 @@
 #include "automation/SeriesWorkers.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,16 +40,21 @@ int workerCount(int requested) {
 
 namespace {
 
-pid_t start(const std::string& executable, const std::vector<std::string>& args) {
+// Starts the process; with `output` (>= 0) its standard output goes there.
+pid_t start(const std::string& executable, const std::vector<std::string>& args, int output = -1) {
     std::vector<char*> argv;
     std::string name = executable;
     argv.push_back(name.data());
     std::vector<std::string> copies = args;
     for (auto& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     pid_t pid = -1;
-    if (posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
+    const int failed = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed != 0 ? -1 : pid;
 }
 
 } // namespace
@@ -95,21 +101,55 @@ WorkerGroup::~WorkerGroup() {
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    for (const auto& [pid, fd] : m_reportPipes) close(fd);
+}
+
+void WorkerGroup::readReports(int pid, bool toTheEnd) {
+    const auto found = m_reportPipes.find(pid);
+    if (found == m_reportPipes.end()) return;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = read(found->second, buffer, sizeof buffer);
+        if (n > 0) {
+            m_reports += static_cast<std::size_t>(std::count(buffer, buffer + n, '\n'));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break; // nothing more now (EAGAIN), or the worker closed its end
+    }
+    if (toTheEnd) {
+        close(found->second);
+        m_reportPipes.erase(found);
+    }
 }
 
 bool WorkerGroup::poll() {
     while (!m_stopped && m_next < m_argLists.size() && m_running.size() < m_limit) {
-        const pid_t pid = start(m_executable, m_argLists[m_next]);
-        if (pid > 0) m_running.emplace_back(pid, m_next);
+        int ends[2] = {-1, -1};
+        if (m_collectReports && pipe2(ends, O_CLOEXEC) != 0) ends[0] = ends[1] = -1;
+        const pid_t pid = start(m_executable, m_argLists[m_next], ends[1]);
+        if (ends[1] >= 0) close(ends[1]);
+        if (pid > 0) {
+            m_running.emplace_back(pid, m_next);
+            if (ends[0] >= 0) {
+                fcntl(ends[0], F_SETFL, O_NONBLOCK);
+                m_reportPipes[pid] = ends[0];
+            }
+        } else if (ends[0] >= 0) {
+            close(ends[0]);
+        }
         ++m_next;
     }
     for (auto it = m_running.begin(); it != m_running.end();) {
+        readReports(it->first, false);
         int status = 0;
         const pid_t r = waitpid(it->first, &status, WNOHANG);
         if (r == 0 || (r < 0 && errno == EINTR)) {
             ++it;
             continue;
         }
+        // A worker that ended wrote all it will: the rest of its lines.
+        readReports(it->first, true);
         m_codes[it->second] = r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         it = m_running.erase(it);
     }

@@ -7,6 +7,7 @@
 // the serial series byte for byte.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ public:
     // never started because the group was stopped.
     const std::vector<int>& codes() const { return m_codes; }
 
+    // Called before the first poll: each worker's standard output comes back
+    // through a pipe, and every whole line it writes counts as one report
+    // (a worker of a series writes one per run whose row it wrote).
+    void collectReports() { m_collectReports = true; }
+    // The lines all workers reported so far.
+    std::size_t reports() const { return m_reports; }
+
 private:
     std::string m_executable;
     std::vector<std::vector<std::string>> m_argLists;
@@ -59,6 +67,11 @@ private:
     bool m_stopped = false;
     std::vector<int> m_codes;
     std::vector<std::pair<int, std::size_t>> m_running; // pid, list index
+    bool m_collectReports = false;
+    std::size_t m_reports = 0;
+    std::map<int, int> m_reportPipes; // pid, read end of its standard output
+
+    void readReports(int pid, bool toTheEnd);
 };
 
 // The workers for `requested`: at most the cores, and at most as many as the

@@ -11,10 +11,12 @@
 #include "automation/PlotPoints.h"
 #include "automation/SeriesOutput.h"
 #include "automation/SeriesStop.h"
+#include "automation/SeriesWorker.h"
 #include "automation/SeriesWorkers.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "engine/hydraulics/HydraulicsCache.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
 #include "project/ProjectFiles.h"
@@ -197,8 +199,22 @@ SeriesResult runStochasticSeries(engine::RunContext& run, engine::EngineHost& ho
     return result;
 }
 
+WorkerArgs seriesWorkerArgs(const std::string& projectFile, int runCount, std::uint32_t threads) {
+    return [projectFile, runCount, threads](const RunBlock& block, const std::string& partFile, std::uint64_t seed) {
+        SeriesWorkerRequest request;
+        request.projectFile = projectFile;
+        request.runCount = runCount;
+        request.seed = seed;
+        request.block = block;
+        request.threads = threads;
+        request.partFile = partFile;
+        return seriesWorkerArguments(request);
+    };
+}
+
 SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::EngineHost& host,
-                                          const SeriesOptions& options, int workers, const WorkerArgs& workerArgs) {
+                                          const SeriesOptions& options, int workers, const WorkerArgs& workerArgs,
+                                          const std::string& executable) {
     const int first = std::max(1, options.firstRun);
     const int last = options.count ? std::min(options.runCount, first + *options.count - 1) : options.runCount;
     // Workers read the project from its files: a network edited in memory
@@ -232,11 +248,39 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
     if (options.onStart) options.onStart();
     host.RunStartTime = base::now();
     WorkerStop asked = WorkerStop::None;
-    {
-        WorkerGroup group(ownExecutable(), argLists, workers);
+    // The last run is computed here, so that the model arrays end as after a
+    // serial series.
+    SeriesResult mine;
+    const auto ownRun = [&] {
+        own.firstRun = last;
+        own.count = 1;
+        own.outFile = partBase + "last";
+        own.onStart = nullptr;
+        parts.push_back(own.outFile);
+        mine = runStochasticSeries(run, host, own);
+    };
+    // A hydraulics cache that no worker could use (no valid stamp, a file
+    // missing or of other counts or size) is written once, here, before the
+    // workers start: the last run goes first. Unless the runs draw a value of
+    // the hydraulics, every worker then reads them from the cache instead of
+    // computing them for each of its runs. (The fingerprint depends on what
+    // the runs draw, unknown before they start.)
+    const engine::HydraulicsCacheState cache = engine::checkHydraulicsCache();
+    const bool ownRunFirst = cache != engine::HydraulicsCacheState::Usable &&
+                             cache != engine::HydraulicsCacheState::FingerprintMismatch;
+    if (ownRunFirst) {
+        ownRun();
+        if (model::RunAborted) asked = WorkerStop::Abort;
+        else if (model::StopRun || !mine.complete) asked = WorkerStop::Interrupt;
+    }
+    const std::uint32_t ownRows = static_cast<std::uint32_t>(mine.performed);
+    if (asked == WorkerStop::None) {
+        WorkerGroup group(executable.empty() ? ownExecutable() : executable, argLists, workers);
+        group.collectReports();
         // The windows stay live meanwhile: Interrupt lets the workers finish
         // the run under way, Abort cuts it short; no new run starts.
         while (group.poll()) {
+            model::RunNumber = ownRows + static_cast<std::uint32_t>(group.reports());
             host.processPendingEvents();
             const WorkerStop now = model::RunAborted ? WorkerStop::Abort
                                    : model::StopRun  ? WorkerStop::Interrupt
@@ -247,6 +291,7 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        model::RunNumber = ownRows + static_cast<std::uint32_t>(group.reports());
         const auto& codes = group.codes();
         for (std::size_t i = 0; i < codes.size(); ++i) {
             if (codes[i] == 0 || asked != WorkerStop::None) continue;
@@ -256,17 +301,7 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
             asked = WorkerStop::Abort; // the series is incomplete; what was written is kept
         }
     }
-    // The last run is computed here, so that the model arrays end as after a
-    // serial series.
-    SeriesResult mine;
-    if (asked == WorkerStop::None) {
-        own.firstRun = last;
-        own.count = 1;
-        own.outFile = partBase + "last";
-        own.onStart = nullptr;
-        parts.push_back(own.outFile);
-        mine = runStochasticSeries(run, host, own);
-    }
+    if (!ownRunFirst && asked == WorkerStop::None) ownRun();
     // The rows the parts hold, in run order; after a stop the runs that never
     // came are missing, and the file keeps every row written.
     std::vector<std::string> written;
@@ -281,6 +316,16 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
         mergeError = points.flowVariation ? mergeFlowVarParts(target, written)
                                           : mergeIterationParts(target, written, stopped);
         if (!mergeError.empty()) host.error(mergeError);
+    } else if (!target.empty()) {
+        // No run came to its row: the file is this series' all the same (its
+        // header lines alone, as a serial series leaves it), never the rows
+        // of an earlier series.
+        try {
+            base::writeFileAtomic(target, points.flowVariation ? std::string() : iterationHeader(points.sto));
+        } catch (const base::FileError& e) {
+            mergeError = e.what();
+            host.error(mergeError);
+        }
     }
     result.performed = target.empty() ? 0 : countWrittenRuns(target, points.flowVariation);
     if (target.empty()) result.performed = mine.performed;

@@ -48,11 +48,19 @@ SeriesResult runStochasticSeries(engine::RunContext& run, engine::EngineHost& ho
 using WorkerArgs =
     std::function<std::vector<std::string>(const RunBlock& block, const std::string& partFile, std::uint64_t seed)>;
 
+// The arguments of the program's own worker mode (SeriesWorker.h) for the
+// series of `projectFile`, each worker's process pass on `threads` threads.
+WorkerArgs seriesWorkerArgs(const std::string& projectFile, int runCount, std::uint32_t threads);
+
 // The series in `workers` processes: runs J..N-1 in blocks of consecutive runs
-// by workers of this program (`workerArgs`), run N here, the parts merged in
-// run order into the series' file. Byte for byte the serial series' file.
+// by workers (`workerArgs`, started from `executable`; empty: this process's
+// own executable), run N here, the parts merged in run order into the
+// series' file. Byte for byte the serial series' file. While the workers
+// run, RunNumber counts the runs whose rows they wrote, for the window's
+// progress.
 SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::EngineHost& host,
-                                          const SeriesOptions& options, int workers, const WorkerArgs& workerArgs);
+                                          const SeriesOptions& options, int workers, const WorkerArgs& workerArgs,
+                                          const std::string& executable = {});
 
 // Rebuilds one output file from the files that parts of a series wrote.
 // "IterationOutput.txt" parts: the same three header lines in every part, rows

@@ -13,6 +13,7 @@
 
 #include "automation/PointEdits.h"
 #include "automation/SeriesStop.h"
+#include "automation/SeriesWorker.h"
 #include "automation/SeriesWorkers.h"
 #include "automation/StochasticSeries.h"
 #include "base/FileIO.h"
@@ -116,6 +117,72 @@ TEST(SeriesWorkerGroup, StartsAtMostTheLimitAndStopsOnRequest) {
     WorkerGroup done("/bin/sh", {{"-c", "exit 0"}, {"-c", "exit 3"}}, 8);
     while (done.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(done.codes(), (std::vector<int>{0, 3}));
+}
+
+TEST(SeriesWorkerGroup, CountsTheLinesItsWorkersReport) {
+    // Lines written before, across and after the worker's end all count; an
+    // unfinished last line does not; a group without reports leaves the
+    // workers' output alone.
+    WorkerGroup group("/bin/sh",
+                      {{"-c", "echo 1; sleep 0.2; echo 2"}, {"-c", "printf '3\\n4\\n5\\n6'"}, {"-c", "exit 0"}}, 2);
+    group.collectReports();
+    while (group.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(group.reports(), 5u);
+    EXPECT_EQ(group.codes(), (std::vector<int>{0, 0, 0}));
+    WorkerGroup quiet("/bin/sh", {{"-c", "true"}}, 1);
+    while (quiet.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(quiet.reports(), 0u);
+}
+
+TEST(SeriesWorkerArguments, RoundTripAndRefusals) {
+    SeriesWorkerRequest request;
+    request.projectFile = "/tmp/a b/p.cvp";
+    request.runCount = 40;
+    request.seed = 18446744073709551615ULL; // the seeds use all 64 bits
+    request.block = {14, 13};
+    request.threads = 3;
+    request.partFile = "/tmp/a b/out.part2";
+    const std::vector<std::string> args = seriesWorkerArguments(request);
+    ASSERT_EQ(args.front(), kSeriesWorkerWord);
+    std::string error;
+    const auto back = parseSeriesWorkerArguments({args.begin() + 1, args.end()}, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->projectFile, request.projectFile);
+    EXPECT_EQ(back->runCount, 40);
+    EXPECT_EQ(back->seed, request.seed);
+    EXPECT_EQ(back->block.first, 14);
+    EXPECT_EQ(back->block.count, 13);
+    EXPECT_EQ(back->threads, 3u);
+    EXPECT_EQ(back->partFile, request.partFile);
+
+    const std::vector<std::string> base{"p.cvp", "--runs", "10", "--seed", "7", "--first", "3", "--count", "2", "--out", "o"};
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const auto with = [&](std::size_t at, const std::string& value) {
+        auto a = base;
+        a[at] = value;
+        return a;
+    };
+    const Case cases[] = {
+        {{base.begin() + 1, base.end()}, "the project file is missing"},
+        {{base.begin(), base.end() - 2}, "option --out is missing"},
+        {{base.begin(), base.end() - 1}, "option --out needs a value"},
+        {with(2, "ten"), "--runs takes a whole number of 1 or more, not ten"},
+        {with(6, "0"), "--first takes a whole number of 1 or more, not 0"},
+        {with(4, "-1"), "--seed takes a whole number, not -1"},
+        {with(8, "9"), "runs 3 to 11 lie beyond the 10 runs of the series"},
+        {with(7, "--jobs"), "unknown option --jobs"},
+        {with(5, "--runs"), "option --first is missing"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(parseSeriesWorkerArguments(c.args, why));
+        EXPECT_EQ(why, c.reason);
+    }
+    // A worker refuses them before it does anything.
+    EXPECT_EQ(runSeriesWorker(cases[0].args), 2);
 }
 
 TEST(SeriesWorkerGroup, WorkersShareCoresAndMemory) {

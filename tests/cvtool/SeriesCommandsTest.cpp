@@ -105,16 +105,66 @@ TEST_F(SeriesCommands, PartsMergeToTheWholeSeriesAndARunAloneGivesItsRow) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(base::readWholeFile(dir.file("merged.txt")), whole);
 
-    r = tool({"stochastic", project, "--runs", "6", "--seed", "7", "--first", "4", "--count", "1", "--out",
-              dir.file("four.txt")});
+    // Run j alone in a fresh process gives row j of the serial series (and so
+    // of the series in workers) byte for byte: nothing of run j - 1 reaches it.
+    const auto jobRows = lines(dir.file("jobs.txt"));
+    for (int j : {1, 2, 4, 6}) {
+        const std::string out = dir.file("alone" + std::to_string(j) + ".txt");
+        r = tool({"stochastic", project, "--runs", "6", "--seed", "7", "--first", std::to_string(j), "--count", "1",
+                  "--out", out});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto alone = lines(out);
+        ASSERT_EQ(alone.size(), 4u);
+        EXPECT_EQ(alone[3], rows[static_cast<std::size_t>(2 + j)]) << "run " << j;
+        EXPECT_EQ(alone[3], jobRows[static_cast<std::size_t>(2 + j)]) << "run " << j;
+    }
+
+    // Without a cache the workers could read, this process computes its run
+    // first and writes the cache once; the bytes stay the serial series'.
+    for (const char* f : {"p_hydraulics.wHy", "p_hydraulics.gHy", "p_hydraulics.wHy.fingerprint"})
+        std::filesystem::remove(dir.file(f));
+    r = tool({"stochastic", project, "--runs", "6", "--seed", "7", "--jobs", "3", "--out", dir.file("stale.txt")});
     ASSERT_EQ(r.code, 0) << r.err;
-    const auto alone = lines(dir.file("four.txt"));
-    ASSERT_EQ(alone.size(), 4u);
-    EXPECT_EQ(alone[3], rows[6]);
+    EXPECT_EQ(base::readWholeFile(dir.file("stale.txt")), whole);
+    EXPECT_TRUE(base::fileExists(dir.file("p_hydraulics.wHy.fingerprint")));
 
     // Parts with a gap are refused.
     r = tool({"merge", dir.file("gap.txt"), dir.file("a.txt"), dir.file("c.txt")});
     EXPECT_NE(r.code, 0);
+}
+
+// A 24-step series in flow-variation mode: its lines carry no run number, so
+// the parts must come back in run order, the coordinator's last run last,
+// whether that run is computed after the workers or, with no cache the
+// workers could read, before them.
+TEST(FlowVariationSeriesCommands, WorkersGiveTheSerialLinesInRunOrder) {
+    TempDir dir;
+    const std::string project = corvane::testing::convertDrawingFixtureProject(dir, "flow/diurnal24.txt", true);
+    model::PlotPointsFvar a{}, b{};
+    a.PipeNumber = 2;
+    a.Parameter[0] = a.Parameter[18] = true;
+    b.PipeNumber = 4;
+    b.WhereAreWe = 1;
+    b.Parameter[3] = true;
+    base::writeRecordFile<model::PlotPointsFvar>(dir.file("p_links.plv"), std::vector<model::PlotPointsFvar>{a, b});
+    const auto series = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> args{"stochastic", project, "--runs", "5", "--seed", "7", "--out", dir.file(out)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ToolRun r = runCvtool(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return base::readWholeFile(dir.file(out));
+    };
+    const std::string serial = series("serial.txt", {});
+    std::size_t lineCount = 0;
+    for (char c : serial) lineCount += c == '\n' ? 1 : 0;
+    ASSERT_EQ(lineCount, 1u + 5u);
+    // The drawn flow makes every line its run's own.
+    const std::size_t second = serial.find('\n') + 1, third = serial.find('\n', second) + 1;
+    EXPECT_NE(serial.substr(second, third - second), serial.substr(third, serial.find('\n', third) + 1 - third));
+    EXPECT_EQ(series("jobs.txt", {"--jobs", "2"}), serial);
+    for (const char* f : {"p_hydraulics.wHy", "p_hydraulics.gHy", "p_hydraulics.wHy.fingerprint"})
+        std::filesystem::remove(dir.file(f));
+    EXPECT_EQ(series("stale.txt", {"--jobs", "2"}), serial);
 }
 
 TEST_F(SeriesCommands, RunFirstGivesTheArraysOfThatRunOfTheSeries) {

@@ -10,8 +10,9 @@
 
 namespace corvane::testing {
 
-inline std::string convertDrawingFixtureProject(const TempDir& dir) {
-    const std::string project = convertFixtureProject(dir);
+inline std::string convertDrawingFixtureProject(const TempDir& dir, const std::string& flowFixture = "flow/average.txt",
+                                                bool variation = false) {
+    const std::string project = convertFixtureProject(dir, flowFixture, variation);
     auto par = base::readSingleRecord<model::ParSetRecordT>(dir.file("p.par"));
     for (const char* key : {"kFric", "ModifyQ"})
         par.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Distribution = "Normal";

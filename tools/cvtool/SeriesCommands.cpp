@@ -8,6 +8,7 @@
 
 #include "automation/BatchSweep.h"
 #include "automation/SeriesStop.h"
+#include "automation/SeriesWorker.h"
 #include "automation/SeriesWorkers.h"
 #include "base/ThreadBudget.h"
 #include "automation/StochasticSeries.h"
@@ -54,11 +55,9 @@ int runStochastic(const Args& argsIn) {
         options.seed = static_cast<std::uint64_t>(value);
     }
     takeOption(args, "--out", options.outFile);
-    // A worker of another series process writes its part and no project file.
     // SIGUSR1 interrupts the series (the run under way finishes), SIGUSR2
-    // aborts it; a coordinator passes them on to its workers.
+    // aborts it; the coordinator passes them on to its workers.
     automation::installWorkerStopSignals();
-    if (takeFlag(args, "--worker")) model::WorkerProcess = true;
     if (!options.outFile.empty()) options.outFile = std::filesystem::absolute(options.outFile).string();
     if (args.size() != 1) throw UsageError(std::string("usage: cvtool ") + kStochasticUsage);
     if (options.firstRun > options.runCount) throw UsageError("--first lies beyond --runs");
@@ -74,13 +73,8 @@ int runStochastic(const Args& argsIn) {
     if (threaded) run.parallel.threads = base::threadsPerProcess(static_cast<std::uint32_t>(threads), 1);
     const std::uint32_t workerThreads = base::threadsPerProcess(0, static_cast<std::uint32_t>(workers));
     TerminalEngineHost host;
-    const auto workerArgs = [&](const automation::RunBlock& block, const std::string& part, std::uint64_t seriesSeed) {
-        return std::vector<std::string>{"stochastic", projectFile, "--runs", std::to_string(options.runCount),
-                                        "--seed", std::to_string(static_cast<long long>(seriesSeed)), "--first", std::to_string(block.first),
-                                        "--count", std::to_string(block.count), "--threads", std::to_string(workerThreads),
-                                        "--out", part, "--worker"};
-    };
-    const auto result = automation::runStochasticSeriesInWorkers(run, host, options, workers, workerArgs);
+    const auto result = automation::runStochasticSeriesInWorkers(
+        run, host, options, workers, automation::seriesWorkerArgs(projectFile, options.runCount, workerThreads));
     std::cerr << "Performed runs: " << result.performed << '\n';
     return result.complete && !host.errorShown ? 0 : 1;
 }
@@ -111,6 +105,17 @@ const CommandRegistration kStochastic({"stochastic", kStochasticUsage,
                                        "J+K-1 of an N-run series), writing the mode's output file or FILE; exit 0 "
                                        "when every run asked for completed",
                                        runStochastic});
+// The worker mode that a coordinator of a series starts (the desktop program
+// has the same): its arguments are the worker's own.
+int runWorker(const Args& args) { return automation::runSeriesWorker(args); }
+
+const CommandRegistration kSeriesWorker({automation::kSeriesWorkerWord,
+                                         std::string(automation::kSeriesWorkerWord) +
+                                             " PROJECT.cvp --runs N --seed S --first J --count K [--threads T] --out PART",
+                                         "a worker of a stochastic series (started by stochastic --jobs and by the "
+                                         "desktop program's series): runs J to J+K-1 into PART, no project file "
+                                         "written, one line per run written on standard output",
+                                         runWorker});
 const CommandRegistration kMerge({"merge", kMergeUsage,
                                   "rebuilds an output file of a stochastic series from the parts that runs computed "
                                   "apart wrote: \"FlowVariationOutput.txt\" and \"Batch_Simulations.txt\" keep the parts' lines in "

@@ -1,10 +1,13 @@
 #include "automation/forms/RunStochasticForm.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QShowEvent>
+#include <filesystem>
 
 #include "automation/SeriesProgress.h"
+#include "base/ThreadBudget.h"
 #include "automation/forms/FlowVarOutputForm.h"
 #include "automation/forms/StoOutputForm.h"
 #include "model/Globals.h"
@@ -67,8 +70,22 @@ TCV_RunStochasticForm::TCV_RunStochasticForm(TCV_MainForm& mainForm, std::functi
     connect(CloseBitBtn, &QPushButton::clicked, this, &TCV_RunStochasticForm::CloseBitBtnClick);
     connect(Timer1, &QTimer::timeout, this, &TCV_RunStochasticForm::Timer1Timer);
 
-    m_runner = [this](const automation::SeriesOptions& options) {
-        return automation::runStochasticSeries(m_main.runContext(), m_main.runHost(), options);
+    // A series goes to worker processes of this program, one per core, with
+    // the rows in run order; a single worker keeps it in this process.
+    m_workers = static_cast<int>(base::machineCores());
+    m_workerExecutable = QCoreApplication::applicationFilePath().toStdString();
+    m_runner = [this](const automation::SeriesOptions& given) {
+        automation::SeriesOptions options = given;
+        if (m_seed) options.seed = m_seed;
+        const std::string project = model::CurrentProjectRecord.ProjectFile.utf8();
+        const int workers = automation::workerCount(m_workers);
+        if (workers <= 1 || project.empty())
+            return automation::runStochasticSeries(m_main.runContext(), m_main.runHost(), options);
+        const std::uint32_t threads = base::threadsPerProcess(0, static_cast<std::uint32_t>(workers));
+        return automation::runStochasticSeriesInWorkers(
+            m_main.runContext(), m_main.runHost(), options, workers,
+            automation::seriesWorkerArgs(std::filesystem::absolute(project).string(), options.runCount, threads),
+            m_workerExecutable);
     };
     m_clock = [] { return base::now(); };
     // A run of the main window (or of another window) disables Run here too.

@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "automation/StochasticSeries.h"
 #include "base/DateTime.h"
@@ -57,6 +60,14 @@ public:
     using SeriesRunner = std::function<automation::SeriesResult(const automation::SeriesOptions&)>;
     void setSeriesRunner(SeriesRunner runner) { m_runner = std::move(runner); }
     void setClock(std::function<base::DateTime()> clock) { m_clock = std::move(clock); }
+    // The worker processes the default runner spreads a series over (at
+    // most the cores and what the free memory holds; 1 runs it in this
+    // process), and the executable they run in its worker mode (default:
+    // this program).
+    void setWorkers(int workers) { m_workers = workers; }
+    void setWorkerExecutable(std::string executable) { m_workerExecutable = std::move(executable); }
+    // The series seed of the default runner (none: the clock).
+    void setSeed(std::optional<std::uint64_t> seed) { m_seed = seed; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,6 +80,9 @@ private:
     SeriesRunner m_runner;
     std::function<base::DateTime()> m_clock;
     base::DateTime m_startTime = 0; // the moment Run started the series
+    int m_workers = 1;
+    std::string m_workerExecutable;
+    std::optional<std::uint64_t> m_seed;
 };
 
 } // namespace corvane::ui

@@ -29,7 +29,22 @@ void reloadNodeFiles(EngineHost& host) {
     project::LoadNodeVariedFile(host, host);
 }
 
+// The factors of the water balances, set with the run's start.
+void setRunFactors(RunContext& run) {
+    run.scalars.FactorTwoThirds = 2.0 / 3.0;
+    run.scalars.FactorOneThird = 1.0 / 3.0;
+}
+
 } // namespace
+
+void startFromFreshContext(RunContext& run) {
+    const RunParallelism parallel = run.parallel;
+    const bool firstCall = run.flags.StochasticOutputFirstCall;
+    run = RunContext{};
+    run.parallel = parallel;
+    run.flags.StochasticOutputFirstCall = firstCall;
+    setRunFactors(run);
+}
 
 void InitialiseRun(RunContext& run, std::optional<std::uint64_t> seed) {
     model::StopRun = false;
@@ -42,8 +57,7 @@ void InitialiseRun(RunContext& run, std::optional<std::uint64_t> seed) {
     model::DxDefault = drawEntry("defaultdx");
     model::kFric = drawEntry("kFric");
     model::CDrag = drawEntry("CDrag");
-    run.scalars.FactorTwoThirds = 2.0 / 3.0;
-    run.scalars.FactorOneThird = 1.0 / 3.0;
+    setRunFactors(run);
 }
 
 std::uint64_t seriesRunSeed(std::uint64_t seed, int run) {
@@ -78,6 +92,9 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
     const std::uint64_t seriesSeed =
         options.seed ? *options.seed
                      : static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    // The series' draws start as in a fresh process: no run number left by
+    // an earlier command decides whether InitialiseRun draws or takes means.
+    model::RunNumber = 0;
     InitialiseRun(run, seriesSeed);
     // The loaders below replace inputs the last results were computed from.
     model::clearLastRunResults();
@@ -105,9 +122,11 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
         host.clearResultLayers();
         if (j > first) {
             // Every run starts from the converted inputs, not from what the
-            // run before it left.
-            if (model::FlowLoaded) model::ResetCstartFlags();
+            // run before it left, with the start flags cleared after the
+            // reload as for the first run (the stored start states hold the
+            // flags of the run that wrote them).
             project::Loadconvertedflow(host, host);
+            if (model::FlowLoaded) model::ResetCstartFlags();
             project::LoadConvertedDosing(host);
             SetDefaultRestrictions();
             reloadNodeFiles(host);
@@ -115,6 +134,7 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
         }
         model::RunNumber = static_cast<std::uint32_t>(j);
         if (j > 1) model::seedRandom(seriesRunSeed(seriesSeed, j));
+        startFromFreshContext(run);
         PrepareRun(host);
         if (model::ProjectSetupRecord.nPipes == 0 || model::RunAborted) break;
         CalculateNetwork(run, host);

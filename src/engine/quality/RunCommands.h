@@ -39,6 +39,12 @@ struct RunCommandOptions {
 // CDrag drawn; the factors 2/3 and 1/3 set.
 void InitialiseRun(RunContext& run, std::optional<std::uint64_t> seed = std::nullopt);
 
+// The working state a run starts from: that of a fresh process (the
+// threads of the process pass and the series' output flag kept, the factors
+// of InitialiseRun set), so that nothing a run computed reaches the next run
+// of a series and run j alone equals run j of the series.
+void startFromFreshContext(RunContext& run);
+
 // The run command: RunCount runs (set by the caller) of the driver on the
 // loaded project. Returns false when a loader stopped it (RunAborted set, no
 // run done) or when "IterationOutput.txt" could not be written.

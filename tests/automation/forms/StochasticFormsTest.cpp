@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QSlider>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "engine/quality/RunCommands.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
+#include "model/ParameterTable.h"
 #include "support/TsvRows.h"
 #include "ui/main/MainFormFixture.h"
 #include "ui/platform/ChartSeries.h"
@@ -44,6 +47,8 @@ protected:
         flowVarOutput = std::make_unique<ui::TCV_FlowVarOutputForm>(*form);
         runWindow = std::make_unique<ui::TCV_RunStochasticForm>(
             *form, [this] { ui::showOutputPointWindow(*stoOutput, *flowVarOutput); });
+        // This test program has no worker mode; the desktop program's serves.
+        runWindow->setWorkerExecutable(CORVANE_DESKTOP_PROGRAM);
         form->setStochasticWindows([this] { runWindow->show(); },
                                    [this] { ui::showOutputPointWindow(*stoOutput, *flowVarOutput); });
         form->toolHooks().stochasticOutputPipeListBoxClick = [this](int row) { stoOutput->selectPipeListRow(row); };
@@ -76,6 +81,13 @@ protected:
         a.Position = 10.0;
         for (std::size_t k : {2u, 17u, 20u}) a.Parameter[k] = true;
         automation::writeStoPoints(plsFile(), {a});
+    }
+    // The results of the last run in the model arrays.
+    static std::string bytesOfResults() {
+        const auto end = model::VarParEnd.all();
+        const auto water = model::WaterHydraulics.all();
+        return std::string(reinterpret_cast<const char*>(end.data()), end.size_bytes()) +
+               std::string(reinterpret_cast<const char*>(water.data()), water.size_bytes());
     }
     std::unique_ptr<ui::TCV_StoOutputForm> stoOutput;
     std::unique_ptr<ui::TCV_FlowVarOutputForm> flowVarOutput;
@@ -276,6 +288,87 @@ TEST_F(StochasticWindows, MapDoubleClickSelectsThePipeInTheOpenWindow) {
     EXPECT_EQ(stoOutput->PipeListBox->currentRow(), 1);
     EXPECT_EQ(stoOutput->Label4->text().toStdString(),
               automation::pipeLengthText(automation::pipeIndexByName(stoOutput->PipeListBox->item(1)->text().toStdString())));
+}
+
+// The window's series over three worker processes of the desktop program
+// writes the bytes of the series in the window's own process; kFric and
+// ModifyQ are drawn, so every row differs and their order shows.
+TEST_F(StochasticWindows, ASeriesOverWorkersWritesTheSerialFile) {
+    convertedProject();
+    writeTickedPoints();
+    const std::string par = model::ProjectSetupRecord.ParFileName.utf8();
+    for (const char* key : {"kFric", "ModifyQ"})
+        model::ParSetRecord.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Distribution = "Normal";
+    base::writeSingleRecord(par, model::ParSetRecord);
+    runWindow->show();
+    runWindow->SpinEdit1->setValue(7);
+    runWindow->setSeed(11);
+    const auto series = [&](int workers) {
+        runWindow->setWorkers(workers);
+        runWindow->RunBitBtn->click();
+        EXPECT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+        EXPECT_EQ(runWindow->PerformedRunsLabel->text(), QStringLiteral("Performed runs: 7"));
+        EXPECT_EQ(runWindow->RemainingTimeLabel->text(), QStringLiteral("Remaining time: 0 seconds"));
+        EXPECT_TRUE(runWindow->RunBitBtn->isEnabled());
+        return base::readWholeFile(engine::iterationOutputFileName());
+    };
+    const std::string serial = series(1);
+    const auto rows = crlfLines(serial);
+    ASSERT_EQ(rows.size(), 3u + 7u);
+    EXPECT_NE(rows[3].substr(rows[3].find('\t')), rows[4].substr(rows[4].find('\t')));
+    const std::string results = bytesOfResults();
+    EXPECT_EQ(series(3), serial);
+    // The last run is computed in the window's process: its arrays end as
+    // after the serial series.
+    EXPECT_TRUE(bytesOfResults() == results);
+
+    // Workers that fail are reported, and the file keeps no row of the
+    // series before.
+    runWindow->setWorkerExecutable("/bin/false");
+    runWindow->RunBitBtn->click();
+    ASSERT_FALSE(sink.entries().empty());
+    EXPECT_EQ(sink.entries().front().text, "The worker of runs 1 to 2 failed (exit code 1).");
+    EXPECT_EQ(base::readWholeFile(engine::iterationOutputFileName()), rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n");
+    EXPECT_EQ(runWindow->PerformedRunsLabel->text(), QStringLiteral("Performed runs: 0"));
+}
+
+// Interrupt in a series over workers: the runs under way finish, no other
+// starts, and every row written is that run's row of the serial series.
+TEST_F(StochasticWindows, InterruptInASeriesOverWorkersKeepsWholeRows) {
+    convertedProject();
+    writeTickedPoints();
+    for (const char* key : {"kFric", "ModifyQ"})
+        model::ParSetRecord.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Distribution = "Normal";
+    base::writeSingleRecord(model::ProjectSetupRecord.ParFileName.utf8(), model::ParSetRecord);
+    runWindow->show();
+    runWindow->SpinEdit1->setValue(30);
+    runWindow->setSeed(5);
+    runWindow->setWorkers(1);
+    runWindow->RunBitBtn->click();
+    const auto serial = crlfLines(base::readWholeFile(engine::iterationOutputFileName()));
+    ASSERT_EQ(serial.size(), 3u + 30u);
+
+    // Interrupt as soon as a worker reported its first row.
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (model::RunNumber < 1 || !runWindow->InterruptBitBtn->isEnabled()) return;
+        runWindow->InterruptBitBtn->click();
+        watch.stop();
+    });
+    watch.start();
+    runWindow->setWorkers(3);
+    runWindow->RunBitBtn->click();
+    const auto rows = crlfLines(base::readWholeFile(engine::iterationOutputFileName()));
+    ASSERT_GE(rows.size(), 3u + 1u);
+    EXPECT_LT(rows.size(), 3u + 29u);
+    EXPECT_TRUE(std::equal(rows.begin(), rows.begin() + 3, serial.begin()));
+    for (std::size_t r = 3; r < rows.size(); ++r) {
+        const int run = std::stoi(rows[r].substr(0, rows[r].find('\t')));
+        EXPECT_EQ(rows[r], serial.at(2 + static_cast<std::size_t>(run)));
+    }
+    EXPECT_EQ(runWindow->PerformedRunsLabel->text().toStdString(), "Performed runs: " + std::to_string(rows.size() - 3));
+    EXPECT_TRUE(runWindow->RunBitBtn->isEnabled());
 }
 
 TEST_F(StochasticWindows, FlowVariationPointsWrittenByOk) {

@@ -148,3 +148,36 @@ TEST_F(RunThenConversions, LeaveTheFlowFileAndTheNextRunsInletAsTheyWere) {
 }
 
 } // namespace
+
+// The bytes of a run's results in this process.
+template <typename T>
+std::string bytesOfArray(const model::PipeStepArray<T>& a) {
+    const auto all = a.all();
+    return {reinterpret_cast<const char*>(all.data()), all.size() * sizeof(T)};
+}
+
+// "Run once" twice in the open program gives the same results: the second
+// run starts as the first did, in a fresh process, though friction and flow
+// are drawn (the run number the first run left decided whether the next
+// series start drew the friction or took its mean).
+TEST_F(RunThenConversions, ASecondRunInTheOpenProgramEqualsTheFirst) {
+    const auto record = base::readSingleRecord<model::ProjectSetupRecordT>(m_project);
+    auto parSet = base::readSingleRecord<model::ParSetRecordT>(record.ParFileName.utf8());
+    for (const char* key : {"kFric", "ModifyQ"})
+        parSet.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Distribution = "Normal";
+    base::writeSingleRecord(record.ParFileName.utf8(), parSet);
+    corvane::testing::RecordingBuilderUi ui;
+    ASSERT_EQ(project::openProjectFile(m_project, ui), project::CommandResult::Done);
+    const auto results = [&] {
+        runOnce();
+        return std::vector<std::string>{bytesOfArray(model::WaterHydraulics), bytesOfArray(model::GasHydraulics),
+                                        bytesOfArray(model::VarParEnd), bytesOfArray(model::VarParCstartPlot),
+                                        bytesOfArray(model::NodeVaried)};
+    };
+    const auto first = results();
+    const double friction = model::kFric;
+    const auto second = results();
+    EXPECT_EQ(model::kFric, friction);
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t k = 0; k < first.size(); ++k) EXPECT_TRUE(first[k] == second[k]) << "array " << k;
+}

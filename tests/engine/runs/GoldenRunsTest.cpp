@@ -152,6 +152,24 @@ TEST_P(GoldenRuns, MatchTheReviewedOutputs) {
     }
 }
 
+// Every dump of the project's last run, byte for byte, the results without
+// the seconds each pipe took (they differ from run to run).
+std::map<std::string, std::string> runTexts(ProjectRun& p, const std::vector<std::string>& options) {
+    const std::vector<std::string> kinds{"water", "gas", "start", "end", "plot", "nodes", "results", "profile", "means"};
+    const ToolRun tool = p.run(kinds, options);
+    EXPECT_EQ(tool.code, 0) << tool.err;
+    std::map<std::string, std::string> out;
+    for (const std::string& kind : kinds) out[kind] = readText(p.dumpFile(kind));
+    Table results = p.dump("results");
+    const std::size_t time = results.column("CalcTime");
+    std::string kept;
+    for (std::size_t r = 0; r < results.size(); ++r)
+        for (std::size_t c = 0; c < results.row(r).size(); ++c)
+            if (c != time) kept += results.row(r)[c] + (c + 1 < results.row(r).size() ? "\t" : "\n");
+    out["results"] = kept;
+    return out;
+}
+
 // The process pass gives the same bytes on any number of threads: every dump
 // of the run, the results without the time each pipe took.
 TEST_P(GoldenRuns, GiveTheSameBytesOnEveryThreadCount) {
@@ -159,32 +177,29 @@ TEST_P(GoldenRuns, GiveTheSameBytesOnEveryThreadCount) {
     const std::string name = GetParam();
     ProjectRun p;
     buildCase(p, name);
-    const std::vector<std::string> kinds{"water", "gas", "start", "end", "plot", "nodes", "results"};
-    const auto texts = [&](const char* threads) {
-        const ToolRun tool = p.run(kinds, {"--threads", threads});
-        EXPECT_EQ(tool.code, 0) << tool.err;
-        std::map<std::string, std::string> out;
-        for (const std::string& kind : kinds) out[kind] = readText(p.dumpFile(kind));
-        // The seconds each pipe took differ from run to run.
-        Table results = p.dump("results");
-        const std::size_t time = results.column("CalcTime");
-        std::string kept;
-        for (std::size_t r = 0; r < results.size(); ++r)
-            for (std::size_t c = 0; c < results.row(r).size(); ++c)
-                if (c != time) kept += results.row(r)[c] + (c + 1 < results.row(r).size() ? "\t" : "\n");
-        out["results"] = kept;
-        return out;
-    };
     // The first run computes the hydraulics and writes the cache; the runs
     // compared all read it back (a fresh and a cached run differ in the
     // start dump's Qunrestricted of a restriction).
     ASSERT_EQ(p.run().code, 0);
-    const auto serial = texts("1");
+    const auto serial = runTexts(p, {"--threads", "1"});
     for (const char* threads : {"8", "3"}) {
-        const auto parallel = texts(threads);
-        for (const std::string& kind : kinds)
-            EXPECT_TRUE(parallel.at(kind) == serial.at(kind)) << name << " " << kind << " with " << threads << " threads";
+        const auto parallel = runTexts(p, {"--threads", threads});
+        for (const auto& [kind, text] : serial)
+            EXPECT_TRUE(parallel.at(kind) == text) << name << " " << kind << " with " << threads << " threads";
     }
+}
+
+// Nothing of a run reaches the next run of a series: with nothing drawn,
+// the third run of a series leaves the bytes of a run in a fresh process.
+TEST_P(GoldenRuns, ALaterRunOfASeriesEqualsARunOfItsOwn) {
+    if (updating()) GTEST_SKIP() << "the golden files are being written";
+    const std::string name = GetParam();
+    ProjectRun p;
+    buildCase(p, name);
+    ASSERT_EQ(p.run().code, 0); // the cache, which every run compared reads
+    const auto alone = runTexts(p, {});
+    const auto third = runTexts(p, {"--runs", "3"});
+    for (const auto& [kind, text] : alone) EXPECT_TRUE(third.at(kind) == text) << name << " " << kind;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenRuns, ::testing::ValuesIn(caseNames()),
