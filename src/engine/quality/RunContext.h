@@ -234,19 +234,31 @@ struct BackwardGasWork {
 // node short of the air that came in. Marked by DropsAndJunctions, read by
 // InletGasComposition; cleared and sized (nPipes x nSteps) by
 // AllocateRunResults, or at the first mark of a run that did not size it.
+// The workers of a process pass that computes pipes side by side mark and
+// read the marks of the run's own context (shared): each mark is a byte of
+// its own pipe and step, and the pipes that mark and read the same byte are
+// computed in calculation order, so the marks are never resized during such
+// a pass (the pass sizes them before it starts).
 struct AssignedAirWork {
     std::vector<unsigned char> marks; // [pipe * steps + step]
     std::size_t steps = 0;
+    AssignedAirWork* shared = nullptr; // the marks this one stands for, if not its own
 
+    bool sized(std::size_t pipeCount, std::size_t stepCount) const {
+        return steps == stepCount && marks.size() == pipeCount * stepCount;
+    }
     void reset(std::size_t pipeCount, std::size_t stepCount) {
+        if (shared != nullptr) return shared->reset(pipeCount, stepCount);
         marks.assign(pipeCount * stepCount, 0);
         steps = stepCount;
     }
     void mark(std::size_t pipe, std::size_t step, std::size_t pipeCount, std::size_t stepCount) {
-        if (steps != stepCount || marks.size() != pipeCount * stepCount) reset(pipeCount, stepCount);
+        if (shared != nullptr) return shared->mark(pipe, step, pipeCount, stepCount);
+        if (!sized(pipeCount, stepCount)) reset(pipeCount, stepCount);
         if (pipe < pipeCount && step < stepCount) marks[pipe * steps + step] = 1;
     }
     bool marked(std::size_t pipe, std::size_t step) const {
+        if (shared != nullptr) return shared->marked(pipe, step);
         return step < steps && pipe * steps + step < marks.size() && marks[pipe * steps + step] != 0;
     }
 };

@@ -18,6 +18,7 @@
 #include "engine/numerics/Numerics.h"
 #include "engine/quality/BackwardGasPass.h"
 #include "engine/quality/DropsAndJunctions.h"
+#include "engine/hydraulics/IterationBounds.h"
 #include "engine/quality/InletGas.h"
 #include "engine/quality/InletMixing.h"
 #include "engine/quality/OutletSeries.h"
@@ -186,8 +187,8 @@ private:
         if (water.Qw < 0) {
             // 3. No water: reported once per single run, the profile cleared.
             if (j == 0 && model::RunCount == 1)
-                model::runWarnings().append("The pipe " + pipe.PipeName.utf8() +
-                                            " conveys no water and has been excluded from the calculations");
+                appendRunWarning("The pipe " + pipe.PipeName.utf8() +
+                                 " conveys no water and has been excluded from the calculations");
             if (j == 0 && model::RunCount == 1) clearPipeProfile(run, p, j);
             StoreInletState(run, p, j);
         } else {
@@ -196,7 +197,7 @@ private:
                 run.hydraulics.FindHydJumps = true;
                 if (water.HasBW) BackwaterProfile(run.hydraulics, p, j);
                 run.hydraulics.FindHydJumps = false;
-                WallShearStress(p, j);
+                WallShearStress(run.hydraulics, p, j);
                 InletMixing(run, p, j);
                 SolvePH(run);
                 const std::int32_t up = pipe.UpNodeIDno;
@@ -224,14 +225,14 @@ private:
                 }
                 StoreInletState(run, p, j);
                 StoreProfilePoint(run, p, j, 0);
-                StoreSegmentMeans(p, j, 0);
+                StoreSegmentMeans(run.hydraulics, p, j, 0);
                 // 7. The reach loop.
                 do {
                     SegmentHydraulics(run, p, j, static_cast<std::uint32_t>(count));
                     TransferCoefficients(run);
                     if (water.HasBW && count > 0) {
-                        run.segment.SulfideFormationFactor = SulfideFactorGravity(p, j, static_cast<std::uint32_t>(count));
-                        run.segment.MethaneFormationFactor = MethaneFactorGravity(p, j, static_cast<std::uint32_t>(count));
+                        run.segment.SulfideFormationFactor = SulfideFactorGravity(run.hydraulics, p, j, static_cast<std::uint32_t>(count));
+                        run.segment.MethaneFormationFactor = MethaneFactorGravity(run.hydraulics, p, j, static_cast<std::uint32_t>(count));
                     }
                     integrateReach(p, j);
                     run.clocks.ReachProcessTime += run.segment.SegDt * 86400.0;
@@ -243,7 +244,7 @@ private:
                         for (std::size_t c = 0; c < points; ++c) StoreProfilePoint(run, p, j, c);
                         count = points;
                     }
-                    StoreSegmentMeans(p, j, count);
+                    StoreSegmentMeans(run.hydraulics, p, j, count);
                     const auto& flow = model::PipeFlowPar[p][j];
                     run.clocks.ReachDistance += flow.dx;
                     run.clocks.ReachTravelTime += flow.dt * 86400.0;
