@@ -22,6 +22,7 @@
 #include "engine/quality/InletGas.h"
 #include "engine/quality/InletMixing.h"
 #include "engine/quality/OutletSeries.h"
+#include "engine/quality/ParallelPass.h"
 #include "engine/quality/PipeScratch.h"
 #include "engine/quality/ProcessGuard.h"
 #include "engine/quality/ProcessStep.h"
@@ -103,13 +104,13 @@ void computeAirFlows(HydraulicsWork& work) {
 
 // The process pass of one pipe: the drop and junction release, then every
 // time step integrated reach by reach, then the outlet series sorted.
-class ProcessPass {
+class ProcessPass : public PipeComputer {
 public:
     explicit ProcessPass(RunContext& run) : m_run(run) { m_phHistory.reserve(100); }
 
     // The pipe's steps run on the pass clock of the context, which starts
     // at 0; the driver takes it into the project record's CurrentTime.
-    void computePipe(std::uint32_t p, std::uint64_t& stepsDone) {
+    void computePipe(std::uint32_t p, std::uint64_t& stepsDone) override {
         const auto& r = ProjectSetupRecord;
         const auto& pipe = model::PipeLayout[p];
         double& clock = m_run.hydraulics.StepTime;
@@ -433,7 +434,18 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
     // calculation order computed reaches it through the context.
     PipeScratch passStart = PipeScratch::capture(run);
     passStart.state.pH = ProcessPass::storedValue("defaultpH");
-    for (std::uint32_t k = 0; k < model::orderedPipeCount; ++k) {
+    // On several threads the pipes run over their dependency graph. A pipe
+    // that fails there leaves the model arrays as they were before the pass,
+    // and the pass below computes them again one after the other, to end at
+    // that pipe with its message as a run on one thread does.
+    bool serialPass = run.parallel.threads <= 1 || model::orderedPipeCount < 2;
+    if (!serialPass) {
+        const ParallelPassOutcome outcome =
+            runParallelProcessPass(run, passStart, run.parallel.threads, host, single && total >= 100,
+                                   [](RunContext& context) { return std::make_unique<ProcessPass>(context); });
+        serialPass = outcome == ParallelPassOutcome::Failed;
+    }
+    for (std::uint32_t k = 0; serialPass && k < model::orderedPipeCount; ++k) {
         if (model::RunAborted) continue;
         const std::uint32_t p = model::CalcOrder[k];
         passStart.restore(run);
