@@ -180,10 +180,13 @@ TEST_P(GoldenRuns, GiveTheSameBytesOnEveryThreadCount) {
     // start dump's Qunrestricted of a restriction).
     ASSERT_EQ(p.run().code, 0);
     const auto serial = texts("1");
-    for (const char* threads : {"8", "3"}) {
+    // Ten times on 8 threads (no order of finishing may show), once on 3.
+    for (int round = 0; round < 11; ++round) {
+        const char* threads = round < 10 ? "8" : "3";
         const auto parallel = texts(threads);
         for (const std::string& kind : kinds)
-            EXPECT_TRUE(parallel.at(kind) == serial.at(kind)) << name << " " << kind << " with " << threads << " threads";
+            EXPECT_TRUE(parallel.at(kind) == serial.at(kind))
+                << name << " " << kind << " with " << threads << " threads, round " << round;
     }
 }
 
