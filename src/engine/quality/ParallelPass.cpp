@@ -120,6 +120,7 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
     std::vector<PipeOutcome> outcomes(n);
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> finishedPipes{0};
+    run.parallel.pipeSeconds.assign(n, 0.0);
 
     const auto work = [&](std::size_t k, std::uint32_t w) {
         if (stop.load(std::memory_order_acquire)) return true;
@@ -130,6 +131,7 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
         start.restore(ctx);
         const std::uint64_t profilesBefore = ctx.hydraulics.profilesComputed;
         const double started = base::now();
+        const auto clockStart = std::chrono::steady_clock::now();
         bool computed = true;
         {
             const RunWarningRedirect redirect(outcome.warnings);
@@ -144,6 +146,7 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
             }
         }
         model::PipeResults[p].CalcTime = base::now() - started;
+        run.parallel.pipeSeconds[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
         outcome.computed = true;
         outcome.stepTime = ctx.hydraulics.StepTime;
         outcome.jumps.swap(ctx.hydraulics.HydJumpList);

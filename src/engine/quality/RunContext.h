@@ -273,15 +273,19 @@ struct PressureMainWork {
     std::vector<model::VarParEndType> OutletSeries;
 };
 
-// The threads a run may use for its process pass: cvtool's --threads, capped
-// by base::threadsPerProcess so that the processes of a series times their
-// threads stay within the cores; the desktop program keeps the default. The
-// pass computes its pipes in calculation order on the calling thread until
-// the shared state still listed in PipeGraph.h is per worker: any count runs
-// the same serial pass today, and 1 stays the default (and the reference).
+// The threads a run may use for its process pass (ParallelPass.h): cvtool's
+// --threads, capped by base::threadsPerProcess so that the processes of a
+// series times their threads stay within the cores; cvtool run and the
+// desktop program take every core when nothing is said. 1 computes the pipes
+// one after the other on the calling thread: the reference, and the default
+// of a context made anywhere else (the tests, the benchmarks).
 inline constexpr std::uint32_t kDefaultRunThreads = 1;
 struct RunParallelism {
     std::uint32_t threads = kDefaultRunThreads;
+    // The seconds each ordered pipe took in the last pass on several threads,
+    // by position in the calculation order (0 for a pipe not computed): what
+    // the benchmarks weigh the pipe graph's longest chain with.
+    std::vector<double> pipeSeconds;
 };
 
 struct RunContext {
