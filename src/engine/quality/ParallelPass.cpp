@@ -81,6 +81,10 @@ struct PipeOutcome {
 // One worker: its copy of the run context, its backwater profile storage and
 // the profile of the latest pipe (in calculation order) it computed one for.
 struct PassWorker {
+    // Held while a pipe computes in the worker's context: a worker number
+    // belongs to one thread at a time, and the lock makes the hand-over from
+    // one thread to the next an ordered one.
+    std::mutex busy;
     RunContext context;
     std::vector<model::BWhydraulicType> segments;
     std::uint32_t segmentCount = 0;
@@ -125,6 +129,7 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
     const auto work = [&](std::size_t k, std::uint32_t w) {
         if (stop.load(std::memory_order_acquire)) return true;
         PassWorker& worker = *workers[w];
+        const std::lock_guard<std::mutex> busy(worker.busy);
         RunContext& ctx = worker.context;
         PipeOutcome& outcome = outcomes[k];
         const std::uint32_t p = graph.order[k];
@@ -188,6 +193,9 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
         if (model::RunAborted) stop.store(true, std::memory_order_release);
     }
     graphThread.join();
+    // Every pipe ended with a release on the count; acquiring it here orders
+    // all they wrote before what follows.
+    (void)finishedPipes.load(std::memory_order_acquire);
 
     if (failedAt < n) {
         before.restore(run);
