@@ -17,6 +17,7 @@
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
 #include "project/ProjectBuilder.h"
+#include "support/ArrayBytes.h"
 #include "support/RecordingBuilderUi.h"
 
 using namespace corvane;
@@ -169,14 +170,6 @@ public:
 private:
     bool m_processing = false;
 };
-
-template <class A>
-std::vector<unsigned char> bytesOf(const A& array) {
-    const auto all = array.all();
-    std::vector<unsigned char> out(all.size_bytes());
-    if (!out.empty()) std::memcpy(out.data(), all.data(), out.size());
-    return out;
-}
 
 struct ArrayBytes {
     std::vector<unsigned char> outlet, inlet, corrosion, nodes;
