@@ -92,6 +92,10 @@ struct PassWorker {
     std::size_t profilePosition = kNone;
     std::vector<model::BWhydraulicType> profile;
     std::uint32_t profileCount = 0;
+    // The working values the latest pipe (in calculation order) of this
+    // worker left in its context, and that pipe's position.
+    std::size_t scratchPosition = kNone;
+    PipeScratch scratch;
 
     PassWorker(RunContext& run, const PipeComputerFactory& make) : context(run) {
         HydraulicsWork& h = context.hydraulics;
@@ -162,6 +166,10 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
             worker.profile = worker.segments;
             worker.profileCount = worker.segmentCount;
         }
+        if (worker.scratchPosition == kNone || k > worker.scratchPosition) {
+            worker.scratchPosition = k;
+            worker.scratch = PipeScratch::capture(ctx);
+        }
         finishedPipes.fetch_add(1, std::memory_order_release);
         return computed;
     };
@@ -207,7 +215,15 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
         outcome.warnings.replay();
         run.hydraulics.HydJumpList.insert(run.hydraulics.HydJumpList.end(), outcome.jumps.begin(), outcome.jumps.end());
         model::ProjectSetupRecord.CurrentTime = outcome.stepTime;
+        run.hydraulics.StepTime = outcome.stepTime;
     }
+    // The run's context goes on (into the backward gas pass) with what the
+    // last pipe computed left in it, as after a pass on one thread.
+    const PassWorker* last = nullptr;
+    for (const auto& w : workers)
+        if (w->scratchPosition != kNone && (last == nullptr || w->scratchPosition > last->scratchPosition))
+            last = w.get();
+    if (last != nullptr) last->scratch.restore(run);
     const PassWorker* latest = nullptr;
     for (const auto& w : workers)
         if (w->profilePosition != kNone && (latest == nullptr || w->profilePosition > latest->profilePosition))

@@ -12,7 +12,9 @@
 //    de-duplication keeps the same lines), its hydraulic jumps, its step clock
 //    (the project record's CurrentTime takes the last pipe's), and the
 //    backwater profile it computed last (model::BWsegments ends holding the
-//    profile of the last pipe in calculation order that computed one);
+//    profile of the last pipe in calculation order that computed one), and
+//    the working values it left in its context (the run's context goes on
+//    into the backward gas pass with those of the last pipe);
 //  - the host (progress bar, elapsed time, pending window messages, Abort) is
 //    called from the calling thread only, which polls the workers while they
 //    compute; an Abort there stops the workers before their next pipe;
