@@ -8,6 +8,7 @@
 
 #include "automation/SeriesWorker.h"
 
+#include "base/ThreadBudget.h"
 #include "automation/forms/AutoCalForm.h"
 #include "automation/forms/BatchSimulationForm.h"
 #include "automation/forms/CorrosionScenariousForm.h"
@@ -201,6 +202,8 @@ int main(int argc, char** argv) {
         tools.showSmooth = shower(CV_SmoothPipesForm);
         CV_EditNetLayoutForm->setToolWindows(std::move(tools));
     }
+    // The runs of the window compute their process pass on every core.
+    CV_MainForm->runContext().parallel.threads = corvane::base::threadsPerProcess(0, 1);
     // The conversions start a run's flags and draws as the run command does.
     corvane::project::conversionHooks().InitialiseRun = [] {
         corvane::engine::InitialiseRun(CV_MainForm->runContext());

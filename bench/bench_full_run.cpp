@@ -142,20 +142,44 @@ double modelArrayBytes() {
     return bytes;
 }
 
+// The moment the run command reaches the process pass.
+class PassTimingHost : public engine::RecordingEngineHost {
+public:
+    std::chrono::steady_clock::time_point passStart = std::chrono::steady_clock::now();
+    void setMainProgressText(const std::string& text) override {
+        RecordingEngineHost::setMainProgressText(text);
+        if (text == "Calculating processes") passStart = std::chrono::steady_clock::now();
+    }
+};
+
+struct PassTimes {
+    double passSeconds = 0;     // from the process pass to the end of the run
+    double pipeSeconds = 0;     // the pipes' own times added up (several threads only)
+    double criticalSeconds = 0; // the longest chain of them in the pipe graph
+};
+
 // One run command on the project; `fresh` forces the hydraulics to be
 // computed (the cache stamp cleared, as "Force recalculation" does).
-bool runOnce(const std::string& projectFile, bool fresh, std::uint32_t threads) {
+bool runOnce(const std::string& projectFile, bool fresh, std::uint32_t threads, PassTimes* times = nullptr) {
     QuietBuilderUi ui;
     if (project::openProjectFile(projectFile, ui) != project::CommandResult::Done) return false;
     if (fresh) project::ForceRecalc();
     model::RunCount = 1;
     engine::RunContext run;
     run.parallel.threads = threads;
-    engine::RecordingEngineHost host;
+    PassTimingHost host;
     host.RunStartTime = base::now();
     engine::RunCommandOptions options;
     options.seed = 1;
-    return engine::RunIt(run, host, options) && !model::RunAborted && host.messages().empty();
+    const bool ok = engine::RunIt(run, host, options) && !model::RunAborted && host.messages().empty();
+    if (times != nullptr) {
+        times->passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - host.passStart).count();
+        const std::vector<double>& costs = run.parallel.pipeSeconds;
+        times->pipeSeconds = 0;
+        for (const double c : costs) times->pipeSeconds += c;
+        if (!costs.empty()) times->criticalSeconds = engine::criticalPathCost(engine::buildProcessPassGraph(), costs);
+    }
+    return ok;
 }
 
 // What a run in its own process reports back.
@@ -169,6 +193,7 @@ struct RunReport {
     double warningSeconds = 0; // the warnings added after the run (warnings variant)
     double passLength = 0;     // the process pass: the lengths of its pipes added up, m
     double criticalLength = 0; // the longest chain of those lengths in the pipe graph, m
+    PassTimes pass;            // the process pass's own times
 };
 
 // The work of the process pass, pipe by pipe, and the longest chain of it in
@@ -214,7 +239,7 @@ RunReport runInChild(const std::string& projectFile, bool fresh, bool warnings =
         ::close(channel[0]);
         RunReport r;
         const auto start = std::chrono::steady_clock::now();
-        r.ok = runOnce(projectFile, fresh, threads);
+        r.ok = runOnce(projectFile, fresh, threads, &r.pass);
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (warnings) r.warningSeconds = warnEveryPipeStep();
         rusage usage{};
@@ -317,7 +342,10 @@ BENCHMARK(BM_FullRun)
 // The fresh run on 1, 2, 4 and 8 threads side by side, with the process
 // pipe lengths it integrates ("pass m"), the longest chain of them in its
 // dependency graph ("critical m") and the speed-up that chain allows the
-// pass at most ("limit x" = pass m / critical m).
+// pass at most ("limit x" = pass m / critical m); the seconds from the
+// process pass to the end of the run ("pass s"), and on several threads the
+// pipes' own seconds added up ("pipes s") and their longest chain in the
+// graph ("critical s").
 void BM_FullRunThreads(benchmark::State& state) {
     const int steps = static_cast<int>(state.range(0));
     const auto threads = static_cast<std::uint32_t>(state.range(1));
@@ -340,6 +368,9 @@ void BM_FullRunThreads(benchmark::State& state) {
     state.counters["pass m"] = last.passLength;
     state.counters["critical m"] = last.criticalLength;
     state.counters["limit x"] = last.criticalLength > 0 ? last.passLength / last.criticalLength : 0;
+    state.counters["pass s"] = last.pass.passSeconds;
+    state.counters["pipes s"] = last.pass.pipeSeconds;
+    state.counters["critical s"] = last.pass.criticalSeconds;
 }
 
 BENCHMARK(BM_FullRunThreads)

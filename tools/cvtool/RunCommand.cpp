@@ -117,7 +117,12 @@ int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
     if (seeded && !base::parseInteger(seed, seedValue)) throw UsageError("--seed takes a whole number");
     if (threaded && (!base::parseInteger(threads, threadCount) || threadCount < 1 || threadCount > 4096))
         throw UsageError("--threads takes a whole number from 1 to 4096");
-    if (threaded) run.parallel.threads = base::threadsPerProcess(static_cast<std::uint32_t>(threadCount), 1);
+    // Without --threads a run takes every core; a worker process of a series
+    // or batch that was given none keeps to one, as its coordinator counts
+    // the processes against the cores.
+    run.parallel.threads = threaded ? base::threadsPerProcess(static_cast<std::uint32_t>(threadCount), 1)
+                           : model::WorkerProcess ? 1
+                                                  : base::threadsPerProcess(0, 1);
     long long firstRun = 1;
     if (!base::parseInteger(first, firstRun) || firstRun < 1) throw UsageError("--first takes a whole number of 1 or more");
     TerminalBuilderUi ui;

@@ -72,11 +72,12 @@ private:
 // The air flow of one backwater pipe step from the profile just computed.
 void backwaterStepAirFlow(const HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step,
                           const AirConstants& air) {
-    const std::size_t n = std::min<std::size_t>(model::BWsegmentCount, model::BWsegments.size());
+    auto& profile = work.BWsegments();
+    const std::size_t n = std::min<std::size_t>(work.BWsegmentCount(), profile.size());
     double agMean = 0, periCMean = 0, brMean = 0;
     const auto count = static_cast<double>(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const model::BWhydraulicType& seg = model::BWsegments[i];
+        const model::BWhydraulicType& seg = profile[i];
         agMean += seg.Ag / count;
         periCMean += seg.PeriC / count;
         brMean += seg.Br / count;
@@ -108,7 +109,7 @@ void backwaterStepAirFlow(const HydraulicsWork& work, std::uint32_t pipe, std::u
     const double dx = model::PipeFlowPar.at(pipe, step).dx;
     gas.ResidenceTimeG = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        model::BWhydraulicType& seg = model::BWsegments[i];
+        model::BWhydraulicType& seg = profile[i];
         seg.Vg = perArea(Qg, seg.Ag);
         if (seg.Vg > 0.0) gas.ResidenceTimeG += dx / seg.Vg;
     }

@@ -52,10 +52,11 @@ double entryLevel(const std::vector<double>& values, std::size_t s, double fallb
     return s < values.size() ? values[s] : fallback;
 }
 
-bool segmentBlocksAir() {
-    const std::size_t n = std::min<std::size_t>(model::BWsegmentCount, model::BWsegments.size());
+bool segmentBlocksAir(const HydraulicsWork& work) {
+    const auto& profile = work.BWsegments();
+    const std::size_t n = std::min<std::size_t>(work.BWsegmentCount(), profile.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const model::BWhydraulicType& g = model::BWsegments[i];
+        const model::BWhydraulicType& g = profile[i];
         if (g.Ag == 0 || g.Br == 0 || g.PeriC == 0) return true;
     }
     return false;
@@ -144,8 +145,8 @@ void CalculateBackwater(HydraulicsWork& work, bool withRestrictions) {
         const bool chamber = isKind(pipe, "C");
         const bool pressureMain = isKind(pipe, "P");
 
-        model::BWsegments.clear();
-        model::BWsegmentCount = 0;
+        work.BWsegments().clear();
+        work.BWsegmentCount() = 0;
 
         // Outlets.
         if (pipe.IsEndPipe && !pressureMain) {
@@ -246,7 +247,7 @@ void CalculateBackwater(HydraulicsWork& work, bool withRestrictions) {
                 if (chamber) w.h0_Up = w.h0_Dw;
                 if (withRestrictions && upstreamOfRestriction[p])
                     w.RestrictionAffected = w.VolWater > 1.05 * w.VwaterUnrestricted;
-                flow[s].AirBlock = w.Qw > 0 && segmentBlocksAir();
+                flow[s].AirBlock = w.Qw > 0 && segmentBlocksAir(work);
             }
         }
 

@@ -14,6 +14,14 @@
 
 namespace corvane::engine {
 
+std::vector<model::BWhydraulicType>& HydraulicsWork::BWsegments() const {
+    return ownSegments ? *ownSegments : model::BWsegments;
+}
+
+std::uint32_t& HydraulicsWork::BWsegmentCount() const {
+    return ownSegmentCount ? *ownSegmentCount : model::BWsegmentCount;
+}
+
 double currentStepTime(const HydraulicsWork& work) {
     return work.passClock ? work.StepTime : model::ProjectSetupRecord.CurrentTime;
 }
@@ -177,9 +185,10 @@ private:
 double Profile::run() {
     m_count = backwaterSegmentCount(m_L, m_dx);
     m_n = m_count - 1;
-    auto& segments = model::BWsegments;
+    auto& segments = m_work.BWsegments();
     segments.assign(m_count, BWhydraulicType{});
-    model::BWsegmentCount = static_cast<std::uint32_t>(m_count);
+    m_work.BWsegmentCount() = static_cast<std::uint32_t>(m_count);
+    ++m_work.profilesComputed;
 
     double result = 0;
     if (m_Q > 0) {
@@ -362,7 +371,7 @@ double Profile::cutStep(double dy, double dX) {
 // Fills segment n − j at the position xs = j dx, a share t of the way from the
 // start to the end of the current march step.
 void Profile::fillSegment(double t) {
-    BWhydraulicType& g = model::BWsegments[m_n - m_j];
+    BWhydraulicType& g = m_work.BWsegments()[m_n - m_j];
     const double depth = m_start.y + t * (m_end.y - m_start.y);
     g.yd = depth;
     g.y = depth;
@@ -385,7 +394,7 @@ void Profile::fillSegment(double t) {
 }
 
 void Profile::fillUniformRemainder() {
-    auto& segments = model::BWsegments;
+    auto& segments = m_work.BWsegments();
     const double dm = m_water.Br > 0 ? m_water.Aw / m_water.Br : 0.0;
     const double tau = m_water.PeriW > 0 ? kUnitWeight * m_water.Aw / m_water.PeriW * m_S0 : 0.0;
     for (std::size_t k = m_j; k <= m_n; ++k) {
@@ -428,7 +437,7 @@ void Profile::fillUniformRemainder() {
 }
 
 void Profile::complete() {
-    auto& segments = model::BWsegments;
+    auto& segments = m_work.BWsegments();
     const std::size_t n = m_n;
     const double count = static_cast<double>(m_count);
 
@@ -502,7 +511,7 @@ void Profile::complete() {
 }
 
 void Profile::noWater() {
-    for (BWhydraulicType& g : model::BWsegments) {
+    for (BWhydraulicType& g : m_work.BWsegments()) {
         g.y = m_pipe.DwZ;
         g.Vw = 0;
         g.dt = m_flow.dt;
@@ -518,7 +527,7 @@ void Profile::noWater() {
 }
 
 void Profile::pipeResults() {
-    const auto& segments = model::BWsegments;
+    const auto& segments = m_work.BWsegments();
     const std::size_t n = m_n;
     const double upLevel = segments[0].y;
     const double downLevel = segments[n].y;
@@ -564,7 +573,7 @@ void Profile::pipeResults() {
 }
 
 void Profile::hydraulicJumps() {
-    auto& segments = model::BWsegments;
+    auto& segments = m_work.BWsegments();
     const std::size_t n = m_n;
     for (BWhydraulicType& g : segments) g.Fr = g.dm > 0 ? g.Vw / std::sqrt(kGravity * g.dm) : 0.0;
 

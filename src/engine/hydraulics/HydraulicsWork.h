@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/hydraulics/NodePipeIndex.h"
+#include "model/RunRecords.h"
 
 namespace corvane::engine {
 
@@ -57,6 +58,18 @@ struct HydraulicsWork {
     // which the network passes of the hydraulics set.
     bool passClock = false;
     double StepTime = 0;
+    // The backwater profile last computed with this work: its segments
+    // (index 0 the upstream end) and how many of them are in use. By default
+    // the model's own (model::BWsegments, BWsegmentCount), which the map draws
+    // after a run; a worker of the process pass points these at storage of
+    // its own, so that profiles computed side by side never share one.
+    std::vector<model::BWhydraulicType>* ownSegments = nullptr;
+    std::uint32_t* ownSegmentCount = nullptr;
+    std::vector<model::BWhydraulicType>& BWsegments() const;
+    std::uint32_t& BWsegmentCount() const;
+    // Profiles computed with this work (the pass tells by it whether a pipe
+    // computed one).
+    std::uint64_t profilesComputed = 0;
     // The distance step of the last march step of the last profile with water,
     // m (the jump search measures the jump length against it).
     double lastDistanceStep = 0;

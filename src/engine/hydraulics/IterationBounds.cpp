@@ -9,6 +9,38 @@
 
 namespace corvane::engine {
 
+namespace {
+
+// The buffer of the pipe the calling thread computes in a process pass that
+// runs pipes side by side (RunWarningRedirect); null everywhere else.
+thread_local RunWarningBuffer* t_warningBuffer = nullptr;
+
+} // namespace
+
+RunWarningRedirect::RunWarningRedirect(RunWarningBuffer& buffer) : m_previous(t_warningBuffer) {
+    t_warningBuffer = &buffer;
+}
+
+RunWarningRedirect::~RunWarningRedirect() { t_warningBuffer = m_previous; }
+
+void RunWarningBuffer::replay() {
+    for (Entry& e : entries) {
+        if (e.deduplicated)
+            addRunWarning(std::move(e.line));
+        else
+            appendRunWarning(std::move(e.line));
+    }
+    entries.clear();
+}
+
+void appendRunWarning(std::string line) {
+    if (t_warningBuffer != nullptr) {
+        t_warningBuffer->entries.push_back({std::move(line), false});
+        return;
+    }
+    model::runWarnings().append(std::move(line));
+}
+
 std::string pipeNameForMessage(std::uint32_t pipe) {
     if (pipe < model::PipeLayout.size()) return model::PipeLayout[pipe].PipeName.utf8();
     return "number " + std::to_string(pipe);
@@ -70,6 +102,10 @@ void enterWarning(const std::vector<std::string>& lines, std::size_t hash, std::
 } // namespace
 
 void addRunWarning(std::string line) {
+    if (t_warningBuffer != nullptr) {
+        t_warningBuffer->entries.push_back({std::move(line), true});
+        return;
+    }
     const model::MessageList warnings = model::runWarnings();
     const std::uint32_t used =
         static_cast<std::uint32_t>(std::min<std::size_t>(warnings.count, warnings.lines.size()));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/hydraulics/Sections.h"
 
@@ -49,6 +50,39 @@ std::string iterationBoundWarning(std::uint32_t pipe, std::uint32_t step, std::s
 // Appends a line to the run's warnings unless the same line is there already
 // (the passes of a run compute a pipe and step several times).
 void addRunWarning(std::string line);
+
+// Appends a line to the run's warnings as it is, even when the same line is
+// there already.
+void appendRunWarning(std::string line);
+
+// The warnings of one pipe of a process pass that computes pipes side by
+// side: kept in the order the pipe gave them and entered into the run's
+// warnings afterwards, pipe by pipe in calculation order, so that the list
+// and what its de-duplication keeps come out as in a pass that computes one
+// pipe after the other.
+struct RunWarningBuffer {
+    struct Entry {
+        std::string line;
+        bool deduplicated = true; // addRunWarning, else appendRunWarning
+    };
+    std::vector<Entry> entries;
+
+    // Enters the lines into the run's warnings in their order and empties the buffer.
+    void replay();
+};
+
+// While it lives, addRunWarning and appendRunWarning on the calling thread
+// put their lines into `buffer` instead of the run's warnings.
+class RunWarningRedirect {
+public:
+    explicit RunWarningRedirect(RunWarningBuffer& buffer);
+    ~RunWarningRedirect();
+    RunWarningRedirect(const RunWarningRedirect&) = delete;
+    RunWarningRedirect& operator=(const RunWarningRedirect&) = delete;
+
+private:
+    RunWarningBuffer* m_previous;
+};
 
 // Appends the warning of a pipe whose section is not the one its shape and
 // sediment name (once per pipe): "The cross-section table of the pipe P1 is

@@ -336,7 +336,7 @@ void NodeWaterBalance() {
     }
 }
 
-void WallShearStress(std::uint32_t pipe, std::uint32_t step) {
+void WallShearStress(const HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step) {
     const PipeLayoutType& p = model::PipeLayout.at(pipe);
     const WaterHydraulicsType& w = model::WaterHydraulics.at(pipe, step);
     float& shear = model::WallShear.at(pipe, step);
@@ -350,10 +350,11 @@ void WallShearStress(std::uint32_t pipe, std::uint32_t step) {
             shear = static_cast<float>(w.PeriW > 0 ? w.Aw / w.PeriW * 9800 * p.Slope : 0.0);
             return;
         }
-        const std::size_t n = std::min<std::size_t>(model::BWsegmentCount, model::BWsegments.size());
+        const auto& profile = work.BWsegments();
+        const std::size_t n = std::min<std::size_t>(work.BWsegmentCount(), profile.size());
         float mean = 0;
         for (std::size_t i = 0; i < n; ++i)
-            mean = static_cast<float>(static_cast<double>(mean) + model::BWsegments[i].tau / static_cast<double>(n));
+            mean = static_cast<float>(static_cast<double>(mean) + profile[i].tau / static_cast<double>(n));
         shear = mean;
         return;
     }

@@ -116,6 +116,6 @@ void NodeWaterBalance();
 //   own radius and a circle D / 4;
 // - chamber: 0; anything else unchanged.
 // WallShear must hold the pipe and step (std::out_of_range otherwise).
-void WallShearStress(std::uint32_t pipe, std::uint32_t step);
+void WallShearStress(const HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step);
 
 } // namespace corvane::engine

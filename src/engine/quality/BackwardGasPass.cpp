@@ -65,9 +65,9 @@ model::GasWaterVar* profilePoint(std::uint32_t pipe, std::uint32_t step, std::si
 // The backwater segment of point `point`: the last one for a point beyond the
 // segments of the profile (a reach that does not divide the length evenly
 // has one point more than segments).
-std::uint32_t segmentOf(const model::WaterHydraulicsType& w, std::size_t point) {
+std::uint32_t segmentOf(const HydraulicsWork& work, const model::WaterHydraulicsType& w, std::size_t point) {
     if (!w.HasBW) return 0;
-    const std::size_t segments = std::min<std::size_t>(model::BWsegmentCount, model::BWsegments.size());
+    const std::size_t segments = std::min<std::size_t>(work.BWsegmentCount(), work.BWsegments().size());
     if (segments == 0) return static_cast<std::uint32_t>(point);
     return static_cast<std::uint32_t>(std::min(point, segments - 1));
 }
@@ -129,7 +129,7 @@ std::size_t forwardReplay(RunContext& run, std::uint32_t p, std::uint32_t j) {
     SegmentValues& g = run.segment;
 
     std::size_t count = 0;
-    SegmentHydraulics(run, p, j, segmentOf(water, 0));
+    SegmentHydraulics(run, p, j, segmentOf(run.hydraulics, water, 0));
     TransferCoefficients(run);
     storeProfilePointUncounted(run, p, j, 0);
     SetFormationFactors(run, p, j);
@@ -151,11 +151,11 @@ std::size_t forwardReplay(RunContext& run, std::uint32_t p, std::uint32_t j) {
         SpeciationFractions(run);
         run.clocks.ReachDistance += dx;
         if (water.HasBW) {
-            const std::uint32_t segment = segmentOf(water, count);
+            const std::uint32_t segment = segmentOf(run.hydraulics, water, count);
             SegmentHydraulics(run, p, j, segment);
             TransferCoefficients(run);
-            g.SulfideFormationFactor = SulfideFactorGravity(p, j, segment);
-            g.MethaneFormationFactor = MethaneFactorGravity(p, j, segment);
+            g.SulfideFormationFactor = SulfideFactorGravity(run.hydraulics, p, j, segment);
+            g.MethaneFormationFactor = MethaneFactorGravity(run.hydraulics, p, j, segment);
         }
         fillCell(run, cells[count]);
         // Every kind ends at the pipe's length; a reach that does not advance

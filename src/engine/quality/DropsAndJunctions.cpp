@@ -291,7 +291,8 @@ void DropGasRelease(RunContext& run, std::uint32_t pipe, std::uint32_t step, std
 
     // 4. The deficit ratio of the drop, into the water below it.
     double tail = wp.y_n;
-    if (wp.HasBW && BWsegmentCount > 0 && !BWsegments.empty()) tail = BWsegments[0].y - rec.UpZ;
+    const auto& profile = run.hydraulics.BWsegments();
+    if (wp.HasBW && run.hydraulics.BWsegmentCount() > 0 && !profile.empty()) tail = profile[0].y - rec.UpZ;
     const std::int32_t n = rec.UpNodeIDno;
     if (validNode(n) && NodeVaried[static_cast<std::size_t>(n)][step].Vwat > 0)
         tail = NodeVaried[static_cast<std::size_t>(n)][step].Zwater - NodeFixed[static_cast<std::size_t>(n)].Zinv;

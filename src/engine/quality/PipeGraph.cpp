@@ -189,13 +189,36 @@ std::size_t runPipeGraph(const PipeGraph& graph, std::uint32_t threads,
         if (graph.waitsFor[k].empty()) ready.push_back(k);
     }
     std::atomic<std::size_t> firstFailure{n};
+    // The loop starts from one item, n, that feeds the positions waiting for
+    // nothing: every position then goes through the feeder alone, never
+    // through a split range.
+    const std::size_t start[] = {n};
+    // Every call of the loop's body ends with a release here, acquired when
+    // the loop has returned: what the bodies read and wrote happens before
+    // anything the caller does next (the scheduler's own hand-over is in a
+    // library ThreadSanitizer cannot see into).
+    std::atomic<std::size_t> bodiesDone{0};
+    struct BodyDone {
+        std::atomic<std::size_t>& count;
+        ~BodyDone() { count.fetch_add(1, std::memory_order_release); }
+    };
     // The worker numbers: a thread of the arena keeps its slot for the call.
     tbb::task_arena arena(static_cast<int>(threads));
     arena.execute([&] {
-        tbb::parallel_for_each(ready.begin(), ready.end(), [&](std::size_t k, tbb::feeder<std::size_t>& feeder) {
+        tbb::parallel_for_each(std::begin(start), std::end(start), [&](std::size_t k, tbb::feeder<std::size_t>& feeder) {
+            const BodyDone done{bodiesDone};
+            if (k == n) {
+                for (const std::size_t r : ready) feeder.add(r);
+                return;
+            }
             // After a failure only the positions before it still run, as in
             // order every one of them would have run.
             if (k > firstFailure.load(std::memory_order_acquire)) return;
+            // Everything the positions it waits for wrote happens before
+            // this one starts: each released its count with fetch_sub, and
+            // this acquires them all here, whichever thread the scheduler
+            // hands the position to.
+            (void)pending[k].load(std::memory_order_acquire);
             const int slot = tbb::this_task_arena::current_thread_index();
             const auto worker = static_cast<std::uint32_t>(slot < 0 ? 0 : slot);
             if (!attempt(k, worker)) {
@@ -207,6 +230,7 @@ std::size_t runPipeGraph(const PipeGraph& graph, std::uint32_t threads,
                 if (pending[next].fetch_sub(1, std::memory_order_acq_rel) == 1) feeder.add(next);
         });
     });
+    (void)bodiesDone.load(std::memory_order_acquire);
     return firstFailure.load();
 }
 

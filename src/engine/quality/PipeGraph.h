@@ -32,8 +32,8 @@
 //    EnergyLossToPipe), that pipe's rows: covered by those two pipes and the
 //    lists of both nodes.
 //
-// State that is not per pipe and that the pass writes. Made per worker so
-// far: the clock of the pipe step (HydraulicsWork::StepTime with passClock;
+// State that is not per pipe and that the pass writes, made per worker or
+// kept per pipe and merged in calculation order (ParallelPass.h): the clock of the pipe step (HydraulicsWork::StepTime with passClock;
 // the driver takes the last pipe's clock into ProjectSetupRecord.CurrentTime
 // for the project file), the working outlet series of a pressure main
 // (RunContext::pressureMain), and the working values of one pipe's
@@ -42,21 +42,25 @@
 // the context as the preparation left it (PipeScratch), its inlet pH search
 // from the default pH, so nothing passes from one pipe to the next through
 // the context (NH3ToNH4Ratio, SOsat and the formation factors are set before
-// they are read in every pipe). Still shared, to be made per worker or merged
-// in calculation order before pipes may run side by side:
-//  - model::BWsegments / BWsegmentCount, the backwater profile of the pipe
-//    step being computed (written by every profile; the map reads the last
-//    one after the run);
-//  - the run's warnings (model::runWarnings, de-duplicated on entry, so the
-//    order of entry decides which of two equal lines is kept), and the
-//    hydraulic jump list;
-//  - the run flag BackwardGasPass (set by any pipe: an OR over the pipes);
-//  - the assigned-air marks: sized before the pass by AllocateRunResults,
-//    each mark a byte of its own pipe and step (the pipe's partners are
-//    covered by edges), so only a mark that resizes the array is unsafe;
-//  - the backward gas cells and the hydraulics' own work of the profile
-//    (lastDistanceStep, BWnoGasSpace, the critical-depth memo): per worker
-//    once each worker owns a copy of the context.
+// they are read in every pipe);
+//  - the backwater profile being computed: each worker's HydraulicsWork
+//    points at a profile of its own; after the pass model::BWsegments gets
+//    the last profile of the last pipe in calculation order that computed
+//    one, which the map draws;
+//  - the run's warnings (de-duplicated on entry, so the order of entry
+//    decides which of two equal lines is kept) and the hydraulic jump list:
+//    collected per pipe and entered in calculation order;
+//  - the hydraulics' own work of the profile (lastDistanceStep, BWnoGasSpace)
+//    and the backward gas cells: in each worker's copy of the context.
+// Shared and shown safe:
+//  - the run flag BackwardGasPass: set by the reach preparation of stage 4,
+//    only read in the pass;
+//  - the assigned-air marks: sized before the pass, each mark a byte of its
+//    own pipe and step (the pipe's partners are covered by edges); every
+//    worker marks and reads the run's own (AssignedAirWork::shared);
+//  - the critical-depth memo: active only in the backwater pass of stage 3;
+//  - the floating-point failure flags the guard of a pipe reads are per
+//    thread.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -67,9 +67,10 @@ void storePointValues(const RunContext& run, std::uint32_t pipe, std::uint32_t s
     for (const fields::PointField& f : fields::kPointFields) p.*f.point = single(run.state.*f.state);
 
     const model::WaterHydraulicsType& w = model::WaterHydraulics[pipe][step];
-    const std::size_t segments = std::min<std::size_t>(model::BWsegmentCount, model::BWsegments.size());
+    const auto& profile = run.hydraulics.BWsegments();
+    const std::size_t segments = std::min<std::size_t>(run.hydraulics.BWsegmentCount(), profile.size());
     if (w.HasBW && segments > 0) {
-        const model::BWhydraulicType& s = model::BWsegments[std::min(point, segments - 1)];
+        const model::BWhydraulicType& s = profile[std::min(point, segments - 1)];
         p.y = single(s.y);
         p.dm = single(s.dm + s.PipeInvert);
         p.Vw = single(s.Vw);

@@ -234,19 +234,31 @@ struct BackwardGasWork {
 // node short of the air that came in. Marked by DropsAndJunctions, read by
 // InletGasComposition; cleared and sized (nPipes x nSteps) by
 // AllocateRunResults, or at the first mark of a run that did not size it.
+// The workers of a process pass that computes pipes side by side mark and
+// read the marks of the run's own context (shared): each mark is a byte of
+// its own pipe and step, and the pipes that mark and read the same byte are
+// computed in calculation order, so the marks are never resized during such
+// a pass (the pass sizes them before it starts).
 struct AssignedAirWork {
     std::vector<unsigned char> marks; // [pipe * steps + step]
     std::size_t steps = 0;
+    AssignedAirWork* shared = nullptr; // the marks this one stands for, if not its own
 
+    bool sized(std::size_t pipeCount, std::size_t stepCount) const {
+        return steps == stepCount && marks.size() == pipeCount * stepCount;
+    }
     void reset(std::size_t pipeCount, std::size_t stepCount) {
+        if (shared != nullptr) return shared->reset(pipeCount, stepCount);
         marks.assign(pipeCount * stepCount, 0);
         steps = stepCount;
     }
     void mark(std::size_t pipe, std::size_t step, std::size_t pipeCount, std::size_t stepCount) {
-        if (steps != stepCount || marks.size() != pipeCount * stepCount) reset(pipeCount, stepCount);
+        if (shared != nullptr) return shared->mark(pipe, step, pipeCount, stepCount);
+        if (!sized(pipeCount, stepCount)) reset(pipeCount, stepCount);
         if (pipe < pipeCount && step < stepCount) marks[pipe * steps + step] = 1;
     }
     bool marked(std::size_t pipe, std::size_t step) const {
+        if (shared != nullptr) return shared->marked(pipe, step);
         return step < steps && pipe * steps + step < marks.size() && marks[pipe * steps + step] != 0;
     }
 };
@@ -261,15 +273,19 @@ struct PressureMainWork {
     std::vector<model::VarParEndType> OutletSeries;
 };
 
-// The threads a run may use for its process pass: cvtool's --threads, capped
-// by base::threadsPerProcess so that the processes of a series times their
-// threads stay within the cores; the desktop program keeps the default. The
-// pass computes its pipes in calculation order on the calling thread until
-// the shared state still listed in PipeGraph.h is per worker: any count runs
-// the same serial pass today, and 1 stays the default (and the reference).
+// The threads a run may use for its process pass (ParallelPass.h): cvtool's
+// --threads, capped by base::threadsPerProcess so that the processes of a
+// series times their threads stay within the cores; cvtool run and the
+// desktop program take every core when nothing is said. 1 computes the pipes
+// one after the other on the calling thread: the reference, and the default
+// of a context made anywhere else (the tests, the benchmarks).
 inline constexpr std::uint32_t kDefaultRunThreads = 1;
 struct RunParallelism {
     std::uint32_t threads = kDefaultRunThreads;
+    // The seconds each ordered pipe took in the last pass on several threads,
+    // by position in the calculation order (0 for a pipe not computed): what
+    // the benchmarks weigh the pipe graph's longest chain with.
+    std::vector<double> pipeSeconds;
 };
 
 struct RunContext {

@@ -18,9 +18,11 @@
 #include "engine/numerics/Numerics.h"
 #include "engine/quality/BackwardGasPass.h"
 #include "engine/quality/DropsAndJunctions.h"
+#include "engine/hydraulics/IterationBounds.h"
 #include "engine/quality/InletGas.h"
 #include "engine/quality/InletMixing.h"
 #include "engine/quality/OutletSeries.h"
+#include "engine/quality/ParallelPass.h"
 #include "engine/quality/PipeScratch.h"
 #include "engine/quality/ProcessGuard.h"
 #include "engine/quality/ProcessStep.h"
@@ -102,13 +104,13 @@ void computeAirFlows(HydraulicsWork& work) {
 
 // The process pass of one pipe: the drop and junction release, then every
 // time step integrated reach by reach, then the outlet series sorted.
-class ProcessPass {
+class ProcessPass : public PipeComputer {
 public:
     explicit ProcessPass(RunContext& run) : m_run(run) { m_phHistory.reserve(100); }
 
     // The pipe's steps run on the pass clock of the context, which starts
     // at 0; the driver takes it into the project record's CurrentTime.
-    void computePipe(std::uint32_t p, std::uint64_t& stepsDone) {
+    void computePipe(std::uint32_t p, std::uint64_t& stepsDone) override {
         const auto& r = ProjectSetupRecord;
         const auto& pipe = model::PipeLayout[p];
         double& clock = m_run.hydraulics.StepTime;
@@ -186,8 +188,8 @@ private:
         if (water.Qw < 0) {
             // 3. No water: reported once per single run, the profile cleared.
             if (j == 0 && model::RunCount == 1)
-                model::runWarnings().append("The pipe " + pipe.PipeName.utf8() +
-                                            " conveys no water and has been excluded from the calculations");
+                appendRunWarning("The pipe " + pipe.PipeName.utf8() +
+                                 " conveys no water and has been excluded from the calculations");
             if (j == 0 && model::RunCount == 1) clearPipeProfile(run, p, j);
             StoreInletState(run, p, j);
         } else {
@@ -196,7 +198,7 @@ private:
                 run.hydraulics.FindHydJumps = true;
                 if (water.HasBW) BackwaterProfile(run.hydraulics, p, j);
                 run.hydraulics.FindHydJumps = false;
-                WallShearStress(p, j);
+                WallShearStress(run.hydraulics, p, j);
                 InletMixing(run, p, j);
                 SolvePH(run);
                 const std::int32_t up = pipe.UpNodeIDno;
@@ -224,14 +226,14 @@ private:
                 }
                 StoreInletState(run, p, j);
                 StoreProfilePoint(run, p, j, 0);
-                StoreSegmentMeans(p, j, 0);
+                StoreSegmentMeans(run.hydraulics, p, j, 0);
                 // 7. The reach loop.
                 do {
                     SegmentHydraulics(run, p, j, static_cast<std::uint32_t>(count));
                     TransferCoefficients(run);
                     if (water.HasBW && count > 0) {
-                        run.segment.SulfideFormationFactor = SulfideFactorGravity(p, j, static_cast<std::uint32_t>(count));
-                        run.segment.MethaneFormationFactor = MethaneFactorGravity(p, j, static_cast<std::uint32_t>(count));
+                        run.segment.SulfideFormationFactor = SulfideFactorGravity(run.hydraulics, p, j, static_cast<std::uint32_t>(count));
+                        run.segment.MethaneFormationFactor = MethaneFactorGravity(run.hydraulics, p, j, static_cast<std::uint32_t>(count));
                     }
                     integrateReach(p, j);
                     run.clocks.ReachProcessTime += run.segment.SegDt * 86400.0;
@@ -243,7 +245,7 @@ private:
                         for (std::size_t c = 0; c < points; ++c) StoreProfilePoint(run, p, j, c);
                         count = points;
                     }
-                    StoreSegmentMeans(p, j, count);
+                    StoreSegmentMeans(run.hydraulics, p, j, count);
                     const auto& flow = model::PipeFlowPar[p][j];
                     run.clocks.ReachDistance += flow.dx;
                     run.clocks.ReachTravelTime += flow.dt * 86400.0;
@@ -432,7 +434,18 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
     // calculation order computed reaches it through the context.
     PipeScratch passStart = PipeScratch::capture(run);
     passStart.state.pH = ProcessPass::storedValue("defaultpH");
-    for (std::uint32_t k = 0; k < model::orderedPipeCount; ++k) {
+    // On several threads the pipes run over their dependency graph. A pipe
+    // that fails there leaves the model arrays as they were before the pass,
+    // and the pass below computes them again one after the other, to end at
+    // that pipe with its message as a run on one thread does.
+    bool serialPass = run.parallel.threads <= 1 || model::orderedPipeCount < 2;
+    if (!serialPass) {
+        const ParallelPassOutcome outcome =
+            runParallelProcessPass(run, passStart, run.parallel.threads, host, single && total >= 100,
+                                   [](RunContext& context) { return std::make_unique<ProcessPass>(context); });
+        serialPass = outcome == ParallelPassOutcome::Failed;
+    }
+    for (std::uint32_t k = 0; serialPass && k < model::orderedPipeCount; ++k) {
         if (model::RunAborted) continue;
         const std::uint32_t p = model::CalcOrder[k];
         passStart.restore(run);

@@ -98,10 +98,11 @@ struct ShearAndPerimeter {
     double tau, perimeter;
 };
 
-ShearAndPerimeter gravityReach(std::uint32_t pipe, std::uint32_t step, std::uint32_t segment) {
+ShearAndPerimeter gravityReach(const HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step,
+                               std::uint32_t segment) {
     const model::WaterHydraulicsType& w = model::WaterHydraulics[pipe][step];
     if (w.HasBW) {
-        const model::BWhydraulicType& b = model::BWsegments.at(segment);
+        const model::BWhydraulicType& b = work.BWsegments().at(segment);
         return {b.tau, b.PeriW};
     }
     return {static_cast<double>(model::WallShear[pipe][step]), w.PeriW};
@@ -124,8 +125,9 @@ void SegmentHydraulics(RunContext& run, std::uint32_t pipe, std::uint32_t step, 
         g.SegDtGas = 0;
     };
 
+    const auto& profile = run.hydraulics.BWsegments();
     if (w.HasBW) {
-        const model::BWhydraulicType& b = model::BWsegments.at(segment);
+        const model::BWhydraulicType& b = profile.at(segment);
         if (b.Aw > 0 && b.PeriW > 0) {
             g.WallAreaPerVolume = b.PeriW / b.Aw;
             g.SegVw = w.Qw / b.Aw;
@@ -167,17 +169,17 @@ void SegmentHydraulics(RunContext& run, std::uint32_t pipe, std::uint32_t step, 
     }
 
     if (w.RestrictionAffected) {
-        const std::size_t count = model::BWsegmentCount;
+        const std::size_t count = run.hydraulics.BWsegmentCount();
         bool full = false;
         for (std::size_t i = 0; i < count; ++i)
-            if (model::BWsegments.at(i).yd >= p.Height) full = true;
+            if (profile.at(i).yd >= p.Height) full = true;
         g.SegAg = 0;
         noAirSpace();
         g.SegDt = 1.0 / kSecondsPerDay;
         // Without segments there is nothing to average (and no mean to take).
         if (!full && count > 0) {
             for (std::size_t i = 0; i < count; ++i) {
-                const model::BWhydraulicType& b = model::BWsegments[i];
+                const model::BWhydraulicType& b = profile[i];
                 g.SegAg += b.Ag;
                 double v = 0;
                 if (b.Ag > 0) {
@@ -269,17 +271,17 @@ double CorrosionAgeFactor(double uptakeRate) {
     return e > 1.0 ? 1.0 : e;
 }
 
-double SulfideFactorGravity(std::uint32_t pipe, std::uint32_t step, std::uint32_t segment) {
+double SulfideFactorGravity(const HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step, std::uint32_t segment) {
     const model::PipeLayoutType& p = model::PipeLayout[pipe];
-    const ShearAndPerimeter r = gravityReach(pipe, step, segment);
+    const ShearAndPerimeter r = gravityReach(work, pipe, step, segment);
     return shearFactor(r.tau, stored(kH2SZeroShearGravityEntry), stored(kH2SShearConstantGravityEntry)) *
            loadedFactor(p) *
            sedimentFactor(p, r.perimeter, stored(kH2SSedimentDepthEntry), stored(kH2SIncreaseSedimentEntry));
 }
 
-double MethaneFactorGravity(std::uint32_t pipe, std::uint32_t step, std::uint32_t segment) {
+double MethaneFactorGravity(const HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step, std::uint32_t segment) {
     const model::PipeLayoutType& p = model::PipeLayout[pipe];
-    const ShearAndPerimeter r = gravityReach(pipe, step, segment);
+    const ShearAndPerimeter r = gravityReach(work, pipe, step, segment);
     return shearFactor(r.tau, stored(kCH4ZeroShearGravityEntry), stored(kCH4ShearConstantGravityEntry)) *
            sedimentFactor(p, r.perimeter, stored(kCH4SedimentDepthEntry), stored(kCH4IncreaseSedimentEntry));
 }
@@ -319,8 +321,8 @@ void SetFormationFactors(RunContext& run, std::uint32_t pipe, std::uint32_t step
     SegmentValues& g = run.segment;
     const bool restricted = model::WaterHydraulics[pipe][step].RestrictionAffected;
     if (isKind(p, 'G') && !restricted) {
-        g.SulfideFormationFactor = SulfideFactorGravity(pipe, step, 0);
-        g.MethaneFormationFactor = MethaneFactorGravity(pipe, step, 0);
+        g.SulfideFormationFactor = SulfideFactorGravity(run.hydraulics, pipe, step, 0);
+        g.MethaneFormationFactor = MethaneFactorGravity(run.hydraulics, pipe, step, 0);
     } else if (isKind(p, 'G')) {
         g.SulfideFormationFactor = SulfideFactorRestricted(pipe);
         g.MethaneFormationFactor = MethaneFactorRestricted();

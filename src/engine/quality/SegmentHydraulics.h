@@ -57,8 +57,8 @@ double CorrosionAgeFactor(double uptakeRate);
 // Gravity pipe: tau and the wetted perimeter of backwater segment `segment`
 // when the pipe has backwater in the step (BWsegments), else the pipe's wall
 // shear and wetted perimeter of the step.
-double SulfideFactorGravity(std::uint32_t pipe, std::uint32_t step, std::uint32_t segment);
-double MethaneFactorGravity(std::uint32_t pipe, std::uint32_t step, std::uint32_t segment);
+double SulfideFactorGravity(const HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step, std::uint32_t segment);
+double MethaneFactorGravity(const HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step, std::uint32_t segment);
 // Gravity pipe in a flow-restricted step.
 double SulfideFactorRestricted(std::uint32_t pipe);
 double MethaneFactorRestricted();

@@ -8,7 +8,7 @@
 
 namespace corvane::engine {
 
-void StoreSegmentMeans(std::uint32_t pipe, std::uint32_t step, std::size_t pointIndex) {
+void StoreSegmentMeans(const HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step, std::size_t pointIndex) {
     if (pointIndex != 0) return;
     if (pipe >= model::StepVwMean.size() || step >= model::StepVwMean.columns()) return;
     const auto& w = model::WaterHydraulics[pipe][step];
@@ -16,7 +16,8 @@ void StoreSegmentMeans(std::uint32_t pipe, std::uint32_t step, std::size_t point
     float& vw = model::StepVwMean[pipe][step];
     float& depth = model::StepDepthMean[pipe][step];
     float& vg = model::StepVgMean[pipe][step];
-    const std::size_t n = std::min<std::size_t>(model::BWsegmentCount, model::BWsegments.size());
+    const auto& profile = work.BWsegments();
+    const std::size_t n = std::min<std::size_t>(work.BWsegmentCount(), profile.size());
     if (!w.HasBW || n == 0) {
         vw = static_cast<float>(w.Vw);
         depth = static_cast<float>(w.y_n);
@@ -29,7 +30,7 @@ void StoreSegmentMeans(std::uint32_t pipe, std::uint32_t step, std::size_t point
     const double count = static_cast<double>(n);
     vw = depth = vg = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        const auto& s = model::BWsegments[k];
+        const auto& s = profile[k];
         vw = static_cast<float>(vw + s.Vw / count);
         depth = static_cast<float>(depth + (s.y - (l.UpZ - s0 * static_cast<double>(k) * dx)) / count);
         if (s.Ag > 0) vg = static_cast<float>(vg + (g.Qg / s.Ag) / count);

@@ -4,13 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/hydraulics/HydraulicsWork.h"
+
 namespace corvane::engine {
 
 // Only at the inlet point (pointIndex 0): StepVwMean, StepDepthMean and
 // StepVgMean of the pipe step, from the backwater segments when the step has
 // backwater (each term added to the single-precision value in turn), else
 // from its water and air hydraulics.
-void StoreSegmentMeans(std::uint32_t pipe, std::uint32_t step, std::size_t pointIndex);
+void StoreSegmentMeans(const HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step, std::size_t pointIndex);
 
 // StepCorrosionMean of the pipe step divided by pointIndex + 1 (the number of
 // profile points whose rates the profile storage added).

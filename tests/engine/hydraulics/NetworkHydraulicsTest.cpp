@@ -430,7 +430,7 @@ TEST_F(NetworkModel, WallShearStressByKind) {
     for (std::size_t p = 0; p < pipes(); ++p) model::WallShear[p][0] = -1;
 
     // A gravity pipe without backwater: rho g R S with 9800.
-    engine::WallShearStress(0, 0);
+    engine::WallShearStress(work, 0, 0);
     EXPECT_EQ(model::WallShear[0][0], static_cast<float>(water(0, 0).Aw / water(0, 0).PeriW * 9800 * 0.01));
 
     // Pressure mains: R g (V / (M R^(2/3)))^2 with g = 9.80665 and M = 25.4 / k^(1/6).
@@ -439,16 +439,16 @@ TEST_F(NetworkModel, WallShearStressByKind) {
         return static_cast<float>(R * 9.80665 * std::pow(V / (M * std::pow(R, 2.0 / 3.0)), 2));
     };
     EXPECT_NEAR(water(1, 0).Vw, 0.05 / (engine::kQuarterPi * 0.09), 1e-12);
-    engine::WallShearStress(1, 0);
+    engine::WallShearStress(work, 1, 0);
     EXPECT_FLOAT_EQ(model::WallShear[1][0], forceMain(0.3 / 4, water(1, 0).Vw));
     // A rectangular main has its own hydraulic radius (not (W + H) / 8).
-    engine::WallShearStress(2, 0);
+    engine::WallShearStress(work, 2, 0);
     EXPECT_NEAR(water(2, 0).Vw, 0.05 / 0.08, 1e-12);
     EXPECT_FLOAT_EQ(model::WallShear[2][0], forceMain(0.08 / 1.2, water(2, 0).Vw));
     // A chamber has none; a treatment element keeps what it had.
-    engine::WallShearStress(3, 0);
+    engine::WallShearStress(work, 3, 0);
     EXPECT_EQ(model::WallShear[3][0], 0.0f);
-    engine::WallShearStress(4, 0);
+    engine::WallShearStress(work, 4, 0);
     EXPECT_EQ(model::WallShear[4][0], -1.0f);
 
     // With backwater: the single-precision mean of the segments' tau.
@@ -459,7 +459,7 @@ TEST_F(NetworkModel, WallShearStressByKind) {
     float mean = 0;
     for (const auto& g : model::BWsegments)
         mean = static_cast<float>(static_cast<double>(mean) + g.tau / static_cast<double>(model::BWsegmentCount));
-    engine::WallShearStress(0, 0);
+    engine::WallShearStress(work, 0, 0);
     EXPECT_EQ(model::WallShear[0][0], mean);
     EXPECT_GT(mean, 0.0f);
 }

@@ -16,11 +16,13 @@
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
 #include "project/ProjectBuilder.h"
+#include "support/ArrayBytes.h"
 #include "support/RecordingBuilderUi.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
 
 using namespace corvane;
+using corvane::testing::bytesOf;
 
 namespace {
 
@@ -57,14 +59,6 @@ public:
 private:
     bool m_processing = false;
 };
-
-template <class A>
-std::vector<unsigned char> bytesOf(const A& array) {
-    const auto all = array.all();
-    std::vector<unsigned char> out(all.size_bytes());
-    if (!out.empty()) std::memcpy(out.data(), all.data(), out.size());
-    return out;
-}
 
 class PipeScratchRun : public corvane::testing::FactoryModel {
 protected:

@@ -233,9 +233,9 @@ TEST_F(Segment, TheCorrosionEfficiencyFallsWithTheUptakeAndNeverExceedsOne) {
 TEST_F(Segment, ShearFactorsReadTheStoredParameters) {
     model::WallShear[0][0] = 1.0f;
     // Factory: z = 0 and K = 0 give 1 for any shear, and for none.
-    EXPECT_EQ(engine::SulfideFactorGravity(0, 0, 0), 1.0);
+    EXPECT_EQ(engine::SulfideFactorGravity(run.hydraulics, 0, 0, 0), 1.0);
     model::WallShear[0][0] = 0.0f;
-    EXPECT_EQ(engine::SulfideFactorGravity(0, 0, 0), 1.0);
+    EXPECT_EQ(engine::SulfideFactorGravity(run.hydraulics, 0, 0, 0), 1.0);
     // z = 0.2, K = 1 at tau = 1: 0.2 + 0.8 x 0.5. The drawn working values
     // play no part.
     model::WallShear[0][0] = 1.0f;
@@ -243,8 +243,8 @@ TEST_F(Segment, ShearFactorsReadTheStoredParameters) {
     entry(47).Mean = 1.0;
     model::tauZeroGrav = 0.9;
     model::KtauGrav = 50;
-    EXPECT_DOUBLE_EQ(engine::SulfideFactorGravity(0, 0, 0), 0.6);
-    EXPECT_EQ(engine::MethaneFactorGravity(0, 0, 0), 1.0);
+    EXPECT_DOUBLE_EQ(engine::SulfideFactorGravity(run.hydraulics, 0, 0, 0), 0.6);
+    EXPECT_EQ(engine::MethaneFactorGravity(run.hydraulics, 0, 0, 0), 1.0);
     entry(54).Mean = 0.5;
     entry(55).Mean = 3.0;
     EXPECT_DOUBLE_EQ(engine::MethaneFactorForceMain(0, 0), 0.5 + 0.5 * 0.25);
@@ -252,18 +252,18 @@ TEST_F(Segment, ShearFactorsReadTheStoredParameters) {
     // With backwater, the segment's shear.
     profile({segmentOf(0.1, 0.8, 0.04, 0.4, 20 / kDay, 6, 0.2)});
     model::BWsegments[0].tau = 3.0;
-    EXPECT_DOUBLE_EQ(engine::SulfideFactorGravity(0, 0, 0), 0.2 + 0.8 * 0.75);
+    EXPECT_DOUBLE_EQ(engine::SulfideFactorGravity(run.hydraulics, 0, 0, 0), 0.2 + 0.8 * 0.75);
 }
 
 TEST_F(Segment, APipesOwnSulfideConstantReplacesTheGeneralOne) {
     auto& p = model::PipeLayout[0];
     p.kH2SLoaded = true;
     p.kH2S = 2 * model::kH2S;
-    EXPECT_DOUBLE_EQ(engine::SulfideFactorGravity(0, 0, 0), 2.0);
+    EXPECT_DOUBLE_EQ(engine::SulfideFactorGravity(run.hydraulics, 0, 0, 0), 2.0);
     EXPECT_DOUBLE_EQ(engine::SulfideFactorForceMain(0, 0), 2.0);
     EXPECT_DOUBLE_EQ(engine::SulfideFactorRestricted(0), 2.0);
     EXPECT_DOUBLE_EQ(engine::SulfideFactorChamber(0), 2.0);
-    EXPECT_EQ(engine::MethaneFactorGravity(0, 0, 0), 1.0);
+    EXPECT_EQ(engine::MethaneFactorGravity(run.hydraulics, 0, 0, 0), 1.0);
     p.kH2SLoaded = false;
     model::H2ScorrectionRestricBW = 0.7;
     model::H2ScorrectionChamber = 0.3;
@@ -284,14 +284,14 @@ TEST_F(Segment, SedimentDeeperThanTheDepthParameterRaisesFormationOverItsSurface
     section.Bw[3] = 0.25; // the sediment surface
     p.SedShapeNo = 1;
     p.SedimentDepth = 0.01; // not deeper than kH2SsedDepth (0.01)
-    EXPECT_EQ(engine::SulfideFactorGravity(0, 0, 0), 1.0);
+    EXPECT_EQ(engine::SulfideFactorGravity(run.hydraulics, 0, 0, 0), 1.0);
     p.SedimentDepth = 0.05;
     // (i b + (P - b)) / P with i = 2, b = 0.25, P = 0.8.
-    EXPECT_DOUBLE_EQ(engine::SulfideFactorGravity(0, 0, 0), (2 * 0.25 + 0.55) / 0.8);
+    EXPECT_DOUBLE_EQ(engine::SulfideFactorGravity(run.hydraulics, 0, 0, 0), (2 * 0.25 + 0.55) / 0.8);
     EXPECT_DOUBLE_EQ(engine::MethaneFactorForceMain(0, 0), (2 * 0.25 + 0.55) / 0.8);
     // A section without a surface width beyond its first cut: 1.
     section.Bw[3] = 0;
-    EXPECT_EQ(engine::SulfideFactorGravity(0, 0, 0), 1.0);
+    EXPECT_EQ(engine::SulfideFactorGravity(run.hydraulics, 0, 0, 0), 1.0);
 }
 
 } // namespace

@@ -182,10 +182,13 @@ TEST_P(GoldenRuns, GiveTheSameBytesOnEveryThreadCount) {
     // start dump's Qunrestricted of a restriction).
     ASSERT_EQ(p.run().code, 0);
     const auto serial = runTexts(p, {"--threads", "1"});
-    for (const char* threads : {"8", "3"}) {
+    // Ten times on 8 threads (no order of finishing may show), once on 3.
+    for (int round = 0; round < 11; ++round) {
+        const char* threads = round < 10 ? "8" : "3";
         const auto parallel = runTexts(p, {"--threads", threads});
         for (const auto& [kind, text] : serial)
-            EXPECT_TRUE(parallel.at(kind) == text) << name << " " << kind << " with " << threads << " threads";
+            EXPECT_TRUE(parallel.at(kind) == text)
+                << name << " " << kind << " with " << threads << " threads, round " << round;
     }
 }
 

@@ -1,0 +1,239 @@
+#include "engine/quality/ParallelPass.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/DateTime.h"
+#include "base/Numbers.h"
+#include "engine/hydraulics/IterationBounds.h"
+#include "engine/numerics/Numerics.h"
+#include "engine/quality/PipeGraph.h"
+#include "engine/quality/RunDriver.h"
+#include "model/Globals.h"
+
+namespace corvane::engine {
+
+namespace {
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+constexpr auto kPollInterval = std::chrono::milliseconds(40);
+
+// Every model array the process pass writes, as it stood before the pass: the
+// rows of the pipes (their own and, through the drop release and the inlet
+// gas, those of the pipes above them), the nodes' varied values, the step
+// means and the assigned-air marks.
+struct PassSnapshot {
+    std::vector<model::PipeResultsType> PipeResults;
+    model::PipeStepArray<model::PipeFlowParType> PipeFlowPar;
+    model::PipeStepArray<model::WaterHydraulicsType> WaterHydraulics;
+    model::PipeStepArray<model::GasHydraulicsType> GasHydraulics;
+    model::PipeStepArray<model::VarParEndType> VarParEnd;
+    model::PipeStepArray<model::VarParCstartPlotType> VarParCstartPlot;
+    std::vector<std::vector<model::GasWaterVar>> GasWater;
+    model::PipeStepArray<model::NodeVariedType> NodeVaried;
+    model::PipeStepArray<float> WallShear, StepCorrosionMax, StepCorrosionMean, StepVwMean, StepVgMean, StepDepthMean;
+    std::vector<double> PipeRefVelocity;
+    std::vector<unsigned char> assignedAir;
+
+    explicit PassSnapshot(const RunContext& run)
+        : PipeResults(model::PipeResults), PipeFlowPar(model::PipeFlowPar), WaterHydraulics(model::WaterHydraulics),
+          GasHydraulics(model::GasHydraulics), VarParEnd(model::VarParEnd), VarParCstartPlot(model::VarParCstartPlot),
+          GasWater(model::GasWater), NodeVaried(model::NodeVaried), WallShear(model::WallShear),
+          StepCorrosionMax(model::StepCorrosionMax), StepCorrosionMean(model::StepCorrosionMean),
+          StepVwMean(model::StepVwMean), StepVgMean(model::StepVgMean), StepDepthMean(model::StepDepthMean),
+          PipeRefVelocity(model::PipeRefVelocity), assignedAir(run.assignedAir.marks) {}
+
+    void restore(RunContext& run) {
+        model::PipeResults = std::move(PipeResults);
+        model::PipeFlowPar = std::move(PipeFlowPar);
+        model::WaterHydraulics = std::move(WaterHydraulics);
+        model::GasHydraulics = std::move(GasHydraulics);
+        model::VarParEnd = std::move(VarParEnd);
+        model::VarParCstartPlot = std::move(VarParCstartPlot);
+        model::GasWater = std::move(GasWater);
+        model::NodeVaried = std::move(NodeVaried);
+        model::WallShear = std::move(WallShear);
+        model::StepCorrosionMax = std::move(StepCorrosionMax);
+        model::StepCorrosionMean = std::move(StepCorrosionMean);
+        model::StepVwMean = std::move(StepVwMean);
+        model::StepVgMean = std::move(StepVgMean);
+        model::StepDepthMean = std::move(StepDepthMean);
+        model::PipeRefVelocity = std::move(PipeRefVelocity);
+        run.assignedAir.marks = std::move(assignedAir);
+    }
+};
+
+// What one pipe left outside its rows, entered in calculation order after the pass.
+struct PipeOutcome {
+    bool computed = false;
+    double stepTime = 0;
+    RunWarningBuffer warnings;
+    std::vector<std::array<double, 3>> jumps;
+};
+
+// One worker: its copy of the run context, its backwater profile storage and
+// the profile of the latest pipe (in calculation order) it computed one for.
+struct PassWorker {
+    // Held while a pipe computes in the worker's context: a worker number
+    // belongs to one thread at a time, and the lock makes the hand-over from
+    // one thread to the next an ordered one.
+    std::mutex busy;
+    RunContext context;
+    std::vector<model::BWhydraulicType> segments;
+    std::uint32_t segmentCount = 0;
+    std::unique_ptr<PipeComputer> computer;
+    std::size_t profilePosition = kNone;
+    std::vector<model::BWhydraulicType> profile;
+    std::uint32_t profileCount = 0;
+    // The working values the latest pipe (in calculation order) of this
+    // worker left in its context, and that pipe's position.
+    std::size_t scratchPosition = kNone;
+    PipeScratch scratch;
+
+    PassWorker(RunContext& run, const PipeComputerFactory& make) : context(run) {
+        HydraulicsWork& h = context.hydraulics;
+        h.ownSegments = &segments;
+        h.ownSegmentCount = &segmentCount;
+        h.HydJumpList.clear();
+        h.progress = nullptr;
+        context.assignedAir.marks.clear();
+        context.assignedAir.shared = &run.assignedAir;
+        segments = run.hydraulics.BWsegments();
+        segmentCount = run.hydraulics.BWsegmentCount();
+        computer = make(context);
+    }
+};
+
+} // namespace
+
+ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& start, std::uint32_t threads,
+                                           EngineHost& host, bool showProgress, const PipeComputerFactory& make) {
+    const auto& r = model::ProjectSetupRecord;
+    // Sized now, so that no worker's mark resizes the shared marks.
+    if (!run.assignedAir.sized(model::PipeLayout.size(), r.nSteps)) run.assignedAir.reset(model::PipeLayout.size(), r.nSteps);
+    const PipeGraph graph = buildProcessPassGraph();
+    const std::size_t n = graph.order.size();
+    PassSnapshot before(run);
+
+    std::vector<std::unique_ptr<PassWorker>> workers;
+    workers.reserve(threads);
+    for (std::uint32_t w = 0; w < threads; ++w) workers.push_back(std::make_unique<PassWorker>(run, make));
+    std::vector<PipeOutcome> outcomes(n);
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> finishedPipes{0};
+    run.parallel.pipeSeconds.assign(n, 0.0);
+
+    const auto work = [&](std::size_t k, std::uint32_t w) {
+        if (stop.load(std::memory_order_acquire)) return true;
+        PassWorker& worker = *workers[w];
+        const std::lock_guard<std::mutex> busy(worker.busy);
+        RunContext& ctx = worker.context;
+        PipeOutcome& outcome = outcomes[k];
+        const std::uint32_t p = graph.order[k];
+        start.restore(ctx);
+        const std::uint64_t profilesBefore = ctx.hydraulics.profilesComputed;
+        const double started = base::now();
+        const auto clockStart = std::chrono::steady_clock::now();
+        bool computed = true;
+        {
+            const RunWarningRedirect redirect(outcome.warnings);
+            try {
+                clearArithmeticFlags();
+                std::uint64_t steps = 0;
+                worker.computer->computePipe(p, steps);
+                checkArithmetic("process pass");
+            } catch (...) {
+                clearArithmeticFlags();
+                computed = false;
+            }
+        }
+        model::PipeResults[p].CalcTime = base::now() - started;
+        run.parallel.pipeSeconds[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
+        outcome.computed = true;
+        outcome.stepTime = ctx.hydraulics.StepTime;
+        outcome.jumps.swap(ctx.hydraulics.HydJumpList);
+        ctx.hydraulics.HydJumpList.clear();
+        if (ctx.hydraulics.profilesComputed != profilesBefore &&
+            (worker.profilePosition == kNone || k > worker.profilePosition)) {
+            worker.profilePosition = k;
+            worker.profile = worker.segments;
+            worker.profileCount = worker.segmentCount;
+        }
+        if (worker.scratchPosition == kNone || k > worker.scratchPosition) {
+            worker.scratchPosition = k;
+            worker.scratch = PipeScratch::capture(ctx);
+        }
+        finishedPipes.fetch_add(1, std::memory_order_release);
+        return computed;
+    };
+
+    // The graph runs on the workers; this thread keeps the window live.
+    std::size_t failedAt = n;
+    bool graphDone = false;
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    std::thread graphThread([&] {
+        const std::size_t result = runPipeGraph(graph, threads, work);
+        const std::lock_guard<std::mutex> lock(mutex);
+        failedAt = result;
+        graphDone = true;
+        doneSignal.notify_one();
+    });
+    const double pipes = static_cast<double>(std::max<std::uint32_t>(r.nPipes, 1));
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (doneSignal.wait_for(lock, kPollInterval, [&] { return graphDone; })) break;
+        }
+        if (showProgress) {
+            const double share = static_cast<double>(finishedPipes.load(std::memory_order_acquire)) / pipes;
+            host.setProgressPosition(static_cast<int>(base::roundHalfEven(share * host.progressMaximum())));
+            host.setElapsedText(timePassedText(host.secondsSinceRunStart()));
+        }
+        host.processPendingEvents();
+        if (model::RunAborted) stop.store(true, std::memory_order_release);
+    }
+    graphThread.join();
+    // Every pipe ended with a release on the count; acquiring it here orders
+    // all they wrote before what follows.
+    (void)finishedPipes.load(std::memory_order_acquire);
+
+    if (failedAt < n) {
+        before.restore(run);
+        return ParallelPassOutcome::Failed;
+    }
+    // The pipes' own leftovers in calculation order.
+    for (PipeOutcome& outcome : outcomes) {
+        if (!outcome.computed) continue;
+        outcome.warnings.replay();
+        run.hydraulics.HydJumpList.insert(run.hydraulics.HydJumpList.end(), outcome.jumps.begin(), outcome.jumps.end());
+        model::ProjectSetupRecord.CurrentTime = outcome.stepTime;
+        run.hydraulics.StepTime = outcome.stepTime;
+    }
+    // The run's context goes on (into the backward gas pass) with what the
+    // last pipe computed left in it, as after a pass on one thread.
+    const PassWorker* last = nullptr;
+    for (const auto& w : workers)
+        if (w->scratchPosition != kNone && (last == nullptr || w->scratchPosition > last->scratchPosition))
+            last = w.get();
+    if (last != nullptr) last->scratch.restore(run);
+    const PassWorker* latest = nullptr;
+    for (const auto& w : workers)
+        if (w->profilePosition != kNone && (latest == nullptr || w->profilePosition > latest->profilePosition))
+            latest = w.get();
+    if (latest != nullptr) {
+        run.hydraulics.BWsegments() = latest->profile;
+        run.hydraulics.BWsegmentCount() = latest->profileCount;
+    }
+    host.processPendingEvents();
+    return stop.load() ? ParallelPassOutcome::Aborted : ParallelPassOutcome::Completed;
+}
+
+} // namespace corvane::engine

@@ -1,0 +1,59 @@
+#pragma once
+// The process pass on several threads: the ordered pipes computed over their
+// dependency graph (PipeGraph.h), each worker in a context of its own, with
+// the results of the pass one after the other.
+//
+// What makes the two the same, byte for byte:
+//  - every pipe starts from the same scratch (PipeScratch), in its worker's
+//    copy of the run context, and reads and writes other pipes' rows only
+//    after the pipes it shares them with have finished (the graph);
+//  - the state a pipe leaves outside its rows is kept per pipe and entered
+//    afterwards in calculation order: its run warnings (so that the
+//    de-duplication keeps the same lines), its hydraulic jumps, its step clock
+//    (the project record's CurrentTime takes the last pipe's), and the
+//    backwater profile it computed last (model::BWsegments ends holding the
+//    profile of the last pipe in calculation order that computed one), and
+//    the working values it left in its context (the run's context goes on
+//    into the backward gas pass with those of the last pipe);
+//  - the host (progress bar, elapsed time, pending window messages, Abort) is
+//    called from the calling thread only, which polls the workers while they
+//    compute; an Abort there stops the workers before their next pipe;
+//  - a pipe that fails: pipes after it in calculation order may already have
+//    run on other workers. The pass then puts back every model array it
+//    writes as it stood before the pass, and the caller computes the pass
+//    again one pipe after the other, which ends at the failing pipe with its
+//    termination message exactly as a serial run does.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/quality/EngineHost.h"
+#include "engine/quality/PipeScratch.h"
+#include "engine/quality/RunContext.h"
+
+namespace corvane::engine {
+
+// Computes the whole of one pipe of the process pass in the context it was
+// made for; stepsDone counts the pipe steps computed.
+class PipeComputer {
+public:
+    virtual ~PipeComputer() = default;
+    virtual void computePipe(std::uint32_t pipe, std::uint64_t& stepsDone) = 0;
+};
+
+using PipeComputerFactory = std::function<std::unique_ptr<PipeComputer>(RunContext&)>;
+
+enum class ParallelPassOutcome {
+    Completed, // every ordered pipe computed
+    Aborted,   // Abort stopped it: the pipes computed are as the graph allowed
+    Failed,    // a pipe failed: the model arrays stand as before the pass
+};
+
+// The process pass of the ordered pipes on `threads` workers (at least 2).
+// `run` is the run context after the preparation (stage 4), with its pass
+// clock on; every pipe starts from `start`. `showProgress` moves the progress
+// bar (a single run).
+ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& start, std::uint32_t threads,
+                                           EngineHost& host, bool showProgress, const PipeComputerFactory& make);
+
+} // namespace corvane::engine

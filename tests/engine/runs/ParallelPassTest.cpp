@@ -1,0 +1,216 @@
+// The process pass on several threads gives the bytes of the pass on one:
+// a generated sewer tree with pumping stations run again and again, a run
+// that a failing pipe ends, and an Abort in the middle of a parallel pass,
+// after which the next run is the same as an undisturbed one.
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GeneratedSewer.h"
+#include "RunSupport.h"
+#include "base/DateTime.h"
+#include "engine/quality/RecordingEngineHost.h"
+#include "engine/quality/RunCommands.h"
+#include "model/Globals.h"
+#include "project/ProjectBuilder.h"
+#include "support/ArrayBytes.h"
+#include "support/RecordingBuilderUi.h"
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+constexpr int kSteps = 6;
+
+// The node names of a link file (its second and third columns).
+std::vector<std::string> nodeNames(const std::string& links) {
+    std::set<std::string> seen;
+    std::vector<std::string> names;
+    const auto lines = splitLines(links);
+    for (std::size_t k = 2; k < lines.size(); ++k) {
+        const auto cells = splitCells(lines[k]);
+        if (cells.size() < 3) continue;
+        for (const std::string& n : {cells[1], cells[2]})
+            if (seen.insert(n).second) names.push_back(n);
+    }
+    return names;
+}
+
+// A generated tree of `pipes` pipes with a diurnal flow and a septic
+// wastewater at every node, converted into the project of `p`.
+// The input text files of a project, written outside its folder (the
+// conversions copy them in).
+std::string inputFile(TempDir& inputs, const std::string& name, const std::string& text) {
+    writeText(inputs.file(name), text);
+    return inputs.file(name);
+}
+
+void buildSewer(ProjectRun& p, int pipes) {
+    TempDir inputs;
+    const std::string links = benchsupport::generatedSewerLinkFile(pipes);
+    p.convert("network", inputFile(inputs, "links.txt", links));
+    std::string flow = "Node\tAverage" + benchsupport::stepHeader(kSteps) + "\tKind\r\nUnits\tL/s\r\n";
+    std::string matter = "Node\tComponent\tUnit\tAverage" + benchsupport::stepHeader(kSteps) + "\r\n";
+    std::size_t n = 0;
+    for (const std::string& name : nodeNames(links)) {
+        const double base = 0.02 + static_cast<double>(n++ % 7) * 0.007;
+        flow += name + "\t" + benchsupport::number(base);
+        for (int k = 0; k < kSteps; ++k)
+            flow += "\t" + benchsupport::number(base * (1.0 + 0.6 * std::sin((4.0 * k - 9) * 3.141592653589793 / 12)));
+        flow += "\tResidential\r\n";
+        for (const auto& [keyword, unit, value] : {std::tuple{"cod", "g/m3", "600"}, {"so4", "g/m3", "40"}, {"ph", "-", "7.4"}}) {
+            matter += name + "\t" + keyword + "\t" + unit + "\t" + value;
+            for (int k = 0; k < kSteps; ++k) matter += std::string("\t") + value;
+            matter += "\r\n";
+        }
+    }
+    p.convert("flow", inputFile(inputs, "flow.txt", flow), true);
+    p.convert("matter", inputFile(inputs, "matter.txt", matter));
+}
+
+const std::vector<std::string> kKinds{"water", "gas", "start", "end", "plot", "nodes", "results"};
+
+// The dumps of one "cvtool run" with `threads`, the results without the
+// seconds each pipe took (a wall time), and what the run printed.
+struct RunTexts {
+    std::map<std::string, std::string> dumps;
+    std::string err;
+    int code = 0;
+};
+
+RunTexts runTexts(ProjectRun& p, const char* threads) {
+    const ToolRun tool = p.run(kKinds, {"--threads", threads});
+    RunTexts out{{}, tool.err, tool.code};
+    for (const std::string& kind : kKinds) out.dumps[kind] = readText(p.dumpFile(kind));
+    const Table results = p.dump("results");
+    const std::size_t time = results.column("CalcTime");
+    std::string kept;
+    for (std::size_t r = 0; r < results.size(); ++r)
+        for (std::size_t c = 0; c < results.row(r).size(); ++c)
+            if (c != time) kept += results.row(r)[c] + (c + 1 < results.row(r).size() ? "\t" : "\n");
+    out.dumps["results"] = kept;
+    return out;
+}
+
+void expectSameDumps(const RunTexts& serial, const RunTexts& parallel, const std::string& what) {
+    for (const std::string& kind : kKinds)
+        EXPECT_TRUE(parallel.dumps.at(kind) == serial.dumps.at(kind)) << kind << " " << what;
+}
+
+TEST(ParallelPass, GivesTheSerialBytesOnAGeneratedSewerTenTimesInARow) {
+    ProjectRun p;
+    buildSewer(p, 800);
+    // The first run computes the hydraulics and writes the cache, which the
+    // runs compared read back.
+    ASSERT_EQ(p.run().code, 0);
+    const RunTexts serial = runTexts(p, "1");
+    ASSERT_EQ(serial.code, 0) << serial.err;
+    ASSERT_GT(serial.dumps.at("end").size(), 100000u);
+    for (int round = 0; round < 10; ++round) {
+        const RunTexts parallel = runTexts(p, "8");
+        ASSERT_EQ(parallel.code, 0) << parallel.err;
+        expectSameDumps(serial, parallel, "in round " + std::to_string(round));
+        EXPECT_EQ(parallel.err, serial.err) << "the warnings and phases, in their order";
+    }
+}
+
+// A pipe whose pH cannot be solved ends the pass; on several threads pipes
+// after it in calculation order (on other branches) have run by then, and
+// the run must still end as the serial one does: its message, the pipes
+// before it computed, it and every later one as the pass found them.
+TEST(ParallelPass, EndsAtAFailingPipeAsTheSerialPassDoes) {
+    struct Case {
+        const char* pipe;
+        int pipes;
+    };
+    for (const Case& c : {Case{"P40", 1200}, Case{"P900", 1200}}) {
+        SCOPED_TRACE(c.pipe);
+        ProjectRun p;
+        buildSewer(p, c.pipes);
+        TempDir inputs;
+        std::string dosing = "Pipe\tChemical\tUnit\tAverage" + benchsupport::stepHeader(kSteps) + "\r\n" + c.pipe +
+                             "\tbase\tmol/s\t1e300";
+        for (int k = 0; k < kSteps; ++k) dosing += "\t1e300";
+        p.convert("dosing", inputFile(inputs, "dosing.txt", dosing + "\r\n"));
+        ASSERT_EQ(p.run().code, 1);
+        const RunTexts serial = runTexts(p, "1");
+        ASSERT_NE(serial.err.find(std::string("message: The program terminated at pipe ") + c.pipe + "\n"),
+                  std::string::npos)
+            << serial.err;
+        for (const char* threads : {"8", "3"}) {
+            const RunTexts parallel = runTexts(p, threads);
+            EXPECT_EQ(parallel.code, serial.code);
+            EXPECT_EQ(parallel.err, serial.err);
+            expectSameDumps(serial, parallel, std::string("with ") + threads + " threads");
+        }
+    }
+}
+
+// ---- Abort in the middle of a parallel pass -----------------------------------------
+
+// Sets Abort at the n-th pending-message point of the process pass.
+class AbortingHost : public engine::RecordingEngineHost {
+public:
+    int abortAt = 0;
+    int calls = 0;
+    void setMainProgressText(const std::string& text) override {
+        RecordingEngineHost::setMainProgressText(text);
+        m_processing = text == "Calculating processes";
+    }
+    void processPendingEvents() override {
+        RecordingEngineHost::processPendingEvents();
+        if (m_processing && abortAt > 0 && ++calls == abortAt) model::RunAborted = true;
+    }
+
+private:
+    bool m_processing = false;
+};
+
+struct ArrayBytes {
+    std::vector<unsigned char> outlet, inlet, corrosion, nodes;
+    bool operator==(const ArrayBytes&) const = default;
+};
+
+ArrayBytes runInProcess(const std::string& project, std::uint32_t threads, int abortAt, bool& aborted) {
+    RecordingBuilderUi ui;
+    EXPECT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
+    model::RunCount = 1;
+    AbortingHost host;
+    host.abortAt = abortAt;
+    host.RunStartTime = base::now();
+    engine::RunContext context;
+    context.parallel.threads = threads;
+    engine::RunCommandOptions options;
+    options.seed = 5;
+    engine::RunIt(context, host, options);
+    aborted = model::RunAborted;
+    model::RunAborted = false;
+    std::vector<unsigned char> nodes;
+    for (const auto& row : model::NodeVaried)
+        for (const model::NodeVariedType& v : row) {
+            const auto* b = reinterpret_cast<const unsigned char*>(&v.pH);
+            nodes.insert(nodes.end(), b, b + sizeof v.pH);
+        }
+    return {bytesOf(model::VarParEnd), bytesOf(model::VarParCstartPlot), bytesOf(model::StepCorrosionMax), nodes};
+}
+
+TEST(ParallelPass, AnAbortedPassLeavesTheNextRunAsAnUndisturbedOne) {
+    ProjectRun p;
+    buildSewer(p, 3000);
+    bool aborted = false;
+    runInProcess(p.project(), 1, 0, aborted); // writes the hydraulics cache
+    const ArrayBytes reference = runInProcess(p.project(), 8, 0, aborted);
+    EXPECT_FALSE(aborted);
+    const ArrayBytes stopped = runInProcess(p.project(), 8, 2, aborted);
+    EXPECT_TRUE(aborted) << "the pass ended before the host was asked twice";
+    EXPECT_FALSE(stopped == reference) << "the aborted pass left pipes uncomputed";
+    EXPECT_TRUE(runInProcess(p.project(), 8, 0, aborted) == reference);
+    EXPECT_TRUE(runInProcess(p.project(), 1, 0, aborted) == reference);
+}
+
+} // namespace
