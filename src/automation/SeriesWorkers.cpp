@@ -15,6 +15,8 @@
 #include <map>
 #include <thread>
 
+#include "base/ThreadBudget.h"
+
 extern char** environ;
 
 namespace corvane::automation {
@@ -163,29 +165,11 @@ void WorkerGroup::stop(int signal) {
     for (const auto& [pid, index] : m_running) kill(pid, signal);
 }
 
-namespace {
-
-// A "Key:   123 kB" line of a /proc file, in bytes; 0 when missing.
-std::uint64_t procKiloBytes(const char* file, const std::string& key) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) {
-            std::istringstream fields(line.substr(key.size()));
-            std::uint64_t kb = 0;
-            fields >> kb;
-            return kb * 1024;
-        }
-    return 0;
-}
-
-} // namespace
-
-std::uint64_t peakResidentBytes() { return procKiloBytes("/proc/self/status", "VmHWM:"); }
+std::uint64_t peakResidentBytes() { return base::procKiloBytes("/proc/self/status", "VmHWM:"); }
 
 int workerCount(int requested, std::uint64_t bytesPerRun) {
     int workers = workerCount(requested);
-    const std::uint64_t available = procKiloBytes("/proc/meminfo", "MemAvailable:");
+    const std::uint64_t available = base::availableMemoryBytes();
     if (bytesPerRun > 0 && available > 0) {
         const std::uint64_t fit = available / bytesPerRun;
         workers = static_cast<int>(std::clamp<std::uint64_t>(fit, 1, static_cast<std::uint64_t>(workers)));

@@ -1,6 +1,9 @@
 #include "base/ThreadBudget.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace corvane::base {
@@ -19,5 +22,20 @@ std::uint32_t threadsPerProcess(std::uint32_t requested, std::uint32_t processes
 std::uint32_t threadsPerProcess(std::uint32_t requested, std::uint32_t processes) {
     return threadsPerProcess(requested, processes, machineCores());
 }
+
+std::uint64_t procKiloBytes(const char* file, const std::string& key) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) {
+            std::istringstream fields(line.substr(key.size()));
+            std::uint64_t kb = 0;
+            fields >> kb;
+            return kb * 1024;
+        }
+    return 0;
+}
+
+std::uint64_t availableMemoryBytes() { return procKiloBytes("/proc/meminfo", "MemAvailable:"); }
 
 } // namespace corvane::base

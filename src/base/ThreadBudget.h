@@ -4,6 +4,7 @@
 // the machine's cores between them, so that processes x threads never exceeds
 // the cores and the processes do not slow each other down.
 #include <cstdint>
+#include <string>
 
 namespace corvane::base {
 
@@ -19,5 +20,13 @@ std::uint32_t threadsPerProcess(std::uint32_t requested, std::uint32_t processes
 
 // The same on this machine.
 std::uint32_t threadsPerProcess(std::uint32_t requested, std::uint32_t processes);
+
+// A "Key:   123 kB" line of a /proc file such as /proc/meminfo, in bytes;
+// 0 when the file or the key is missing.
+std::uint64_t procKiloBytes(const char* file, const std::string& key);
+
+// The memory the system can give this process now without swapping
+// (MemAvailable of /proc/meminfo), in bytes; 0 when it cannot tell.
+std::uint64_t availableMemoryBytes();
 
 } // namespace corvane::base

@@ -7,11 +7,14 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "base/DateTime.h"
 #include "base/Numbers.h"
+#include "base/ThreadBudget.h"
 #include "engine/hydraulics/IterationBounds.h"
 #include "engine/numerics/Numerics.h"
 #include "engine/quality/PipeGraph.h"
@@ -41,6 +44,27 @@ struct PassSnapshot {
     model::PipeStepArray<float> WallShear, StepCorrosionMax, StepCorrosionMean, StepVwMean, StepVgMean, StepDepthMean;
     std::vector<double> PipeRefVelocity;
     std::vector<unsigned char> assignedAir;
+
+    // The bytes a snapshot takes.
+    static std::uint64_t bytesNeeded(const RunContext& run) {
+        std::uint64_t bytes = 0;
+        const auto vec = [&bytes](const auto& v) { bytes += v.size() * sizeof(v[0]); };
+        const auto steps = [&bytes](const auto& a) { bytes += a.all().size_bytes(); };
+        vec(model::PipeResults);
+        steps(model::PipeFlowPar);
+        steps(model::WaterHydraulics);
+        steps(model::GasHydraulics);
+        steps(model::VarParEnd);
+        steps(model::VarParCstartPlot);
+        for (const auto& row : model::GasWater) vec(row);
+        steps(model::NodeVaried);
+        for (const auto* a : {&model::WallShear, &model::StepCorrosionMax, &model::StepCorrosionMean, &model::StepVwMean,
+                              &model::StepVgMean, &model::StepDepthMean})
+            steps(*a);
+        vec(model::PipeRefVelocity);
+        bytes += run.assignedAir.marks.size();
+        return bytes;
+    }
 
     explicit PassSnapshot(const RunContext& run)
         : PipeResults(model::PipeResults), PipeFlowPar(model::PipeFlowPar), WaterHydraulics(model::WaterHydraulics),
@@ -118,13 +142,23 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
     const auto& r = model::ProjectSetupRecord;
     // Sized now, so that no worker's mark resizes the shared marks.
     if (!run.assignedAir.sized(model::PipeLayout.size(), r.nSteps)) run.assignedAir.reset(model::PipeLayout.size(), r.nSteps);
+    // The snapshot and the workers' contexts come on top of what the run
+    // holds; they are taken only when they fit well within the free memory.
+    const std::uint64_t available = base::availableMemoryBytes();
+    const std::uint64_t workerBytes = sizeof(RunContext) + run.hydraulics.BWsegments().size() * sizeof(model::BWhydraulicType);
+    if (available > 0 && PassSnapshot::bytesNeeded(run) + threads * workerBytes > available / 2)
+        return ParallelPassOutcome::NotStarted;
+    std::optional<PassSnapshot> before;
+    std::vector<std::unique_ptr<PassWorker>> workers;
+    try {
+        before.emplace(run);
+        workers.reserve(threads);
+        for (std::uint32_t w = 0; w < threads; ++w) workers.push_back(std::make_unique<PassWorker>(run, make));
+    } catch (const std::bad_alloc&) {
+        return ParallelPassOutcome::NotStarted;
+    }
     const PipeGraph graph = buildProcessPassGraph();
     const std::size_t n = graph.order.size();
-    PassSnapshot before(run);
-
-    std::vector<std::unique_ptr<PassWorker>> workers;
-    workers.reserve(threads);
-    for (std::uint32_t w = 0; w < threads; ++w) workers.push_back(std::make_unique<PassWorker>(run, make));
     std::vector<PipeOutcome> outcomes(n);
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> finishedPipes{0};
@@ -206,7 +240,7 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
     (void)finishedPipes.load(std::memory_order_acquire);
 
     if (failedAt < n) {
-        before.restore(run);
+        before->restore(run);
         return ParallelPassOutcome::Failed;
     }
     // The pipes' own leftovers in calculation order.

@@ -23,6 +23,11 @@
 //    writes as it stood before the pass, and the caller computes the pass
 //    again one pipe after the other, which ends at the failing pipe with its
 //    termination message exactly as a serial run does.
+//  - that copy of the arrays is taken only when it fits in half the memory
+//    the system has free, and the workers' contexts with it; else the pass
+//    does not start and the caller computes it one pipe after the other, so
+//    that more threads never make a run fail for memory that one thread would
+//    not have needed.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +52,7 @@ enum class ParallelPassOutcome {
     Completed, // every ordered pipe computed
     Aborted,   // Abort stopped it: the pipes computed are as the graph allowed
     Failed,    // a pipe failed: the model arrays stand as before the pass
+    NotStarted, // the copy the pass keeps of the arrays does not fit in memory: nothing done
 };
 
 // The process pass of the ordered pipes on `threads` workers (at least 2).

@@ -443,7 +443,7 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
         const ParallelPassOutcome outcome =
             runParallelProcessPass(run, passStart, run.parallel.threads, host, single && total >= 100,
                                    [](RunContext& context) { return std::make_unique<ProcessPass>(context); });
-        serialPass = outcome == ParallelPassOutcome::Failed;
+        serialPass = outcome == ParallelPassOutcome::Failed || outcome == ParallelPassOutcome::NotStarted;
     }
     for (std::uint32_t k = 0; serialPass && k < model::orderedPipeCount; ++k) {
         if (model::RunAborted) continue;
