@@ -144,7 +144,8 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
     if (!run.assignedAir.sized(model::PipeLayout.size(), r.nSteps)) run.assignedAir.reset(model::PipeLayout.size(), r.nSteps);
     // The snapshot and the workers' contexts come on top of what the run
     // holds; they are taken only when they fit well within the free memory.
-    const std::uint64_t available = base::availableMemoryBytes();
+    const std::uint64_t available =
+        run.parallel.availableMemory > 0 ? run.parallel.availableMemory : base::availableMemoryBytes();
     const std::uint64_t workerBytes = sizeof(RunContext) + run.hydraulics.BWsegments().size() * sizeof(model::BWhydraulicType);
     if (available > 0 && PassSnapshot::bytesNeeded(run) + threads * workerBytes > available / 2)
         return ParallelPassOutcome::NotStarted;

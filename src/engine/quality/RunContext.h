@@ -286,6 +286,9 @@ struct RunParallelism {
     // by position in the calculation order (0 for a pipe not computed): what
     // the benchmarks weigh the pipe graph's longest chain with.
     std::vector<double> pipeSeconds;
+    // The memory the pass on several threads may count on for its copy of
+    // the arrays, in bytes; 0: what the system has free at the pass.
+    std::uint64_t availableMemory = 0;
 };
 
 struct RunContext {

@@ -176,7 +176,8 @@ struct ArrayBytes {
     bool operator==(const ArrayBytes&) const = default;
 };
 
-ArrayBytes runInProcess(const std::string& project, std::uint32_t threads, int abortAt, bool& aborted) {
+ArrayBytes runInProcess(const std::string& project, std::uint32_t threads, int abortAt, bool& aborted,
+                        std::uint64_t availableMemory = 0, std::size_t* pipesTimed = nullptr) {
     RecordingBuilderUi ui;
     EXPECT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
     model::RunCount = 1;
@@ -185,11 +186,13 @@ ArrayBytes runInProcess(const std::string& project, std::uint32_t threads, int a
     host.RunStartTime = base::now();
     engine::RunContext context;
     context.parallel.threads = threads;
+    context.parallel.availableMemory = availableMemory;
     engine::RunCommandOptions options;
     options.seed = 5;
     engine::RunIt(context, host, options);
     aborted = model::RunAborted;
     model::RunAborted = false;
+    if (pipesTimed != nullptr) *pipesTimed = context.parallel.pipeSeconds.size();
     std::vector<unsigned char> nodes;
     for (const auto& row : model::NodeVaried)
         for (const model::NodeVariedType& v : row) {
@@ -211,6 +214,22 @@ TEST(ParallelPass, AnAbortedPassLeavesTheNextRunAsAnUndisturbedOne) {
     EXPECT_FALSE(stopped == reference) << "the aborted pass left pipes uncomputed";
     EXPECT_TRUE(runInProcess(p.project(), 8, 0, aborted) == reference);
     EXPECT_TRUE(runInProcess(p.project(), 1, 0, aborted) == reference);
+}
+
+// Without room for the pass's copy of the arrays the run keeps to one thread
+// (no pipe timed on a worker) and still gives the bytes of every other run.
+TEST(ParallelPass, WithoutMemoryForItsCopyThePassRunsOnOneThread) {
+    ProjectRun p;
+    buildSewer(p, 600);
+    bool aborted = false;
+    runInProcess(p.project(), 1, 0, aborted); // writes the hydraulics cache
+    std::size_t timed = 0;
+    const ArrayBytes parallel = runInProcess(p.project(), 8, 0, aborted, 0, &timed);
+    EXPECT_GT(timed, 0u) << "the pass ran on its workers";
+    const ArrayBytes tight = runInProcess(p.project(), 8, 0, aborted, 1024, &timed);
+    EXPECT_EQ(timed, 0u) << "the pass kept to one thread";
+    EXPECT_FALSE(aborted);
+    EXPECT_TRUE(tight == parallel);
 }
 
 } // namespace
