@@ -12,6 +12,7 @@
 
 #include "base/Errors.h"
 #include "base/Numbers.h"
+#include "base/ThreadBudget.h"
 #include "cvtool/Command.h"
 #include "cvtool/TerminalEngineHost.h"
 #include "cvtool/TerminalUi.h"
@@ -94,6 +95,7 @@ struct TrialOptions {
     bool worker = false;
     engine::CalTrialRequest request;
     std::string resultFile;
+    std::uint32_t threads = 1; // the worker's share of the cores
 };
 
 TrialOptions takeTrialOptions(Args& args) {
@@ -112,6 +114,12 @@ TrialOptions takeTrialOptions(Args& args) {
                          "--try and --result");
     t.request.runNumber = static_cast<std::uint32_t>(run);
     t.request.tryNo = static_cast<int>(tryNumber);
+    std::string threads;
+    long long threadCount = 1;
+    if (takeOption(args, "--threads", threads) &&
+        (!base::parseInteger(threads, threadCount) || threadCount < 1 || threadCount > 4096))
+        throw UsageError("--threads takes a whole number from 1 to 4096");
+    t.threads = static_cast<std::uint32_t>(threadCount);
     return t;
 }
 
@@ -122,6 +130,7 @@ int makeTrial(engine::RunContext& run, TerminalEngineHost& host, const TrialOpti
     // flags) still holds: the trial is not made.
     automation::applyWorkerStop();
     if (model::RunAborted) return 1;
+    run.parallel.threads = base::threadsPerProcess(t.threads, 1);
     engine::CalibrationNetworkTrial trial(run, host);
     host.RunStartTime = base::now();
     const auto result =
@@ -189,16 +198,19 @@ int runAutoCal(const Args& argsIn) {
     // the free memory hold.
     const int processes = automation::workerCount(
         static_cast<int>(jobs), std::max<std::uint64_t>(automation::peakResidentBytes(), 64ULL << 20));
+    // This process makes its trials beside the workers' on its share of the cores.
+    run.parallel.threads = base::threadsPerProcess(0, static_cast<std::uint32_t>(once ? 1 : processes));
     std::unique_ptr<automation::CalTrialProcesses> workers;
     if (processes > 1 && !once) {
         const std::string limit = std::to_string(maxRuns);
+        const std::string share = std::to_string(run.parallel.threads);
         workers = std::make_unique<automation::CalTrialProcesses>(
-            processes - 1, [projectFile, limit](const engine::CalTrialRequest& r, const std::string& resultFile) {
+            processes - 1, [projectFile, limit, share](const engine::CalTrialRequest& r, const std::string& resultFile) {
                 return std::vector<std::string>{"autocal", projectFile, "--max-runs", limit, "--worker",
                                                 "--trial", automation::doubleBitsText(r.value), "--previous",
                                                 automation::doubleBitsText(r.previousValue), "--run-number",
                                                 std::to_string(r.runNumber), "--try", std::to_string(r.tryNo),
-                                                "--result", resultFile};
+                                                "--result", resultFile, "--threads", share};
             });
         options.workers = workers.get();
         options.appendFlowVariationOutput = [](int tryNo, const std::string& line) {

@@ -68,9 +68,10 @@ int runStochastic(const Args& argsIn) {
         return 1;
     engine::RunContext run;
     const int workers = automation::workerCount(jobs);
-    // Processes x threads stay within the cores: each of the W workers and
-    // this process runs its process pass on its share.
-    if (threaded) run.parallel.threads = base::threadsPerProcess(static_cast<std::uint32_t>(threads), 1);
+    // Processes x threads stay within the cores: each of the W workers runs
+    // its process pass on its share; this process makes its own runs while no
+    // worker runs, on every core unless --threads says otherwise.
+    run.parallel.threads = base::threadsPerProcess(threaded ? static_cast<std::uint32_t>(threads) : 0, 1);
     const std::uint32_t workerThreads = base::threadsPerProcess(0, static_cast<std::uint32_t>(workers));
     TerminalEngineHost host;
     const auto result = automation::runStochasticSeriesInWorkers(
