@@ -102,16 +102,10 @@ struct PipeOutcome {
     std::vector<std::array<double, 3>> jumps;
 };
 
-// One worker: its copy of the run context, its backwater profile storage and
-// the profile of the latest pipe (in calculation order) it computed one for.
-struct PassWorker {
-    // Held while a pipe computes in the worker's context: a worker number
-    // belongs to one thread at a time, and the lock makes the hand-over from
-    // one thread to the next an ordered one.
-    std::mutex busy;
-    RunContext context;
-    std::vector<model::BWhydraulicType> segments;
-    std::uint32_t segmentCount = 0;
+// One worker of the process pass: its context (GraphWorker), its pipe
+// computer and the profile of the latest pipe (in calculation order) it
+// computed one for.
+struct PassWorker : GraphWorker {
     std::unique_ptr<PipeComputer> computer;
     std::size_t profilePosition = kNone;
     std::vector<model::BWhydraulicType> profile;
@@ -121,18 +115,7 @@ struct PassWorker {
     std::size_t scratchPosition = kNone;
     PipeScratch scratch;
 
-    PassWorker(RunContext& run, const PipeComputerFactory& make) : context(run) {
-        HydraulicsWork& h = context.hydraulics;
-        h.ownSegments = &segments;
-        h.ownSegmentCount = &segmentCount;
-        h.HydJumpList.clear();
-        h.progress = nullptr;
-        context.assignedAir.marks.clear();
-        context.assignedAir.shared = &run.assignedAir;
-        segments = run.hydraulics.BWsegments();
-        segmentCount = run.hydraulics.BWsegmentCount();
-        computer = make(context);
-    }
+    PassWorker(RunContext& run, const PipeComputerFactory& make) : GraphWorker(run) { computer = make(context); }
 };
 
 } // namespace
@@ -209,33 +192,13 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
         return computed;
     };
 
-    // The graph runs on the workers; this thread keeps the window live.
-    std::size_t failedAt = n;
-    bool graphDone = false;
-    std::mutex mutex;
-    std::condition_variable doneSignal;
-    std::thread graphThread([&] {
-        const std::size_t result = runPipeGraph(graph, threads, work);
-        const std::lock_guard<std::mutex> lock(mutex);
-        failedAt = result;
-        graphDone = true;
-        doneSignal.notify_one();
-    });
     const double pipes = static_cast<double>(std::max<std::uint32_t>(r.nPipes, 1));
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (doneSignal.wait_for(lock, kPollInterval, [&] { return graphDone; })) break;
-        }
-        if (showProgress) {
-            const double share = static_cast<double>(finishedPipes.load(std::memory_order_acquire)) / pipes;
-            host.setProgressPosition(static_cast<int>(base::roundHalfEven(share * host.progressMaximum())));
-            host.setElapsedText(timePassedText(host.secondsSinceRunStart()));
-        }
-        host.processPendingEvents();
-        if (model::RunAborted) stop.store(true, std::memory_order_release);
-    }
-    graphThread.join();
+    const std::size_t failedAt = runGraphKeepingHostLive(graph, threads, work, host, stop, [&] {
+        if (!showProgress) return;
+        const double share = static_cast<double>(finishedPipes.load(std::memory_order_acquire)) / pipes;
+        host.setProgressPosition(static_cast<int>(base::roundHalfEven(share * host.progressMaximum())));
+        host.setElapsedText(timePassedText(host.secondsSinceRunStart()));
+    });
     // Every pipe ended with a release on the count; acquiring it here orders
     // all they wrote before what follows.
     (void)finishedPipes.load(std::memory_order_acquire);
@@ -269,6 +232,45 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
     }
     host.processPendingEvents();
     return stop.load() ? ParallelPassOutcome::Aborted : ParallelPassOutcome::Completed;
+}
+
+GraphWorker::GraphWorker(RunContext& run) : context(run) {
+    HydraulicsWork& h = context.hydraulics;
+    h.ownSegments = &segments;
+    h.ownSegmentCount = &segmentCount;
+    h.HydJumpList.clear();
+    h.progress = nullptr;
+    context.assignedAir.marks.clear();
+    context.assignedAir.shared = &run.assignedAir;
+    segments = run.hydraulics.BWsegments();
+    segmentCount = run.hydraulics.BWsegmentCount();
+}
+
+std::size_t runGraphKeepingHostLive(const PipeGraph& graph, std::uint32_t threads,
+                                    const std::function<bool(std::size_t, std::uint32_t)>& work, EngineHost& host,
+                                    std::atomic<bool>& stop, const std::function<void()>& poll) {
+    std::size_t failedAt = graph.order.size();
+    bool graphDone = false;
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    std::thread graphThread([&] {
+        const std::size_t result = runPipeGraph(graph, threads, work);
+        const std::lock_guard<std::mutex> lock(mutex);
+        failedAt = result;
+        graphDone = true;
+        doneSignal.notify_one();
+    });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (doneSignal.wait_for(lock, kPollInterval, [&] { return graphDone; })) break;
+        }
+        poll();
+        host.processPendingEvents();
+        if (model::RunAborted) stop.store(true, std::memory_order_release);
+    }
+    graphThread.join();
+    return failedAt;
 }
 
 } // namespace corvane::engine

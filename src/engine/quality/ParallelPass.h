@@ -28,11 +28,16 @@
 //    does not start and the caller computes it one pipe after the other, so
 //    that more threads never make a run fail for memory that one thread would
 //    not have needed.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "engine/quality/EngineHost.h"
+#include "engine/quality/PipeGraph.h"
 #include "engine/quality/PipeScratch.h"
 #include "engine/quality/RunContext.h"
 
@@ -54,6 +59,31 @@ enum class ParallelPassOutcome {
     Failed,    // a pipe failed: the model arrays stand as before the pass
     NotStarted, // the copy the pass keeps of the arrays does not fit in memory: nothing done
 };
+
+// A worker of a pass over the pipe graph: its own copy of the run context,
+// whose backwater profile points at storage of its own, whose hydraulic jumps
+// and assigned-air marks start empty (the marks are the run's own, shared:
+// each mark is a byte of its own pipe and step) and which calls no host.
+struct GraphWorker {
+    // Held while a pipe computes in the worker's context: a worker number
+    // belongs to one thread at a time, and the lock makes the hand-over from
+    // one thread to the next an ordered one.
+    std::mutex busy;
+    RunContext context;
+    std::vector<model::BWhydraulicType> segments;
+    std::uint32_t segmentCount = 0;
+
+    explicit GraphWorker(RunContext& run);
+};
+
+// Runs `work` over `graph` on `threads` workers (runPipeGraph) on a thread of
+// its own. The calling thread meanwhile keeps the window live every 40 ms:
+// `poll` (the progress bar), the host's pending events, and Abort, which sets
+// `stop` for the workers to see before their next pipe. Returns what
+// runPipeGraph returns.
+std::size_t runGraphKeepingHostLive(const PipeGraph& graph, std::uint32_t threads,
+                                    const std::function<bool(std::size_t, std::uint32_t)>& work, EngineHost& host,
+                                    std::atomic<bool>& stop, const std::function<void()>& poll);
 
 // The process pass of the ordered pipes on `threads` workers (at least 2).
 // `run` is the run context after the preparation (stage 4), with its pass
