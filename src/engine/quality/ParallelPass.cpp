@@ -17,6 +17,7 @@
 #include "base/ThreadBudget.h"
 #include "engine/hydraulics/IterationBounds.h"
 #include "engine/numerics/Numerics.h"
+#include "engine/quality/PassRowSaves.h"
 #include "engine/quality/PipeGraph.h"
 #include "engine/quality/RunDriver.h"
 #include "model/Globals.h"
@@ -28,88 +29,31 @@ namespace {
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 constexpr auto kPollInterval = std::chrono::milliseconds(40);
 
-// Every model array the process pass writes, as it stood before the pass: the
-// rows of the pipes (their own and, through the drop release and the inlet
-// gas, those of the pipes above them), the nodes' varied values, the step
-// means and the assigned-air marks.
-struct PassSnapshot {
-    std::vector<model::PipeResultsType> PipeResults;
-    model::PipeStepArray<model::PipeFlowParType> PipeFlowPar;
-    model::PipeStepArray<model::WaterHydraulicsType> WaterHydraulics;
-    model::PipeStepArray<model::GasHydraulicsType> GasHydraulics;
-    model::PipeStepArray<model::VarParEndType> VarParEnd;
-    model::PipeStepArray<model::VarParCstartPlotType> VarParCstartPlot;
-    std::vector<std::vector<model::GasWaterVar>> GasWater;
-    model::PipeStepArray<model::NodeVariedType> NodeVaried;
-    model::PipeStepArray<float> WallShear, StepCorrosionMax, StepCorrosionMean, StepVwMean, StepVgMean, StepDepthMean;
-    std::vector<double> PipeRefVelocity;
-    std::vector<unsigned char> assignedAir;
+// The memory the saves of the pipes a pass holds unsettled may take, per
+// worker: what the pass adds to a run on one thread is this and a context
+// per worker.
+constexpr std::uint64_t kSavedBytesPerWorker = 24ull << 20;
 
-    // The bytes a snapshot takes.
-    static std::uint64_t bytesNeeded(const RunContext& run) {
-        std::uint64_t bytes = 0;
-        const auto vec = [&bytes](const auto& v) { bytes += v.size() * sizeof(v[0]); };
-        const auto steps = [&bytes](const auto& a) { bytes += a.all().size_bytes(); };
-        vec(model::PipeResults);
-        steps(model::PipeFlowPar);
-        steps(model::WaterHydraulics);
-        steps(model::GasHydraulics);
-        steps(model::VarParEnd);
-        steps(model::VarParCstartPlot);
-        for (const auto& row : model::GasWater) vec(row);
-        steps(model::NodeVaried);
-        for (const auto* a : {&model::WallShear, &model::StepCorrosionMax, &model::StepCorrosionMean, &model::StepVwMean,
-                              &model::StepVgMean, &model::StepDepthMean})
-            steps(*a);
-        vec(model::PipeRefVelocity);
-        bytes += run.assignedAir.marks.size();
-        return bytes;
-    }
-
-    explicit PassSnapshot(const RunContext& run)
-        : PipeResults(model::PipeResults), PipeFlowPar(model::PipeFlowPar), WaterHydraulics(model::WaterHydraulics),
-          GasHydraulics(model::GasHydraulics), VarParEnd(model::VarParEnd), VarParCstartPlot(model::VarParCstartPlot),
-          GasWater(model::GasWater), NodeVaried(model::NodeVaried), WallShear(model::WallShear),
-          StepCorrosionMax(model::StepCorrosionMax), StepCorrosionMean(model::StepCorrosionMean),
-          StepVwMean(model::StepVwMean), StepVgMean(model::StepVgMean), StepDepthMean(model::StepDepthMean),
-          PipeRefVelocity(model::PipeRefVelocity), assignedAir(run.assignedAir.marks) {}
-
-    void restore(RunContext& run) {
-        model::PipeResults = std::move(PipeResults);
-        model::PipeFlowPar = std::move(PipeFlowPar);
-        model::WaterHydraulics = std::move(WaterHydraulics);
-        model::GasHydraulics = std::move(GasHydraulics);
-        model::VarParEnd = std::move(VarParEnd);
-        model::VarParCstartPlot = std::move(VarParCstartPlot);
-        model::GasWater = std::move(GasWater);
-        model::NodeVaried = std::move(NodeVaried);
-        model::WallShear = std::move(WallShear);
-        model::StepCorrosionMax = std::move(StepCorrosionMax);
-        model::StepCorrosionMean = std::move(StepCorrosionMean);
-        model::StepVwMean = std::move(StepVwMean);
-        model::StepVgMean = std::move(StepVgMean);
-        model::StepDepthMean = std::move(StepDepthMean);
-        model::PipeRefVelocity = std::move(PipeRefVelocity);
-        run.assignedAir.marks = std::move(assignedAir);
-    }
-};
-
-// What one pipe left outside its rows, entered in calculation order after the pass.
+// What one pipe left outside its rows, entered in calculation order after the
+// pass, and the rows it may write as they stood before it ran, kept until it
+// is settled.
 struct PipeOutcome {
     bool computed = false;
     double stepTime = 0;
     RunWarningBuffer warnings;
     std::vector<std::array<double, 3>> jumps;
-};
-
-// One worker of the process pass: its context (GraphWorker), its pipe
-// computer and the profile of the latest pipe (in calculation order) it
-// computed one for.
-struct PassWorker : GraphWorker {
-    std::unique_ptr<PipeComputer> computer;
-    std::size_t profilePosition = kNone;
+    PipeRows writes;
+    SavedRows before;
+    // The backwater profile the pipe computed last, if it computed one.
+    bool profiled = false;
     std::vector<model::BWhydraulicType> profile;
     std::uint32_t profileCount = 0;
+};
+
+// One worker of the process pass: its context (GraphWorker) and its pipe
+// computer.
+struct PassWorker : GraphWorker {
+    std::unique_ptr<PipeComputer> computer;
     // The working values the latest pipe (in calculation order) of this
     // worker left in its context, and that pipe's position.
     std::size_t scratchPosition = kNone;
@@ -121,32 +65,70 @@ struct PassWorker : GraphWorker {
 } // namespace
 
 ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& start, std::uint32_t threads,
-                                           EngineHost& host, bool showProgress, const PipeComputerFactory& make) {
+                                           EngineHost& host, bool showProgress, const PipeComputerFactory& make,
+                                           std::uint32_t& resumeAt) {
     const auto& r = model::ProjectSetupRecord;
+    resumeAt = 0;
     // Sized now, so that no worker's mark resizes the shared marks.
     if (!run.assignedAir.sized(model::PipeLayout.size(), r.nSteps)) run.assignedAir.reset(model::PipeLayout.size(), r.nSteps);
-    // The snapshot and the workers' contexts come on top of what the run
-    // holds; they are taken only when they fit well within the free memory.
+    // The workers' contexts and the saves come on top of what the run holds;
+    // the pass starts only when they fit well within the free memory.
     const std::uint64_t available =
         run.parallel.availableMemory > 0 ? run.parallel.availableMemory : base::availableMemoryBytes();
-    const std::uint64_t workerBytes = sizeof(RunContext) + run.hydraulics.BWsegments().size() * sizeof(model::BWhydraulicType);
-    if (available > 0 && PassSnapshot::bytesNeeded(run) + threads * workerBytes > available / 2)
-        return ParallelPassOutcome::NotStarted;
-    std::optional<PassSnapshot> before;
+    const std::uint64_t workerBytes = sizeof(PassWorker) + run.hydraulics.BWsegments().size() * sizeof(model::BWhydraulicType);
+    std::uint64_t budget = kSavedBytesPerWorker * threads;
+    if (available > 0) {
+        if (threads * workerBytes > available / 4) return ParallelPassOutcome::NotStarted;
+        budget = std::min(budget, available / 4);
+    }
+    if (run.parallel.savedBytesBudget > 0) budget = run.parallel.savedBytesBudget;
     std::vector<std::unique_ptr<PassWorker>> workers;
+    PipeGraph graph;
+    std::vector<PipeOutcome> outcomes;
+    GraphLimit limit;
     try {
-        before.emplace(run);
         workers.reserve(threads);
         for (std::uint32_t w = 0; w < threads; ++w) workers.push_back(std::make_unique<PassWorker>(run, make));
+        graph = buildProcessPassGraph();
+        outcomes.resize(graph.order.size());
+        limit.bytes.resize(graph.order.size());
+        for (std::size_t k = 0; k < graph.order.size(); ++k) {
+            outcomes[k].writes = processPassWrites(graph.order[k]);
+            limit.bytes[k] = SavedRows::bytesNeeded(outcomes[k].writes, run);
+        }
     } catch (const std::bad_alloc&) {
         return ParallelPassOutcome::NotStarted;
     }
-    const PipeGraph graph = buildProcessPassGraph();
     const std::size_t n = graph.order.size();
-    std::vector<PipeOutcome> outcomes(n);
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> finishedPipes{0};
     run.parallel.pipeSeconds.assign(n, 0.0);
+    run.parallel.savedBytesPeak = 0;
+
+    // A settled pipe can no longer be undone: its save goes, and its profile
+    // becomes the latest the pass has settled (what model::BWsegments holds
+    // after a pass on one thread that ended there).
+    std::vector<model::BWhydraulicType> settledProfile;
+    std::uint32_t settledProfileCount = 0;
+    bool anyProfile = false;
+    std::uint64_t savedBytes = 0;
+    std::mutex savedMutex;
+    limit.budget = budget;
+    limit.settled = [&](std::size_t k) {
+        PipeOutcome& outcome = outcomes[k];
+        {
+            const std::lock_guard<std::mutex> lock(savedMutex);
+            savedBytes -= limit.bytes[k];
+        }
+        outcome.before.release();
+        outcome.writes = PipeRows{};
+        if (outcome.profiled) {
+            settledProfile.swap(outcome.profile);
+            settledProfileCount = outcome.profileCount;
+            anyProfile = true;
+            outcome.profile = {};
+        }
+    };
 
     const auto work = [&](std::size_t k, std::uint32_t w) {
         if (stop.load(std::memory_order_acquire)) return true;
@@ -155,6 +137,12 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
         RunContext& ctx = worker.context;
         PipeOutcome& outcome = outcomes[k];
         const std::uint32_t p = graph.order[k];
+        outcome.before.take(outcome.writes, run);
+        {
+            const std::lock_guard<std::mutex> lock(savedMutex);
+            savedBytes += limit.bytes[k];
+            run.parallel.savedBytesPeak = std::max(run.parallel.savedBytesPeak, savedBytes);
+        }
         start.restore(ctx);
         const std::uint64_t profilesBefore = ctx.hydraulics.profilesComputed;
         const double started = base::now();
@@ -178,11 +166,10 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
         outcome.stepTime = ctx.hydraulics.StepTime;
         outcome.jumps.swap(ctx.hydraulics.HydJumpList);
         ctx.hydraulics.HydJumpList.clear();
-        if (ctx.hydraulics.profilesComputed != profilesBefore &&
-            (worker.profilePosition == kNone || k > worker.profilePosition)) {
-            worker.profilePosition = k;
-            worker.profile = worker.segments;
-            worker.profileCount = worker.segmentCount;
+        if (ctx.hydraulics.profilesComputed != profilesBefore) {
+            outcome.profiled = true;
+            outcome.profile.assign(worker.segments.begin(), worker.segments.end());
+            outcome.profileCount = worker.segmentCount;
         }
         if (worker.scratchPosition == kNone || k > worker.scratchPosition) {
             worker.scratchPosition = k;
@@ -193,7 +180,7 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
     };
 
     const double pipes = static_cast<double>(std::max<std::uint32_t>(r.nPipes, 1));
-    const std::size_t failedAt = runGraphKeepingHostLive(graph, threads, work, host, stop, [&] {
+    const std::size_t failedAt = runGraphKeepingHostLive(graph, threads, work, host, stop, &limit, [&] {
         if (!showProgress) return;
         const double share = static_cast<double>(finishedPipes.load(std::memory_order_acquire)) / pipes;
         host.setProgressPosition(static_cast<int>(base::roundHalfEven(share * host.progressMaximum())));
@@ -203,18 +190,30 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
     // all they wrote before what follows.
     (void)finishedPipes.load(std::memory_order_acquire);
 
+    // A pipe failed: every pipe from it on that has run is put back, the
+    // latest first (two pipes that wrote the same rows are related, and ran
+    // in calculation order), so that the arrays stand as a pass on one thread
+    // found them at the failing pipe; the caller goes on from there.
+    const std::size_t settledUpTo = failedAt < n ? failedAt : n;
     if (failedAt < n) {
-        before->restore(run);
-        return ParallelPassOutcome::Failed;
+        for (std::size_t k = n; k-- > failedAt;)
+            if (outcomes[k].computed) outcomes[k].before.putBack(run);
+        resumeAt = static_cast<std::uint32_t>(failedAt);
     }
     // The pipes' own leftovers in calculation order.
-    for (PipeOutcome& outcome : outcomes) {
+    for (std::size_t k = 0; k < settledUpTo; ++k) {
+        PipeOutcome& outcome = outcomes[k];
         if (!outcome.computed) continue;
         outcome.warnings.replay();
         run.hydraulics.HydJumpList.insert(run.hydraulics.HydJumpList.end(), outcome.jumps.begin(), outcome.jumps.end());
         model::ProjectSetupRecord.CurrentTime = outcome.stepTime;
         run.hydraulics.StepTime = outcome.stepTime;
     }
+    if (anyProfile) {
+        run.hydraulics.BWsegments() = std::move(settledProfile);
+        run.hydraulics.BWsegmentCount() = settledProfileCount;
+    }
+    if (failedAt < n) return ParallelPassOutcome::Failed;
     // The run's context goes on (into the backward gas pass) with what the
     // last pipe computed left in it, as after a pass on one thread.
     const PassWorker* last = nullptr;
@@ -222,14 +221,6 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
         if (w->scratchPosition != kNone && (last == nullptr || w->scratchPosition > last->scratchPosition))
             last = w.get();
     if (last != nullptr) last->scratch.restore(run);
-    const PassWorker* latest = nullptr;
-    for (const auto& w : workers)
-        if (w->profilePosition != kNone && (latest == nullptr || w->profilePosition > latest->profilePosition))
-            latest = w.get();
-    if (latest != nullptr) {
-        run.hydraulics.BWsegments() = latest->profile;
-        run.hydraulics.BWsegmentCount() = latest->profileCount;
-    }
     host.processPendingEvents();
     return stop.load() ? ParallelPassOutcome::Aborted : ParallelPassOutcome::Completed;
 }
@@ -248,13 +239,13 @@ GraphWorker::GraphWorker(RunContext& run) : context(run) {
 
 std::size_t runGraphKeepingHostLive(const PipeGraph& graph, std::uint32_t threads,
                                     const std::function<bool(std::size_t, std::uint32_t)>& work, EngineHost& host,
-                                    std::atomic<bool>& stop, const std::function<void()>& poll) {
+                                    std::atomic<bool>& stop, GraphLimit* limit, const std::function<void()>& poll) {
     std::size_t failedAt = graph.order.size();
     bool graphDone = false;
     std::mutex mutex;
     std::condition_variable doneSignal;
     std::thread graphThread([&] {
-        const std::size_t result = runPipeGraph(graph, threads, work);
+        const std::size_t result = runPipeGraph(graph, threads, work, limit);
         const std::lock_guard<std::mutex> lock(mutex);
         failedAt = result;
         graphDone = true;

@@ -19,15 +19,19 @@
 //    called from the calling thread only, which polls the workers while they
 //    compute; an Abort there stops the workers before their next pipe;
 //  - a pipe that fails: pipes after it in calculation order may already have
-//    run on other workers. The pass then puts back every model array it
-//    writes as it stood before the pass, and the caller computes the pass
-//    again one pipe after the other, which ends at the failing pipe with its
-//    termination message exactly as a serial run does.
-//  - that copy of the arrays is taken only when it fits in half the memory
-//    the system has free, and the workers' contexts with it; else the pass
-//    does not start and the caller computes it one pipe after the other, so
-//    that more threads never make a run fail for memory that one thread would
-//    not have needed.
+//    run on other workers. Before a pipe runs, the rows it may write are
+//    saved (PassRowSaves.h); on a failure every pipe from the failing one on
+//    that has run is put back from its save, and the caller computes the
+//    pass on from the failing pipe one pipe after the other, which ends there
+//    with its termination message exactly as a serial run does. A save is
+//    dropped once every pipe up to its own has run, and a pipe far ahead of
+//    the lowest one still running waits while the saves held would exceed
+//    their budget, so that the pass adds a bounded amount of memory to the
+//    run (a context and 24 MB of saves per worker);
+//  - the workers' contexts and the saves are counted against the memory the
+//    system has free: when they do not fit, the pass does not start and the
+//    caller computes it one pipe after the other, so that more threads never
+//    make a run fail for memory that one thread would not have needed.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -56,8 +60,8 @@ using PipeComputerFactory = std::function<std::unique_ptr<PipeComputer>(RunConte
 enum class ParallelPassOutcome {
     Completed, // every ordered pipe computed
     Aborted,   // Abort stopped it: the pipes computed are as the graph allowed
-    Failed,    // a pipe failed: the model arrays stand as before the pass
-    NotStarted, // the copy the pass keeps of the arrays does not fit in memory: nothing done
+    Failed,    // a pipe failed: the arrays stand as a pass on one thread found them at that pipe
+    NotStarted, // the workers' contexts do not fit in memory: nothing done
 };
 
 // A worker of a pass over the pipe graph: its own copy of the run context,
@@ -76,20 +80,23 @@ struct GraphWorker {
     explicit GraphWorker(RunContext& run);
 };
 
-// Runs `work` over `graph` on `threads` workers (runPipeGraph) on a thread of
-// its own. The calling thread meanwhile keeps the window live every 40 ms:
+// Runs `work` over `graph` on `threads` workers (runPipeGraph, with `limit`
+// when not null) on a thread of its own. The calling thread meanwhile keeps the window live every 40 ms:
 // `poll` (the progress bar), the host's pending events, and Abort, which sets
 // `stop` for the workers to see before their next pipe. Returns what
 // runPipeGraph returns.
 std::size_t runGraphKeepingHostLive(const PipeGraph& graph, std::uint32_t threads,
                                     const std::function<bool(std::size_t, std::uint32_t)>& work, EngineHost& host,
-                                    std::atomic<bool>& stop, const std::function<void()>& poll);
+                                    std::atomic<bool>& stop, GraphLimit* limit, const std::function<void()>& poll);
 
 // The process pass of the ordered pipes on `threads` workers (at least 2).
 // `run` is the run context after the preparation (stage 4), with its pass
 // clock on; every pipe starts from `start`. `showProgress` moves the progress
-// bar (a single run).
+// bar (a single run). After Failed, `resumeAt` is the position of the failing
+// pipe in calculation order, where the pass goes on one pipe after the other;
+// else 0.
 ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& start, std::uint32_t threads,
-                                           EngineHost& host, bool showProgress, const PipeComputerFactory& make);
+                                           EngineHost& host, bool showProgress, const PipeComputerFactory& make,
+                                           std::uint32_t& resumeAt);
 
 } // namespace corvane::engine

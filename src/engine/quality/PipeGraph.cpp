@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <queue>
 
 #include <oneapi/tbb/parallel_for_each.h>
 #include <oneapi/tbb/task_arena.h>
@@ -90,7 +94,44 @@ void relateValid(EdgeSet& edges, std::int32_t pipe, const List& list) {
         if (q >= 0) edges.relate(pipe, q);
 }
 
+// A pipe that writes the air of its downstream node itself.
+bool endsTheNetwork(const model::PipeLayoutType& rec) { return rec.DwStrPipeNo == 0 || bool(rec.IsEndPipe); }
+
 } // namespace
+
+PipeRows processPassWrites(std::uint32_t pipe) {
+    PipeRows rows;
+    if (pipe >= model::PipeLayout.size()) return rows;
+    const model::PipeLayoutType& rec = model::PipeLayout[pipe];
+    const std::size_t pipes = model::PipeLayout.size();
+    const auto addPipe = [&](std::int32_t q) {
+        if (q >= 0 && static_cast<std::size_t>(q) < pipes) rows.pipes.push_back(static_cast<std::uint32_t>(q));
+    };
+    addPipe(static_cast<std::int32_t>(pipe));
+    for (std::size_t k = 0; k < rec.UpStrPipeNo && k < rec.UpStrPipes.size(); ++k) addPipe(rec.UpStrPipes[k]);
+    for (const std::int32_t q : rec.HasUpstrDrop) addPipe(q);
+    for (const std::int32_t q : rec.HasUpstreamAngel) addPipe(q);
+    const auto validNode = [](std::int32_t n) {
+        return n >= 0 && static_cast<std::size_t>(n) < model::NodeVaried.size();
+    };
+    if (validNode(rec.UpNodeIDno)) {
+        rows.nodes.push_back(static_cast<std::uint32_t>(rec.UpNodeIDno));
+        for (const model::NodeVariedType& v : model::NodeVaried[static_cast<std::size_t>(rec.UpNodeIDno)]) {
+            for (std::size_t k = 0; k < v.nQgTo && k < v.QgToNodePipes.size(); ++k) addPipe(v.QgToNodePipes[k]);
+            for (std::size_t k = 0; k < v.nQwTo && k < v.QwToNodePipes.size(); ++k) addPipe(v.QwToNodePipes[k]);
+        }
+    }
+    if (endsTheNetwork(rec) && validNode(rec.DwNodeIDno)) rows.nodes.push_back(static_cast<std::uint32_t>(rec.DwNodeIDno));
+    for (const auto* list : {&model::RestrictionListMode1, &model::RestrictionListMode2})
+        for (const model::RestrictedType& entry : *list)
+            if (std::find(entry.DwPipes.begin(), entry.DwPipes.end(), static_cast<std::int32_t>(pipe)) != entry.DwPipes.end())
+                addPipe(static_cast<std::int32_t>(entry.PipeNo));
+    for (auto* v : {&rows.pipes, &rows.nodes}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    return rows;
+}
 
 PipeGraph buildProcessPassGraph() {
     const std::size_t pipes = model::PipeLayout.size();
@@ -116,7 +157,7 @@ PipeGraph buildProcessPassGraph() {
         // of the downstream node only the pipes leaving it read p, unless p
         // ends the network there and writes the node's air itself.
         relateNode(edges, self, rec.UpNodeIDno, true, true);
-        relateNode(edges, self, rec.DwNodeIDno, rec.DwStrPipeNo == 0, true);
+        relateNode(edges, self, rec.DwNodeIDno, endsTheNetwork(rec), true);
     }
     for (const auto* list : {&model::RestrictionListMode1, &model::RestrictionListMode2})
         for (const model::RestrictedType& entry : *list) {
@@ -164,9 +205,67 @@ double criticalPathCost(const PipeGraph& graph, const std::vector<double>& costs
 
 namespace corvane::engine {
 
+namespace {
+
+// The settling of positions and the admission of new ones under a
+// GraphLimit, shared by the threads of one runPipeGraph call.
+class Admission {
+public:
+    Admission(GraphLimit& limit, std::size_t positions)
+        : m_limit(limit), m_finished(positions, 0), m_admitted(positions, 0) {}
+
+    // Whether position k may start now; if not it is parked, to be handed
+    // back by settle() when there is room.
+    bool admit(std::size_t k) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_admitted[k] != 0) return true;
+        if (k != m_frontier && m_held + m_limit.bytes[k] > m_limit.budget) {
+            m_parked.push(k);
+            return false;
+        }
+        hold(k);
+        return true;
+    }
+
+    // Position k returned true: settles every position it completes the
+    // run of, and appends to `resume` the parked positions that fit now.
+    void finished(std::size_t k, std::vector<std::size_t>& resume) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_finished[k] = 1;
+        while (m_frontier < m_finished.size() && m_finished[m_frontier] != 0) {
+            if (m_limit.settled) m_limit.settled(m_frontier);
+            m_held -= m_limit.bytes[m_frontier];
+            ++m_frontier;
+        }
+        while (!m_parked.empty()) {
+            const std::size_t next = m_parked.top();
+            if (next != m_frontier && m_held + m_limit.bytes[next] > m_limit.budget) break;
+            m_parked.pop();
+            hold(next);
+            resume.push_back(next);
+        }
+    }
+
+private:
+    void hold(std::size_t k) {
+        m_admitted[k] = 1;
+        m_held += m_limit.bytes[k];
+    }
+
+    GraphLimit& m_limit;
+    std::mutex m_mutex;
+    std::vector<unsigned char> m_finished, m_admitted;
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> m_parked;
+    std::size_t m_frontier = 0;
+    std::uint64_t m_held = 0;
+};
+
+} // namespace
+
 std::size_t runPipeGraph(const PipeGraph& graph, std::uint32_t threads,
-                         const std::function<bool(std::size_t, std::uint32_t)>& work) {
+                         const std::function<bool(std::size_t, std::uint32_t)>& work, GraphLimit* limit) {
     const std::size_t n = graph.order.size();
+    if (limit != nullptr && limit->bytes.size() < n) limit->bytes.resize(n, 0);
     const auto attempt = [&work](std::size_t k, std::uint32_t worker) {
         try {
             return work(k, worker);
@@ -175,8 +274,10 @@ std::size_t runPipeGraph(const PipeGraph& graph, std::uint32_t threads,
         }
     };
     if (threads <= 1) {
-        for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t k = 0; k < n; ++k) {
             if (!attempt(k, 0)) return k;
+            if (limit != nullptr && limit->settled) limit->settled(k);
+        }
         return n;
     }
 
@@ -188,6 +289,8 @@ std::size_t runPipeGraph(const PipeGraph& graph, std::uint32_t threads,
         pending[k].store(static_cast<std::uint32_t>(graph.waitsFor[k].size()), std::memory_order_relaxed);
         if (graph.waitsFor[k].empty()) ready.push_back(k);
     }
+    std::optional<Admission> admission;
+    if (limit != nullptr) admission.emplace(*limit, n);
     std::atomic<std::size_t> firstFailure{n};
     // The loop starts from one item, n, that feeds the positions waiting for
     // nothing: every position then goes through the feeder alone, never
@@ -219,12 +322,18 @@ std::size_t runPipeGraph(const PipeGraph& graph, std::uint32_t threads,
             // this acquires them all here, whichever thread the scheduler
             // hands the position to.
             (void)pending[k].load(std::memory_order_acquire);
+            if (admission && !admission->admit(k)) return;
             const int slot = tbb::this_task_arena::current_thread_index();
             const auto worker = static_cast<std::uint32_t>(slot < 0 ? 0 : slot);
             if (!attempt(k, worker)) {
                 std::size_t seen = firstFailure.load(std::memory_order_acquire);
                 while (k < seen && !firstFailure.compare_exchange_weak(seen, k, std::memory_order_acq_rel)) {}
                 return;
+            }
+            if (admission) {
+                std::vector<std::size_t> resume;
+                admission->finished(k, resume);
+                for (const std::size_t r : resume) feeder.add(r);
             }
             for (const std::uint32_t next : graph.releases[k])
                 if (pending[next].fetch_sub(1, std::memory_order_acq_rel) == 1) feeder.add(next);

@@ -80,6 +80,21 @@ struct PipeGraph {
 // order, or indexes out of range, add no edge.
 PipeGraph buildProcessPassGraph();
 
+// The pipes and nodes whose rows one pipe's process pass may write: the pipe
+// itself; the pipes above it whose outlet the drop and junction release and
+// the inlet gas rewrite (UpStrPipes, HasUpstrDrop, HasUpstreamAngel, every
+// pipe entering its upstream node in any step, the restricted pipes whose
+// DwPipes hold it); its upstream node, and its downstream node when it ends
+// the network there. Every pipe and node listed is shared only with pipes the
+// graph relates to it, so a copy of these rows taken before the pipe runs
+// reads nothing another worker writes at the same time. Ascending, valid
+// indexes only.
+struct PipeRows {
+    std::vector<std::uint32_t> pipes;
+    std::vector<std::uint32_t> nodes;
+};
+PipeRows processPassWrites(std::uint32_t pipe);
+
 // The graph of the backward gas pass: positions in CalcOrderReversed order
 // (the last ordered pipe first), every edge of `forward` mirrored.
 PipeGraph reversedPipeGraph(const PipeGraph& forward);
@@ -102,7 +117,21 @@ namespace corvane::engine {
 // after it that were already running or done stay computed, which in order
 // they would not be: the caller restores them. Returns graph.order.size() when every position succeeded. An
 // exception thrown by work counts as a failure of its position.
+//
+// With `limit`, a position is settled once it and every position before it
+// have returned true: limit->settled(k) is called for each, in ascending
+// order, never two at a time. A position holds limit->bytes[k] from the time
+// it starts until it is settled, and starts only while what the started
+// positions hold stays within limit->budget; the lowest unsettled position
+// always starts, so the pass always goes on. A position that fails is never
+// settled, nor is any after it.
+struct GraphLimit {
+    std::vector<std::uint64_t> bytes;
+    std::uint64_t budget = 0;
+    std::function<void(std::size_t position)> settled;
+};
 std::size_t runPipeGraph(const PipeGraph& graph, std::uint32_t threads,
-                         const std::function<bool(std::size_t position, std::uint32_t worker)>& work);
+                         const std::function<bool(std::size_t position, std::uint32_t worker)>& work,
+                         GraphLimit* limit = nullptr);
 
 } // namespace corvane::engine

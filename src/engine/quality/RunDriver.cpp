@@ -435,17 +435,19 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
     PipeScratch passStart = PipeScratch::capture(run);
     passStart.state.pH = ProcessPass::storedValue("defaultpH");
     // On several threads the pipes run over their dependency graph. A pipe
-    // that fails there leaves the model arrays as they were before the pass,
-    // and the pass below computes them again one after the other, to end at
-    // that pipe with its message as a run on one thread does.
+    // that fails there leaves the model arrays as a pass on one thread finds
+    // them at that pipe, and the pass below goes on from it one pipe after
+    // the other, to end there with its message as a run on one thread does.
     bool serialPass = run.parallel.threads <= 1 || model::orderedPipeCount < 2;
+    std::uint32_t firstSerial = 0;
     if (!serialPass) {
         const ParallelPassOutcome outcome =
             runParallelProcessPass(run, passStart, run.parallel.threads, host, single && total >= 100,
-                                   [](RunContext& context) { return std::make_unique<ProcessPass>(context); });
+                                   [](RunContext& context) { return std::make_unique<ProcessPass>(context); },
+                                   firstSerial);
         serialPass = outcome == ParallelPassOutcome::Failed || outcome == ParallelPassOutcome::NotStarted;
     }
-    for (std::uint32_t k = 0; serialPass && k < model::orderedPipeCount; ++k) {
+    for (std::uint32_t k = firstSerial; serialPass && k < model::orderedPipeCount; ++k) {
         if (model::RunAborted) continue;
         const std::uint32_t p = model::CalcOrder[k];
         passStart.restore(run);

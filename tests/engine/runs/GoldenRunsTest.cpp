@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PassWriteCheck.h"
 #include "RunSupport.h"
 
 namespace {
@@ -203,6 +204,20 @@ TEST_P(GoldenRuns, ALaterRunOfASeriesEqualsARunOfItsOwn) {
     const auto alone = runTexts(p, {});
     const auto third = runTexts(p, {"--runs", "3"});
     for (const auto& [kind, text] : alone) EXPECT_TRUE(third.at(kind) == text) << name << " " << kind;
+}
+
+// What a pipe of the process pass writes of other pipes and nodes (its drop
+// release, its inlet gas, its nodes) lies within the rows the pass on several
+// threads saves for it and relates it to others by.
+TEST_P(GoldenRuns, EveryPipeWritesOnlyTheRowsThePassSavesForIt) {
+    if (updating()) GTEST_SKIP() << "the golden files are being written";
+    const std::string name = GetParam();
+    ProjectRun p;
+    buildCase(p, name);
+    std::size_t checked = 0;
+    const std::vector<std::string> strays = strayPassWrites(p.project(), checked);
+    EXPECT_EQ(checked, corvane::model::orderedPipeCount) << name;
+    EXPECT_TRUE(strays.empty()) << name << ": " << (strays.empty() ? std::string() : strays.front());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenRuns, ::testing::ValuesIn(caseNames()),

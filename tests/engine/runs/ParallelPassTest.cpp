@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "GeneratedSewer.h"
+#include "PassWriteCheck.h"
 #include "RunSupport.h"
 #include "base/DateTime.h"
 #include "engine/quality/RecordingEngineHost.h"
@@ -151,6 +152,18 @@ TEST(ParallelPass, EndsAtAFailingPipeAsTheSerialPassDoes) {
     }
 }
 
+// The generated sewer's pumping stations, force mains and junctions write
+// of other pipes only within the rows the pass saves for each pipe.
+TEST(ParallelPass, EveryPipeOfAGeneratedSewerWritesOnlyTheRowsThePassSavesForIt) {
+    ProjectRun p;
+    buildSewer(p, 400);
+    std::size_t checked = 0;
+    const std::vector<std::string> strays = strayPassWrites(p.project(), checked);
+    EXPECT_EQ(checked, model::orderedPipeCount);
+    EXPECT_GT(checked, 300u);
+    EXPECT_TRUE(strays.empty()) << strays.size() << " rows, first: " << (strays.empty() ? "" : strays.front());
+}
+
 // ---- Abort in the middle of a parallel pass -----------------------------------------
 
 // Sets Abort at the n-th pending-message point of the process pass.
@@ -177,7 +190,8 @@ struct ArrayBytes {
 };
 
 ArrayBytes runInProcess(const std::string& project, std::uint32_t threads, int abortAt, bool& aborted,
-                        std::uint64_t availableMemory = 0, std::size_t* pipesTimed = nullptr) {
+                        std::uint64_t availableMemory = 0, std::size_t* pipesTimed = nullptr,
+                        std::uint64_t savedBudget = 0, std::uint64_t* savedPeak = nullptr) {
     RecordingBuilderUi ui;
     EXPECT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
     model::RunCount = 1;
@@ -187,12 +201,14 @@ ArrayBytes runInProcess(const std::string& project, std::uint32_t threads, int a
     engine::RunContext context;
     context.parallel.threads = threads;
     context.parallel.availableMemory = availableMemory;
+    context.parallel.savedBytesBudget = savedBudget;
     engine::RunCommandOptions options;
     options.seed = 5;
     engine::RunIt(context, host, options);
     aborted = model::RunAborted;
     model::RunAborted = false;
     if (pipesTimed != nullptr) *pipesTimed = context.parallel.pipeSeconds.size();
+    if (savedPeak != nullptr) *savedPeak = context.parallel.savedBytesPeak;
     std::vector<unsigned char> nodes;
     for (const auto& row : model::NodeVaried)
         for (const model::NodeVariedType& v : row) {
@@ -230,6 +246,31 @@ TEST(ParallelPass, WithoutMemoryForItsCopyThePassRunsOnOneThread) {
     EXPECT_EQ(timed, 0u) << "the pass kept to one thread";
     EXPECT_FALSE(aborted);
     EXPECT_TRUE(tight == parallel);
+}
+
+// The saves of the pipes not yet settled stay within their budget: pipes far
+// ahead of the lowest one running wait, down to one pipe at a time, and the
+// bytes stay those of every other run.
+TEST(ParallelPass, KeepsItsSavesWithinTheirBudget) {
+    ProjectRun p;
+    buildSewer(p, 600);
+    bool aborted = false;
+    runInProcess(p.project(), 1, 0, aborted); // writes the hydraulics cache
+    const ArrayBytes serial = runInProcess(p.project(), 1, 0, aborted);
+    std::uint64_t free = 0;
+    std::size_t timed = 0;
+    EXPECT_TRUE(runInProcess(p.project(), 8, 0, aborted, 0, &timed, 0, &free) == serial);
+    ASSERT_GT(free, 0u);
+    for (const std::uint64_t budget : {free / 8, std::uint64_t{1}}) {
+        SCOPED_TRACE(budget);
+        std::uint64_t peak = 0;
+        EXPECT_TRUE(runInProcess(p.project(), 8, 0, aborted, 0, &timed, budget, &peak) == serial);
+        EXPECT_GT(timed, 0u) << "the pass ran on its workers";
+        EXPECT_GT(peak, 0u);
+        // The lowest unsettled pipe always runs, whatever it holds.
+        EXPECT_LE(peak, std::max(budget, free / 8) + free / 8);
+        EXPECT_LT(peak, free);
+    }
 }
 
 } // namespace
