@@ -139,7 +139,9 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
         const std::uint32_t p = graph.order[k];
         outcome.before.take(outcome.writes, run);
         {
+            // What the save really holds replaces the estimate it was admitted with.
             const std::lock_guard<std::mutex> lock(savedMutex);
+            limit.bytes[k] = outcome.before.bytes();
             savedBytes += limit.bytes[k];
             run.parallel.savedBytesPeak = std::max(run.parallel.savedBytesPeak, savedBytes);
         }

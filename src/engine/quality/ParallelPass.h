@@ -27,7 +27,9 @@
 //    dropped once every pipe up to its own has run, and a pipe far ahead of
 //    the lowest one still running waits while the saves held would exceed
 //    their budget, so that the pass adds a bounded amount of memory to the
-//    run (a context and 24 MB of saves per worker);
+//    run (a context and 24 MB of saves per worker). A save that finds no
+//    memory stops the pass at its pipe before the pipe has run, and the
+//    caller goes on from there one pipe after the other in the same way;
 //  - the workers' contexts and the saves are counted against the memory the
 //    system has free: when they do not fit, the pass does not start and the
 //    caller computes it one pipe after the other, so that more threads never

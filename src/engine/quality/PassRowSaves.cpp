@@ -1,7 +1,9 @@
 #include "engine/quality/PassRowSaves.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
+#include <span>
+#include <type_traits>
 
 #include "model/Globals.h"
 
@@ -9,105 +11,115 @@ namespace corvane::engine {
 
 namespace {
 
-// The per-pipe float arrays of the step means, in the order they are saved.
-std::array<model::PipeStepArray<float>*, 6> meanArrays() {
-    return {&model::WallShear,  &model::StepCorrosionMax, &model::StepCorrosionMean,
-            &model::StepVwMean, &model::StepVgMean,       &model::StepDepthMean};
-}
+constexpr std::size_t kWord = sizeof(std::uint64_t);
 
-// The rows of `array` listed in `rows` (those it has) appended to `out`.
-template <class Array, class T>
-void copyRows(const Array& array, const std::vector<std::uint32_t>& rows, std::vector<T>& out) {
-    for (const std::uint32_t r : rows)
-        if (r < array.size()) out.insert(out.end(), array[r].begin(), array[r].end());
-}
-
-// Puts back rows appended by copyRows from `in` at `offset`; returns the offset after them.
-template <class Array, class T>
-std::size_t putRows(Array& array, const std::vector<std::uint32_t>& rows, const std::vector<T>& in, std::size_t offset) {
-    for (const std::uint32_t r : rows)
-        if (r < array.size()) {
-            auto row = array[r];
-            std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(offset), row.size(), row.begin());
-            offset += row.size();
-        }
-    return offset;
-}
-
+// The row of `array` for `row` as bytes, empty when the array has no such row.
 template <class Array>
-std::uint64_t rowBytes(const Array& array, const std::vector<std::uint32_t>& rows) {
-    std::uint64_t bytes = 0;
-    for (const std::uint32_t r : rows)
-        if (r < array.size()) bytes += array[r].size_bytes();
-    return bytes;
+std::span<std::byte> rowOf(Array& array, std::uint32_t row) {
+    if (row >= array.size()) return {};
+    return std::as_writable_bytes(array[row]);
+}
+
+template <class T>
+std::span<std::byte> entryOf(std::vector<T>& v, std::uint32_t row) {
+    if (row >= v.size()) return {};
+    return std::as_writable_bytes(std::span<T>(&v[row], 1));
+}
+
+// The marks of `pipe` as bytes: writable when `air` is.
+template <class Air>
+auto marksOf(Air& air, std::uint32_t pipe) {
+    using Mark = std::remove_reference_t<decltype(air.marks[0])>;
+    std::span<Mark> marks;
+    if (air.steps > 0 && (static_cast<std::size_t>(pipe) + 1) * air.steps <= air.marks.size())
+        marks = std::span<Mark>(air.marks.data() + pipe * air.steps, air.steps);
+    if constexpr (std::is_const_v<Mark>)
+        return std::as_bytes(marks);
+    else
+        return std::as_writable_bytes(marks);
+}
+
+// Every row of a save, in the order it is packed: the pipe's own rows, the
+// upstream pipes' rows the pass writes, the nodes' rows.
+template <class Air, class F>
+void forEachRow(const PipeRows& rows, Air& air, F&& f) {
+    const std::uint32_t p = rows.pipe;
+    f(rowOf(model::PipeFlowPar, p));
+    f(rowOf(model::GasHydraulics, p));
+    f(rowOf(model::VarParEnd, p));
+    f(rowOf(model::VarParCstartPlot, p));
+    for (auto* a : {&model::WallShear, &model::StepCorrosionMax, &model::StepCorrosionMean, &model::StepVwMean,
+                    &model::StepVgMean, &model::StepDepthMean})
+        f(rowOf(*a, p));
+    f(entryOf(model::PipeResults, p));
+    f(entryOf(model::PipeRefVelocity, p));
+    f(marksOf(air, p));
+    for (const std::uint32_t u : rows.upstream) {
+        f(rowOf(model::PipeFlowPar, u));
+        f(rowOf(model::GasHydraulics, u));
+        f(rowOf(model::VarParEnd, u));
+        f(entryOf(model::PipeResults, u));
+        f(marksOf(air, u));
+    }
+    for (const std::uint32_t n : rows.nodes) f(rowOf(model::NodeVaried, n));
 }
 
 } // namespace
 
 std::uint64_t SavedRows::bytesNeeded(const PipeRows& rows, const RunContext& run) {
-    const auto& p = rows.pipes;
-    std::uint64_t bytes = sizeof(SavedRows) + (p.size() + rows.nodes.size()) * sizeof(std::uint32_t);
-    bytes += rowBytes(model::PipeFlowPar, p) + rowBytes(model::WaterHydraulics, p) + rowBytes(model::GasHydraulics, p) +
-             rowBytes(model::VarParEnd, p) + rowBytes(model::VarParCstartPlot, p) + rowBytes(model::NodeVaried, rows.nodes);
-    for (const auto* a : meanArrays()) bytes += rowBytes(*a, p);
-    for (const std::uint32_t q : p) {
-        bytes += sizeof(model::PipeResultsType) + sizeof(double) + run.assignedAir.steps;
-        if (q < model::GasWater.size()) bytes += model::GasWater[q].size() * sizeof(model::GasWaterVar);
-    }
+    std::uint64_t bytes = sizeof(SavedRows) + (rows.upstream.size() + rows.nodes.size()) * sizeof(std::uint32_t);
+    forEachRow(rows, run.assignedAir, [&bytes](auto row) {
+        const std::size_t words = (row.size() + kWord - 1) / kWord;
+        bytes += words * kWord + (words + 63) / 64 * kWord;
+    });
+    if (rows.pipe < model::GasWater.size()) bytes += model::GasWater[rows.pipe].size() * sizeof(model::GasWaterVar);
     return bytes;
+}
+
+void SavedRows::pack(const void* from, std::size_t bytes) {
+    const auto* in = static_cast<const std::byte*>(from);
+    for (std::size_t at = 0; at < bytes; at += kWord) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, in + at, std::min(kWord, bytes - at));
+        if (m_words % 64 == 0) m_present.push_back(0);
+        if (word != 0) {
+            m_present.back() |= std::uint64_t{1} << (m_words % 64);
+            m_values.push_back(word);
+        }
+        ++m_words;
+    }
+}
+
+void SavedRows::unpack(void* to, std::size_t bytes, Cursor& at) const {
+    auto* out = static_cast<std::byte*>(to);
+    for (std::size_t offset = 0; offset < bytes; offset += kWord, ++at.word) {
+        std::uint64_t word = 0;
+        if ((m_present[at.word / 64] >> (at.word % 64)) & 1) word = m_values[at.value++];
+        std::memcpy(out + offset, &word, std::min(kWord, bytes - offset));
+    }
 }
 
 void SavedRows::take(const PipeRows& rows, const RunContext& run) {
     release();
-    m_pipes = rows.pipes;
-    m_nodes = rows.nodes;
-    const AssignedAirWork& air = run.assignedAir;
-    for (const std::uint32_t q : m_pipes) {
-        m_results.push_back(q < model::PipeResults.size() ? model::PipeResults[q] : model::PipeResultsType{});
-        m_refVelocity.push_back(q < model::PipeRefVelocity.size() ? model::PipeRefVelocity[q] : 0.0);
-        m_profiles.push_back(q < model::GasWater.size() ? model::GasWater[q] : std::vector<model::GasWaterVar>{});
-        if (air.steps > 0 && (q + 1) * air.steps <= air.marks.size()) {
-            const auto first = air.marks.begin() + static_cast<std::ptrdiff_t>(q * air.steps);
-            m_marks.insert(m_marks.end(), first, first + static_cast<std::ptrdiff_t>(air.steps));
-        }
-    }
-    copyRows(model::PipeFlowPar, m_pipes, m_flowPar);
-    copyRows(model::WaterHydraulics, m_pipes, m_water);
-    copyRows(model::GasHydraulics, m_pipes, m_gas);
-    copyRows(model::VarParEnd, m_pipes, m_outlet);
-    copyRows(model::VarParCstartPlot, m_pipes, m_inlet);
-    for (const auto* a : meanArrays()) copyRows(*a, m_pipes, m_means);
-    copyRows(model::NodeVaried, m_nodes, m_nodeRows);
+    m_rows = rows;
+    forEachRow(m_rows, run.assignedAir, [this](auto row) { pack(row.data(), row.size()); });
+    m_values.shrink_to_fit();
+    if (rows.pipe < model::GasWater.size()) m_profile = model::GasWater[rows.pipe];
     m_taken = true;
 }
 
 void SavedRows::putBack(RunContext& run) const {
     if (!m_taken) return;
-    AssignedAirWork& air = run.assignedAir;
-    std::size_t marks = 0;
-    for (std::size_t i = 0; i < m_pipes.size(); ++i) {
-        const std::uint32_t q = m_pipes[i];
-        if (q < model::PipeResults.size()) model::PipeResults[q] = m_results[i];
-        if (q < model::PipeRefVelocity.size()) model::PipeRefVelocity[q] = m_refVelocity[i];
-        if (q < model::GasWater.size()) model::GasWater[q] = m_profiles[i];
-        if (air.steps > 0 && (q + 1) * air.steps <= air.marks.size()) {
-            std::copy_n(m_marks.begin() + static_cast<std::ptrdiff_t>(marks), air.steps,
-                        air.marks.begin() + static_cast<std::ptrdiff_t>(q * air.steps));
-            marks += air.steps;
-        }
-    }
-    putRows(model::PipeFlowPar, m_pipes, m_flowPar, 0);
-    putRows(model::WaterHydraulics, m_pipes, m_water, 0);
-    putRows(model::GasHydraulics, m_pipes, m_gas, 0);
-    putRows(model::VarParEnd, m_pipes, m_outlet, 0);
-    putRows(model::VarParCstartPlot, m_pipes, m_inlet, 0);
-    std::size_t offset = 0;
-    for (auto* a : meanArrays()) offset = putRows(*a, m_pipes, m_means, offset);
-    putRows(model::NodeVaried, m_nodes, m_nodeRows, 0);
+    Cursor at;
+    forEachRow(m_rows, run.assignedAir, [&](std::span<std::byte> row) { unpack(row.data(), row.size(), at); });
+    if (m_rows.pipe < model::GasWater.size()) model::GasWater[m_rows.pipe] = m_profile;
 }
 
-void SavedRows::release() {
-    *this = SavedRows{};
+void SavedRows::release() { *this = SavedRows{}; }
+
+std::uint64_t SavedRows::bytes() const {
+    return sizeof(SavedRows) + (m_rows.upstream.capacity() + m_rows.nodes.capacity()) * sizeof(std::uint32_t) +
+           (m_present.capacity() + m_values.capacity()) * kWord + m_profile.capacity() * sizeof(model::GasWaterVar);
 }
 
 } // namespace corvane::engine

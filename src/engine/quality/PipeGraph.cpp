@@ -8,6 +8,7 @@
 #include <optional>
 #include <queue>
 
+#include <oneapi/tbb/concurrent_priority_queue.h>
 #include <oneapi/tbb/parallel_for_each.h>
 #include <oneapi/tbb/task_arena.h>
 
@@ -101,13 +102,14 @@ bool endsTheNetwork(const model::PipeLayoutType& rec) { return rec.DwStrPipeNo =
 
 PipeRows processPassWrites(std::uint32_t pipe) {
     PipeRows rows;
+    rows.pipe = pipe;
     if (pipe >= model::PipeLayout.size()) return rows;
     const model::PipeLayoutType& rec = model::PipeLayout[pipe];
     const std::size_t pipes = model::PipeLayout.size();
     const auto addPipe = [&](std::int32_t q) {
-        if (q >= 0 && static_cast<std::size_t>(q) < pipes) rows.pipes.push_back(static_cast<std::uint32_t>(q));
+        if (q >= 0 && static_cast<std::size_t>(q) < pipes && static_cast<std::uint32_t>(q) != pipe)
+            rows.upstream.push_back(static_cast<std::uint32_t>(q));
     };
-    addPipe(static_cast<std::int32_t>(pipe));
     for (std::size_t k = 0; k < rec.UpStrPipeNo && k < rec.UpStrPipes.size(); ++k) addPipe(rec.UpStrPipes[k]);
     for (const std::int32_t q : rec.HasUpstrDrop) addPipe(q);
     for (const std::int32_t q : rec.HasUpstreamAngel) addPipe(q);
@@ -126,7 +128,7 @@ PipeRows processPassWrites(std::uint32_t pipe) {
         for (const model::RestrictedType& entry : *list)
             if (std::find(entry.DwPipes.begin(), entry.DwPipes.end(), static_cast<std::int32_t>(pipe)) != entry.DwPipes.end())
                 addPipe(static_cast<std::int32_t>(entry.PipeNo));
-    for (auto* v : {&rows.pipes, &rows.nodes}) {
+    for (auto* v : {&rows.upstream, &rows.nodes}) {
         std::sort(v->begin(), v->end());
         v->erase(std::unique(v->begin(), v->end()), v->end());
     }
@@ -212,7 +214,7 @@ namespace {
 class Admission {
 public:
     Admission(GraphLimit& limit, std::size_t positions)
-        : m_limit(limit), m_finished(positions, 0), m_admitted(positions, 0) {}
+        : m_limit(limit), m_finished(positions, 0), m_admitted(positions, 0), m_charged(positions, 0) {}
 
     // Whether position k may start now; if not it is parked, to be handed
     // back by settle() when there is room.
@@ -232,6 +234,7 @@ public:
     void finished(std::size_t k, std::vector<std::size_t>& resume) {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_finished[k] = 1;
+        m_held = m_held - m_charged[k] + m_limit.bytes[k];
         while (m_frontier < m_finished.size() && m_finished[m_frontier] != 0) {
             if (m_limit.settled) m_limit.settled(m_frontier);
             m_held -= m_limit.bytes[m_frontier];
@@ -249,12 +252,14 @@ public:
 private:
     void hold(std::size_t k) {
         m_admitted[k] = 1;
-        m_held += m_limit.bytes[k];
+        m_charged[k] = m_limit.bytes[k];
+        m_held += m_charged[k];
     }
 
     GraphLimit& m_limit;
     std::mutex m_mutex;
     std::vector<unsigned char> m_finished, m_admitted;
+    std::vector<std::uint64_t> m_charged; // what each admitted position was counted with
     std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> m_parked;
     std::size_t m_frontier = 0;
     std::uint64_t m_held = 0;
@@ -292,6 +297,7 @@ std::size_t runPipeGraph(const PipeGraph& graph, std::uint32_t threads,
     std::optional<Admission> admission;
     if (limit != nullptr) admission.emplace(*limit, n);
     std::atomic<std::size_t> firstFailure{n};
+    tbb::concurrent_priority_queue<std::size_t, std::greater<>> readyQueue;
     // The loop starts from one item, n, that feeds the positions waiting for
     // nothing: every position then goes through the feeder alone, never
     // through a split range.
@@ -316,6 +322,13 @@ std::size_t runPipeGraph(const PipeGraph& graph, std::uint32_t threads,
             }
             // After a failure only the positions before it still run, as in
             // order every one of them would have run.
+            // The item only says that a position is ready: the lowest ready
+            // one runs. The pass so keeps close to calculation order, which
+            // keeps few pipes unsettled, and with the graph's short longest
+            // chain any order keeps the workers busy. (Every item puts one
+            // position in and takes one out, so the queue is never empty here.)
+            readyQueue.push(k);
+            if (!readyQueue.try_pop(k)) return;
             if (k > firstFailure.load(std::memory_order_acquire)) return;
             // Everything the positions it waits for wrote happens before
             // this one starts: each released its count with fetch_sub, and

@@ -80,17 +80,20 @@ struct PipeGraph {
 // order, or indexes out of range, add no edge.
 PipeGraph buildProcessPassGraph();
 
-// The pipes and nodes whose rows one pipe's process pass may write: the pipe
-// itself; the pipes above it whose outlet the drop and junction release and
-// the inlet gas rewrite (UpStrPipes, HasUpstrDrop, HasUpstreamAngel, every
-// pipe entering its upstream node in any step, the restricted pipes whose
-// DwPipes hold it); its upstream node, and its downstream node when it ends
-// the network there. Every pipe and node listed is shared only with pipes the
-// graph relates to it, so a copy of these rows taken before the pipe runs
-// reads nothing another worker writes at the same time. Ascending, valid
-// indexes only.
+// The rows one pipe's process pass may write: its own rows of every array
+// the pass writes (never WaterHydraulics, which no pipe of the pass writes);
+// of the pipes above it whose outlet its drop and junction release and its
+// inlet gas rewrite (UpStrPipes, HasUpstrDrop, HasUpstreamAngel, every pipe
+// entering its upstream node in any step, the restricted pipes whose DwPipes
+// hold it) only VarParEnd, GasHydraulics, PipeFlowPar, PipeResults and the
+// assigned-air marks; the varied values of its upstream node, and of its
+// downstream node when it ends the network there. Every pipe and node listed
+// is shared only with pipes the graph relates to it, so a copy of these rows
+// taken before the pipe runs reads nothing another worker writes at the same
+// time. Ascending, valid indexes only; `upstream` does not hold `pipe`.
 struct PipeRows {
-    std::vector<std::uint32_t> pipes;
+    std::uint32_t pipe = 0;
+    std::vector<std::uint32_t> upstream;
     std::vector<std::uint32_t> nodes;
 };
 PipeRows processPassWrites(std::uint32_t pipe);
@@ -124,7 +127,9 @@ namespace corvane::engine {
 // it starts until it is settled, and starts only while what the started
 // positions hold stays within limit->budget; the lowest unsettled position
 // always starts, so the pass always goes on. A position that fails is never
-// settled, nor is any after it.
+// settled, nor is any after it. bytes[k] is what position k is admitted
+// with; work may set it to what the position really holds before it returns
+// (the position holds that from then on).
 struct GraphLimit {
     std::vector<std::uint64_t> bytes;
     std::uint64_t budget = 0;

@@ -97,6 +97,15 @@ private:
         return c;
     }
 
+    // Which rows of array a (in the order take() lists them) a pipe may
+    // write: its own, but no WaterHydraulics; of the pipes above it the
+    // outlet, the air flow, the flow parameters, the results and the marks.
+    static constexpr const char* kNames[] = {"PipeFlowPar", "WaterHydraulics", "GasHydraulics", "VarParEnd",
+                                             "VarParCstartPlot", "WallShear", "StepCorrosionMax", "StepCorrosionMean",
+                                             "StepVwMean", "StepVgMean", "StepDepthMean", "PipeRefVelocity",
+                                             "PipeResults", "GasWater", "assigned-air marks"};
+    static bool upstreamMayWrite(std::size_t a) { return a == 0 || a == 2 || a == 3 || a == 12 || a == 14; }
+
     void compare(std::uint32_t pipe, const Copy& now) {
         const engine::PipeRows rows = engine::processPassWrites(pipe);
         const auto listed = [](const std::vector<std::uint32_t>& v, std::size_t r) {
@@ -104,11 +113,13 @@ private:
         };
         const std::string name = model::PipeLayout[pipe].PipeName.utf8();
         for (std::size_t a = 0; a < now.pipeArrays.size(); ++a)
-            for (std::size_t r = 0; r < now.pipeArrays[a].size(); ++r)
-                if (r >= m_before.pipeArrays[a].size() || now.pipeArrays[a][r] != m_before.pipeArrays[a][r])
-                    if (!listed(rows.pipes, r))
-                        strays.push_back(name + " wrote array " + std::to_string(a) + " of pipe " +
-                                         model::PipeLayout[r].PipeName.utf8());
+            for (std::size_t r = 0; r < now.pipeArrays[a].size(); ++r) {
+                if (r < m_before.pipeArrays[a].size() && now.pipeArrays[a][r] == m_before.pipeArrays[a][r]) continue;
+                const bool own = r == pipe && a != 1;
+                const bool upstream = listed(rows.upstream, r) && upstreamMayWrite(a);
+                if (!own && !upstream)
+                    strays.push_back(name + " wrote " + kNames[a] + " of pipe " + model::PipeLayout[r].PipeName.utf8());
+            }
         for (std::size_t r = 0; r < now.nodes.size(); ++r)
             if (r >= m_before.nodes.size() || now.nodes[r] != m_before.nodes[r])
                 if (!listed(rows.nodes, r)) strays.push_back(name + " wrote node " + std::to_string(r));
