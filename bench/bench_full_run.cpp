@@ -156,6 +156,7 @@ struct PassTimes {
     double passSeconds = 0;     // from the process pass to the end of the run
     double pipeSeconds = 0;     // the pipes' own times added up (several threads only)
     double criticalSeconds = 0; // the longest chain of them in the pipe graph
+    double savedBytes = 0;      // the most the pass's saves held at once (several threads only)
 };
 
 // One run command on the project; `fresh` forces the hydraulics to be
@@ -178,6 +179,7 @@ bool runOnce(const std::string& projectFile, bool fresh, std::uint32_t threads, 
         times->pipeSeconds = 0;
         for (const double c : costs) times->pipeSeconds += c;
         if (!costs.empty()) times->criticalSeconds = engine::criticalPathCost(engine::buildProcessPassGraph(), costs);
+        times->savedBytes = static_cast<double>(run.parallel.savedBytesPeak);
     }
     return ok;
 }
@@ -371,6 +373,7 @@ void BM_FullRunThreads(benchmark::State& state) {
     state.counters["pass s"] = last.pass.passSeconds;
     state.counters["pipes s"] = last.pass.pipeSeconds;
     state.counters["critical s"] = last.pass.criticalSeconds;
+    state.counters["saves MB"] = last.pass.savedBytes / (1024.0 * 1024.0);
 }
 
 BENCHMARK(BM_FullRunThreads)

@@ -43,17 +43,18 @@ auto marksOf(Air& air, std::uint32_t pipe) {
 // upstream pipes' rows the pass writes, the nodes' rows.
 template <class Air, class F>
 void forEachRow(const PipeRows& rows, Air& air, F&& f) {
-    const std::uint32_t p = rows.pipe;
-    f(rowOf(model::PipeFlowPar, p));
-    f(rowOf(model::GasHydraulics, p));
-    f(rowOf(model::VarParEnd, p));
-    f(rowOf(model::VarParCstartPlot, p));
-    for (auto* a : {&model::WallShear, &model::StepCorrosionMax, &model::StepCorrosionMean, &model::StepVwMean,
-                    &model::StepVgMean, &model::StepDepthMean})
-        f(rowOf(*a, p));
-    f(entryOf(model::PipeResults, p));
-    f(entryOf(model::PipeRefVelocity, p));
-    f(marksOf(air, p));
+    for (const std::uint32_t p : rows.pipes) {
+        f(rowOf(model::PipeFlowPar, p));
+        f(rowOf(model::GasHydraulics, p));
+        f(rowOf(model::VarParEnd, p));
+        f(rowOf(model::VarParCstartPlot, p));
+        for (auto* a : {&model::WallShear, &model::StepCorrosionMax, &model::StepCorrosionMean, &model::StepVwMean,
+                        &model::StepVgMean, &model::StepDepthMean})
+            f(rowOf(*a, p));
+        f(entryOf(model::PipeResults, p));
+        f(entryOf(model::PipeRefVelocity, p));
+        f(marksOf(air, p));
+    }
     for (const std::uint32_t u : rows.upstream) {
         f(rowOf(model::PipeFlowPar, u));
         f(rowOf(model::GasHydraulics, u));
@@ -67,12 +68,14 @@ void forEachRow(const PipeRows& rows, Air& air, F&& f) {
 } // namespace
 
 std::uint64_t SavedRows::bytesNeeded(const PipeRows& rows, const RunContext& run) {
-    std::uint64_t bytes = sizeof(SavedRows) + (rows.upstream.size() + rows.nodes.size()) * sizeof(std::uint32_t);
+    std::uint64_t bytes =
+        sizeof(SavedRows) + (rows.pipes.size() + rows.upstream.size() + rows.nodes.size()) * sizeof(std::uint32_t);
     forEachRow(rows, run.assignedAir, [&bytes](auto row) {
         const std::size_t words = (row.size() + kWord - 1) / kWord;
         bytes += words * kWord + (words + 63) / 64 * kWord;
     });
-    if (rows.pipe < model::GasWater.size()) bytes += model::GasWater[rows.pipe].size() * sizeof(model::GasWaterVar);
+    for (const std::uint32_t p : rows.pipes)
+        if (p < model::GasWater.size()) bytes += model::GasWater[p].size() * sizeof(model::GasWaterVar);
     return bytes;
 }
 
@@ -104,7 +107,8 @@ void SavedRows::take(const PipeRows& rows, const RunContext& run) {
     m_rows = rows;
     forEachRow(m_rows, run.assignedAir, [this](auto row) { pack(row.data(), row.size()); });
     m_values.shrink_to_fit();
-    if (rows.pipe < model::GasWater.size()) m_profile = model::GasWater[rows.pipe];
+    for (const std::uint32_t p : m_rows.pipes)
+        m_profiles.push_back(p < model::GasWater.size() ? model::GasWater[p] : std::vector<model::GasWaterVar>{});
     m_taken = true;
 }
 
@@ -112,14 +116,18 @@ void SavedRows::putBack(RunContext& run) const {
     if (!m_taken) return;
     Cursor at;
     forEachRow(m_rows, run.assignedAir, [&](std::span<std::byte> row) { unpack(row.data(), row.size(), at); });
-    if (m_rows.pipe < model::GasWater.size()) model::GasWater[m_rows.pipe] = m_profile;
+    for (std::size_t i = 0; i < m_rows.pipes.size(); ++i)
+        if (m_rows.pipes[i] < model::GasWater.size()) model::GasWater[m_rows.pipes[i]] = m_profiles[i];
 }
 
 void SavedRows::release() { *this = SavedRows{}; }
 
 std::uint64_t SavedRows::bytes() const {
-    return sizeof(SavedRows) + (m_rows.upstream.capacity() + m_rows.nodes.capacity()) * sizeof(std::uint32_t) +
-           (m_present.capacity() + m_values.capacity()) * kWord + m_profile.capacity() * sizeof(model::GasWaterVar);
+    std::uint64_t bytes = sizeof(SavedRows) +
+                          (m_rows.pipes.capacity() + m_rows.upstream.capacity() + m_rows.nodes.capacity()) * sizeof(std::uint32_t) +
+                          (m_present.capacity() + m_values.capacity()) * kWord;
+    for (const auto& profile : m_profiles) bytes += sizeof(profile) + profile.capacity() * sizeof(model::GasWaterVar);
+    return bytes;
 }
 
 } // namespace corvane::engine

@@ -50,7 +50,7 @@ private:
     std::vector<std::uint64_t> m_present; // a bit per word of the data: not zero
     std::vector<std::uint64_t> m_values;  // the words that are not zero, in order
     std::size_t m_words = 0;
-    std::vector<model::GasWaterVar> m_profile; // the pipe's own profile points
+    std::vector<std::vector<model::GasWaterVar>> m_profiles; // the profile points of `pipes`
 };
 
 } // namespace corvane::engine

@@ -102,8 +102,8 @@ bool endsTheNetwork(const model::PipeLayoutType& rec) { return rec.DwStrPipeNo =
 
 PipeRows processPassWrites(std::uint32_t pipe) {
     PipeRows rows;
-    rows.pipe = pipe;
     if (pipe >= model::PipeLayout.size()) return rows;
+    rows.pipes.push_back(pipe);
     const model::PipeLayoutType& rec = model::PipeLayout[pipe];
     const std::size_t pipes = model::PipeLayout.size();
     const auto addPipe = [&](std::int32_t q) {

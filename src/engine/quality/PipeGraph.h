@@ -90,11 +90,11 @@ PipeGraph buildProcessPassGraph();
 // downstream node when it ends the network there. Every pipe and node listed
 // is shared only with pipes the graph relates to it, so a copy of these rows
 // taken before the pipe runs reads nothing another worker writes at the same
-// time. Ascending, valid indexes only; `upstream` does not hold `pipe`.
+// time. Ascending, valid indexes only.
 struct PipeRows {
-    std::uint32_t pipe = 0;
-    std::vector<std::uint32_t> upstream;
-    std::vector<std::uint32_t> nodes;
+    std::vector<std::uint32_t> pipes;    // every array the pass writes but WaterHydraulics
+    std::vector<std::uint32_t> upstream; // VarParEnd, GasHydraulics, PipeFlowPar, PipeResults, marks; none of `pipes`
+    std::vector<std::uint32_t> nodes;    // NodeVaried
 };
 PipeRows processPassWrites(std::uint32_t pipe);
 

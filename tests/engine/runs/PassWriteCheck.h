@@ -115,7 +115,7 @@ private:
         for (std::size_t a = 0; a < now.pipeArrays.size(); ++a)
             for (std::size_t r = 0; r < now.pipeArrays[a].size(); ++r) {
                 if (r < m_before.pipeArrays[a].size() && now.pipeArrays[a][r] == m_before.pipeArrays[a][r]) continue;
-                const bool own = r == pipe && a != 1;
+                const bool own = listed(rows.pipes, r) && a != 1;
                 const bool upstream = listed(rows.upstream, r) && upstreamMayWrite(a);
                 if (!own && !upstream)
                     strays.push_back(name + " wrote " + kNames[a] + " of pipe " + model::PipeLayout[r].PipeName.utf8());
