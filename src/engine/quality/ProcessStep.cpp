@@ -123,6 +123,15 @@ void ProcessStep(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
         g.SegDtGas = g.SegDtGas / m;
         n = n * m;
     }
+    // The transfer rule, on the steps the first two rules left: no sub-step
+    // moves a gas further than its equilibrium between water and air.
+    const double fastest = std::max({g.KLaO2, g.KLaH2S, g.KLaCH4, g.KLaMM, g.KLaCO2, g.KLaNH3, g.KLaTracer});
+    if (fastest * g.SegDt > kMaxTransferPerSubStep) {
+        const double m = std::trunc(fastest * g.SegDt / kMaxTransferPerSubStep) + 1;
+        g.SegDt = g.SegDt / m;
+        g.SegDtGas = g.SegDtGas / m;
+        n = n * m;
+    }
     requireNoPendingFailure("process kinetics: sub-steps");
     if (!std::isfinite(n)) throw ArithmeticFailure("process kinetics: sub-step count");
     if (n > kMaxSubSteps) {
