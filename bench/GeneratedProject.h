@@ -49,7 +49,8 @@ inline std::string number(double v) { return base::formatFixed(v, 3, '.'); }
 // A branching gravity network draining to one outfall: node k is placed next
 // to a random earlier node and drained into it by one pipe; every tenth node
 // gets a second pipe (a division), every fiftieth pipe is a force main, and
-// circles and rectangles alternate with a few materials.
+// circles and rectangles alternate with a few materials. Every row has the
+// header's cells: a rectangle leaves only its diameter empty.
 inline std::string generatedLinkFile(int pipes) {
     std::mt19937 rng(20240611u);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -80,7 +81,7 @@ inline std::string generatedLinkFile(int pipes) {
             const double size = 300 + 100 * (written % 4);
             text += "P" + std::to_string(written) + "\tN" + std::to_string(upIndex) + "\tn" + std::to_string(to) +
                     (forceMain ? "\tRising main\t" : "\tConduit\t") + materials[written % 4] +
-                    (rect ? "\tRectangular\t\t" : "\tCircular\t") + (rect ? "" : number(size)) + "\t" +
+                    (rect ? "\tRectangular\t" : "\tCircular\t") + (rect ? "" : number(size)) + "\t" +
                     number(size) + "\t" + number(size * 1.5) + "\t1.5\t\t" + number(length) + "\t" + number(up.z) +
                     "\t" + number(d.z) + "\t" + number(up.x) + "\t" + number(up.y) + "\t" + number(d.x) + "\t" +
                     number(d.y) + "\r\n";

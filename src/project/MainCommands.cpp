@@ -23,6 +23,10 @@ CacheSaveResult saveHydraulicCalculation(const std::string& chosen,
     const auto& r = model::ProjectSetupRecord;
     const std::string water = withExtension(chosen, ".wHy");
     const std::string ownWater = r.WaterHydFile.utf8();
+    // A project that was never run names no cache: say so rather than fail
+    // on a file without a name.
+    if (ownWater.empty() || r.GasHydFile.empty())
+        throw base::FileError(currentProjectFile(), kNoHydraulicsToSaveReason);
     if (water == ownWater) return CacheSaveResult::SameAsProject;
     const std::string ownFingerprint = engine::hydraulicsFingerprintPath(ownWater);
     const std::string fingerprint = engine::hydraulicsFingerprintPath(water);

@@ -23,6 +23,10 @@ inline constexpr const char* kLoadHydraulicsFilter = "Load a hydraulic calculati
 inline constexpr const char* kLoadHydraulicsTitle = "Load a hydraulic calculation (loads both *.wHy and *.gHy)";
 inline constexpr const char* kNoProjectForHydraulicsMessage =
     "Open a project before loading a hydraulic calculation.";
+// The reason given (with the project file's name) when the project names no
+// hydraulics cache to save.
+inline constexpr const char* kNoHydraulicsToSaveReason =
+    "the project has no hydraulic calculation to save; run the project first";
 
 enum class CacheSaveResult { Saved, SameAsProject };
 // Copies the project's ".wHy" and ".gHy" files, and the water file's
@@ -31,7 +35,7 @@ enum class CacheSaveResult { Saved, SameAsProject };
 // together, the fingerprint last (a pair without it is never used), and a
 // fingerprint left beside the target by an earlier save is removed when the
 // project has none. Throws base::FileError (and changes no file) when a file
-// cannot be read or written. `beforeRename` is for tests.
+// cannot be read or written, or when the project names no cache. `beforeRename` is for tests.
 CacheSaveResult saveHydraulicCalculation(const std::string& chosen,
                                          const std::function<void(const std::string&)>& beforeRename = {});
 

@@ -137,4 +137,52 @@ TEST_F(DosingRestrictionCommands, RestrictionsReachTheConvertedFilesAndClearDivi
     }
 }
 
+// The run's warnings about the shares at dividing nodes: each case a
+// restriction file of the three-way division at N2 (P2, P3, P4) and the
+// two-way one at N3 (P5, P6), and the warning lines a run gives, the same on
+// the run that computes the hydraulics and on the one that reads them back.
+TEST_F(DosingRestrictionCommands, SharesThatDoNotAddUpToOneAreWarnedOnceANodeOnEveryRun) {
+    const std::string header = "Pipe\tOperation\tUnit\tValue\t0\t1\t2\r\n";
+    const std::string n2 = "the node N2 (P2, P3, P4) add up to ";
+    const struct {
+        std::string rows;
+        std::vector<std::string> warnings; // after "The flow shares of the pipes leaving "
+    } cases[] = {
+        // Twice the node's water into P2 besides the default thirds of P3 and P4.
+        {"P2\tDivide\t-\t2\t2\t2\t2\r\n", {n2 + "2.667 in time step 1, not to 1"}},
+        // Right on average and in the first two steps, too much in the third.
+        {"P2\tDivide\t-\t0.5\t0.5\t0.5\t0.9\r\nP3\tDivide\t-\t0.3\t0.3\t0.3\t0.3\r\n"
+         "P4\tDivide\t-\t0.2\t0.2\t0.2\t0.1\r\n",
+         {n2 + "1.300 in time step 3, not to 1"}},
+        // Too little at N3, nothing wrong at N2.
+        {"P5\tDivide\t-\t0.25\t0.25\t0.25\t0.25\r\n",
+         {"the node N3 (P5, P6) add up to 0.750 in time step 1, not to 1"}},
+        // Shares that add up to 1 in every step (P2's missing step value is 0).
+        {"P2\tDivide\t-\t0.5\t0.4\tx\t0.6\r\nP3\tDivide\t-\t0.3\t0.3\t0.3\t0.3\r\n"
+         "P4\tDivide\t-\t0.2\t0.3\t0.7\t0.1\r\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        base::writeFileAtomic(dir.file("shares.txt"), header + c.rows);
+        run({"convert", "restrictions", dir.file("p.cvp"), dir.file("shares.txt")});
+        for (const char* pass : {"computed", "cached"}) {
+            const ToolRun r = runCvtool({"run", dir.file("p.cvp")});
+            ASSERT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(pass == std::string("computed"), r.err.find("phase: Calculating backwater") != std::string::npos);
+            std::vector<std::string> found;
+            std::istringstream lines(r.err);
+            for (std::string line; std::getline(lines, line);) {
+                const std::string mark = "warning: The flow shares of the pipes leaving ";
+                if (line.rfind(mark, 0) != 0) continue;
+                const std::string rest = line.substr(mark.size());
+                EXPECT_NE(rest.find(": the node's water is divided as given, so the run makes or loses water there."),
+                          std::string::npos)
+                    << rest;
+                found.push_back(rest.substr(0, rest.find(':')));
+            }
+            EXPECT_EQ(found, c.warnings) << c.rows << pass;
+        }
+    }
+}
+
 } // namespace

@@ -45,6 +45,12 @@ TEST(EditCommand, EditsStayInMemoryAndRefusalsStop) {
         {{"create-node n1 0 0"}, "A node named \"n1\" already exists"},
         {{"delete-node N2"}, "is used by the pipe"},
         {{"create-node X 1 2", "create-node x 3 4"}, "A node named \"x\" already exists"},
+        // Coordinates that are no finite number never reach the network.
+        {{"create-node X nan 2"}, "\"nan\" is not a finite number"},
+        {{"create-node X 1 -inf"}, "\"-inf\" is not a finite number"},
+        {{"move-node N2 NaN 5"}, "\"NaN\" is not a finite number"},
+        {{"split P2 80 infinity"}, "\"infinity\" is not a finite number"},
+        {{"size-force-mains 1e999"}, "\"1e999\" is not a number"},
     };
     for (const auto& c : refused) {
         std::vector<std::string> args{"edit", project};

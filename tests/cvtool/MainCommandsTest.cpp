@@ -65,6 +65,24 @@ TEST_F(MainCommands, ASavedCalculationIsUsedAfterItsLoadAndNeverOverwritten) {
     EXPECT_FALSE(runComputesHydraulics());
 }
 
+TEST_F(MainCommands, SavingBeforeAnyRunOrLoadingAMissingPairFailsAndWritesNothing) {
+    const ToolRun r = runCvtool({"hydraulics", "save", project, dir.file("run2")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(project + ": the project has no hydraulic calculation to save; run the project first"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("run2.wHy")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("run2.gHy")));
+
+    // Loading a pair whose ".wHy" file is not there changes nothing.
+    const std::string before = bytes("p.cvp");
+    const ToolRun load = runCvtool({"hydraulics", "load", project, dir.file("run2")});
+    EXPECT_EQ(load.code, 1);
+    EXPECT_NE(load.err.find("The file " + dir.file("run2.wHy") + " does not exist"), std::string::npos) << load.err;
+    EXPECT_EQ(bytes("p.cvp"), before);
+}
+
 TEST_F(MainCommands, SavingModificationsWithoutEditsWritesTheSameFilesAndTheNextRunRecomputes) {
     ASSERT_TRUE(runComputesHydraulics());
     const std::string net = bytes("p_links.net"), flw = bytes("p_flows.flw");

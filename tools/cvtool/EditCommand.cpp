@@ -1,6 +1,7 @@
 // cvtool edit: loads a project's converted network and applies edit
 // operations through the functions the editing windows call, one line each.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -51,6 +52,8 @@ double number(const std::string& text, const std::string& op) {
         used = 0;
     }
     if (used != text.size()) throw std::runtime_error("\"" + op + "\": \"" + text + "\" is not a number");
+    // std::stod reads "nan" and "inf" too; no coordinate, level or speed is either.
+    if (!std::isfinite(value)) throw std::runtime_error("\"" + op + "\": \"" + text + "\" is not a finite number");
     return value;
 }
 

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/Paths.h"
 #include "base/RecordingMessageSink.h"
 #include "cvtool/Command.h"
 #include "cvtool/TerminalUi.h"
@@ -37,6 +38,13 @@ int runHydraulics(const Args& args) {
         }
         std::cout << "saved\n";
         return 0;
+    }
+    // The window's open dialog offers only a ".wHy" file that exists; a name
+    // typed here is held to the same.
+    const std::string water = base::withExtension(absolute(args[2]), ".wHy");
+    if (!std::filesystem::is_regular_file(water)) {
+        std::cerr << "message: The file " << water << " does not exist\n";
+        return 1;
     }
     base::RecordingMessageSink sink;
     const std::string label = project::loadHydraulicCalculation(absolute(args[2]), sink);

@@ -12,6 +12,7 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "engine/hydraulics/FlowDivisionCheck.h"
 #include "engine/hydraulics/NetworkArrays.h"
 #include "model/Globals.h"
 #include "model/ParameterDraws.h"
@@ -389,6 +390,7 @@ void completeHydraulicsStage() {
         f.dt = 0;
         f.AirBlock = false;
     }
+    warnUnbalancedDivisions();
 }
 
 } // namespace corvane::engine

@@ -110,6 +110,8 @@ void writeHydraulicsCache();
 // finds them (the profiles of the hydraulics stage set dt only where it was
 // 0, so the reach preparation and the first profile of the process pass set
 // it alike on both paths; AirBlock is read only inside the hydraulics stage).
+// Then the run is warned of every node whose pipes' shares of its water do
+// not add up to 1 (warnUnbalancedDivisions), whichever path it took.
 void completeHydraulicsStage();
 
 } // namespace corvane::engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/hydraulics/IterationBounds.h"
 #include "engine/numerics/Numerics.h"
@@ -117,8 +118,21 @@ void ProcessStep(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
     // The reaeration rule, once per call on the steps the first rule left;
     // supersaturated water (rRea below 0) never triggers it.
     const double sat = run.temperature.SOsat;
-    if (run.rates.rRea * g.SegDt > 0.05 * sat) {
+    // An air space whose oxygen is used up leaves a saturation so small that
+    // its hundredth is no normal number any more (0 at the least): the rule
+    // would divide by nothing. Such water takes up no oxygen to speak of, and
+    // the transfer rule below bounds its steps.
+    if (run.rates.rRea * g.SegDt > 0.05 * sat && 0.01 * sat >= std::numeric_limits<double>::min()) {
         const double m = std::trunc(run.rates.rRea * g.SegDt / (0.01 * sat)) + 1;
+        g.SegDt = g.SegDt / m;
+        g.SegDtGas = g.SegDtGas / m;
+        n = n * m;
+    }
+    // The transfer rule, on the steps the first two rules left: no sub-step
+    // moves a gas further than its equilibrium between water and air.
+    const double fastest = std::max({g.KLaO2, g.KLaH2S, g.KLaCH4, g.KLaMM, g.KLaCO2, g.KLaNH3, g.KLaTracer});
+    if (fastest * g.SegDt > kMaxTransferPerSubStep) {
+        const double m = std::trunc(fastest * g.SegDt / kMaxTransferPerSubStep) + 1;
         g.SegDt = g.SegDt / m;
         g.SegDtGas = g.SegDtGas / m;
         n = n * m;

@@ -17,6 +17,14 @@ namespace corvane::engine {
 // divided by it, and the run gets a warning naming the pipe and step.
 inline constexpr double kMaxSubSteps = 1.0e5;
 
+// The largest water-air transfer of one sub-step, as KLa x SegDt of the
+// fastest gas. An explicit step of dC/dt = -KLa (C - C*) overshoots the
+// equilibrium above 1 and grows without bound above 2: a film of a fraction
+// of a millimetre on a steep slope has a KLa of tens of thousands per day, and
+// its concentrations would climb past any number within a few hundred
+// segments. Ordinary segments stay far below the limit and keep their count.
+inline constexpr double kMaxTransferPerSubStep = 1.0;
+
 // Integrates run.state over the segment that the caller has prepared
 // (SegmentHydraulics, TransferCoefficients, the two formation factors, the
 // temperature and speciation constants, the state with its pH) for pipe
@@ -30,7 +38,10 @@ inline constexpr double kMaxSubSteps = 1.0e5;
 //   also sets the pipe's PipeRefVelocity to dx / (SegDt x 86400) when that
 //   holds -1 or more than 1.05 times the new value. The reaeration rule
 //   multiplies the count by Trunc(rRea SegDt / (0.01 SOsat)) + 1 when rRea
-//   SegDt > 0.05 SOsat.
+//   SegDt > 0.05 SOsat. The transfer rule then multiplies it by Trunc(k
+//   SegDt / kMaxTransferPerSubStep) + 1 when k SegDt is above that limit,
+//   with k the largest of the segment's transfer coefficients (KLaO2 to
+//   KLaTracer).
 // - In wet-well mode (run.flags.WetWellMode) the maximum-step rule does not
 //   apply, SegQg and SegAg are the caller's, the saturation factor is 1 and
 //   the corrosion settings are the wet well's (WetWellCorrodible, the

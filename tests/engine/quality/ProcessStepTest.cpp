@@ -1,6 +1,7 @@
 #include "engine/quality/ProcessStep.h"
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 #include <gtest/gtest.h>
@@ -101,7 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         // In the wet well the maximum step does not apply...
         SubStepCase{"wetWell", 10, 10, 0, 0, 1, -1, true, 1, -1},
         // ...the reaeration rule does: 20 x 6.94e-3 x 100 = 13.9, so 14.
-        SubStepCase{"wetWellReaeration", 10, 10, 20, 0, 1, -1, true, 14, -1}));
+        SubStepCase{"wetWellReaeration", 10, 10, 20, 0, 1, -1, true, 14, -1},
+        // Saturated water over a thin film: the transfer rule alone,
+        // 6000 x 3.47e-4 = 2.08, so 3.
+        SubStepCase{"transfer", 0.5, 0.5, 6000, 1, 1, -1, false, 3, -1},
+        // After the maximum-step rule's 3: 6000 x 5.79e-4 = 3.47, so 4: 12 in all.
+        SubStepCase{"transferAfterTheMaximum", 2.5, 0.5, 6000, 1, 1, -1, false, 12, -2}));
 
 // ---- Entry and exit ------------------------------------------------------------------
 
@@ -221,6 +227,20 @@ TEST_F(Kinetics, ANonVolatileTracerDecaysToo) {
 }
 
 // ---- Oxygen ----------------------------------------------------------------------------
+
+TEST_F(Kinetics, AnAirSpaceWithoutOxygenEndsTheStepWithoutAFailure) {
+    auto& s = run.state;
+    run.segment.KLaO2 = 300;
+    s.SO = 0;
+    // The saturation of this air is about 2e-322: a hundredth of it rounds to 0.
+    s.pO2g = std::numeric_limits<double>::denorm_min();
+    corvane::engine::clearArithmeticFlags();
+    EXPECT_NO_THROW(step());
+    EXPECT_FALSE(corvane::engine::arithmeticFailed());
+    for (const double v : {s.SO, s.pO2g, s.SSO4, s.SH2Sdisw, s.XHw}) EXPECT_TRUE(std::isfinite(v));
+    EXPECT_GE(s.SO, 0);
+    EXPECT_LT(s.SO, 1e-300);
+}
 
 TEST_F(Kinetics, ReaerationOfOxygenFreeWaterTendsToSaturation) {
     biologyOff();

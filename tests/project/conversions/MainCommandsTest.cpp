@@ -136,6 +136,24 @@ TEST_F(HydraulicCalculation, WithoutAFingerprintAnEarlierOneIsNotLeftBesideTheCo
     EXPECT_FALSE(base::fileExists(dir.file("run2.wHy.fingerprint")));
 }
 
+TEST_F(HydraulicCalculation, AProjectNeverRunIsRefusedNamingTheProjectAndWritesNothing) {
+    for (const bool water : {true, false}) {
+        auto& r = model::ProjectSetupRecord;
+        storeName(r.WaterHydFile, water ? std::string() : dir.file("p_hydraulics.wHy"));
+        storeName(r.GasHydFile, water ? dir.file("p_hydraulics.gHy") : std::string());
+        try {
+            saveHydraulicCalculation(dir.file("run2"));
+            ADD_FAILURE() << "saved without a cache";
+        } catch (const base::FileError& e) {
+            EXPECT_EQ(e.path(), currentProjectFile());
+            EXPECT_FALSE(e.path().empty());
+            EXPECT_EQ(e.reason(), kNoHydraulicsToSaveReason);
+        }
+        EXPECT_FALSE(base::fileExists(dir.file("run2.wHy")));
+        EXPECT_FALSE(base::fileExists(dir.file("run2.gHy")));
+    }
+}
+
 TEST_F(HydraulicCalculation, LoadingNamesThePairStampsItAndRewritesTheProjectFile) {
     base::RecordingMessageSink sink;
     // Only old.wHy exists: the names are stored all the same.
