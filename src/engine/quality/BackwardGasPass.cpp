@@ -9,6 +9,7 @@
 #include "engine/numerics/Numerics.h"
 #include "engine/quality/DropsAndJunctions.h"
 #include "engine/quality/InletGas.h"
+#include "engine/quality/ParallelBackwardPass.h"
 #include "engine/quality/ProcessGuard.h"
 #include "engine/quality/PipeScratch.h"
 #include "engine/quality/ProcessStep.h"
@@ -384,6 +385,15 @@ void BackwardGasPass(RunContext& run, EngineHost& host) {
     // recomputed air never depends on which pipe (often on another branch)
     // was recomputed before it.
     const PipeScratch start = PipeScratch::capture(run);
+    // On several threads the pipes run over the pass's graph. A pipe that
+    // fails there leaves the model arrays as they were before the pass, and
+    // the loop below computes the pass again one pipe after the other, to end
+    // at that pipe with its message as a run on one thread does.
+    if (run.parallel.threads > 1 && ordered > 1 &&
+        std::any_of(reversed.begin(), reversed.end(), [](std::uint32_t p) { return backwardStepsOf(p) > 0; })) {
+        const ParallelPassOutcome outcome = runParallelBackwardPass(run, start, run.parallel.threads, host);
+        if (outcome == ParallelPassOutcome::Completed) return;
+    }
     for (const std::uint32_t p : reversed) {
         const std::uint32_t flagged = backwardStepsOf(p);
         if (flagged == 0) continue;
