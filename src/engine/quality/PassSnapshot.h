@@ -10,7 +10,8 @@ namespace corvane::engine {
 // Every model array the process pass writes, as it stood before the pass: the
 // rows of the pipes (their own and, through the drop release and the inlet
 // gas, those of the pipes above them), the nodes' varied values, the step
-// means and the assigned-air marks.
+// means and the assigned-air marks. The backward gas pass writes a part of
+// the same arrays and keeps the same copy.
 struct PassSnapshot {
     std::vector<model::PipeResultsType> PipeResults;
     model::PipeStepArray<model::PipeFlowParType> PipeFlowPar;

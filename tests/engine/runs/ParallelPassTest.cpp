@@ -1,7 +1,8 @@
 // The process pass on several threads gives the bytes of the pass on one:
 // a generated sewer tree with pumping stations run again and again, a run
 // that a failing pipe ends, and an Abort in the middle of a parallel pass,
-// after which the next run is the same as an undisturbed one.
+// after which the next run is the same as an undisturbed one. The same for
+// the backward gas pass, on the sewer with air drawn upstream in many pipes.
 #include <cstring>
 #include <map>
 #include <set>
