@@ -9,7 +9,9 @@
 #include "engine/numerics/Numerics.h"
 #include "engine/quality/DropsAndJunctions.h"
 #include "engine/quality/InletGas.h"
+#include "engine/quality/ParallelBackwardPass.h"
 #include "engine/quality/ProcessGuard.h"
+#include "engine/quality/PipeScratch.h"
 #include "engine/quality/ProcessStep.h"
 #include "engine/quality/ProfileStorage.h"
 #include "engine/quality/ProtectedRates.h"
@@ -362,6 +364,15 @@ void BackwardGasStep(RunContext& run, std::uint32_t p, std::uint32_t j) {
     CollectNodeGasesUp(run, p, j);
 }
 
+std::uint32_t backwardStepsOf(std::uint32_t pipe) {
+    const auto& flags = model::backwardGasSteps;
+    if (pipe >= flags.size()) return 0;
+    const auto row = flags[pipe];
+    const auto scanned = static_cast<std::uint32_t>(std::min<std::size_t>(ProjectSetupRecord.nSteps, row.size()));
+    const bool any = std::any_of(row.begin(), row.begin() + scanned, [](base::DelphiBool b) { return bool(b); });
+    return any ? scanned : 0;
+}
+
 void BackwardGasPass(RunContext& run, EngineHost& host) {
     if (!run.flags.BackwardGasPass) return;
     const std::uint32_t ordered = model::orderedPipeCount;
@@ -370,13 +381,26 @@ void BackwardGasPass(RunContext& run, EngineHost& host) {
     for (std::uint32_t k = 0; k < ordered; ++k) reversed[k] = model::CalcOrder[ordered - 1 - k];
 
     const PassClockScope passClock(run.hydraulics);
-    const auto& flags = model::backwardGasSteps;
-    const std::uint32_t steps = ProjectSetupRecord.nSteps;
-    for (const std::uint32_t p : reversed) {
-        if (p >= flags.size()) continue;
-        const auto row = flags[p];
-        const std::uint32_t flagged = static_cast<std::uint32_t>(std::min<std::size_t>(steps, row.size()));
-        if (std::none_of(row.begin(), row.begin() + flagged, [](base::DelphiBool b) { return bool(b); })) continue;
+    // Every pipe starts from the working values the pass found: a pipe's
+    // recomputed air never depends on which pipe (often on another branch)
+    // was recomputed before it.
+    const PipeScratch start = PipeScratch::capture(run);
+    // On several threads the pipes run over the pass's graph. A pipe that
+    // fails there leaves the model arrays as a pass on one thread finds them
+    // at that pipe, and the loop below goes on from it one pipe after the
+    // other, to end there with its message as a run on one thread does.
+    std::uint32_t firstSerial = 0;
+    if (run.parallel.threads > 1 && ordered > 1 &&
+        std::any_of(reversed.begin(), reversed.end(), [](std::uint32_t p) { return backwardStepsOf(p) > 0; })) {
+        const ParallelPassOutcome outcome = runParallelBackwardPass(run, start, run.parallel.threads, host, firstSerial);
+        if (outcome == ParallelPassOutcome::Completed) return;
+    }
+    for (std::size_t k = firstSerial; k < reversed.size(); ++k) {
+        const std::uint32_t p = reversed[k];
+        const std::uint32_t flagged = backwardStepsOf(p);
+        if (flagged == 0) continue;
+        const auto row = model::backwardGasSteps[p];
+        start.restore(run);
         const bool computed = computePipeGuarded(host, model::PipeLayout[p], [&] {
             for (std::uint32_t j = 0; j < flagged; ++j)
                 if (row[j]) BackwardGasStep(run, p, j);

@@ -32,6 +32,11 @@ inline constexpr double kBackwardSubStepFraction = 0.1;
 // a finite number (no reach length).
 std::size_t backwardGasCellCount(double length, double dx);
 
+// The steps of `pipe` the pass scans for flagged ones: nSteps (or fewer when
+// the flags hold fewer), 0 when none of them is flagged and the pipe has
+// nothing to recompute.
+std::uint32_t backwardStepsOf(std::uint32_t pipe);
+
 // Stage 6 of the run driver. Does nothing unless run.flags.BackwardGasPass is
 // set. Builds run.backwardGas.CalcOrderReversed from the ordered pipes of
 // CalcOrder, then recomputes, for every pipe in that order (downstream pipes

@@ -218,6 +218,9 @@ void collectNodeGases(RunContext& run, std::uint32_t pipe, std::uint32_t step, s
     for (std::size_t jj = 0; jj < pipes; ++jj) {
         const auto j = static_cast<std::uint32_t>(jj);
         const model::PipeLayoutType& l = model::PipeLayout[j];
+        if (l.UpNodeIDno != nodeIndex && l.DwNodeIDno != nodeIndex) continue;
+        // Read only for the pipes meeting the node: passes side by side
+        // write the air flows of pipes elsewhere meanwhile.
         const double q = model::GasHydraulics[j][step].Qg;
         if (l.UpNodeIDno == nodeIndex) take(j, q, inletGases(j), true);
         if (l.DwNodeIDno == nodeIndex && (!downstreamNode || j != pipe)) take(j, q, outletGases(j), false);

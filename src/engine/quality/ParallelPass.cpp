@@ -71,17 +71,8 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
     resumeAt = 0;
     // Sized now, so that no worker's mark resizes the shared marks.
     if (!run.assignedAir.sized(model::PipeLayout.size(), r.nSteps)) run.assignedAir.reset(model::PipeLayout.size(), r.nSteps);
-    // The workers' contexts and the saves come on top of what the run holds;
-    // the pass starts only when they fit well within the free memory.
-    const std::uint64_t available =
-        run.parallel.availableMemory > 0 ? run.parallel.availableMemory : base::availableMemoryBytes();
-    const std::uint64_t workerBytes = sizeof(PassWorker) + run.hydraulics.BWsegments().size() * sizeof(model::BWhydraulicType);
-    std::uint64_t budget = kSavedBytesPerWorker * threads;
-    if (available > 0) {
-        if (threads * workerBytes > available / 4) return ParallelPassOutcome::NotStarted;
-        budget = std::min(budget, available / 4);
-    }
-    if (run.parallel.savedBytesBudget > 0) budget = run.parallel.savedBytesBudget;
+    const std::uint64_t budget = savesBudget(run, threads, sizeof(PassWorker));
+    if (budget == 0) return ParallelPassOutcome::NotStarted;
     std::vector<std::unique_ptr<PassWorker>> workers;
     PipeGraph graph;
     std::vector<PipeOutcome> outcomes;
@@ -225,6 +216,22 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
     if (last != nullptr) last->scratch.restore(run);
     host.processPendingEvents();
     return stop.load() ? ParallelPassOutcome::Aborted : ParallelPassOutcome::Completed;
+}
+
+std::uint64_t savesBudget(const RunContext& run, std::uint32_t threads, std::uint64_t workerSize) {
+    // The workers' contexts and the saves come on top of what the run holds;
+    // the pass starts only when they fit well within the free memory.
+    const std::uint64_t available =
+        run.parallel.availableMemory > 0 ? run.parallel.availableMemory : base::availableMemoryBytes();
+    const std::uint64_t workerBytes =
+        workerSize + run.hydraulics.BWsegments().size() * sizeof(model::BWhydraulicType);
+    std::uint64_t budget = kSavedBytesPerWorker * threads;
+    if (available > 0) {
+        if (threads * workerBytes > available / 4) return 0;
+        budget = std::min(budget, available / 4);
+    }
+    if (run.parallel.savedBytesBudget > 0) budget = run.parallel.savedBytesBudget;
+    return std::max<std::uint64_t>(budget, 1);
 }
 
 GraphWorker::GraphWorker(RunContext& run) : context(run) {

@@ -82,6 +82,12 @@ struct GraphWorker {
     explicit GraphWorker(RunContext& run);
 };
 
+// The bytes the saves of a pass on `threads` workers may hold at once (24 MB
+// a worker, at most a quarter of the free memory, or the run's
+// savedBytesBudget), or 0 when the workers' contexts (`workerSize` bytes and
+// a backwater profile each) do not fit in a quarter of the free memory.
+std::uint64_t savesBudget(const RunContext& run, std::uint32_t threads, std::uint64_t workerSize);
+
 // Runs `work` over `graph` on `threads` workers (runPipeGraph, with `limit`
 // when not null) on a thread of its own. The calling thread meanwhile keeps the window live every 40 ms:
 // `poll` (the progress bar), the host's pending events, and Abort, which sets

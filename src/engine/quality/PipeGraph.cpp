@@ -12,6 +12,7 @@
 #include <oneapi/tbb/parallel_for_each.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include "engine/quality/BackwardGasPass.h"
 #include "model/Globals.h"
 
 namespace corvane::engine {
@@ -169,6 +170,145 @@ PipeGraph buildProcessPassGraph() {
                 for (std::size_t b = a + 1; b < entry.DwPipes.size(); ++b) edges.relate(entry.DwPipes[a], entry.DwPipes[b]);
             }
         }
+    return edges.finish(std::move(order));
+}
+
+namespace {
+
+// The pipes whose rows the drop release at `target` in the backward gas
+// pass may write: the streams it may take as falling (the target's drop
+// list, every pipe delivering air into its upstream node in any step, the
+// restricted pipes listing it), its junction partners, the pipes above it
+// whose assigned air the target's inlet gas takes back, and the target
+// itself (its dose sums, and a chamber's profile writes its KLa row).
+void addReleaseWrites(std::uint32_t target, std::vector<std::uint32_t>& pipes) {
+    const std::size_t count = model::PipeLayout.size();
+    const auto add = [&](std::int32_t q) {
+        if (q >= 0 && static_cast<std::size_t>(q) < count) pipes.push_back(static_cast<std::uint32_t>(q));
+    };
+    const model::PipeLayoutType& rec = model::PipeLayout[target];
+    add(static_cast<std::int32_t>(target));
+    for (const std::int32_t q : rec.HasUpstrDrop) add(q);
+    for (const std::int32_t q : rec.HasUpstreamAngel) add(q);
+    for (std::size_t k = 0; k < rec.UpStrPipeNo && k < rec.UpStrPipes.size(); ++k) add(rec.UpStrPipes[k]);
+    const std::int32_t up = rec.UpNodeIDno;
+    if (up >= 0 && static_cast<std::size_t>(up) < model::NodeVaried.size())
+        for (const model::NodeVariedType& v : model::NodeVaried[static_cast<std::size_t>(up)])
+            for (const std::int32_t q : v.QgToNodePipes) add(q);
+    for (const auto* list : {&model::RestrictionListMode1, &model::RestrictionListMode2})
+        for (const model::RestrictedType& entry : *list)
+            if (std::find(entry.DwPipes.begin(), entry.DwPipes.end(), static_cast<std::int32_t>(target)) !=
+                entry.DwPipes.end())
+                add(static_cast<std::int32_t>(entry.PipeNo));
+}
+
+void sortUnique(std::vector<std::uint32_t>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// The drop or energy-loss target whose release the pipe's backward steps
+// compute, or -1.
+std::int32_t releaseTarget(const model::PipeLayoutType& rec) {
+    const std::int32_t target = rec.HDownDropToPipe >= 0 ? rec.HDownDropToPipe : rec.EnergyLossToPipe;
+    return target >= 0 && static_cast<std::size_t>(target) < model::PipeLayout.size() ? target : -1;
+}
+
+bool validNodeIndex(std::int32_t node) {
+    return node >= 0 && static_cast<std::size_t>(node) < model::NodeVaried.size();
+}
+
+} // namespace
+
+BackwardWriteSet backwardPassWriteSet(std::uint32_t pipe) {
+    BackwardWriteSet set;
+    if (pipe >= model::PipeLayout.size() || backwardStepsOf(pipe) == 0) return set;
+    const model::PipeLayoutType& rec = model::PipeLayout[pipe];
+    set.pipes.push_back(pipe);
+    for (const std::int32_t node : {rec.UpNodeIDno, rec.DwNodeIDno})
+        if (validNodeIndex(node)) set.nodes.push_back(static_cast<std::uint32_t>(node));
+    if (const std::int32_t target = releaseTarget(rec); target >= 0) {
+        addReleaseWrites(static_cast<std::uint32_t>(target), set.pipes);
+        const std::int32_t up = model::PipeLayout[static_cast<std::size_t>(target)].UpNodeIDno;
+        if (validNodeIndex(up)) set.nodes.push_back(static_cast<std::uint32_t>(up));
+    }
+    sortUnique(set.pipes);
+    sortUnique(set.nodes);
+    return set;
+}
+
+PipeGraph buildBackwardPassGraph() {
+    const std::size_t pipes = model::PipeLayout.size();
+    const std::size_t nodes = model::NodeVaried.size();
+    const std::size_t ordered = std::min<std::size_t>(model::orderedPipeCount, model::CalcOrder.size());
+    std::vector<std::uint32_t> order(ordered);
+    for (std::size_t k = 0; k < ordered; ++k) order[k] = model::CalcOrder[ordered - 1 - k];
+    std::vector<std::uint32_t> position(pipes, kUnordered);
+    for (std::uint32_t k = 0; k < ordered; ++k)
+        if (order[k] < pipes && position[order[k]] == kUnordered) position[order[k]] = k;
+
+    // The pipes meeting each node by the layout: the node collectors scan
+    // exactly these.
+    std::vector<std::vector<std::uint32_t>> atNode(nodes);
+    for (std::uint32_t q = 0; q < pipes; ++q)
+        for (const std::int32_t node : {model::PipeLayout[q].UpNodeIDno, model::PipeLayout[q].DwNodeIDno})
+            if (validNodeIndex(node)) atNode[static_cast<std::size_t>(node)].push_back(q);
+
+    // Per row (a pipe's rows, then a node's row at pipes + node), the pipes
+    // that touch it, in the order of the pass, and whether they write it.
+    struct Touch {
+        std::uint32_t position;
+        bool writes;
+    };
+    std::vector<std::vector<Touch>> touches(pipes + nodes);
+    std::vector<std::uint32_t> reads;
+    for (std::uint32_t k = 0; k < ordered; ++k) {
+        const std::uint32_t p = order[k];
+        if (p >= pipes || position[p] != k) continue;
+        const BackwardWriteSet written = backwardPassWriteSet(p);
+        if (written.pipes.empty()) continue;
+        // What it reads of rows others write: the pipes meeting the nodes it
+        // writes (their inlet and outlet air, air flows and assigned-air
+        // marks), and the pipes the release's streams end at.
+        reads.clear();
+        for (const std::uint32_t node : written.nodes) reads.insert(reads.end(), atNode[node].begin(), atNode[node].end());
+        for (const std::uint32_t q : written.pipes) {
+            const std::int32_t down = model::PipeLayout[q].DwNodeIDno;
+            if (validNodeIndex(down))
+                touches[pipes + static_cast<std::size_t>(down)].push_back({k, false});
+        }
+        sortUnique(reads);
+        for (const std::uint32_t q : reads)
+            if (!std::binary_search(written.pipes.begin(), written.pipes.end(), q)) touches[q].push_back({k, false});
+        for (const std::uint32_t q : written.pipes) touches[q].push_back({k, true});
+        for (const std::uint32_t node : written.nodes) touches[pipes + node].push_back({k, true});
+    }
+
+    // A pipe waits for the last earlier writer of every row it touches, and
+    // a writer also for every reader since that writer.
+    EdgeSet edges(position, ordered);
+    for (std::vector<Touch>& row : touches) {
+        // A pipe may list a row twice (read and written): its write counts.
+        std::stable_sort(row.begin(), row.end(), [](const Touch& a, const Touch& b) {
+            return a.position < b.position || (a.position == b.position && a.writes && !b.writes);
+        });
+        std::int64_t lastWriter = -1;
+        std::vector<std::uint32_t> readersSince;
+        std::uint32_t previous = kUnordered;
+        for (const Touch& t : row) {
+            if (t.position == previous) continue;
+            previous = t.position;
+            const auto self = static_cast<std::int32_t>(order[t.position]);
+            if (lastWriter >= 0) edges.relate(self, static_cast<std::int32_t>(order[static_cast<std::size_t>(lastWriter)]));
+            if (t.writes) {
+                for (const std::uint32_t r : readersSince) edges.relate(self, static_cast<std::int32_t>(order[r]));
+                readersSince.clear();
+                lastWriter = t.position;
+            } else {
+                readersSince.push_back(t.position);
+            }
+        }
+    }
     return edges.finish(std::move(order));
 }
 

@@ -32,6 +32,38 @@
 //    EnergyLossToPipe), that pipe's rows: covered by those two pipes and the
 //    lists of both nodes.
 //
+// The backward gas pass (stage 6) has a graph of its own
+// (buildBackwardPassGraph): only pipes with a flagged step do anything, and
+// what they touch is not what the process pass touches. What pipe p reads
+// and writes there, beyond its own rows (step j over its flagged steps):
+//  - CollectNodeGasesDw/Up: for both nodes of p, every pipe meeting the node
+//    by the layout (UpNodeIDno or DwNodeIDno, not the node's flow lists): the
+//    inlet air (VarParCstartPlot) of those leaving it, the outlet air
+//    (VarParEnd) of those entering it, the air flow Qg (GasHydraulics) of
+//    all; writes the node's air (NodeVaried) and p's outlet air.
+//  - The drop release at p's target t (releaseAtTarget): t's profile
+//    (BackwaterProfile of a chamber writes t's PipeFlowPar KLa_O2), then
+//    DropsAndJunctions(t): InletGasComposition(t) writes t's dose sums
+//    (PipeResults[t]) and the air of t's upstream node, takes back assigned
+//    air of t's upstream pipes (their Qg and QgMod), reads their outlet air
+//    and marks; the streams falling into t (t's HasUpstrDrop, every pipe in
+//    QgToNodePipes of t's upstream node, restricted pipes whose DwPipes hold
+//    t) and its junction partners (HasUpstreamAngel) may get assigned air
+//    (GasHydraulics Qg, VarParEnd Qg and TimeG, PipeResults QgMod, the
+//    marks) or a release (VarParEnd, PipeFlowPar DropIncluded), reading the
+//    air of their downstream node.
+//  - The graph: every row a pipe writes (backwardPassWriteSet: p, t and the
+//    pipes above; p's two nodes and t's upstream node) or reads (the pipes
+//    meeting those nodes, the downstream nodes of the written pipes) orders
+//    it after the last earlier pipe writing that row, and a writer after
+//    every pipe that read the row since.
+//  - Read only in stage 6, so shared without edges: WaterHydraulics (the
+//    profiles of p and t read the levels of the pipes below and the
+//    restriction levels), PipeFlowPar's reach values, runSource, the
+//    parameters and the layout; BackwardGasCells, the profile and the
+//    context's working values are each worker's own, every pipe starting
+//    from the values the pass found.
+//
 // State that is not per pipe and that the pass writes, made per worker or
 // kept per pipe and merged in calculation order (ParallelPass.h): the clock of the pipe step (HydraulicsWork::StepTime with passClock;
 // the driver takes the last pipe's clock into ProjectSetupRecord.CurrentTime
@@ -98,9 +130,28 @@ struct PipeRows {
 };
 PipeRows processPassWrites(std::uint32_t pipe);
 
-// The graph of the backward gas pass: positions in CalcOrderReversed order
-// (the last ordered pipe first), every edge of `forward` mirrored.
+
+// The graph `forward` the other way round: positions in CalcOrderReversed
+// order (the last ordered pipe first), every edge mirrored.
 PipeGraph reversedPipeGraph(const PipeGraph& forward);
+
+// The rows the backward steps of one pipe may write (both sorted, without
+// repeats): model rows of `pipes` (VarParEnd, VarParCstartPlot, GasWater,
+// GasHydraulics, PipeFlowPar, PipeResults, the assigned-air marks; see
+// below) and the NodeVaried rows of `nodes`. Empty for a pipe with no
+// flagged step, which the pass leaves alone.
+struct BackwardWriteSet {
+    std::vector<std::uint32_t> pipes;
+    std::vector<std::uint32_t> nodes;
+};
+BackwardWriteSet backwardPassWriteSet(std::uint32_t pipe);
+
+// The graph of the backward gas pass, positions in CalcOrderReversed order,
+// from the pipe layout, the node lists of every step, the restriction lists
+// and the flagged steps as they stand after the process pass. Two pipes
+// are related when one writes a row (backwardPassWriteSet) that the other
+// reads or writes; pipes with no flagged step are related to none.
+PipeGraph buildBackwardPassGraph();
 
 // The longest chain of the graph when position k costs costs[k]: the time a
 // pass over the graph takes at the least with unlimited threads.

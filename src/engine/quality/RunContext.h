@@ -273,7 +273,8 @@ struct PressureMainWork {
     std::vector<model::VarParEndType> OutletSeries;
 };
 
-// The threads a run may use for its process pass (ParallelPass.h): cvtool's
+// The threads a run may use for its process pass (ParallelPass.h) and its
+// backward gas pass (ParallelBackwardPass.h): cvtool's
 // --threads, capped by base::threadsPerProcess so that the processes of a
 // series times their threads stay within the cores; cvtool run and the
 // desktop program take every core when nothing is said. 1 computes the pipes
@@ -282,7 +283,7 @@ struct PressureMainWork {
 inline constexpr std::uint32_t kDefaultRunThreads = 1;
 struct RunParallelism {
     std::uint32_t threads = kDefaultRunThreads;
-    // The seconds each ordered pipe took in the last pass on several threads,
+    // The seconds each ordered pipe took in the last process pass on several threads,
     // by position in the calculation order (0 for a pipe not computed): what
     // the benchmarks weigh the pipe graph's longest chain with.
     std::vector<double> pipeSeconds;

@@ -176,6 +176,64 @@ TEST_F(PipeGraphTest, TheBackwardGraphMirrorsTheForwardOne) {
     EXPECT_EQ(edges, 4u);
 }
 
+// The backward gas pass: only pipes with air flowing upstream in some step
+// do anything. Pipe 0 falls into pipe 1 (its drop target) at node 1, where
+// pipe 6 ends too; pipes 2 and 3 meet at node 2; pipe 4, far away, is held
+// back by a restriction in front of pipe 1; pipe 5 has no flagged step.
+//
+//   node 0 -- 0 --> node 1 -- 1 --> node 2 -- 3 --> node 4
+//   node 9 -- 6 --> node 1          node 3 -- 2 --> node 2
+//   node 5 -- 4 --> node 6          node 7 -- 5 --> node 8
+TEST_F(PipeGraphTest, TheBackwardPassRelatesThePipesWhoseRowsItsStepsShare) {
+    network(7, 10, 2);
+    connect(0, 0, 1);
+    connect(1, 1, 2);
+    connect(2, 3, 2);
+    connect(3, 2, 4);
+    connect(4, 5, 6);
+    connect(5, 7, 8);
+    connect(6, 9, 1);
+    upstream(1, {0, 6});
+    upstream(3, {1, 2});
+    downstream(0, {1});
+    downstream(6, {1});
+    downstream(1, {3});
+    downstream(2, {3});
+    model::PipeLayout[0].HDownDropToPipe = 1;
+    model::PipeLayout[1].HasUpstrDrop[0] = 0;
+    model::RestrictionListMode1.assign(1, model::RestrictedType{});
+    model::RestrictionListMode1[0].PipeNo = 4;
+    model::RestrictionListMode1[0].DwPipes = {1};
+    listNodes();
+    for (const std::uint32_t p : {0u, 2u, 3u, 4u, 6u}) model::backwardGasSteps[p][1] = true;
+    order({0, 6, 4, 1, 5, 2, 3});
+
+    const PipeGraph g = engine::buildBackwardPassGraph();
+    const engine::BackwardWriteSet dropping = engine::backwardPassWriteSet(0);
+    const engine::BackwardWriteSet idle = engine::backwardPassWriteSet(5);
+    model::RestrictionListMode1.clear();
+
+    ASSERT_EQ(g.order, (std::vector<std::uint32_t>{3, 2, 5, 1, 4, 6, 0}));
+    const auto at = [&](std::uint32_t pipe) { return positionOf(g, pipe); };
+    EXPECT_TRUE(waits(g, at(2), at(3))) << "both write node 2";
+    EXPECT_TRUE(waits(g, at(0), at(6))) << "both write node 1";
+    EXPECT_TRUE(waits(g, at(0), at(4))) << "the release at pipe 1 takes the restricted pipe 4 as a stream";
+    EXPECT_TRUE(g.waitsFor[at(4)].empty());
+    EXPECT_TRUE(g.waitsFor[at(6)].empty()) << "pipe 1, between it and node 2, recomputes nothing";
+    EXPECT_TRUE(g.waitsFor[at(5)].empty());
+    EXPECT_TRUE(g.waitsFor[at(1)].empty());
+    EXPECT_TRUE(g.releases[at(5)].empty());
+    EXPECT_TRUE(g.releases[at(1)].empty());
+
+    // Pipe 0 writes its own rows, its drop target's, the target's streams
+    // (itself, pipe 6 delivering into node 1, the restricted pipe 4) and the
+    // nodes at its ends.
+    EXPECT_EQ(dropping.pipes, (std::vector<std::uint32_t>{0, 1, 4, 6}));
+    EXPECT_EQ(dropping.nodes, (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_TRUE(idle.pipes.empty());
+    EXPECT_TRUE(idle.nodes.empty());
+}
+
 // The longest chain by closed form: a chain sums, a fan takes its dearest arm.
 TEST(PipeGraphCost, CriticalPathIsTheDearestChain) {
     PipeGraph chain;

@@ -1,7 +1,8 @@
 // The process pass on several threads gives the bytes of the pass on one:
 // a generated sewer tree with pumping stations run again and again, a run
 // that a failing pipe ends, and an Abort in the middle of a parallel pass,
-// after which the next run is the same as an undisturbed one.
+// after which the next run is the same as an undisturbed one. The same for
+// the backward gas pass, on the sewer with air drawn upstream in many pipes.
 #include <cstring>
 #include <map>
 #include <set>
@@ -14,6 +15,8 @@
 #include "PassWriteCheck.h"
 #include "RunSupport.h"
 #include "base/DateTime.h"
+#include "engine/quality/BackwardGasPass.h"
+#include "PassSnapshot.h"
 #include "engine/quality/RecordingEngineHost.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
@@ -272,5 +275,162 @@ TEST(ParallelPass, KeepsItsSavesWithinTheirBudget) {
         EXPECT_LT(peak, free);
     }
 }
+
+
+// ---- The backward gas pass on several threads -----------------------------------
+
+namespace backward {
+
+// Air drawn upstream (loaded as the ventilation model's) in every fourth pipe
+// of the generated sewer, in steps 0, 2 and 4: hundreds of pipes for the
+// backward gas pass, on every branch and at every kind of pipe.
+void drawAirUpstream(ProjectRun& p, int pipes) {
+    std::vector<ProjectRun::AirFlow> flows;
+    for (int i = 1; i < pipes; i += 4)
+        for (const std::size_t step : {0u, 2u, 4u}) flows.push_back({"P" + std::to_string(i), step, -0.004});
+    p.loadAirFlows(flows);
+}
+
+TEST(ParallelBackwardPass, GivesTheSerialBytesOnASewerWithAirDrawnUpstreamTenTimesInARow) {
+    ProjectRun p;
+    buildSewer(p, 800);
+    drawAirUpstream(p, 800);
+    ASSERT_EQ(p.run().code, 0);
+    const RunTexts serial = runTexts(p, "1");
+    ASSERT_EQ(serial.code, 0) << serial.err;
+    {
+        // The pass has work: the same sewer with its air all downstream has
+        // other inlet air.
+        ProjectRun plain;
+        buildSewer(plain, 800);
+        ASSERT_EQ(plain.run().code, 0);
+        EXPECT_TRUE(runTexts(plain, "1").dumps.at("plot") != serial.dumps.at("plot"));
+    }
+    for (int round = 0; round < 11; ++round) {
+        const char* threads = round < 10 ? "8" : "3";
+        const RunTexts parallel = runTexts(p, threads);
+        ASSERT_EQ(parallel.code, 0) << parallel.err;
+        expectSameDumps(serial, parallel, std::string("with ") + threads + " threads, round " + std::to_string(round));
+        EXPECT_EQ(parallel.err, serial.err);
+    }
+}
+
+// A process pass that a failing pipe ends goes on with the backward gas pass
+// over what it left; on several threads both give the serial bytes.
+TEST(ParallelBackwardPass, FollowsAProcessPassEndedByAFailingPipeAsOnOneThread) {
+    ProjectRun p;
+    buildSewer(p, 1200);
+    drawAirUpstream(p, 1200);
+    TempDir inputs;
+    std::string dosing = "Pipe\tChemical\tUnit\tAverage" + benchsupport::stepHeader(kSteps) + "\r\nP300\tbase\tmol/s\t1e300";
+    for (int k = 0; k < kSteps; ++k) dosing += "\t1e300";
+    p.convert("dosing", inputFile(inputs, "dosing.txt", dosing + "\r\n"));
+    ASSERT_EQ(p.run().code, 1);
+    const RunTexts serial = runTexts(p, "1");
+    ASSERT_NE(serial.err.find("message: The program terminated at pipe P300\n"), std::string::npos) << serial.err;
+    for (const char* threads : {"8", "3"}) {
+        const RunTexts parallel = runTexts(p, threads);
+        EXPECT_EQ(parallel.code, serial.code);
+        EXPECT_EQ(parallel.err, serial.err);
+        expectSameDumps(serial, parallel, std::string("with ") + threads + " threads");
+    }
+}
+
+// The arrays the backward gas pass writes, and what it shows.
+struct PassBytes {
+    std::vector<unsigned char> outlet, inlet, air, nodes;
+    std::vector<std::string> messages;
+    double currentTime = 0;
+    bool operator==(const PassBytes&) const = default;
+};
+
+PassBytes passBytes(const engine::RecordingEngineHost& host) {
+    PassBytes b{bytesOf(model::VarParEnd), bytesOf(model::VarParCstartPlot), bytesOf(model::GasHydraulics),
+                bytesOf(model::NodeVaried), {}, model::ProjectSetupRecord.CurrentTime};
+    for (const auto& m : host.messages()) b.messages.push_back(m.text);
+    return b;
+}
+
+// A pipe that fails in the backward gas pass (a corrodible wall without
+// alkalinity: its corrosion rate has no value) ends the pass there; on 8
+// threads, pipes after it on other branches have run by then, and the pass
+// must still leave every array and the message as the pass on one thread.
+TEST(ParallelBackwardPass, EndsAtAPipeFailingInThePassAsOnOneThread) {
+    ProjectRun p;
+    buildSewer(p, 800);
+    drawAirUpstream(p, 800);
+    RecordingBuilderUi ui;
+    ASSERT_EQ(project::openProjectFile(p.project(), ui), project::CommandResult::Done);
+    model::RunCount = 1;
+    engine::RecordingEngineHost host;
+    host.RunStartTime = base::now();
+    engine::RunContext context;
+    engine::RunCommandOptions options;
+    options.seed = 5;
+    engine::RunIt(context, host, options);
+    ASSERT_TRUE(host.messages().empty());
+    ASSERT_TRUE(context.flags.BackwardGasPass);
+
+    std::vector<std::uint32_t> flagged;
+    for (const std::uint32_t q : context.backwardGas.CalcOrderReversed)
+        if (engine::backwardStepsOf(q) > 0 && model::PipeLayout[q].PipeType == "G") flagged.push_back(q);
+    ASSERT_GT(flagged.size(), 100u);
+    const std::uint32_t failing = flagged[flagged.size() / 3];
+    model::PipeLayout[failing].Corrodible = true;
+    model::PipeLayout[failing].EqAlk = 0;
+
+    // The run has recomputed the air already, and recomputing it again gives
+    // the same: a mark in the inlet air of every pipe step, which a
+    // recomputation overwrites, shows which pipes the pass computed.
+    for (auto& row : model::VarParCstartPlot.all()) row.pO2g = 0.01;
+    const PassSnapshot start(context);
+    const auto profile = model::BWsegments;
+    const double clock = model::ProjectSetupRecord.CurrentTime;
+    const auto pass = [&](std::uint32_t threads) {
+        PassSnapshot(start).restore(context);
+        model::BWsegments = profile;
+        model::ProjectSetupRecord.CurrentTime = clock;
+        engine::RunContext run = context;
+        run.parallel.threads = threads;
+        engine::RecordingEngineHost shown;
+        engine::BackwardGasPass(run, shown);
+        return passBytes(shown);
+    };
+    const PassBytes serial = pass(1);
+    ASSERT_EQ(serial.messages,
+              std::vector<std::string>{"The program terminated at pipe " + model::PipeLayout[failing].PipeName.utf8()});
+    // The pipes after it are as the pass found them.
+    const auto inletOf = [](std::uint32_t q) { return model::VarParCstartPlot[q][0].pO2g; };
+    PassSnapshot(start).restore(context);
+    const double laterBefore = inletOf(flagged.back());
+    (void)pass(1);
+    EXPECT_EQ(inletOf(flagged.back()), laterBefore);
+    EXPECT_NE(inletOf(flagged.front()), laterBefore) << "the pipes before it are recomputed";
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(pass(8) == serial) << "round " << round;
+        EXPECT_TRUE(pass(3) == serial) << "round " << round;
+    }
+}
+
+// Abort set while the backward gas pass runs on its workers: the pass on one
+// thread does not stop for it, the run records nothing, and the next run is
+// the same as an undisturbed one.
+TEST(ParallelBackwardPass, AnAbortedRunLeavesTheNextRunAsAnUndisturbedOne) {
+    ProjectRun p;
+    buildSewer(p, 3000);
+    drawAirUpstream(p, 3000);
+    bool aborted = false;
+    runInProcess(p.project(), 1, 0, aborted); // writes the hydraulics cache
+    const ArrayBytes reference = runInProcess(p.project(), 8, 0, aborted);
+    EXPECT_FALSE(aborted);
+    // Abort at the first chance: it stays set through the backward gas pass.
+    const ArrayBytes stopped = runInProcess(p.project(), 8, 1, aborted);
+    EXPECT_TRUE(aborted);
+    EXPECT_FALSE(stopped == reference);
+    EXPECT_TRUE(runInProcess(p.project(), 8, 0, aborted) == reference);
+    EXPECT_TRUE(runInProcess(p.project(), 1, 0, aborted) == reference);
+}
+
+} // namespace backward
 
 } // namespace

@@ -179,19 +179,32 @@ public:
     // file gives them: `flow` (m3/s, positive downstream) loaded for pipe
     // `pipeName` in step `step`, written into the project's air-flow file.
     void loadAirFlow(const std::string& pipeName, std::size_t step, double flow) {
+        loadAirFlows({{pipeName, step, flow}});
+    }
+
+    // Air flows of pipes and steps, m3/s, loaded as the ventilation model's
+    // (one read and one write of the air-flow file for all of them).
+    struct AirFlow {
+        std::string pipe;
+        std::size_t step;
+        double flow;
+    };
+    void loadAirFlows(const std::vector<AirFlow>& flows) {
         const auto record = base::readSingleRecord<model::ProjectSetupRecordT>(project());
         const Table pipes = Table::parse(runCvtool({"dump", "net", record.NetworkRecordFile.utf8()}).out);
-        std::size_t pipe = pipes.size();
-        for (std::size_t r = 0; r < pipes.size(); ++r)
-            if (pipes.text(r, "PipeName") == pipeName) pipe = r;
-        if (pipe == pipes.size()) throw std::runtime_error("no pipe " + pipeName);
+        std::map<std::string, std::size_t> rowOf;
+        for (std::size_t r = 0; r < pipes.size(); ++r) rowOf.emplace(pipes.text(r, "PipeName"), r);
         const std::string file = record.GasFlowRecordFile.utf8();
         auto loaded = base::readRecordFile<model::PipeLoadedParType>(file);
         const std::size_t slots = std::size_t{record.nSteps} + 1;
-        if (loaded.size() != pipes.size() * slots || step >= slots) throw std::runtime_error(file + ": no such entry");
-        auto& e = loaded[pipe * slots + step];
-        e.BKQg = flow;
-        e.BKQgLoaded = true;
+        for (const AirFlow& f : flows) {
+            const auto found = rowOf.find(f.pipe);
+            if (found == rowOf.end()) throw std::runtime_error("no pipe " + f.pipe);
+            if (loaded.size() != pipes.size() * slots || f.step >= slots) throw std::runtime_error(file + ": no such entry");
+            auto& e = loaded[found->second * slots + f.step];
+            e.BKQg = f.flow;
+            e.BKQgLoaded = true;
+        }
         base::writeRecordFile(file, std::span<const model::PipeLoadedParType>(loaded));
     }
 
