@@ -78,9 +78,32 @@ struct GraphWorker {
     RunContext context;
     std::vector<model::BWhydraulicType> segments;
     std::uint32_t segmentCount = 0;
+    // The working values (and backward cells) the latest pipe, in the pass's
+    // order, that ran on this worker left in its context, and its position.
+    std::size_t scratchPosition = SIZE_MAX;
+    PipeScratch scratch;
+    BackwardGasWork cells;
 
     explicit GraphWorker(RunContext& run);
+    virtual ~GraphWorker() = default;
+    // After position k ran here: keeps its working values when it is the
+    // latest so far.
+    void keepScratch(std::size_t k);
 };
+
+// Puts into `run` the working values the last pipe of a pass left in its
+// worker's context, as a pass on one thread leaves them.
+template <class Worker>
+void restoreLastScratch(RunContext& run, const std::vector<std::unique_ptr<Worker>>& workers) {
+    const GraphWorker* last = nullptr;
+    for (const auto& w : workers)
+        if (w->scratchPosition != SIZE_MAX && (last == nullptr || w->scratchPosition > last->scratchPosition))
+            last = w.get();
+    if (last == nullptr) return;
+    last->scratch.restore(run);
+    run.backwardGas.BackwardGasCells = last->cells.BackwardGasCells;
+    run.backwardGas.cellCount = last->cells.cellCount;
+}
 
 // The bytes the saves of a pass on `threads` workers may hold at once (24 MB
 // a worker, at most a quarter of the free memory, or the run's
