@@ -31,7 +31,7 @@ constexpr auto kPollInterval = std::chrono::milliseconds(40);
 // The memory the saves of the pipes a pass holds unsettled may take, per
 // worker: what the pass adds to a run on one thread is this and a context
 // per worker.
-constexpr std::uint64_t kSavedBytesPerWorker = 24ull << 20;
+constexpr std::uint64_t kSavedBytesPerWorker = 28ull << 20;
 
 // One worker of the process pass: its context (GraphWorker) and its pipe
 // computer.

@@ -27,7 +27,7 @@
 //    dropped once every pipe up to its own has run, and a pipe far ahead of
 //    the lowest one still running waits while the saves held would exceed
 //    their budget, so that the pass adds a bounded amount of memory to the
-//    run (a context and 24 MB of saves per worker). A save that finds no
+//    run (a context and 28 MB of saves per worker). A save that finds no
 //    memory stops the pass at its pipe before the pipe has run, and the
 //    caller goes on from there one pipe after the other in the same way;
 //  - the workers' contexts and the saves are counted against the memory the
@@ -105,7 +105,7 @@ void restoreLastScratch(RunContext& run, const std::vector<std::unique_ptr<Worke
     run.backwardGas.cellCount = last->cells.cellCount;
 }
 
-// The bytes the saves of a pass on `threads` workers may hold at once (24 MB
+// The bytes the saves of a pass on `threads` workers may hold at once (28 MB
 // a worker, at most a quarter of the free memory, or the run's
 // savedBytesBudget), or 0 when the workers' contexts (`workerSize` bytes and
 // a backwater profile each) do not fit in a quarter of the free memory.

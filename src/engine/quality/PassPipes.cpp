@@ -38,6 +38,14 @@ void PassPipes::record(std::size_t k, GraphWorker& worker, std::uint64_t profile
     h.HydJumpList.clear();
     if (h.profilesComputed != profilesBefore) {
         pipe.profiled = true;
+        {
+            // A spare buffer keeps the copies from churning the allocator.
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_spareProfiles.empty()) {
+                pipe.profile.swap(m_spareProfiles.back());
+                m_spareProfiles.pop_back();
+            }
+        }
         pipe.profile.assign(worker.segments.begin(), worker.segments.end());
         pipe.profileCount = worker.segmentCount;
     }
@@ -45,16 +53,15 @@ void PassPipes::record(std::size_t k, GraphWorker& worker, std::uint64_t profile
 
 void PassPipes::settle(std::size_t k) {
     Pipe& pipe = m_pipes[k];
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_saved -= m_limit.bytes[k];
-    }
     pipe.before.release();
     pipe.writes = PipeRows{};
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_saved -= m_limit.bytes[k];
     if (pipe.profiled) {
         m_profile.swap(pipe.profile);
         m_profileCount = pipe.profileCount;
         m_anyProfile = true;
+        m_spareProfiles.push_back(std::move(pipe.profile));
         pipe.profile = {};
     }
 }

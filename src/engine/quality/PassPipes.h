@@ -68,12 +68,13 @@ private:
 
     std::vector<Pipe> m_pipes;
     GraphLimit& m_limit;
-    std::mutex m_mutex; // the count of saved bytes
+    std::mutex m_mutex; // the count of saved bytes and the spare profiles
     std::uint64_t m_saved = 0;
     std::uint64_t m_savedPeak = 0;
     bool m_anyProfile = false;
     std::vector<model::BWhydraulicType> m_profile;
     std::uint32_t m_profileCount = 0;
+    std::vector<std::vector<model::BWhydraulicType>> m_spareProfiles;
 };
 
 } // namespace corvane::engine

@@ -105,8 +105,19 @@ void SavedRows::unpack(void* to, std::size_t bytes, Cursor& at) const {
 void SavedRows::take(const PipeRows& rows, const RunContext& run) {
     release();
     m_rows = rows;
+    // Sized first, so that a save takes one block of each kind and leaves no
+    // trail of outgrown ones behind in the allocator.
+    std::size_t words = 0, values = 0;
+    forEachRow(m_rows, run.assignedAir, [&](auto row) {
+        for (std::size_t at = 0; at < row.size(); at += kWord, ++words) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, row.data() + at, std::min(kWord, row.size() - at));
+            values += word != 0;
+        }
+    });
+    m_present.reserve((words + 63) / 64);
+    m_values.reserve(values);
     forEachRow(m_rows, run.assignedAir, [this](auto row) { pack(row.data(), row.size()); });
-    m_values.shrink_to_fit();
     for (const std::uint32_t p : m_rows.pipes)
         m_profiles.push_back(p < model::GasWater.size() ? model::GasWater[p] : std::vector<model::GasWaterVar>{});
     m_taken = true;

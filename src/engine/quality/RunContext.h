@@ -291,7 +291,7 @@ struct RunParallelism {
     // the arrays, in bytes; 0: what the system has free at the pass.
     std::uint64_t availableMemory = 0;
     // The bytes the saves of the pass's unsettled pipes may hold at once; 0:
-    // 24 MB per worker, at most a quarter of the free memory.
+    // 28 MB per worker, at most a quarter of the free memory.
     std::uint64_t savedBytesBudget = 0;
     // The most the saves of the pass's unsettled pipes held at once in the
     // last pass on several threads, bytes.
