@@ -216,11 +216,27 @@ void TCV_MainForm::buildMenu() {
     item(Autocalibratechemicaldosing1, "Autocalibratechemicaldosing1", QStringLiteral("Auto calibrate chemical dosing"));
     item(Runbatchsimulations, "Runbatchsimulations", QStringLiteral("Run batch simulations"));
 
-    // The commands that exist so far; every other item stays disabled until its
-    // window or command is there.
-    m_builtCommands = {About1,          Exit1,        Buildinputfile1, RunModelOnce, ViewNetworkFile,
-                       ViewFlowFile,    ViewMatterFile, ViewDosingfile, Copytheselectedgraphtoclipboard1,
-                       Plotgraphtoenhancedmetafile1, Resetallgraphs1};
+    // The commands the main window carries out itself. The others open a
+    // window or call a command that the program hands in through a setter
+    // (setParameterDialog, setQgisWindow, ...); each such item can be enabled
+    // only once its setter has been given something to call, so a main window
+    // without the program's other windows (a test of the window alone) offers
+    // no command that would do nothing.
+    m_builtCommands = {About1,
+                       Exit1,
+                       Buildinputfile1,
+                       RunModelOnce,
+                       Saveahydrauliccalculation1,
+                       Loadahydrauliccalculation1,
+                       ViewNetworkFile,
+                       ViewFlowFile,
+                       ViewMatterFile,
+                       ViewDosingfile,
+                       Copytheselectedgraphtoclipboard1,
+                       Plotgraphtoenhancedmetafile1,
+                       Plotpipeprofiletofile1,
+                       Plotflowpathtofile1,
+                       Resetallgraphs1};
     for (QMenu* m : {File1, Input1, Output1, Tools1, Automatics1})
         for (QAction* a : m->actions())
             if (!m_builtCommands.count(a)) a->setEnabled(false);
@@ -389,7 +405,8 @@ void TCV_MainForm::buildChartPages() {
     connect(TruncateBitBtn, &QPushButton::clicked, this, &TCV_MainForm::TruncateBitBtnClick);
     int k = 0;
     for (QPushButton* button : debugButtons) {
-        button->setEnabled(false); // their windows and commands do not exist yet
+        // Enabled by their setters once the program gives their windows.
+        button->setEnabled(false);
         debug->addWidget(button, k % 4, k / 4);
         ++k;
     }
@@ -412,7 +429,7 @@ void TCV_MainForm::buildChartPages() {
     debug->setColumnStretch(3, 1);
     debug->setColumnStretch(4, 1);
     debug->setRowStretch(4, 1);
-    BriskoBitBtn->setEnabled(false);
+    BriskoBitBtn->setEnabled(false); // until the ventilation window is given (setBriskoWindow)
 
     connect(PageControl1, &QTabWidget::currentChanged, this, &TCV_MainForm::PageControl1Change);
 }
@@ -438,7 +455,7 @@ QWidget* TCV_MainForm::buildBottomBar() {
     AbortBitBtn = makeButton(bar, "AbortBitBtn", QStringLiteral("Abort"));
     RunStochasticBitBtn = makeButton(bar, "RunStochasticBitBtn", QStringLiteral("Run stochastic"));
     RunBitBtn = makeButton(bar, "RunBitBtn", QStringLiteral("Run once"));
-    // The stochastic-run window does not exist yet.
+    // Enabled once the program gives the stochastic-run window (setStochasticWindows).
     RunStochasticBitBtn->setEnabled(false);
     for (QWidget* w : std::initializer_list<QWidget*>{ProgressBar1, ProgressLabel, TimePassedLabel, PipeNameLabel,
                                                       UpStrNodeLabel, DwStrNodeLabel, NodePosSelectedLabel,
@@ -652,6 +669,12 @@ void TCV_MainForm::TruncateBitBtnClick() {
 
 void TCV_MainForm::setExportModifiedNetworkDialog(std::function<void()> showModal) {
     m_showExportModifiedNetwork = std::move(showModal);
+    if (m_showExportModifiedNetwork)
+        m_builtCommands.insert(Exportmodifiednetwork1);
+    else
+        m_builtCommands.erase(Exportmodifiednetwork1);
+    // Enabled by the run command, as the upstream tools are.
+    setCommandEnabled(Exportmodifiednetwork1, engine::resultsAvailable());
 }
 
 void TCV_MainForm::Exportmodifiednetwork1Click() {

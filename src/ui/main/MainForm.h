@@ -737,7 +737,9 @@ private:
     void buildLeftPanel(QWidget* panel);
     void buildChartPages();
     QWidget* buildBottomBar();
-    // Enables a command only when its rule allows it and its command exists.
+    // Enables a command only when its rule allows it and it is one of
+    // m_builtCommands: the window's own commands and those whose window or
+    // command the program has given through their setter.
     void setCommandEnabled(QAction* item, bool ruleAllows);
     // Disables the commands that need a run's results or a flow path; the run,
     // the calibration and the flow-path search enable them.

@@ -144,10 +144,6 @@ void TCV_MainForm::connectPathControls() {
     connect(ImportparametersFromINIfile, &QAction::triggered, this, &TCV_MainForm::ImportparametersFromINIfileClick);
     connect(SavePoPnBitBtn, &QPushButton::clicked, this, &TCV_MainForm::SavePoPnBitBtnClick);
     SavePoPnBitBtn->setEnabled(true);
-    for (QAction* a : {Saveahydrauliccalculation1, Loadahydrauliccalculation1, Plotflowpathtofile1, Plotpipeprofiletofile1})
-        m_builtCommands.insert(a);
-    setCommandEnabled(Loadahydrauliccalculation1, true);
-    setCommandEnabled(Plotpipeprofiletofile1, true);
     enableFlowPathCommands();
 }
 

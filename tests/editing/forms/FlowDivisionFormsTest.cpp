@@ -5,6 +5,7 @@
 // and OK, never on a frame close, and warns about a sum other than 1; the
 // automatic-divisions dialog sets the shares from the preferences chosen and
 // forgets them when it opens again.
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,7 +82,11 @@ TEST_F(FlowBalanceWindow, AfterARestrictionConversionTheCheckClosesItselfUntilFl
     EXPECT_EQ(editing::FlowBalanceMode, 2);
     expectClosesItselfWithoutErrors();
 
-    form->FlowbalanceClick();
+    // "Flow balance" is offered once the project has been run.
+    EXPECT_FALSE(form->Flowbalance->isEnabled());
+    form->RunBitBtn->click();
+    ASSERT_TRUE(form->Flowbalance->isEnabled());
+    form->Flowbalance->trigger();
     EXPECT_EQ(editing::FlowBalanceMode, 0);
     ASSERT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Flow balance"));

@@ -189,8 +189,15 @@ TEST_F(FlowPathView, ClosingDuringARunStopsItAndClosesAfterIt) {
 }
 
 TEST_F(FlowPathView, LoadingAHydraulicCalculationNamesItInTheLabel) {
+    // The project had no hydraulics files when the program started; the run
+    // wrote both, and the next start offers to save them.
+    EXPECT_FALSE(form->Saveahydrauliccalculation1->isEnabled());
+    restart();
+    form->setFileChooser(&chooser);
+    ASSERT_TRUE(form->Saveahydrauliccalculation1->isEnabled());
+    form->RunBitBtn->click();
+    ASSERT_GT(form->PipeListBox->count(), 0);
     chooser.answers.push_back(dir.file("run2.wHy"));
-    form->Saveahydrauliccalculation1->setEnabled(true);
     form->Saveahydrauliccalculation1->trigger();
     EXPECT_TRUE(base::fileExists(dir.file("run2.gHy")));
     chooser.answers.push_back(dir.file("run2.wHy"));

@@ -37,12 +37,14 @@ protected:
     void SetUp() override {
         qtApp();
         base::setDecimalSeparator('.');
-        model::liveModel() = model::ModelData{};
-        form = std::make_unique<ui::TCV_MainForm>(dir.path(), &sink);
-        builder = std::make_unique<ui::TCV_BuildInputForm>(&form->builderLink(), form.get());
-        ui::CV_BuildInputForm = builder.get();
-        builder->setMessageSink(&sink);
-        builder->setFileChooser(&chooser);
+        startProgram();
+    }
+    // The program started again in the same working folder: a fresh model,
+    // a new main window whose creation reads "General.dat" there, and a new
+    // builder.
+    void restart() {
+        stopProgram();
+        startProgram();
     }
     // The pipe-view fixture network (backwater pipes and a force main) and its
     // flow file `flow` (average flows, or with `variation` 24 hourly steps)
@@ -74,7 +76,18 @@ protected:
         builder->ConvertFlowBitBtn->click();
         sink.clear();
     }
-    void TearDown() override {
+    void TearDown() override { stopProgram(); }
+
+private:
+    void startProgram() {
+        model::liveModel() = model::ModelData{};
+        form = std::make_unique<ui::TCV_MainForm>(dir.path(), &sink);
+        builder = std::make_unique<ui::TCV_BuildInputForm>(&form->builderLink(), form.get());
+        ui::CV_BuildInputForm = builder.get();
+        builder->setMessageSink(&sink);
+        builder->setFileChooser(&chooser);
+    }
+    void stopProgram() {
         ui::CV_BuildInputForm = nullptr;
         builder.reset();
         form.reset();

@@ -198,6 +198,8 @@ const char* const kCopy = "Copytheselectedgraphtoclipboard1";
 const char* const kMetafile = "Plotgraphtoenhancedmetafile1";
 const char* const kReset = "Resetallgraphs1";
 const char* const kLoadHydraulics = "Loadahydrauliccalculation1";
+// Enabled at start-up when both hydraulics files of the project exist.
+const char* const kSaveHydraulics = "Saveahydrauliccalculation1";
 const char* const kOverTime = "Output variation at downstream node over time";
 
 class MainFormStart : public ::testing::TestWithParam<StartCase> {};
@@ -325,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"SteadyProject", Folder{true, false, 1, true}, "Project: Harbour",
                   "Hydraulic file: Harbour_hydraulics", "mm", kAlong,
                   {"About1", "Exit1", "Buildinputfile1", "RunModelOnce", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile", kCopy,
-                   kMetafile, kReset, kLoadHydraulics},
+                   kMetafile, kReset, kLoadHydraulics, kSaveHydraulics},
                   false, false, false, -1},
         StartCase{"FlowVariationLengthProfile", Folder{true, true, 1, false}, "Project: Harbour",
                   "Hydraulic file: Harbour_hydraulics", "mm", kOverTime,
@@ -335,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"FlowVariationDiurnalProfiles", Folder{true, true, 0, true}, "Project: Harbour",
                   "Hydraulic file: Harbour_hydraulics", "mm", kOverTime,
                   {"About1", "Exit1", "Buildinputfile1", "RunModelOnce", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile", kCopy,
-                   kMetafile, kReset, kLoadHydraulics},
+                   kMetafile, kReset, kLoadHydraulics, kSaveHydraulics},
                   true, true, false, 12}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
