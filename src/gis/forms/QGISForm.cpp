@@ -269,6 +269,7 @@ TCV_QGISform::TCV_QGISform(TCV_MainForm* mainForm, QWidget* parent) : QDialog(pa
 
     connect(GetPipe1xyBitBtn, &QPushButton::clicked, this, &TCV_QGISform::GetPipe1xyBitBtnClick);
     connect(GetPipe2xyBitBtn, &QPushButton::clicked, this, &TCV_QGISform::GetPipe2xyBitBtnClick);
+    connect(DownstreamNodeRadio, &QRadioButton::toggled, this, &TCV_QGISform::GetUpDwNodeRadioGroupClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TCV_QGISform::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TCV_QGISform::SpeedButton2Click);
     connect(LoadSettingsBitBtn, &QPushButton::clicked, this, &TCV_QGISform::LoadSettingsBitBtnClick);
@@ -360,6 +361,14 @@ void TCV_QGISform::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
     FormShow();
+}
+
+void TCV_QGISform::GetUpDwNodeRadioGroupClick() {
+    const bool downstream = DownstreamNodeRadio->isChecked();
+    GetPipe1xyBitBtn->setText(downstream ? QStringLiteral("Get dwstream (x,y) of pipe 1")
+                                         : QStringLiteral("Get upstream (x,y) of pipe 1"));
+    GetPipe2xyBitBtn->setText(downstream ? QStringLiteral("Get dwstream (x,y) of pipe 2")
+                                         : QStringLiteral("Get upstream (x,y) of pipe 2"));
 }
 
 void TCV_QGISform::getPipeXy(int row) {

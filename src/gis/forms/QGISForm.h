@@ -85,6 +85,8 @@ public:
     void FormShow();
     void GetPipe1xyBitBtnClick() { getPipeXy(1); }
     void GetPipe2xyBitBtnClick() { getPipeXy(2); }
+    // The two buttons name the end that GetUpDwNodeRadioGroup chooses.
+    void GetUpDwNodeRadioGroupClick();
     void SpeedButton1Click() { pasteLongLat(1); }
     void SpeedButton2Click() { pasteLongLat(2); }
     void LoadSettingsBitBtnClick();

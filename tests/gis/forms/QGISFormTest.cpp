@@ -322,4 +322,32 @@ TEST_F(QgisWindow, CalibrationFillsTheGridAndTheRecord) {
     EXPECT_TRUE(sink.entries().empty());
 }
 
+// "Downstream" makes both buttons name and fetch the downstream ends of the
+// pipe shown; "Upstream" brings back both captions and the upstream ends.
+TEST_F(QgisWindow, TheNodeChoiceRenamesBothButtonsAndChoosesTheEnd) {
+    runAndShow();
+    form->PipeListBox->setCurrentRow(1);
+    const auto& pipe = model::PipeLayout[static_cast<std::size_t>(map::SelectedPipe)];
+    const auto captions = [this] {
+        return std::pair{window->GetPipe1xyBitBtn->text().toStdString(), window->GetPipe2xyBitBtn->text().toStdString()};
+    };
+    struct Case {
+        QRadioButton* choice;
+        std::pair<std::string, std::string> captions;
+        double x, y;
+    };
+    const Case cases[] = {
+        {window->DownstreamNodeRadio, {"Get dwstream (x,y) of pipe 1", "Get dwstream (x,y) of pipe 2"}, pipe.DwX, pipe.DwY},
+        {window->UpstreamNodeRadio, {"Get upstream (x,y) of pipe 1", "Get upstream (x,y) of pipe 2"}, pipe.UpX, pipe.UpY},
+    };
+    for (const Case& c : cases) {
+        c.choice->click();
+        EXPECT_EQ(captions(), c.captions);
+        window->GetPipe2xyBitBtn->click();
+        EXPECT_NEAR(std::stod(cell(window->CalNodesStringGrid, 2, 1)), c.x, 0.05);
+        EXPECT_NEAR(std::stod(cell(window->CalNodesStringGrid, 2, 2)), c.y, 0.05);
+    }
+    EXPECT_TRUE(sink.entries().empty());
+}
+
 } // namespace
