@@ -123,6 +123,20 @@ bool loadSeriesPoints(engine::EngineHost& host, SeriesPoints& points) {
     return true;
 }
 
+// The window's series in flow-variation mode leaves "IterationOutput.txt"
+// created anew and empty, as a steady series leaves it with its rows; false
+// (with the message shown) when it cannot be written.
+bool createEmptyIterationOutput(engine::EngineHost& host, const SeriesPoints& points, const SeriesOptions& options) {
+    if (!options.writeIterationOutput || !points.flowVariation) return true;
+    try {
+        base::writeFileAtomic(engine::iterationOutputFileName(), std::string());
+    } catch (const base::FileError& e) {
+        host.error(e.what());
+        return false;
+    }
+    return true;
+}
+
 // The file a series writes: FILE when given, else the mode's own file; empty
 // when the series writes none (flow variation without points).
 std::string seriesOutputFile(const SeriesPoints& points, const SeriesOptions& options) {
@@ -136,7 +150,7 @@ std::string seriesOutputFile(const SeriesPoints& points, const SeriesOptions& op
 SeriesResult runStochasticSeries(engine::RunContext& run, engine::EngineHost& host, const SeriesOptions& options) {
     SeriesResult result;
     SeriesPoints points;
-    if (!loadSeriesPoints(host, points)) return result;
+    if (!loadSeriesPoints(host, points) || !createEmptyIterationOutput(host, points, options)) return result;
     const bool flowVariation = points.flowVariation;
     const auto& stoPoints = points.sto;
     const auto& fvarPoints = points.fvar;
@@ -223,7 +237,7 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
         return runStochasticSeries(run, host, options);
     SeriesResult result;
     SeriesPoints points;
-    if (!loadSeriesPoints(host, points)) return result;
+    if (!loadSeriesPoints(host, points) || !createEmptyIterationOutput(host, points, options)) return result;
     const std::string target = seriesOutputFile(points, options);
     // No more workers than free memory holds beside this process, each
     // taking at least what this one took so far.
@@ -256,6 +270,7 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
         own.count = 1;
         own.outFile = partBase + "last";
         own.onStart = nullptr;
+        own.writeIterationOutput = false; // created above
         parts.push_back(own.outFile);
         mine = runStochasticSeries(run, host, own);
     };

@@ -24,6 +24,10 @@ struct SeriesOptions {
     std::optional<int> count;           // K: the runs computed here (none: J..N)
     std::optional<std::uint64_t> seed;  // the series seed (none: the clock)
     std::string outFile;                // empty: the mode's own file
+    // WriteIterationOutput, set by the stochastic run window: the series
+    // creates "IterationOutput.txt" anew as it starts, in flow-variation mode
+    // too, where it stays empty (the runs' lines go to the flow-variation file).
+    bool writeIterationOutput = false;
     // Called once the points passed their checks, just before the first run
     // (the window starts its clock and locks its buttons then).
     std::function<void()> onStart;

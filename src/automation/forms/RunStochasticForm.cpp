@@ -142,6 +142,7 @@ void TCV_RunStochasticForm::Timer1Timer() {
 void TCV_RunStochasticForm::RunBitBtnClick() {
     automation::SeriesOptions options;
     options.runCount = SpinEdit1->value();
+    options.writeIterationOutput = true;
     bool started = false;
     // The window's state changes only once the points passed their checks.
     options.onStart = [&] {

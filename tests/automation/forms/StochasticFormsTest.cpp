@@ -411,12 +411,21 @@ TEST_F(StochasticWindows, FlowVariationPointsWrittenByOk) {
     EXPECT_EQ(base::readWholeFile(plvFile()),
               std::string(reinterpret_cast<const char*>(expected.data()), expected.size() * 32));
 
-    // A ticked ".plv" point starts the series in flow-variation mode.
-    runWindow->SpinEdit1->setValue(2);
-    runWindow->RunBitBtn->click();
-    const auto lines = crlfLines(base::readWholeFile(automation::flowVarOutputFile()));
-    EXPECT_EQ(lines.size(), 1u + 2u);
-    EXPECT_EQ(runWindow->PerformedRunsLabel->text(), QStringLiteral("Performed runs: 2"));
+    // A ticked ".plv" point starts the series in flow-variation mode, alone
+    // and over worker processes. "IterationOutput.txt" is created anew and
+    // stays empty: the rows of an older series do not survive it.
+    for (int workers : {1, 2}) {
+        base::writeFileAtomic(engine::iterationOutputFileName(), "rows of an older series\r\n");
+        runWindow->setWorkers(workers);
+        runWindow->SpinEdit1->setValue(2);
+        runWindow->RunBitBtn->click();
+        EXPECT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+        const auto lines = crlfLines(base::readWholeFile(automation::flowVarOutputFile()));
+        EXPECT_EQ(lines.size(), 1u + 2u) << workers;
+        EXPECT_EQ(runWindow->PerformedRunsLabel->text(), QStringLiteral("Performed runs: 2"));
+        ASSERT_TRUE(base::fileExists(engine::iterationOutputFileName()));
+        EXPECT_EQ(base::readWholeFile(engine::iterationOutputFileName()), "") << workers;
+    }
 }
 
 } // namespace
