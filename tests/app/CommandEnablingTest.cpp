@@ -4,10 +4,10 @@
 // walk-through, against the rules of the commands.
 //
 // Session one starts in an empty folder, opens the converted project in the
-// project builder, runs it, finds a flow path and deletes a pipe. Session two
-// starts again in the same folder (the project is remembered and its
-// hydraulics files exist) and presses "Run once" after the converted network
-// file was removed, which refuses the run.
+// project builder, runs it, finds a flow path, deletes a pipe off the path
+// and then one of the path. Session two starts again in the same folder (the
+// project is remembered and its hydraulics files exist) and presses "Run
+// once" after the converted network file was removed, which refuses the run.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -52,12 +52,13 @@ using namespace corvane;
 namespace {
 
 // The steps after which the states are compared, in the order they happen.
-enum Stage { kNoProject, kOpened, kRun, kPathFound, kEdited, kRestarted, kRefusedRun, kStages };
+enum Stage { kNoProject, kOpened, kRun, kPathFound, kEdited, kPathCut, kRestarted, kRefusedRun, kStages };
 const char* const kStageNames[kStages] = {"start-up without a project",
                                           "the converted project opened in the builder",
                                           "Run once",
                                           "a flow path found",
-                                          "a pipe deleted",
+                                          "a pipe off the path deleted",
+                                          "a pipe of the path deleted",
                                           "start-up with the remembered project",
                                           "Run once refused (converted network file missing)"};
 
@@ -70,65 +71,65 @@ struct Rule {
 // The rules of the commands. A button of the main window not named here is
 // always enabled; every menu item is named here.
 const Rule kRules[] = {
-    //                                      start open run path edit restart refused
-    {"RunModelOnce", /*                 */ "+++++++"},
-    {"About1", /*                       */ "+++++++"},
-    {"Exit1", /*                        */ "+++++++"},
-    {"Buildinputfile1", /*              */ "+++++++"},
+    //                                      start open run path edit cut restart refused
+    {"RunModelOnce", /*                 */ "++++++++"},
+    {"About1", /*                       */ "++++++++"},
+    {"Exit1", /*                        */ "++++++++"},
+    {"Buildinputfile1", /*              */ "++++++++"},
     // While the project file exists; the builder enables it on loading one.
-    {"Wastewaterquality1", /*           */ "-++++++"},
+    {"Wastewaterquality1", /*           */ "-+++++++"},
     // At start-up, when both hydraulics files of the project exist; nothing changes it later.
-    {"Saveahydrauliccalculation1", /*   */ "-----++"},
-    {"Loadahydrauliccalculation1", /*   */ "+++++++"},
-    {"Stochastic1", /*                  */ "+++++++"},
-    {"Copytheselectedgraphtoclipboard1", "+++++++"},
-    {"Plotgraphtoenhancedmetafile1", /* */ "+++++++"},
-    {"Plotpipeprofiletofile1", /*       */ "+++++++"},
+    {"Saveahydrauliccalculation1", /*   */ "------++"},
+    {"Loadahydrauliccalculation1", /*   */ "++++++++"},
+    {"Stochastic1", /*                  */ "++++++++"},
+    {"Copytheselectedgraphtoclipboard1", "++++++++"},
+    {"Plotgraphtoenhancedmetafile1", /* */ "++++++++"},
+    {"Plotpipeprofiletofile1", /*       */ "++++++++"},
     // Enabled at the end of a run that got past loading its inputs.
-    {"QGISexport1", /*                  */ "--+++--"},
-    {"Writeoutputtotextfile1", /*       */ "--+++--"},
-    {"FindlengthsOfCharacteristics", /**/ "--+++--"},
-    {"Flowbalance", /*                  */ "--+++--"},
-    {"Runbatchsimulations", /*          */ "--+++--"},
+    {"QGISexport1", /*                  */ "--++++--"},
+    {"Writeoutputtotextfile1", /*       */ "--++++--"},
+    {"FindlengthsOfCharacteristics", /**/ "--++++--"},
+    {"Flowbalance", /*                  */ "--++++--"},
+    {"Runbatchsimulations", /*          */ "--++++--"},
     // While a flow path of at least one pipe is selected.
-    {"Plotflowpathtofile1", /*          */ "---++--"},
-    {"Writeflowpathdatatotextfile1", /* */ "---++--"},
-    {"Setup1", /*                       */ "+++++++"},
-    {"Resetallgraphs1", /*              */ "+++++++"},
-    {"ExportparamtersToINIfile", /*     */ "+++++++"},
-    {"ImportparametersFromINIfile", /*  */ "+++++++"},
+    {"Plotflowpathtofile1", /*          */ "---++---"},
+    {"Writeflowpathdatatotextfile1", /* */ "---++---"},
+    {"Setup1", /*                       */ "++++++++"},
+    {"Resetallgraphs1", /*              */ "++++++++"},
+    {"ExportparamtersToINIfile", /*     */ "++++++++"},
+    {"ImportparametersFromINIfile", /*  */ "++++++++"},
     // Enabled by the run command, also when it refuses to run.
-    {"Extractpartofnetwork1", /*        */ "--+++-+"},
-    {"Modifyupstreamflow1", /*          */ "--+++-+"},
-    {"ModifyUpstreamQuality", /*        */ "--+++-+"},
-    {"Exportmodifiednetwork1", /*       */ "--+++-+"},
-    {"CorrosionScenarious", /*          */ "--+++-+"},
+    {"Extractpartofnetwork1", /*        */ "--++++-+"},
+    {"Modifyupstreamflow1", /*          */ "--++++-+"},
+    {"ModifyUpstreamQuality", /*        */ "--++++-+"},
+    {"Exportmodifiednetwork1", /*       */ "--++++-+"},
+    {"CorrosionScenarious", /*          */ "--++++-+"},
     // While the project's text file exists (the project has no dosing file).
-    {"ViewNetworkFile", /*              */ "-++++++"},
-    {"ViewFlowFile", /*                 */ "-++++++"},
-    {"ViewMatterFile", /*               */ "-++++++"},
-    {"ViewDosingfile", /*               */ "-------"},
-    {"Autocalibratekeyconstants1", /*   */ "+++++++"},
-    {"Autocalibratechemicaldosing1", /* */ "+++++++"},
+    {"ViewNetworkFile", /*              */ "-+++++++"},
+    {"ViewFlowFile", /*                 */ "-+++++++"},
+    {"ViewMatterFile", /*               */ "-+++++++"},
+    {"ViewDosingfile", /*               */ "--------"},
+    {"Autocalibratekeyconstants1", /*   */ "++++++++"},
+    {"Autocalibratechemicaldosing1", /* */ "++++++++"},
     // The buttons the rules name: always enabled ("Dose to:", "Information
     // on network" and "Brisko integration" act only under their condition).
-    {"RunBitBtn", /*                    */ "+++++++"},
-    {"RunStochasticBitBtn", /*          */ "+++++++"},
-    {"AbortBitBtn", /*                  */ "+++++++"},
-    {"DoseBitBtn", /*                   */ "+++++++"},
-    {"BriskoBitBtn", /*                 */ "+++++++"},
-    {"SetNewRestrictionBitBtn", /*      */ "+++++++"},
-    {"AutoFindFlowRestrictionsBitBtn", "+++++++"},
-    {"SavePoPnBitBtn", /*               */ "+++++++"},
-    {"CheckFlowDivisionValidBitBtn", /* */ "+++++++"},
-    {"EditNetLayoutBitBtn", /*          */ "+++++++"},
-    {"ShowCharacteristicsBitBtn", /*    */ "+++++++"},
-    {"TruncateBitBtn", /*               */ "+++++++"},
+    {"RunBitBtn", /*                    */ "++++++++"},
+    {"RunStochasticBitBtn", /*          */ "++++++++"},
+    {"AbortBitBtn", /*                  */ "++++++++"},
+    {"DoseBitBtn", /*                   */ "++++++++"},
+    {"BriskoBitBtn", /*                 */ "++++++++"},
+    {"SetNewRestrictionBitBtn", /*      */ "++++++++"},
+    {"AutoFindFlowRestrictionsBitBtn", "++++++++"},
+    {"SavePoPnBitBtn", /*               */ "++++++++"},
+    {"CheckFlowDivisionValidBitBtn", /* */ "++++++++"},
+    {"EditNetLayoutBitBtn", /*          */ "++++++++"},
+    {"ShowCharacteristicsBitBtn", /*    */ "++++++++"},
+    {"TruncateBitBtn", /*               */ "++++++++"},
     // The node choices of the pipe view: only in flow-variation mode.
-    {"RadioButton15", /*                */ "-------"},
-    {"RadioButton16", /*                */ "-------"},
-    {"RadioButton35", /*                */ "-------"},
-    {"RadioButton36", /*                */ "-------"},
+    {"RadioButton15", /*                */ "--------"},
+    {"RadioButton16", /*                */ "--------"},
+    {"RadioButton35", /*                */ "--------"},
+    {"RadioButton36", /*                */ "--------"},
 };
 
 class CommandEnabling : public ::testing::Test {
@@ -207,6 +208,24 @@ protected:
         list->setCurrentItem(found.front());
     }
 
+    // "Edit, delete, connect network", "Delete pipes", the pipe double-clicked
+    // on the map, "Delete pipes in list".
+    static void deletePipe(const char* name) {
+        form().EditNetLayoutBitBtn->click();
+        ASSERT_TRUE(ui::CV_EditNetLayoutForm->isVisible());
+        ui::CV_EditNetLayoutForm->DeletePipeBitBtn->click();
+        ASSERT_TRUE(ui::CV_DeletePipesForm->isVisible());
+        form().PageControl1->setCurrentWidget(form().NetworkLayoutTabSheet);
+        const model::PipeLayoutType& pipe = pipeNamed(name);
+        const QPointF middle =
+            form().Chart2->dataToPixel(QPointF((pipe.UpX + pipe.DwX) / 2, (pipe.UpY + pipe.DwY) / 2));
+        QTest::mouseDClick(form().Chart2, Qt::LeftButton, {}, middle.toPoint());
+        ASSERT_EQ(ui::CV_DeletePipesForm->PipesToDeleteListBox->count(), 1);
+        const std::size_t pipes = model::PipeLayout.size();
+        ui::CV_DeletePipesForm->DeletePipesInListBitBtn->click();
+        ASSERT_EQ(model::PipeLayout.size(), pipes - 1);
+    }
+
     // Every menu item and every button of the main window against its rule.
     static void expectStates(Stage stage) {
         SCOPED_TRACE(kStageNames[stage]);
@@ -279,22 +298,17 @@ TEST_F(CommandEnabling, EveryCommandFollowsItsRuleThroughTwoSessions) {
     EXPECT_EQ(map::FlowPath.size(), 4u);
     expectStates(kPathFound);
 
-    // "Edit, delete, connect network", "Delete pipes", the side pipe S1
-    // double-clicked on the map, "Delete pipes in list".
-    form().EditNetLayoutBitBtn->click();
-    ASSERT_TRUE(ui::CV_EditNetLayoutForm->isVisible());
-    ui::CV_EditNetLayoutForm->DeletePipeBitBtn->click();
-    ASSERT_TRUE(ui::CV_DeletePipesForm->isVisible());
-    form().PageControl1->setCurrentWidget(form().NetworkLayoutTabSheet);
-    const model::PipeLayoutType& s1 = pipeNamed("S1");
-    const QPointF middle = form().Chart2->dataToPixel(QPointF((s1.UpX + s1.DwX) / 2, (s1.UpY + s1.DwY) / 2));
-    QTest::mouseDClick(form().Chart2, Qt::LeftButton, {}, middle.toPoint());
-    ASSERT_EQ(ui::CV_DeletePipesForm->PipesToDeleteListBox->count(), 1);
-    ui::CV_DeletePipesForm->DeletePipesInListBitBtn->click();
-    ASSERT_EQ(model::PipeLayout.size(), 4u);
+    // The side pipe S1 deleted: the path keeps its pipes.
+    ASSERT_NO_FATAL_FAILURE(deletePipe("S1"));
     EXPECT_TRUE(model::structureEdited());
-    EXPECT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    EXPECT_EQ(map::FlowPath.size(), 4u);
     expectStates(kEdited);
+
+    // P2 deleted: no path is left to write.
+    ASSERT_NO_FATAL_FAILURE(deletePipe("P2"));
+    EXPECT_TRUE(map::FlowPath.empty());
+    EXPECT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    expectStates(kPathCut);
 
     // Session two: "General.dat" names the project, whose hydraulics files
     // the run of session one wrote.

@@ -403,6 +403,8 @@ void TCV_MainForm::RedrawPipeLayers() {
 void TCV_MainForm::ShowGraphThings(const QObject* Sender) {
     using model::ParSetRecord;
     using model::ProjectSetupRecord;
+    // An edit of the network that cut the flow path left none to write.
+    enableFlowPathCommands();
     // A conversion that replaced the network asks for a new fit.
     if (project::MapRescaleNeeded) {
         map::MapFitPending = true;

@@ -123,6 +123,8 @@ void TCV_MainForm::fillPipeList(int rememberedRow) {
 void TCV_MainForm::RefillPipeLists() {
     fillPipeList(emptyPipeList());
     PipeListBoxClick(nullptr);
+    // The edit that changed the pipes may have cut the flow path.
+    enableFlowPathCommands();
 }
 
 void TCV_MainForm::PipeListBoxClick(const QObject* Sender) {
