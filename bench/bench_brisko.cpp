@@ -91,15 +91,15 @@ void BM_PollPendingRuns(benchmark::State& state) {
         pending.BriskoPendingSentTime.push_back(0);
         pending.BriskoPendingFileAge.push_back(0);
         pending.BriskoPendingReceived.push_back(false);
-        pending.sentNs.push_back(0);
+        pending.startStamp.emplace_back();
         pending.lastSeen.emplace_back();
         pending.launches.emplace_back();
     }
     BriskoStartContext ctx;
-    const StatFile missing = [](const std::string&) { return FileStamp{}; };
+    ctx.stat = [](const std::string&) { return FileStamp{}; };
     for (auto _ : state) {
         BriskoRunReport report;
-        Timer1Timer(pending, ctx, missing, report);
+        Timer1Timer(pending, ctx, report);
         benchmark::DoNotOptimize(report);
     }
 }

@@ -226,7 +226,7 @@ StartOutcome startOne(const std::string& BKin, BriskoPendingRuns& pending, const
     pending.BriskoPendingSentTime.push_back(sent);
     pending.BriskoPendingFileAge.push_back(sent);
     pending.BriskoPendingReceived.push_back(false);
-    pending.sentNs.push_back(sentNs);
+    pending.startStamp.push_back(ctx.stat ? ctx.stat(pending.BriskoPendingOutput.back()) : FileStamp{});
     pending.lastSeen.emplace_back();
     pending.launches.push_back(briskoLaunch(in));
     report.timerOn = true;
@@ -314,6 +314,7 @@ FileStamp statFile(const std::string& path) {
     out.exists = true;
     out.size = st.st_size;
     out.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
     return out;
 }
 
@@ -423,17 +424,19 @@ void RunSelectedOutputFilesBitBtnClick(const std::vector<std::string>& items, Br
     });
 }
 
-void Timer1Timer(BriskoPendingRuns& pending, const BriskoStartContext& ctx, const StatFile& stat,
-                 BriskoRunReport& report) {
+void Timer1Timer(BriskoPendingRuns& pending, const BriskoStartContext& ctx, BriskoRunReport& report) {
+    const StatFile stat = ctx.stat ? ctx.stat : StatFile(statFile);
     std::vector<std::size_t> arrived;
     const std::size_t n = pending.BriskoPendingCount();
     for (std::size_t i = 0; i < n; ++i) {
         if (pending.BriskoPendingReceived[i]) continue;
         const FileStamp now = stat(pending.BriskoPendingOutput[i]);
         FileStamp& seen = pending.lastSeen[i];
-        // Only a file newer than the start, and unchanged since the last tick, counts.
-        const bool settled = now.exists && now.mtimeNs > pending.sentNs[i] && seen.exists && seen.size == now.size &&
-                             seen.mtimeNs == now.mtimeNs;
+        // Only a file other than the one at the start, unchanged since the
+        // last tick, counts. Its time is not compared with the start: a file
+        // written within the start's clock tick (or 2-second stamp) carries a
+        // time at or before the start.
+        const bool settled = now.exists && now != pending.startStamp[i] && now == seen;
         seen = now;
         if (!settled) continue;
         pending.BriskoPendingReceived[i] = true;

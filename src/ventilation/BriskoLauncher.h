@@ -74,11 +74,18 @@ std::string briskoProgramName(bool bash, const std::string& rootDir, const std::
 
 // ---- The pending-run list ----
 
-// Modification time at full resolution and size of a file.
+// What a file is: its size, modification time and inode (all zero when it
+// does not exist). The kernel stamps files from a coarse clock (a few
+// milliseconds; 1 or 2 seconds on some file systems), so a file's time says
+// little about when it was written compared with our own clock: a new file
+// is told from an old one by comparing stamps of the same file system.
 struct FileStamp {
     bool exists = false;
     std::int64_t size = 0;
     std::int64_t mtimeNs = 0; // nanoseconds since the epoch
+    std::uint64_t inode = 0;
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 using StatFile = std::function<FileStamp(const std::string& path)>;
 FileStamp statFile(const std::string& path);
@@ -96,9 +103,10 @@ struct BriskoPendingRuns {
     std::vector<std::int32_t> BriskoPendingSentTime; // DOS stamp of the start, as in the register
     std::vector<std::int32_t> BriskoPendingFileAge;  // the start, then the output's DOS age at arrival
     std::vector<bool> BriskoPendingReceived;
-    // Our additions: the start at full resolution, and what the last tick saw
-    // of the output (a file counts once size and time held over two ticks).
-    std::vector<std::int64_t> sentNs;
+    // Our additions: what stood at the output path at the start, and what
+    // the last tick saw there. An output counts once it differs from the
+    // former and equals the latter (it held still over one tick).
+    std::vector<FileStamp> startStamp;
     std::vector<FileStamp> lastSeen;
     // Starts that wait for a free core: the launches in start order.
     std::vector<std::size_t> queued;
@@ -126,6 +134,8 @@ struct BriskoStartContext {
     char sep = '.';
     std::function<std::string()> timeText; // the current time in the long format
     NowClock clock = nowNs;
+    // The file stamps of the output paths, at the start and at each tick.
+    StatFile stat = statFile;
     // How many started runs may wait for their output at once (0: the cores).
     std::size_t maxRunning = 0;
 };
@@ -153,12 +163,13 @@ void BKrunBitBtnClick(BriskoRunRequest& request, BriskoPendingRuns& pending, con
 void RunSelectedOutputFilesBitBtnClick(const std::vector<std::string>& items, BriskoPendingRuns& pending,
                                        const BriskoStartContext& ctx, BriskoRunReport& report);
 
-// Timer1Timer: one poll. A pending output counts once its modification time
-// is later than the start (full resolution) and its size and time held since
-// the previous tick. Arrivals go to Memo1 and the register (one read and one
-// write per tick); queued starts go on as outputs arrive.
-void Timer1Timer(BriskoPendingRuns& pending, const BriskoStartContext& ctx, const StatFile& stat,
-                 BriskoRunReport& report);
+// Timer1Timer: one poll. A pending output counts once it is not what stood
+// at its path at the start (missing, or another size, time or inode) and it
+// held still since the previous tick; a file left from before the start
+// never counts, however its time compares with the start's. Arrivals go to
+// Memo1 and the register (one read and one write per tick), with the file's
+// own age; queued starts go on as outputs arrive.
+void Timer1Timer(BriskoPendingRuns& pending, const BriskoStartContext& ctx, BriskoRunReport& report);
 
 // UseBashCheckBoxClick's checks: the warnings of the mode (empty: none).
 std::vector<std::string> briskoModeWarnings(bool bash);

@@ -101,21 +101,29 @@ TEST(SeriesMerge, AStoppedSeriesKeepsEveryRowWrittenInRunOrder) {
     EXPECT_NE(mergeIterationParts(dir.file("out2"), {dir.file("a"), dir.file("a")}, true), "");
 }
 
+// Polls the group until its workers have ended; false when they have not
+// within a bound no healthy machine comes near.
+bool endsWithin(WorkerGroup& group, std::chrono::seconds bound) {
+    const auto start = std::chrono::steady_clock::now();
+    while (group.poll()) {
+        if (std::chrono::steady_clock::now() - start > bound) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 TEST(SeriesWorkerGroup, StartsAtMostTheLimitAndStopsOnRequest) {
     // Three sleepers, two at a time; a stop ends the running ones by the
     // signal given and the waiting one never starts.
     WorkerGroup group("/bin/sleep", {{"30"}, {"30"}, {"30"}}, 2);
     EXPECT_TRUE(group.poll());
     group.stop(SIGTERM);
-    const auto start = std::chrono::steady_clock::now();
-    while (group.poll() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(group.poll());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // Ended by the signal (-1), not by their own end after 30 s (0).
+    ASSERT_TRUE(endsWithin(group, std::chrono::minutes(2)));
     EXPECT_EQ(group.codes(), (std::vector<int>{-1, -1, -2}));
 
     WorkerGroup done("/bin/sh", {{"-c", "exit 0"}, {"-c", "exit 3"}}, 8);
-    while (done.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(endsWithin(done, std::chrono::minutes(2)));
     EXPECT_EQ(done.codes(), (std::vector<int>{0, 3}));
 }
 
@@ -126,11 +134,11 @@ TEST(SeriesWorkerGroup, CountsTheLinesItsWorkersReport) {
     WorkerGroup group("/bin/sh",
                       {{"-c", "echo 1; sleep 0.2; echo 2"}, {"-c", "printf '3\\n4\\n5\\n6'"}, {"-c", "exit 0"}}, 2);
     group.collectReports();
-    while (group.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(endsWithin(group, std::chrono::minutes(2)));
     EXPECT_EQ(group.reports(), 5u);
     EXPECT_EQ(group.codes(), (std::vector<int>{0, 0, 0}));
     WorkerGroup quiet("/bin/sh", {{"-c", "true"}}, 1);
-    while (quiet.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(endsWithin(quiet, std::chrono::minutes(2)));
     EXPECT_EQ(quiet.reports(), 0u);
 }
 

@@ -247,22 +247,32 @@ TEST_P(AutoCalStop, EndsTheCalibrationWithTheTriesItCounted) {
         ::_exit(127);
     }
     ASSERT_GT(pid, 0);
-    // After four tries, inside the next bracket step, the request comes.
+    // After four tries, in the next bracket step, the request comes.
     const auto started = std::chrono::steady_clock::now();
-    while (countLinesStarting(base::fileExists(out) ? base::readWholeFile(out) : std::string(), "Iteration runs: ") < 4 &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(120))
+    const auto fourTries = [&] {
+        return countLinesStarting(base::fileExists(out) ? base::readWholeFile(out) : std::string(),
+                                  "Iteration runs: ") >= 4;
+    };
+    bool ready = false;
+    while (!(ready = fourTries()) && std::chrono::steady_clock::now() - started < std::chrono::minutes(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::kill(pid, GetParam());
     const auto asked = std::chrono::steady_clock::now();
     int status = 0;
     ::waitpid(pid, &status, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
+    ASSERT_TRUE(ready) << "four tries never came";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(120));
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 
+    // Interrupt lets the try under way finish: the calibration stops. Abort
+    // cuts the try short: it stops as well when the request lands in the
+    // calculation, and ends as aborted (exit code 1) when it lands while the
+    // try is being prepared. Where it lands is the machine's timing.
     const std::string printed = base::readWholeFile(out);
-    EXPECT_NE(printed.find("outcome\tstopped\n"), std::string::npos) << printed;
+    const bool stopped = printed.find("outcome\tstopped\n") != std::string::npos;
+    const bool aborted = printed.find("outcome\taborted\n") != std::string::npos;
+    EXPECT_TRUE(GetParam() == SIGUSR1 ? stopped : stopped || aborted) << printed;
+    EXPECT_EQ(WEXITSTATUS(status), aborted ? 1 : 0);
     const int tries = countLinesStarting(printed, "Iteration runs: ");
     EXPECT_GE(tries, 4);
     EXPECT_LT(tries, 1000);

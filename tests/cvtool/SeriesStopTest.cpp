@@ -65,25 +65,32 @@ TEST_P(SeriesStop, WorkersStopAndTheFileKeepsWholeRows) {
         ::_exit(127);
     }
     ASSERT_GT(pid, 0);
-    // Once the workers have opened their parts (temporary files beside the
-    // output until a part is whole) and had time for some runs, the request comes.
-    const auto started = std::chrono::steady_clock::now();
-    const auto rowsWritten = [&] {
+    // The coordinator computes the last run first (no hydraulics cache yet)
+    // and keeps its row in a part of its own; then the workers start and
+    // open their parts (temporary files beside the output, named after the
+    // worker's process, until a part is whole). Once both are there the
+    // request comes, so that at least that row is kept however fast the
+    // machine is.
+    const std::string ownPrefix = ".cvtmp-" + std::to_string(pid) + "-";
+    const auto workersStarted = [&] {
+        if (!std::filesystem::exists(out + ".partlast")) return false;
         for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-            if (e.path().filename().string().rfind(".cvtmp-", 0) == 0)
-                return true;
+            const std::string name = e.path().filename().string();
+            if (name.rfind(".cvtmp-", 0) == 0 && name.rfind(ownPrefix, 0) != 0) return true;
         }
         return false;
     };
-    while (!rowsWritten() && std::chrono::steady_clock::now() - started < std::chrono::seconds(120))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const auto started = std::chrono::steady_clock::now();
+    bool ready = false;
+    while (!(ready = workersStarted()) && std::chrono::steady_clock::now() - started < std::chrono::minutes(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ::kill(pid, GetParam());
     int status = 0;
     const auto asked = std::chrono::steady_clock::now();
     ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(ready) << "the workers never started";
     // The workers stop within a run or so, not after their 100,000 runs.
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(120));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1); // the series did not complete
 

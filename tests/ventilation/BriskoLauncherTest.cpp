@@ -116,6 +116,17 @@ TEST(BriskoCommandLine, AirConditionsInTheGeneralFormWithTheLocaleSeparator) {
     EXPECT_NE(l.commandText.find("--patm 101325,5 --pventb 101325 --tatm 12,25"), std::string::npos);
 }
 
+// The fake file system of the poll.
+struct FakeFiles {
+    std::map<std::string, FileStamp> files;
+    StatFile stat() {
+        return [this](const std::string& p) {
+            const auto it = files.find(p);
+            return it == files.end() ? FileStamp{} : it->second;
+        };
+    }
+};
+
 // A project record with Brisko's folders in a temporary folder.
 class BriskoStarts : public ::testing::Test {
 protected:
@@ -138,6 +149,7 @@ protected:
         ctx.sink = &sink;
         ctx.timeText = [] { return std::string("12:00:00"); };
         ctx.clock = [this] { return clockNs; };
+        ctx.stat = fs.stat();
         for (int i = 0; i < 3; ++i) base::writeFileAtomic(input(i), "x");
     }
     void TearDown() override { model::ProjectSetupRecord = saved; }
@@ -156,6 +168,7 @@ protected:
     BriskoStartContext ctx;
     BriskoPendingRuns pending;
     BriskoRunReport report;
+    FakeFiles fs;
     std::int64_t clockNs = 1'700'000'000'000'000'000;
 };
 
@@ -207,85 +220,193 @@ TEST_F(BriskoStarts, AFailedStartKeepsItsStampAndPendingEntry) {
     EXPECT_EQ(readRunRegister(runRegisterPath(dir.file("root"))).size(), 1u);
 }
 
-// The fake file system of the poll.
-struct FakeFiles {
-    std::map<std::string, FileStamp> files;
-    StatFile stat() {
-        return [this](const std::string& p) {
-            const auto it = files.find(p);
-            return it == files.end() ? FileStamp{} : it->second;
-        };
-    }
+// The rule of the poll for one pending run: what stood at the output path
+// at the start, what the path shows at each tick, and the tick (from 1) at
+// which the output counts (0: never). The kernel stamps files from a coarse
+// clock, so a new file may carry a time at or before the start.
+struct PollCase {
+    const char* name;
+    FileStamp before;              // at the output path when the run starts
+    std::vector<FileStamp> ticks;  // at the output path at each tick
+    int receivedAt;
 };
+void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_F(BriskoStarts, PollCountsNewerSettledFilesOnly) {
+// The start lies at an odd second: its DOS stamp covers the second before.
+constexpr std::int64_t kStart = 1'700'000'001'000'000'000;
+constexpr std::int64_t kMs = 1'000'000, kS = 1'000'000'000;
+constexpr FileStamp kMissing{};
+constexpr FileStamp file(std::int64_t size, std::int64_t mtimeNs, std::uint64_t inode) {
+    return FileStamp{true, size, mtimeNs, inode};
+}
+
+class PollRule : public BriskoStarts, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(PollRule, ANewFileCountsOnceItHeldStillAndAnOldOneNever) {
+    const PollCase& c = GetParam();
     base::writeFileAtomic(dir.file("local/brisko.exe"), "");
-    // Start at an odd second: the DOS stamp is the same 2-second tick as a
-    // file written 0.3 s later.
-    clockNs = 1'700'000'001'000'000'000;
+    auto& r = model::ProjectSetupRecord;
+    r.BKInputFileName.assignUtf8("in0.txt");
+    r.BKOutputFileName.assignUtf8("out0.txt");
+    clockNs = kStart;
+    fs.files[output(0)] = c.before;
+    ASSERT_TRUE(CallBk(input(0), pending, ctx, report));
+    ASSERT_EQ(pending.BriskoPendingOutput[0], output(0));
+    const std::int32_t sent = pending.BriskoPendingSentTime[0];
+    report = {};
+    for (std::size_t t = 0; t < c.ticks.size(); ++t) {
+        fs.files[output(0)] = c.ticks[t];
+        Timer1Timer(pending, ctx, report);
+        const bool expected = c.receivedAt > 0 && static_cast<int>(t) + 1 >= c.receivedAt;
+        ASSERT_EQ(pending.BriskoPendingReceived[0], expected) << "tick " << t + 1;
+        EXPECT_EQ(report.timerOn, !expected) << "tick " << t + 1;
+    }
+    const RunRegister reg = readRunRegister(runRegisterPath(dir.file("root")));
+    ASSERT_EQ(reg.size(), 1u);
+    if (c.receivedAt == 0) {
+        EXPECT_EQ(pending.BriskoPendingFileAge[0], sent);
+        EXPECT_TRUE(reg[0].ReceivedName.empty());
+        EXPECT_TRUE(report.memoLines.empty());
+        return;
+    }
+    // The age kept is the file's own, also when it lies before the start.
+    const std::int32_t age = dosOfNs(c.ticks[static_cast<std::size_t>(c.receivedAt) - 1].mtimeNs);
+    EXPECT_EQ(pending.BriskoPendingFileAge[0], age);
+    EXPECT_EQ(reg[0].ReceivedName.utf8(), output(0));
+    EXPECT_EQ(reg[0].ReceivedTime, age);
+    EXPECT_EQ(report.memoLines, std::vector<std::string>{"out0.txt was received from Brisko at 12:00:00"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PollRule,
+    ::testing::Values(
+        // Written a few milliseconds after the start, stamped from the
+        // kernel's clock tick that began before it.
+        PollCase{"StampedInTheStartsOwnTick", kMissing, {file(100, kStart - 3 * kMs, 7), file(100, kStart - 3 * kMs, 7)}, 2},
+        PollCase{"StampedExactlyAtTheStart", kMissing, {file(100, kStart, 7), file(100, kStart, 7)}, 2},
+        // A file system with 2-second stamps (FAT, many SMB shares).
+        PollCase{"StampedTwoSecondsBeforeTheStartButCreatedAfterIt", kMissing,
+                 {kMissing, file(100, kStart - 2 * kS, 7), file(100, kStart - 2 * kS, 7)}, 3},
+        PollCase{"AnOldFileLeftAtThePath", file(100, kStart - 60 * kS, 5),
+                 {file(100, kStart - 60 * kS, 5), file(100, kStart - 60 * kS, 5), file(100, kStart - 60 * kS, 5)}, 0},
+        PollCase{"AnOldFileOfTheStartsOwnTickLeftAtThePath", file(100, kStart - 3 * kMs, 5),
+                 {file(100, kStart - 3 * kMs, 5), file(100, kStart - 3 * kMs, 5)}, 0},
+        PollCase{"AnOldFileRewrittenInPlace", file(100, kStart - 60 * kS, 5),
+                 {file(120, kStart + 500 * kMs, 5), file(120, kStart + 500 * kMs, 5)}, 2},
+        // Replaced by a rename within the same 2-second stamp and of the same
+        // size: only the inode tells it from the old one.
+        PollCase{"AnOldFileReplacedWithinItsStamp", file(100, kStart - kS, 5),
+                 {file(100, kStart - kS, 9), file(100, kStart - kS, 9)}, 2},
+        PollCase{"AnOldFileDeletedThenWrittenAgain", file(100, kStart - 60 * kS, 5),
+                 {kMissing, file(100, kStart + kS, 6), file(100, kStart + kS, 6)}, 3},
+        // Still growing at the first two sights: it counts once it held still.
+        PollCase{"AFileStillBeingWritten", kMissing,
+                 {file(10, kStart + 500 * kMs, 7), file(20, kStart + 900 * kMs, 7), file(20, kStart + 900 * kMs, 7)}, 3},
+        PollCase{"AFileThatVanishesBeforeItHeldStill", kMissing, {file(10, kStart, 7), kMissing, kMissing}, 0},
+        PollCase{"NoFileEver", kMissing, {kMissing, kMissing, kMissing}, 0}),
+    [](const ::testing::TestParamInfo<PollCase>& p) { return std::string(p.param.name); });
+
+TEST_F(BriskoStarts, PollRecordsEachArrivalInTheMemoAndTheRegister) {
+    base::writeFileAtomic(dir.file("local/brisko.exe"), "");
+    clockNs = kStart;
+    // The third run's output stands there from an earlier run.
+    fs.files[dir.file("root/output/out.txt_output_output_output")] = file(100, kStart - 5 * kS, 3);
     RunSelectedOutputFilesBitBtnClick(items(3), pending, ctx, report);
     ASSERT_EQ(pending.BriskoPendingCount(), 3u);
     // All three were started with the output name "_output" appended each time.
-    FakeFiles fs;
-    const std::int64_t start = clockNs;
-    fs.files[pending.BriskoPendingOutput[0]] = {true, 100, start + 300'000'000};  // same DOS tick, later
-    fs.files[pending.BriskoPendingOutput[1]] = {true, 100, start - 5'000'000'000}; // older
-    fs.files[pending.BriskoPendingOutput[2]] = {true, 10, start + 500'000'000};   // being written
-    ASSERT_EQ(dosOfNs(start + 300'000'000), pending.BriskoPendingSentTime[0]);
-
+    ASSERT_EQ(pending.BriskoPendingOutput[2], dir.file("root/output/out.txt_output_output_output"));
+    fs.files[pending.BriskoPendingOutput[0]] = file(100, kStart - 2 * kMs, 1);
+    fs.files[pending.BriskoPendingOutput[1]] = file(10, kStart + 500 * kMs, 2);
     report = {};
-    Timer1Timer(pending, ctx, fs.stat(), report); // first sight: nothing counts yet
+    Timer1Timer(pending, ctx, report); // first sight: nothing counts yet
     EXPECT_EQ(pending.received, 0u);
-    fs.files[pending.BriskoPendingOutput[2]] = {true, 20, start + 900'000'000};
-    Timer1Timer(pending, ctx, fs.stat(), report);
+    fs.files[pending.BriskoPendingOutput[1]] = file(20, kStart + 900 * kMs, 2);
+    Timer1Timer(pending, ctx, report);
     EXPECT_TRUE(pending.BriskoPendingReceived[0]);
     EXPECT_FALSE(pending.BriskoPendingReceived[1]);
+    Timer1Timer(pending, ctx, report); // the slow one has held still
+    EXPECT_TRUE(pending.BriskoPendingReceived[1]);
+    for (int tick = 0; tick < 5; ++tick) Timer1Timer(pending, ctx, report);
     EXPECT_FALSE(pending.BriskoPendingReceived[2]);
-    Timer1Timer(pending, ctx, fs.stat(), report); // the slow one has settled
-    EXPECT_TRUE(pending.BriskoPendingReceived[2]);
-    for (int tick = 0; tick < 5; ++tick) Timer1Timer(pending, ctx, fs.stat(), report);
-    EXPECT_FALSE(pending.BriskoPendingReceived[1]);
     EXPECT_TRUE(report.timerOn);
-    EXPECT_EQ(std::count_if(report.memoLines.begin(), report.memoLines.end(),
-                            [](const std::string& l) { return l.find("was received from Brisko at 12:00:00") != std::string::npos; }),
-              2);
-    EXPECT_EQ(pending.BriskoPendingFileAge[2], dosOfNs(start + 900'000'000));
+    EXPECT_EQ(report.memoLines, (std::vector<std::string>{"out.txt_output was received from Brisko at 12:00:00",
+                                                           "out.txt_output_output was received from Brisko at 12:00:00"}));
+    EXPECT_EQ(pending.BriskoPendingFileAge[1], dosOfNs(kStart + 900 * kMs));
     // The register has the received names and DOS ages.
     const RunRegister reg = readRunRegister(runRegisterPath(dir.file("root")));
     ASSERT_EQ(reg.size(), 3u);
     EXPECT_EQ(reg[0].ReceivedName.utf8(), pending.BriskoPendingOutput[0]);
     EXPECT_EQ(reg[0].ReceivedTime, pending.BriskoPendingFileAge[0]);
-    EXPECT_TRUE(reg[1].ReceivedName.empty());
+    EXPECT_EQ(reg[1].ReceivedTime, pending.BriskoPendingFileAge[1]);
+    EXPECT_TRUE(reg[2].ReceivedName.empty());
 }
 
-TEST_F(BriskoStarts, TwoStartsOnOneInputArriveInOneTick) {
+TEST_F(BriskoStarts, TwoStartsOnOneInputAreBothMarkedByOneNewFile) {
     base::writeFileAtomic(dir.file("local/brisko.exe"), "");
     RunSelectedOutputFilesBitBtnClick(items(1), pending, ctx, report);
     model::ProjectSetupRecord.BKOutputFileName.assignUtf8("out.txt");
+    const std::int64_t first = clockNs;
     clockNs += 3'000'000'000;
     RunSelectedOutputFilesBitBtnClick(items(1), pending, ctx, report);
     ASSERT_EQ(pending.BriskoPendingCount(), 2u);
     ASSERT_EQ(pending.BriskoPendingOutput[0], pending.BriskoPendingOutput[1]);
     EXPECT_EQ(readRunRegister(runRegisterPath(dir.file("root"))).size(), 1u); // one record, stamped twice
-    FakeFiles fs;
-    fs.files[pending.BriskoPendingOutput[0]] = {true, 5, clockNs + 1};
+    // Written after both starts, stamped (on a coarse file system) between them.
+    fs.files[pending.BriskoPendingOutput[0]] = file(5, first + 1, 4);
     report = {};
-    Timer1Timer(pending, ctx, fs.stat(), report);
-    Timer1Timer(pending, ctx, fs.stat(), report);
+    Timer1Timer(pending, ctx, report);
+    Timer1Timer(pending, ctx, report);
     EXPECT_TRUE(pending.allReceived());
     EXPECT_FALSE(report.timerOn);
     EXPECT_EQ(report.memoLines.size(), 2u);
+    const RunRegister reg = readRunRegister(runRegisterPath(dir.file("root")));
+    EXPECT_EQ(reg[0].ReceivedTime, dosOfNs(first + 1));
+
+    // A third start finds that file in place: only a new one marks it.
+    clockNs += 3'000'000'000;
+    RunSelectedOutputFilesBitBtnClick(items(1), pending, ctx, report);
+    ASSERT_EQ(pending.BriskoPendingCount(), 3u);
+    for (int tick = 0; tick < 3; ++tick) Timer1Timer(pending, ctx, report);
+    EXPECT_FALSE(pending.BriskoPendingReceived[2]);
+    fs.files[pending.BriskoPendingOutput[2]] = file(5, first + 1, 8);
+    Timer1Timer(pending, ctx, report);
+    Timer1Timer(pending, ctx, report);
+    EXPECT_TRUE(pending.BriskoPendingReceived[2]);
+}
+
+// The same rule on the real file system and clock: a file written at once
+// after the start (within the kernel's clock tick, whose stamp lies at or
+// before the start) counts; a file left from before does not; the same
+// file written again whole (a new inode) does.
+TEST_F(BriskoStarts, OnTheRealFileSystemAnOutputWrittenAtOnceCounts) {
+    base::writeFileAtomic(dir.file("local/brisko.exe"), "");
+    ctx.clock = nowNs;
+    ctx.stat = statFile;
+    auto& r = model::ProjectSetupRecord;
+    for (int i = 0; i < 3; ++i) {
+        r.BKInputFileName.assignUtf8("in" + std::to_string(i) + ".txt");
+        r.BKOutputFileName.assignUtf8("out" + std::to_string(i) + ".txt");
+        if (i > 0) base::writeFileAtomic(output(i), "old");
+        ASSERT_TRUE(CallBk(input(i), pending, ctx, report));
+    }
+    base::writeFileAtomic(output(0), "new");
+    base::writeFileAtomic(output(2), "old");
+    report = {};
+    Timer1Timer(pending, ctx, report);
+    Timer1Timer(pending, ctx, report);
+    EXPECT_TRUE(pending.BriskoPendingReceived[0]);
+    EXPECT_FALSE(pending.BriskoPendingReceived[1]);
+    EXPECT_TRUE(pending.BriskoPendingReceived[2]);
 }
 
 TEST_F(BriskoStarts, ARegisterGoneAtArrivalIsToldInTheMemo) {
     base::writeFileAtomic(dir.file("local/brisko.exe"), "");
     RunSelectedOutputFilesBitBtnClick(items(1), pending, ctx, report);
     base::deleteFile(runRegisterPath(dir.file("root")));
-    FakeFiles fs;
-    fs.files[pending.BriskoPendingOutput[0]] = {true, 5, clockNs + 1};
+    fs.files[pending.BriskoPendingOutput[0]] = file(5, clockNs + 1, 1);
     report = {};
-    Timer1Timer(pending, ctx, fs.stat(), report);
-    Timer1Timer(pending, ctx, fs.stat(), report);
+    Timer1Timer(pending, ctx, report);
+    Timer1Timer(pending, ctx, report);
     ASSERT_EQ(report.memoLines.size(), 2u);
     EXPECT_NE(report.memoLines[1].find("is gone"), std::string::npos);
     EXPECT_FALSE(base::fileExists(runRegisterPath(dir.file("root"))));
@@ -299,11 +420,10 @@ TEST_F(BriskoStarts, AtMostTheLimitRunsAtOnceTheRestAsOutputsArrive) {
     EXPECT_EQ(pending.BriskoPendingCount(), 6u);
     EXPECT_EQ(launcher.launches.size(), 2u);
     EXPECT_EQ(readRunRegister(runRegisterPath(dir.file("root"))).size(), 6u);
-    FakeFiles fs;
-    fs.files[pending.BriskoPendingOutput[0]] = {true, 5, clockNs + 1};
-    Timer1Timer(pending, ctx, fs.stat(), report);
+    fs.files[pending.BriskoPendingOutput[0]] = file(5, clockNs + 1, 1);
+    Timer1Timer(pending, ctx, report);
     EXPECT_EQ(launcher.launches.size(), 2u);
-    Timer1Timer(pending, ctx, fs.stat(), report);
+    Timer1Timer(pending, ctx, report);
     EXPECT_EQ(launcher.launches.size(), 3u);
     EXPECT_EQ(launcher.launches[2].arguments[1], dir.file("root/input/in2.txt"));
 }

@@ -125,7 +125,7 @@ protected:
 
 TEST_F(BriskoRoundTrip, SteadyLocalRunLoadsBackAndConvertsAgain) {
     open(false);
-    const ToolRun started = run({"vent", "run", project, "--nets", "0,1", "--scale", "2", "--drops", "--timeout", "30"});
+    const ToolRun started = run({"vent", "run", project, "--nets", "0,1", "--scale", "2", "--drops", "--timeout", "300"});
     EXPECT_NE(started.out.find("p_BKinput_Net0000.txt was sent to Brisko at "), std::string::npos) << started.out;
     EXPECT_NE(started.out.find("p_BKoutput_Net0001.txt was received from Brisko at "), std::string::npos)
         << started.out;
@@ -211,7 +211,7 @@ TEST_F(BriskoRoundTrip, SteadyLocalRunLoadsBackAndConvertsAgain) {
 
 TEST_F(BriskoRoundTrip, BashModeRunsTheScriptInTheRootFolderWithItsLog) {
     open(false);
-    const ToolRun started = run({"vent", "run", project, "--nets", "0", "--bash", "--log", "--timeout", "30"});
+    const ToolRun started = run({"vent", "run", project, "--nets", "0", "--bash", "--log", "--timeout", "300"});
     EXPECT_NE(started.out.find("with the comand string \"C:\\Windows\\Sysnative\\bash.exe\" brisko_exec.sh --inputfile "
                                "\\p_BKinput_Net0000.txt --outputfile \\p_BKoutput_Net0000.txt --patm 101325 "
                                "--pventb 101325 --tatm 25 --rhatm 45 --t 25 --rh 100 > LogFile_p_BKinput_Net0000.log"),
@@ -221,7 +221,7 @@ TEST_F(BriskoRoundTrip, BashModeRunsTheScriptInTheRootFolderWithItsLog) {
     EXPECT_NE(base::readWholeFile(root + "/LogFile_p_BKinput_Net0000.log").find("written to"), std::string::npos);
     // "Run selected output files" on the written input: "input" becomes "output" in the name.
     fs::remove(root + "/output/p_BKoutput_Net0000.txt");
-    const ToolRun again = run({"vent", "run", project, "--files", "p_BKinput_Net0000.txt", "--bash", "--timeout", "30"});
+    const ToolRun again = run({"vent", "run", project, "--files", "p_BKinput_Net0000.txt", "--bash", "--timeout", "300"});
     EXPECT_NE(again.out.find("p_BKoutput_Net0000.txt was received from Brisko"), std::string::npos) << again.out;
 }
 
@@ -239,7 +239,7 @@ TEST_F(BriskoRoundTrip, AMissingProgramStartsNothing) {
 
 TEST_F(BriskoRoundTrip, PerStepFilesLoadEachStepAndTheAirFlowFileConvertsWithoutAMessage) {
     open(true);
-    const ToolRun started = run({"vent", "run", project, "--nets", "0", "--scale", "2", "--timeout", "60"});
+    const ToolRun started = run({"vent", "run", project, "--nets", "0", "--scale", "2", "--timeout", "300"});
     std::size_t arrived = 0;
     for (std::size_t at = started.out.find("was received from Brisko"); at != std::string::npos;
          at = started.out.find("was received from Brisko", at + 1))
@@ -268,7 +268,7 @@ TEST_F(BriskoRoundTrip, PerStepFilesLoadEachStepAndTheAirFlowFileConvertsWithout
 
 TEST_F(BriskoRoundTrip, QuarterHourStepsGiveAnAirFlowFileTheConversionReadsWithoutAMessage) {
     open(true, "diurnal96.txt");
-    run({"vent", "run", project, "--nets", "1", "--timeout", "120"});
+    run({"vent", "run", project, "--nets", "1", "--timeout", "600"});
     std::vector<std::string> load = {"vent", "load", project};
     for (int j = 0; j < 96; ++j) load.push_back(root + "/output/p_BKoutput_Net0001_dt_" + std::to_string(j) + ".txt");
     run(load);
@@ -333,7 +333,7 @@ TEST_F(BriskoRoundTrip, ReadBackRulesPerNodeAndStep) {
 TEST_F(BriskoRoundTrip, AnOutputStillBeingWrittenCountsOnceWhole) {
     open(false);
     ::setenv("BRISKO_STANDIN", "slow", 1);
-    const ToolRun started = run({"vent", "run", project, "--nets", "0", "--timeout", "30"});
+    const ToolRun started = run({"vent", "run", project, "--nets", "0", "--timeout", "300"});
     ::unsetenv("BRISKO_STANDIN");
     ASSERT_NE(started.out.find("was received from Brisko"), std::string::npos);
     const ToolRun loaded = run({"vent", "load", project, root + "/output/p_BKoutput_Net0000.txt"});

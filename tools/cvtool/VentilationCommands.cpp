@@ -423,9 +423,14 @@ int runRun(Args args) {
         }
         print();
         if (pending.BriskoPendingCount() == 0) return 1;
-        for (int waited = 0; !pending.allReceived() && waited < seconds; ++waited) {
+        // Ticks at least a second apart, as the window's timer (an output
+        // counts once it held still from one tick to the next), until every
+        // output has arrived or the time is up, by the clock: on a busy
+        // machine a tick may take longer than its second.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!pending.allReceived() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            ventilation::Timer1Timer(pending, ctx, ventilation::statFile, report);
+            ventilation::Timer1Timer(pending, ctx, report);
             print();
         }
     } catch (const ventilation::VentInputError& e) {

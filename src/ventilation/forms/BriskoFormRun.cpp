@@ -60,6 +60,7 @@ ventilation::BriskoStartContext TCV_BriskoForm::startContext() const {
     ctx.log = LogBriskoOutputCheckBox->isChecked();
     ctx.sep = base::decimalSeparator();
     ctx.timeText = longTime;
+    ctx.stat = m_stat;
     return ctx;
 }
 
@@ -114,7 +115,7 @@ void TCV_BriskoForm::RunSelectedOutputFilesBitBtnClick() {
 void TCV_BriskoForm::Timer1Timer() {
     ventilation::BriskoRunReport report;
     const bool ok = guarded(
-        [&] { ventilation::Timer1Timer(ventilation::BriskoPending, startContext(), m_stat, report); });
+        [&] { ventilation::Timer1Timer(ventilation::BriskoPending, startContext(), report); });
     if (!ok) report.timerOn = !ventilation::BriskoPending.allReceived();
     showRunReport(report);
 }

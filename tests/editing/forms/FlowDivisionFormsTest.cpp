@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -55,16 +56,17 @@ protected:
         chooser.answers.push_back(dir.file("restrictions.txt"));
         builder->ConvertFlowRestrictionBitBtn->click();
     }
-    // The window shows no error and closes itself after about a second.
+    // The window shows no error and closes itself when its one-second timer
+    // fires (waited for in the event loop, however long a busy machine takes).
     void expectClosesItselfWithoutErrors() {
         ASSERT_TRUE(window->isVisible());
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Flow division errors"));
         EXPECT_EQ(window->Memo1->toPlainText(), QStringLiteral("No flow division errors were encountered"));
         EXPECT_TRUE(window->Timer1->isActive());
         EXPECT_EQ(window->Timer1->interval(), 1000);
-        QTest::qWait(500);
-        EXPECT_TRUE(window->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 2000);
+        QSignalSpy ticks(window->Timer1, &QTimer::timeout);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 120000));
+        EXPECT_EQ(ticks.count(), 1) << "closed by something other than its timer";
         EXPECT_FALSE(window->Timer1->isActive());
     }
     std::unique_ptr<ui::TCV_ShowFlowBalanceForm> window;

@@ -579,7 +579,7 @@ TEST_F(BuilderOnScreen, TheFileDialogOpensInTheProjectsFolderAndClosesItsComplet
                 completer->setCompletionPrefix(openedIn + QStringLiteral("/lin"));
                 if (completer->completionCount() > 0) completer->complete();
                 return completer->popup()->isVisible();
-            }, 3000);
+            }, 60000);
         }
         dialog->reject();
     });

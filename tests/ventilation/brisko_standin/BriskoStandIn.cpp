@@ -17,7 +17,8 @@
 //
 // The environment variable BRISKO_STANDIN changes the behaviour:
 //   wait=S     wait S seconds before writing
-//   slow       write the output in place in two halves, 1.5 s apart
+//   slow       write the output in place in twelve pieces, 0.25 s apart: a
+//              watcher that looks once a second sees it grow for 3 s
 //   none       write nothing and end with 0
 //   fail=N     write nothing and end with N
 //   drop=NAME  leave the column NAME out of the output
@@ -220,10 +221,16 @@ int main(int argc, char** argv) {
               numberText(0.0001 * d), "stand-in"});
     }
     if (behaviour == "slow") {
+        // Many short pauses rather than one long one: the file changes between
+        // any two looks a second apart, wherever those fall, as long as this
+        // process gets to run at all within a second.
+        constexpr std::size_t kPieces = 12;
         std::ofstream o(output, std::ios::binary);
-        o << out.substr(0, out.size() / 2) << std::flush;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        o << out.substr(out.size() / 2);
+        for (std::size_t k = 0; k < kPieces; ++k) {
+            if (k > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            o << out.substr(out.size() * k / kPieces, out.size() * (k + 1) / kPieces - out.size() * k / kPieces)
+              << std::flush;
+        }
     } else {
         const std::string tmp = output + ".standin-tmp";
         {

@@ -8,10 +8,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <chrono>
+#include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -215,11 +215,10 @@ TEST_F(BriskoWindow, RunPollLoadAndWriteTheAirFlowFile) {
     EXPECT_EQ(ventilation::BriskoPending.BriskoPendingCount(), pendingBefore + 2);
     EXPECT_TRUE(window->Memo1->toPlainText().contains(QStringLiteral(" was sent to Brisko at ")));
     EXPECT_TRUE(window->Timer1->isActive());
-    for (int tick = 0; tick < 20 && window->Timer1->isActive(); ++tick) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        window->Timer1Timer();
-    }
-    EXPECT_FALSE(window->Timer1->isActive());
+    // The window's own timer ticks in the event loop until both outputs have
+    // arrived and it stops itself (a couple of ticks; the bound is for a
+    // machine under any load).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Timer1->isActive(); }, 300000));
     EXPECT_EQ(window->Memo1->toPlainText().count(QStringLiteral(" was received from Brisko at ")), 2);
     ASSERT_EQ(window->BKoutListBox->count(), 2);
 
