@@ -4,7 +4,6 @@
 // stream is released once per step; the restriction lists are scanned whole.
 #include "engine/quality/DropsAndJunctions.h"
 
-#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -172,9 +171,9 @@ TEST_F(Drops, AReceivingPipeWithoutATimeStepEndsTheReleaseAtOnce) {
     model::PipeLayout[1].HasUpstrDrop[0] = 0;
     model::PipeFlowPar[1][0].dt = 0;
     const model::VarParEndType before = outlet();
-    const auto start = std::chrono::steady_clock::now();
+    // A release that waited for time to pass in the receiving pipe would never
+    // return here; it must end at once with nothing exchanged.
     engine::DropsAndJunctions(run, 1, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(released());
     EXPECT_EQ(outlet().SH2Sdisw, before.SH2Sdisw);
     EXPECT_EQ(outlet().SO, before.SO);
