@@ -2,15 +2,53 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <memory>
 
 namespace corvane::ui {
+
+namespace {
+
+// Fusion draws the box of a check box (and of a checkable list row) and the
+// ring of a radio button with an outline a little darker than the window
+// colour, on the base colour: on the dark palette an unticked box is then
+// invisible. The indicators are drawn as Fusion draws them, but with an
+// outline taken from a light grey, so that they stand out on the window and
+// on the base colour alike; the tick and the dot keep their colours.
+class CarbonIndicatorStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) {
+            // Fusion's outline is the option's window colour made 40 % darker.
+            std::unique_ptr<QStyleOption> copy(clone(option));
+            copy->palette.setColor(QPalette::Window, QColor(0xD0, 0xD0, 0xD0));
+            QProxyStyle::drawPrimitive(element, copy.get(), painter, widget);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    static QStyleOption* clone(const QStyleOption* option) {
+        if (const auto* b = qstyleoption_cast<const QStyleOptionButton*>(option)) return new QStyleOptionButton(*b);
+        if (const auto* v = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+            return new QStyleOptionViewItem(*v);
+        return new QStyleOption(*option);
+    }
+};
+
+} // namespace
 
 bool applyCarbonStyle(QApplication& app) {
     QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
     if (!fusion) return false;
-    app.setStyle(fusion);
+    app.setStyle(new CarbonIndicatorStyle(fusion));
     QPalette p;
     const QColor base(0x2B, 0x2B, 0x2B), window(0x35, 0x35, 0x35), text(0xE6, 0xE6, 0xE6);
     p.setColor(QPalette::Window, window);
