@@ -6,7 +6,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
-#include <memory>
 
 namespace corvane::ui {
 
@@ -24,22 +23,29 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
-        if (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) {
-            // Fusion's outline is the option's window colour made 40 % darker.
-            std::unique_ptr<QStyleOption> copy(clone(option));
-            copy->palette.setColor(QPalette::Window, QColor(0xD0, 0xD0, 0xD0));
-            QProxyStyle::drawPrimitive(element, copy.get(), painter, widget);
+        if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        // The option copied whole (a button's or a list row's), its window
+        // colour replaced: Fusion's outline is that colour made 40 % darker.
+        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+            QStyleOptionButton copy(*button);
+            drawLightOutlined(element, copy, painter, widget);
+        } else if (const auto* row = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
+            QStyleOptionViewItem copy(*row);
+            drawLightOutlined(element, copy, painter, widget);
+        } else {
+            QStyleOption copy(*option);
+            drawLightOutlined(element, copy, painter, widget);
+        }
     }
 
 private:
-    static QStyleOption* clone(const QStyleOption* option) {
-        if (const auto* b = qstyleoption_cast<const QStyleOptionButton*>(option)) return new QStyleOptionButton(*b);
-        if (const auto* v = qstyleoption_cast<const QStyleOptionViewItem*>(option))
-            return new QStyleOptionViewItem(*v);
-        return new QStyleOption(*option);
+    void drawLightOutlined(PrimitiveElement element, QStyleOption& option, QPainter* painter,
+                           const QWidget* widget) const {
+        option.palette.setColor(QPalette::Window, QColor(0xD0, 0xD0, 0xD0));
+        QProxyStyle::drawPrimitive(element, &option, painter, widget);
     }
 };
 
