@@ -150,8 +150,8 @@ TCV_WriteOutputTxtFileForm::TCV_WriteOutputTxtFileForm(TCV_MainForm* mainForm, Q
     setWindowTitle(QStringLiteral("Write output to a text file"));
     setModal(false);
     auto* top = new QVBoxLayout(this);
-    // The lists and the panels scroll where the screen is smaller than they
-    // are; Cancel and OK stay in view below them.
+    // The two panels of quantities scroll where the screen is smaller than
+    // they are; the pipe list and the commands stay in view above and below.
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("ScrollContent"));
     auto* bodyLayout = new QVBoxLayout(body);
@@ -159,7 +159,6 @@ TCV_WriteOutputTxtFileForm::TCV_WriteOutputTxtFileForm(TCV_MainForm* mainForm, Q
     auto* scroll = new ScreenScrollArea(this);
     scroll->setObjectName(QStringLiteral("ScrollArea"));
     scroll->setWidget(body);
-    top->addWidget(scroll, 1);
     keepOnScreen(this, true);
 
     auto* upper = new QHBoxLayout;
@@ -182,7 +181,7 @@ TCV_WriteOutputTxtFileForm::TCV_WriteOutputTxtFileForm(TCV_MainForm* mainForm, Q
     button(LoadPipesBitBtn, "LoadPipesBitBtn", "Load pipes", listButtons);
     listButtons->addStretch(1);
     upper->addLayout(listButtons);
-    bodyLayout->addLayout(upper);
+    top->addLayout(upper);
 
     auto* panels = new QHBoxLayout;
     PipesPanel = new QFrame(this);
@@ -249,6 +248,7 @@ TCV_WriteOutputTxtFileForm::TCV_WriteOutputTxtFileForm(TCV_MainForm* mainForm, Q
     panels->addWidget(PipesPanel);
     panels->addLayout(nodeSide);
     bodyLayout->addLayout(panels);
+    top->addWidget(scroll, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
