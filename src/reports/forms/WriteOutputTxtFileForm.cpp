@@ -168,6 +168,9 @@ TCV_WriteOutputTxtFileForm::TCV_WriteOutputTxtFileForm(TCV_MainForm* mainForm, Q
     CheckListBox1->setWrapping(true);
     CheckListBox1->setUniformItemSizes(true);
     CheckListBox1->setMinimumWidth(420);
+    // Five rows high, in columns; the panels below take the height there is.
+    CheckListBox1->setMinimumHeight(5 * CheckListBox1->fontMetrics().height() + 2 * CheckListBox1->frameWidth());
+    CheckListBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     upper->addWidget(CheckListBox1, 1);
 
     auto* listButtons = new QVBoxLayout;
