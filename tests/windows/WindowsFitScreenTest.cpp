@@ -405,7 +405,11 @@ std::vector<std::string> openAndCheck(const Window& w) {
         window->close();
     };
     if (w.opening == Opening::Modal) {
-        QTimer::singleShot(0, check);
+        // A timer of this scope: it cannot fire after the check's state is gone.
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, check);
+        timer.start(0);
         w.open();
     } else {
         w.open();
