@@ -30,6 +30,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/platform/NamedWidget.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -118,6 +119,7 @@ TCV_AutoCalForm::TCV_AutoCalForm(TCV_MainForm* mainForm, base::MessageSink* sink
     : QDialog(parent), m_main(mainForm), m_sink(sink ? sink : &mainForm->messageSink()), m_chooser(chooser) {
     setObjectName(QStringLiteral("CV_AutoCalForm"));
     setWindowTitle(QStringLiteral("Automatic calibration"));
+    keepOnScreen(this);
     setModal(false);
     resize(1432, 659);
     buildControls();

@@ -21,6 +21,7 @@
 #include "model/Globals.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -39,6 +40,7 @@ TCV_BatchSimulationForm::TCV_BatchSimulationForm(TCV_MainForm* mainForm, TCV_Fin
     : QDialog(parent), m_mainForm(mainForm), m_lengthsForm(lengthsForm) {
     setObjectName(QStringLiteral("CV_BatchSimulationForm"));
     setWindowTitle(QStringLiteral("Run a batch of simulations"));
+    keepOnScreen(this);
     setModal(false);
     resize(768, 432);
     auto* layout = new QVBoxLayout(this);

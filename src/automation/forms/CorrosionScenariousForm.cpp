@@ -19,6 +19,7 @@
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -51,6 +52,7 @@ TCV_CorrosionScenariousForm::TCV_CorrosionScenariousForm(TCV_MainForm* mainForm,
     : QDialog(parent), m_mainForm(mainForm) {
     setObjectName(QStringLiteral("CV_CorrosionScenariousForm"));
     setWindowTitle(QStringLiteral("Corrosion scenarios"));
+    keepOnScreen(this);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     Label2 = wrappedLabel("Label2",

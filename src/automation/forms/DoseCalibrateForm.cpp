@@ -24,6 +24,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/platform/NamedWidget.h"
 #include "ui/platform/WaitCursor.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -65,6 +66,7 @@ TCV_DoseCalibrateForm::TCV_DoseCalibrateForm(TCV_MainForm& main, std::function<v
     : QDialog(parent), m_main(main), m_clearAllDosing(std::move(clearAllDosing)) {
     setObjectName(QStringLiteral("CV_DoseCalibrateForm"));
     setWindowTitle(QStringLiteral("Automatic dosing calibration"));
+    keepOnScreen(this);
     setModal(false);
     resize(1223, 571);
     auto* layout = new QVBoxLayout(this);

@@ -16,6 +16,7 @@
 #include "base/Numbers.h"
 #include "model/Globals.h"
 #include "ui/platform/NamedWidget.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -39,6 +40,7 @@ TCV_DoseForm::TCV_DoseForm(base::MessageSink& sink, std::function<void()> fillDo
       m_clearAllDosing(std::move(clearAllDosing)) {
     setObjectName(QStringLiteral("CV_DoseForm"));
     setWindowTitle(QStringLiteral("Dose chemicals to a pipe"));
+    keepOnScreen(this);
     setModal(true);
     auto* layout = new QGridLayout(this);
 

@@ -21,6 +21,7 @@
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -54,6 +55,7 @@ TCV_FindLengthsForm::TCV_FindLengthsForm(TCV_MainForm* mainForm, QWidget* parent
     : QDialog(parent), m_mainForm(mainForm) {
     setObjectName(QStringLiteral("CV_FindLengthsForm"));
     setWindowTitle(QStringLiteral("Find length of pipes with certain characteristics"));
+    keepOnScreen(this);
     setModal(true);
     resize(953, 576);
     auto* layout = new QVBoxLayout(this);

@@ -14,6 +14,7 @@
 #include "automation/forms/PointWindowSupport.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -21,6 +22,7 @@ TCV_FlowVarOutputForm::TCV_FlowVarOutputForm(TCV_MainForm& mainForm, QWidget* pa
     : QDialog(parent), m_main(mainForm) {
     setObjectName(QStringLiteral("FlowVarOutputForm"));
     setWindowTitle(QStringLiteral("Flow variation output"));
+    keepOnScreen(this);
     setModal(false);
     auto* grid = new QGridLayout(this);
     Label1 = named(new QLabel(QStringLiteral("Chose pipes to plot data from"), this), "Label1");

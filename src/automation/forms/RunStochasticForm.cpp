@@ -14,6 +14,7 @@
 #include "automation/forms/PointWindowSupport.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -33,6 +34,7 @@ TCV_RunStochasticForm::TCV_RunStochasticForm(TCV_MainForm& mainForm, std::functi
     : QDialog(parent), m_main(mainForm), m_showWhatToPlot(std::move(showWhatToPlot)) {
     setObjectName(QStringLiteral("RunStochasticForm"));
     setWindowTitle(QStringLiteral("Run stochastic simulation"));
+    keepOnScreen(this);
     setModal(false);
     resize(402, 135);
     auto* grid = new QGridLayout(this);

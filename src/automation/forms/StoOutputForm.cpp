@@ -16,12 +16,14 @@
 #include "automation/forms/PointWindowSupport.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
 TCV_StoOutputForm::TCV_StoOutputForm(TCV_MainForm& mainForm, QWidget* parent) : QDialog(parent), m_main(mainForm) {
     setObjectName(QStringLiteral("StoOutputForm"));
     setWindowTitle(QStringLiteral("Stochastic output, average flow conditions"));
+    keepOnScreen(this);
     setModal(false);
     resize(1082, 712);
     auto* grid = new QGridLayout(this);

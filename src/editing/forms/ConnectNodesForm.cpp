@@ -22,6 +22,7 @@
 #include "ui/platform/NamedWidget.h"
 #include "ui/platform/QtText.h"
 #include "ui/platform/WaitCursor.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -45,6 +46,7 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption) {
 TCV_ConnectNodesForm::TCV_ConnectNodesForm(TCV_MainForm* main) : QDialog(main), m_main(main) {
     setObjectName(QStringLiteral("CV_ConnectNodesForm"));
     setWindowTitle(QStringLiteral("Connect nodes by a pipe"));
+    keepOnScreen(this);
     setModal(false);
     resize(1258, 562);
     Grids = named(new PipeGridsWidget(this, main, false, QStringLiteral("Pipe joining the nodes")), "Grids");

@@ -14,6 +14,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/platform/ChartSeries.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -22,6 +23,7 @@ TCV_DeletePipesForm* CV_DeletePipesForm = nullptr;
 TCV_DeletePipesForm::TCV_DeletePipesForm(TCV_MainForm* main) : QDialog(main), m_main(main) {
     setObjectName(QStringLiteral("CV_DeletePipesForm"));
     setWindowTitle(QStringLiteral("Delete pipes from the network"));
+    keepOnScreen(this);
     setModal(false);
     resize(430, 264);
     auto* layout = new QVBoxLayout(this);

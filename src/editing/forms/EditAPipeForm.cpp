@@ -20,6 +20,7 @@
 #include "ui/platform/NamedWidget.h"
 #include "ui/platform/QtText.h"
 #include "ui/platform/WaitCursor.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -58,6 +59,7 @@ std::optional<std::int32_t> pickedPipe(TCV_MainForm& w, const QObject* sender) {
 TCV_EditAPipeForm::TCV_EditAPipeForm(TCV_MainForm* main) : QDialog(main), m_main(main) {
     setObjectName(QStringLiteral("CV_EditAPipeForm"));
     setWindowTitle(QStringLiteral("Edit a pipe"));
+    keepOnScreen(this);
     setModal(false);
     resize(1246, 562);
     Grids = named(new PipeGridsWidget(this, main, true, QStringLiteral("Pipe to edit")), "Grids");

@@ -24,6 +24,7 @@
 #include "ui/platform/ChartSeries.h"
 #include "ui/platform/QtText.h"
 #include "ui/platform/WaitCursor.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -92,6 +93,7 @@ TCV_EditNetLayoutForm::TCV_EditNetLayoutForm(TCV_MainForm* main, TCV_DeletePipes
     : QDialog(main), m_main(main), m_deleteForm(deleteForm) {
     setObjectName(QStringLiteral("CV_EditNetLayoutForm"));
     setWindowTitle(QStringLiteral("Edit the layout of the network"));
+    keepOnScreen(this);
     setModal(false);
     // The panels scroll when the screen is smaller than they need; the
     // bottom band with its note and the export button stays in view.
@@ -121,7 +123,7 @@ TCV_EditNetLayoutForm::TCV_EditNetLayoutForm(TCV_MainForm* main, TCV_DeletePipes
     for (QWidget* w : std::initializer_list<QWidget*>{UpstrPipeBitBtn, UpstrPipeLabel, DwStrPipeBitBtn, DwStrPipeLabel,
                                                       ConnectDwNodeUpNodeBitBtn, ConnectDwNodeDwNodeBitBtn})
         p->layout()->addWidget(w);
-    grid->addWidget(p, 1, 0, 2, 1);
+    grid->addWidget(p, 1, 0);
 
     p = panel(this, QStringLiteral("Insert a node into a pipe"),
               {QStringLiteral("Double-click the pipe, hereby inserting a new nodes into it. Several nodes can be inserted "

@@ -16,6 +16,7 @@
 #include "project/forms/BuildInputForm.h"
 #include "ui/platform/NamedWidget.h"
 #include "ui/platform/WaitCursor.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -25,6 +26,7 @@ TCV_ExportModNetForm::TCV_ExportModNetForm(base::MessageSink& sink, FileChooser&
     : QDialog(parent), m_sink(sink), m_chooser(chooser) {
     setObjectName(QStringLiteral("CV_ExportModNetForm"));
     setWindowTitle(QStringLiteral("Export network, flow, restrictions to txt files"));
+    keepOnScreen(this);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     NetworkExportCheckBox = named(

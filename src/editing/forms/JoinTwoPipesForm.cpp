@@ -21,6 +21,7 @@
 #include "ui/platform/NamedWidget.h"
 #include "ui/platform/QtText.h"
 #include "ui/platform/WaitCursor.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -77,6 +78,7 @@ void fillPipeColumn(QTableWidget* g, int column, const model::PipeLayoutType& p,
 TCV_JoinTwoPipesForm::TCV_JoinTwoPipesForm(TCV_MainForm* main) : QDialog(main), m_main(main) {
     setObjectName(QStringLiteral("CV_JoinTwoPipesForm"));
     setWindowTitle(QStringLiteral("Connect two pipes"));
+    keepOnScreen(this);
     setModal(false);
     resize(990, 470);
     CPStringGrid = named(new QTableWidget(14, 5, this), "CPStringGrid");

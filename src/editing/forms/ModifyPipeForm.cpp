@@ -17,6 +17,7 @@
 #include "model/Globals.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/NamedWidget.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -37,6 +38,7 @@ TCV_ModifyPipeForm::TCV_ModifyPipeForm(TCV_MainForm* mainForm, base::MessageSink
     : QDialog(mainForm), m_mainForm(mainForm), m_sink(sink) {
     setObjectName(QStringLiteral("CV_ModifyPipeForm"));
     setWindowTitle(QStringLiteral("Modify the selected pipe"));
+    keepOnScreen(this);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     PipeNameLabel = named(new QLabel(QStringLiteral("Pipe name: "), this), "PipeNameLabel");

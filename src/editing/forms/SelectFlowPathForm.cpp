@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "model/Globals.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -16,6 +17,7 @@ TCV_SelectFlowPathForm::TCV_SelectFlowPathForm(editing::SearchDisplay& display, 
     : QDialog(parent), m_display(display) {
     setObjectName(QStringLiteral("CV_SelectFlowPathForm"));
     setWindowTitle(QStringLiteral("Select pipe for diverting flow"));
+    keepOnScreen(this);
     auto* layout = new QVBoxLayout(this);
     Label1 = new QLabel(QStringLiteral("Select the pipe along which the flowpath shall go"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -16,6 +16,7 @@
 #include "project/ProjectFiles.h"
 #include "ui/platform/NamedWidget.h"
 #include "ui/platform/WaitCursor.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -25,6 +26,7 @@ TCV_SetRestrictionsForm::TCV_SetRestrictionsForm(base::MessageSink& sink, QWidge
     : QDialog(parent), m_sink(sink) {
     setObjectName(QStringLiteral("CV_SetRestrictionsForm"));
     setWindowTitle(QStringLiteral("CV_SetRestrictionsForm"));
+    keepOnScreen(this);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     Label1 = named(new QLabel(QStringLiteral("Pipe types in the network"), this), "Label1");

@@ -11,6 +11,7 @@
 #include "project/ConversionHooks.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/ChartSeries.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -36,6 +37,7 @@ void setFlowDivisionCheckHook(TCV_MainForm* mainForm) {
 TCV_ShowFlowBalanceForm::TCV_ShowFlowBalanceForm(TCV_MainForm* mainForm) : QDialog(mainForm), m_mainForm(mainForm) {
     setObjectName(QStringLiteral("CV_ShowFlowBalanceForm"));
     setWindowTitle(QStringLiteral("Flow balance"));
+    keepOnScreen(this);
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

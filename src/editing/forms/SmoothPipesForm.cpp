@@ -13,6 +13,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/platform/NamedWidget.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -32,6 +33,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
 TCV_SmoothPipesForm::TCV_SmoothPipesForm(TCV_MainForm* main) : QDialog(main), m_main(main) {
     setObjectName(QStringLiteral("CV_SmoothPipesForm"));
     setWindowTitle(QStringLiteral("Smooth pipe profiles"));
+    keepOnScreen(this);
     setModal(false);
     resize(414, 160);
     Label1 = label(this, "Label1", QStringLiteral("a) Select a flow path and show it"));

@@ -24,6 +24,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/platform/ChartSeries.h"
 #include "ui/platform/WaitCursor.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -50,6 +51,7 @@ std::string foldName(std::string_view cp1252) { return model::SortedNameList::fo
 TCV_TruncateForm::TCV_TruncateForm(TCV_MainForm& main, base::MessageSink& sink, FileChooser& chooser, QWidget* parent)
     : QDialog(parent), m_main(main), m_sink(sink), m_chooser(chooser) {
     setWindowTitle(QStringLiteral("Truncate network, flow, matter"));
+    keepOnScreen(this);
     setModal(false);
     const auto button = [this](QPushButton*& b, const char* name, const char* caption) {
         b = new QPushButton(QString::fromUtf8(caption), this);

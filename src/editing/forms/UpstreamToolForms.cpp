@@ -25,6 +25,7 @@
 #include "ui/main/MainForm.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -34,6 +35,7 @@ bool ModQualityFirstShow = true;
 
 TCV_UpstreamToolForm::TCV_UpstreamToolForm(TCV_MainForm* main) : QDialog(main), m_main(main) {
     setModal(false);
+    keepOnScreen(this);
     CloseBitBtn = makeButton("CloseBitBtn", QStringLiteral("&Close"));
     connect(CloseBitBtn, &QPushButton::clicked, this, &TCV_UpstreamToolForm::CloseBitBtnClick);
 }

@@ -28,6 +28,7 @@
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -142,6 +143,7 @@ void fillCheckList(QListWidget* list, const char* const* items, int count) {
 TCV_QGISform::TCV_QGISform(TCV_MainForm* mainForm, QWidget* parent) : QDialog(parent), m_mainForm(mainForm) {
     setObjectName(QStringLiteral("CV_QGISform"));
     setWindowTitle(QStringLiteral("Show data in QGIS format"));
+    keepOnScreen(this);
     setModal(false);
     auto* top = new QVBoxLayout(this);
 

@@ -26,6 +26,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/platform/ChartSeries.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -87,7 +88,8 @@ TCV_ShowCharacteristicsForm::TCV_ShowCharacteristicsForm(TCV_MainForm* mainForm,
         if (!c.isValid()) return std::nullopt;
         return c;
     };
-    auto* top = new QHBoxLayout(this);
+    // The window scrolls where the screen is smaller than its panels.
+    auto* top = new QHBoxLayout(scrolledContent(this));
 
     // ---- Left panel: the search ----
     LeftPanel = new QWidget(this);

@@ -10,6 +10,7 @@
 #include "map/PickState.h"
 #include "reports/NodeInfo.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -45,6 +46,7 @@ void emptyCells(QTableWidget* g) {
 TCV_ShowNodeInfoForm::TCV_ShowNodeInfoForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CV_ShowNodeInfoForm"));
     setWindowTitle(QStringLiteral("Information on nodes"));
+    keepOnScreen(this);
     setModal(false);
     resize(1038, 580);
     auto* layout = new QVBoxLayout(this);

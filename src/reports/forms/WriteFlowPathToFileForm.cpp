@@ -15,6 +15,7 @@
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -24,6 +25,7 @@ TCV_WriteFlowPathToFileForm::TCV_WriteFlowPathToFileForm(TCV_MainForm* mainForm,
     : QDialog(parent), m_mainForm(mainForm) {
     setObjectName(QStringLiteral("CV_WriteFlowPathToFileForm"));
     setWindowTitle(QStringLiteral("Write flow path data to text file"));
+    keepOnScreen(this);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     auto* boxes = new QGridLayout;

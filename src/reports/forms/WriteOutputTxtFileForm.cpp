@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/Cp1252.h"
 #include "base/Errors.h"
@@ -22,6 +24,7 @@
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -147,6 +150,16 @@ TCV_WriteOutputTxtFileForm::TCV_WriteOutputTxtFileForm(TCV_MainForm* mainForm, Q
     setWindowTitle(QStringLiteral("Write output to a text file"));
     setModal(false);
     auto* top = new QVBoxLayout(this);
+    // The two panels of quantities scroll where the screen is smaller than
+    // they are; the pipe list and the commands stay in view above and below.
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("ScrollContent"));
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new ScreenScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollArea"));
+    scroll->setWidget(body);
+    keepOnScreen(this, true);
 
     auto* upper = new QHBoxLayout;
     CheckListBox1 = new QListWidget(this);
@@ -155,6 +168,9 @@ TCV_WriteOutputTxtFileForm::TCV_WriteOutputTxtFileForm(TCV_MainForm* mainForm, Q
     CheckListBox1->setWrapping(true);
     CheckListBox1->setUniformItemSizes(true);
     CheckListBox1->setMinimumWidth(420);
+    // Five rows high, in columns; the panels below take the height there is.
+    CheckListBox1->setMinimumHeight(5 * CheckListBox1->fontMetrics().height() + 2 * CheckListBox1->frameWidth());
+    CheckListBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     upper->addWidget(CheckListBox1, 1);
 
     auto* listButtons = new QVBoxLayout;
@@ -186,13 +202,14 @@ TCV_WriteOutputTxtFileForm::TCV_WriteOutputTxtFileForm(TCV_MainForm* mainForm, Q
         l->addWidget(DownstreamNodesRadio);
         UpstreamNodesRadio->setChecked(true);
     }
-    UpDwNodeRadioGroup->setGeometry(140, 2, 300, 48);
+    UpDwNodeRadioGroup->setGeometry(QRect(QPoint(140, 2), QSize(300, 48).expandedTo(UpDwNodeRadioGroup->sizeHint())));
     SelectAllPipeBitBtn = new QPushButton(QStringLiteral("Select all"), PipesPanel);
     SelectAllPipeBitBtn->setObjectName(QStringLiteral("SelectAllPipeBitBtn"));
-    SelectAllPipeBitBtn->move(450, 4);
+    const int pipeButtonsLeft = std::max(450, UpDwNodeRadioGroup->geometry().right() + 10);
+    SelectAllPipeBitBtn->move(pipeButtonsLeft, 4);
     unSelectAllPipeBitBtn = new QPushButton(QStringLiteral("Unselect all"), PipesPanel);
     unSelectAllPipeBitBtn->setObjectName(QStringLiteral("unSelectAllPipeBitBtn"));
-    unSelectAllPipeBitBtn->move(450, 34);
+    unSelectAllPipeBitBtn->move(pipeButtonsLeft, 34);
 
     NodePanel = new QFrame(this);
     NodePanel->setObjectName(QStringLiteral("NodePanel"));
@@ -212,8 +229,6 @@ TCV_WriteOutputTxtFileForm::TCV_WriteOutputTxtFileForm(TCV_MainForm* mainForm, Q
         box->setObjectName(QStringLiteral("CheckBox%1").arg(n, 2, 10, QLatin1Char('0')));
         m_boxes[static_cast<std::size_t>(n)] = box;
     }
-    // Box 65 keeps its own place in the node panel, below the second column.
-    checkBox(65)->move(275, 25 + 2 * 15);
     auto* nodeSide = new QVBoxLayout;
     nodeSide->addWidget(NodePanel);
     auto* format = new QGroupBox(QStringLiteral("Data format"), this);
@@ -235,7 +250,8 @@ TCV_WriteOutputTxtFileForm::TCV_WriteOutputTxtFileForm(TCV_MainForm* mainForm, Q
     nodeSide->addStretch(1);
     panels->addWidget(PipesPanel);
     panels->addLayout(nodeSide);
-    top->addLayout(panels);
+    bodyLayout->addLayout(panels);
+    top->addWidget(scroll, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -282,17 +298,38 @@ void TCV_WriteOutputTxtFileForm::FormShow() {
     m_names = std::make_unique<reports::NameRows>(names);
     m_checkAll = true;
 
-    const auto arrange = [this](const auto& column, int x, int y0) {
+    // The boxes follow one another 15 pixels apart, or as far apart as a box
+    // is high where the font needs more; the second column starts 275 pixels
+    // from the panel's edge, or beyond the widest box of the first.
+    const int pitch = std::max({15, checkBox(1)->fontMetrics().height(),
+                                style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, checkBox(1))});
+    const auto arrange = [this, pitch](const auto& column, int x, int y0) {
         int y = y0;
         for (const int n : column) {
-            checkBox(n)->move(x, y);
-            y += 15;
+            QCheckBox* box = checkBox(n);
+            box->setGeometry(x, y, box->sizeHint().width(), pitch);
+            y += pitch;
         }
     };
+    const auto secondColumn = [this](const auto& first) {
+        int widest = 0;
+        for (const int n : first) widest = std::max(widest, checkBox(n)->sizeHint().width());
+        return std::max(275, 12 + widest + 12);
+    };
     arrange(kPipeColumn1, 12, 70);
-    arrange(kPipeColumn2, 275, 70);
+    arrange(kPipeColumn2, secondColumn(kPipeColumn1), 70);
     arrange(kNodeColumn1, 12, 25);
-    arrange(kNodeColumn2, 275, 25);
+    const int nodeColumn2 = secondColumn(kNodeColumn1);
+    arrange(kNodeColumn2, nodeColumn2, 25);
+    // Box 65 keeps its own place in the node panel, below the second column.
+    checkBox(65)->setGeometry(nodeColumn2, 25 + 2 * pitch, checkBox(65)->sizeHint().width(), pitch);
+    SelectAllNodeBitBtn->move(std::max(450, nodeColumn2), std::max(100, 25 + 4 * pitch));
+    unSelectAllNodeBitBtn->move(SelectAllNodeBitBtn->x(), SelectAllNodeBitBtn->y() + 30);
+    // Each panel is as large as what it holds.
+    for (QFrame* panel : {PipesPanel, NodePanel}) {
+        const QRect used = panel->childrenRect();
+        panel->setMinimumSize(panel->minimumSize().expandedTo(QSize(used.right() + 12, used.bottom() + 12)));
+    }
 }
 
 void TCV_WriteOutputTxtFileForm::setRowStates(const std::function<bool(std::size_t)>& ticked, bool checkable) {

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "base/Numbers.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -17,6 +18,7 @@ QString versionText() {
 TCV_AboutForm::TCV_AboutForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CV_AboutForm"));
     setWindowTitle(QStringLiteral("About this program"));
+    keepOnScreen(this);
     Label10 = new QLabel(this);
     Label10->setObjectName(QStringLiteral("Label10"));
     auto* layout = new QVBoxLayout(this);

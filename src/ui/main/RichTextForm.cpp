@@ -13,6 +13,7 @@
 #include "base/FileIO.h"
 #include "model/Globals.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -21,6 +22,7 @@ TCV_RichTextForm* CV_RichTextForm = nullptr;
 TCV_RichTextForm::TCV_RichTextForm(QWidget* parent) : QDialog(parent), m_defaultSink(this), m_sink(&m_defaultSink) {
     setObjectName(QStringLiteral("CV_RichTextForm"));
     setWindowTitle(QStringLiteral("Error log"));
+    keepOnScreen(this);
     resize(800, 600);
 
     MainMenu1 = new QMenuBar(this);

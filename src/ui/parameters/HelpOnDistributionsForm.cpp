@@ -1,4 +1,5 @@
 #include "ui/parameters/HelpOnDistributionsForm.h"
+#include "ui/platform/WindowPlacement.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text) {
 TCV_HelpOnDistributionsForm::TCV_HelpOnDistributionsForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CV_HelpOnDistributionsForm"));
     setWindowTitle(QStringLiteral("Some help on distributions"));
+    keepOnScreen(this);
     Label1 = makeLabel(this, "Label1", QStringLiteral("Using distributions, note following: "));
     QFont bold = Label1->font();
     bold.setBold(true);

@@ -29,6 +29,7 @@
 #include "parameters/dialog/IniFileCommands.h"
 #include "project/forms/DialogFileChooser.h"
 #include "ui/parameters/HelpOnDistributionsForm.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -147,6 +148,7 @@ TCV_ParInputForm::TCV_ParInputForm(QWidget* parent)
       m_defaultChooser(std::make_unique<DialogFileChooser>(this)), m_chooser(m_defaultChooser.get()) {
     setObjectName(QStringLiteral("CV_ParInputForm"));
     setWindowTitle(QStringLiteral("Model parameters"));
+    keepOnScreen(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

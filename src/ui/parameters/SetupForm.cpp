@@ -25,6 +25,7 @@
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "ui/main/MainForm.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -185,6 +186,7 @@ TCV_SetupForm::TCV_SetupForm(TCV_MainForm* mainForm, QWidget* parent)
       m_mainWindowLink(std::make_unique<MainWindowLink>(*this)) {
     setObjectName(QStringLiteral("CV_SetupForm"));
     setWindowTitle(QStringLiteral("Default network and flow settings"));
+    keepOnScreen(this);
     setModal(true);
     resize(980, 640);
 

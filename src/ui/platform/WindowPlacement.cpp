@@ -1,5 +1,14 @@
 #include "ui/platform/WindowPlacement.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLayout>
+#include <QMetaObject>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <algorithm>
 
 namespace corvane::ui {
@@ -12,6 +21,133 @@ QRect fitWindowToScreen(QSize designedOuter, const QRect& available, const QMarg
     const int x = available.left() + std::max(0, (available.width() - outer.width()) / 2);
     const int y = available.top() + std::max(0, (available.height() - outer.height()) / 2);
     return {QPoint(x + frame.left(), y + frame.top()), QSize(outer.width() - frameWidth, outer.height() - frameHeight)};
+}
+
+QRect keepClientOnScreen(const QRect& client, const QRect& available, const QMargins& frame, QSize minimumClient) {
+    const QSize largest(available.width() - frame.left() - frame.right(),
+                        available.height() - frame.top() - frame.bottom());
+    QRect fitted = client;
+    const QSize size = client.size().boundedTo(largest).expandedTo(minimumClient);
+    if (size != client.size()) {
+        fitted.setSize(size);
+        fitted.moveCenter(client.center());
+    }
+    // Into the area, the top-left corner (the title bar) first.
+    const QRect outer = fitted.marginsAdded(frame);
+    int dx = 0;
+    int dy = 0;
+    if (outer.right() > available.right()) dx = available.right() - outer.right();
+    if (outer.left() + dx < available.left()) dx = available.left() - outer.left();
+    if (outer.bottom() > available.bottom()) dy = available.bottom() - outer.bottom();
+    if (outer.top() + dy < available.top()) dy = available.top() - outer.top();
+    fitted.translate(dx, dy);
+    return fitted;
+}
+
+namespace {
+
+// Fits its window to the available area of the window's screen when the
+// window is shown (before it appears).
+class ScreenKeeper : public QObject {
+public:
+    ScreenKeeper(QWidget* window, bool openAtSizeHint)
+        : QObject(window), m_window(window), m_openAtSizeHint(openAtSizeHint) {
+        setObjectName(QStringLiteral("ScreenKeeper"));
+        window->installEventFilter(this);
+    }
+
+    // At the show, before the window appears, and once more when the window's
+    // own show handling (which may fill and resize it) is done.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::Show) {
+            fit();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_window->isVisible()) fit();
+                    m_openAtSizeHint = false;
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void fit() {
+        const QScreen* screen = m_window->screen();
+        if (!screen) return;
+        // Sizes changed by the show handling are taken into account first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (QLayout* layout = m_window->layout()) layout->activate();
+        QMargins frame(m_window->geometry().left() - m_window->frameGeometry().left(),
+                       m_window->geometry().top() - m_window->frameGeometry().top(),
+                       m_window->frameGeometry().right() - m_window->geometry().right(),
+                       m_window->frameGeometry().bottom() - m_window->geometry().bottom());
+        // Not framed yet: the window system will add a frame of about this size.
+        if (frame.isNull()) frame = typicalWindowFrame();
+        QRect client = m_window->geometry();
+        if (m_openAtSizeHint) {
+            const QPoint centre = client.center();
+            client.setSize(m_window->sizeHint().expandedTo(m_window->minimumSizeHint()));
+            client.moveCenter(centre);
+        }
+        // Word-wrapped text needs more height at the window's width than its
+        // layout's minimum says.
+        if (const QLayout* layout = m_window->layout(); layout && layout->hasHeightForWidth())
+            client.setHeight(std::max(client.height(), layout->totalHeightForWidth(client.width())));
+        const QRect fitted = keepClientOnScreen(client, screen->availableGeometry(), frame, m_window->minimumSize());
+        if (fitted.size() != m_window->size()) m_window->resize(fitted.size());
+        if (fitted.topLeft() != m_window->geometry().topLeft())
+            m_window->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
+    }
+
+    QWidget* m_window;
+    bool m_openAtSizeHint;
+};
+
+} // namespace
+
+void keepOnScreen(QWidget* window, bool openAtSizeHint) { new ScreenKeeper(window, openAtSizeHint); }
+
+ScreenScrollArea::ScreenScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+}
+
+QSize ScreenScrollArea::sizeHint() const {
+    const QWidget* content = widget();
+    if (!content) return QScrollArea::sizeHint();
+    const int f = 2 * frameWidth();
+    QSize hint = content->sizeHint().expandedTo(content->minimumSizeHint()) + QSize(f, f);
+    // Where the screen is too small in one direction, the scroll bar of that
+    // direction takes room from the other.
+    if (const QScreen* s = screen()) {
+        const QSize room = s->availableGeometry().size().shrunkBy(typicalWindowFrame());
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        const bool tall = hint.height() > room.height();
+        const bool wide = hint.width() > room.width();
+        if (tall) hint.rwidth() += bar;
+        if (wide) hint.rheight() += bar;
+    }
+    return hint;
+}
+
+bool ScreenScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+QWidget* scrolledContent(QWidget* window) {
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* area = new ScreenScrollArea(window);
+    area->setObjectName(QStringLiteral("ScrollArea"));
+    auto* content = new QWidget(area);
+    content->setObjectName(QStringLiteral("ScrollContent"));
+    area->setWidget(content);
+    outer->addWidget(area);
+    keepOnScreen(window, true);
+    return content;
 }
 
 } // namespace corvane::ui

@@ -2,10 +2,16 @@
 // Where a window of a designed outer size goes on a screen: within the
 // screen's available area (its taskbars and panels left out), centred, never
 // smaller than the window's minimum and never with its top-left corner (its
-// menus) off the area.
+// menus) off the area. And the two means by which every window fits a small
+// screen: it is kept within the available area each time it is shown, and a
+// window whose content is larger than some screens shows that content in a
+// scroll area.
 #include <QMargins>
 #include <QRect>
+#include <QScrollArea>
 #include <QSize>
+
+class QWidget;
 
 namespace corvane::ui {
 
@@ -16,5 +22,36 @@ QRect fitWindowToScreen(QSize designedOuter, const QRect& available, const QMarg
 
 // The frame margins to assume before the window system has framed a window.
 inline QMargins typicalWindowFrame() { return {8, 31, 8, 8}; }
+
+// The client geometry for a window now at client geometry `client` with frame
+// margins `frame` on the available area `available`: no larger than the area
+// allows (but never below `minimumClient`), keeping its centre when it is made
+// smaller, and moved into the area when it reaches outside it.
+QRect keepClientOnScreen(const QRect& client, const QRect& available, const QMargins& frame, QSize minimumClient);
+
+// Keeps `window` (a top-level window) within the available area of the screen
+// it is shown on, each time it is shown. With `openAtSizeHint` the window
+// opens the first time at its size hint (the whole of its content), as far as
+// the screen allows.
+void keepOnScreen(QWidget* window, bool openAtSizeHint = false);
+
+// A scroll area that asks for the whole of its content: the window around it
+// opens showing all of the content where the screen has room, and the area
+// scrolls where it has not.
+class ScreenScrollArea : public QScrollArea {
+public:
+    explicit ScreenScrollArea(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    // A change of the content's size changes what the area asks for.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Lays `window` out as one scroll area (ScreenScrollArea, object name
+// "ScrollArea") around a new content widget, which is returned for the
+// window's controls and layout, and keeps the window on the screen, opening at
+// the content's size.
+QWidget* scrolledContent(QWidget* window);
 
 } // namespace corvane::ui

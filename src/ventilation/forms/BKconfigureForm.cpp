@@ -13,6 +13,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
 #include "ventilation/NodeVents.h"
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -20,6 +21,7 @@ TCV_BKconfigureForm::TCV_BKconfigureForm(TCV_MainForm* mainForm, base::MessageSi
     : QDialog(parent), m_main(mainForm), m_sink(sink) {
     setObjectName(QStringLiteral("BKconfigureForm"));
     setWindowTitle(QStringLiteral("Configure Brisko"));
+    keepOnScreen(this);
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Drop structures"), this));

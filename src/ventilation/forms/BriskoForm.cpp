@@ -28,6 +28,7 @@
 #include "ventilation/BriskoWindowSteps.h"
 #include "ventilation/NodeVents.h"
 #include "ventilation/forms/BKconfigureForm.h"
+#include "ui/platform/WindowPlacement.h"
 #include <QLocale>
 #include <QTime>
 
@@ -110,7 +111,8 @@ TCV_BriskoForm::TCV_BriskoForm(TCV_MainForm* mainForm, base::MessageSink* sink, 
     : QDialog(parent), m_main(mainForm), m_sink(sink) {
     setObjectName(QStringLiteral("CV_BriskoForm"));
     setWindowTitle(QStringLiteral("Brisko integration"));
-    auto* root = new QVBoxLayout(this);
+    // The window scrolls where the screen is smaller than its three panels.
+    auto* root = new QVBoxLayout(scrolledContent(this));
 
     // Top panel.
     auto* top = new QWidget(this);

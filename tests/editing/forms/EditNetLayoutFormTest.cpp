@@ -66,7 +66,8 @@ protected:
 };
 
 TEST_F(EditNetLayoutForm, ArmedButtonsShowBoldCaptions) {
-    EXPECT_EQ(layout->size(), QSize(920, 533));
+    // The designed size, within the screen's available area.
+    EXPECT_EQ(layout->size(), QSize(920, 533).boundedTo(corvane::testing::clientRoom(layout.get())));
     EXPECT_EQ(layout->windowTitle().toStdString(), "Edit the layout of the network");
     const struct {
         QPushButton* button;

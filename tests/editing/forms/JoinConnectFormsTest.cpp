@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -172,7 +173,10 @@ TEST_F(JoinConnectForms, ReversalAsksAndSwapsTheSelectedPipe) {
 TEST_F(JoinConnectForms, EditSavesTheTypedValuesWithTheirFlags) {
     edit = std::make_unique<ui::TCV_EditAPipeForm>(form.get());
     edit->show();
-    EXPECT_EQ(edit->size(), QSize(1246, 562));
+    // The designed size within the screen's available area (never below the
+    // window's minimum), and taller where wrapped text needs it.
+    EXPECT_EQ(edit->width(), std::max(edit->minimumWidth(), std::min(1246, corvane::testing::clientRoom(edit.get()).width())));
+    EXPECT_GE(edit->height(), std::min(562, corvane::testing::clientRoom(edit.get()).height()));
     EXPECT_TRUE(map::EditPipeMode);
     selectListPipe("P2");
     form->PipeListBoxDblClick(form->PipeListBox);
@@ -290,7 +294,10 @@ TEST_F(JoinConnectForms, EditOfAPipeWithoutUpstreamNeighboursCopiesNothingFromTh
 TEST_F(JoinConnectForms, ConnectBuildsThePipeBetweenTheTakenNodesOnce) {
     connectForm = std::make_unique<ui::TCV_ConnectNodesForm>(form.get());
     connectForm->show();
-    EXPECT_EQ(connectForm->size(), QSize(1258, 562));
+    // The designed size within the screen's available area (never below the
+    // window's minimum), and taller where wrapped text needs it.
+    EXPECT_EQ(connectForm->width(), std::max(connectForm->minimumWidth(), std::min(1258, corvane::testing::clientRoom(connectForm.get()).width())));
+    EXPECT_GE(connectForm->height(), std::min(562, corvane::testing::clientRoom(connectForm.get()).height()));
     EXPECT_TRUE(map::ConnectNodesMode);
     EXPECT_TRUE(form->CheckBoxNet4->isChecked());
     form->ShowGraphThings(nullptr);
@@ -358,7 +365,10 @@ TEST_F(JoinConnectForms, AnAppendWithoutMemoryIsReportedAndChangesNothing) {
 TEST_F(JoinConnectForms, SmoothingTakesTheTwoProfilePicksAndResetsThem) {
     smooth = std::make_unique<ui::TCV_SmoothPipesForm>(form.get());
     smooth->show();
-    EXPECT_EQ(smooth->size(), QSize(414, 160));
+    // The designed size within the screen's available area (never below the
+    // window's minimum), and taller where wrapped text needs it.
+    EXPECT_EQ(smooth->width(), std::max(smooth->minimumWidth(), std::min(414, corvane::testing::clientRoom(smooth.get()).width())));
+    EXPECT_GE(smooth->height(), std::min(160, corvane::testing::clientRoom(smooth.get()).height()));
     EXPECT_TRUE(map::SmoothMode);
     smooth->SmoothSlopeBitBtn->click();
     ASSERT_EQ(sink.entries().size(), 1u);

@@ -1,6 +1,8 @@
 #pragma once
 // The one QApplication of the window tests, shared by every test file.
 #include <QApplication>
+#include <QScreen>
+#include <QWidget>
 
 #include "ui/platform/CarbonStyle.h"
 
@@ -16,6 +18,12 @@ inline QApplication& qtApp() {
         return created;
     }();
     return *app;
+}
+
+// The largest client size a shown window may take on its screen: the
+// available area without the window's frame.
+inline QSize clientRoom(const QWidget* window) {
+    return window->screen()->availableGeometry().size() - (window->frameGeometry().size() - window->size());
 }
 
 } // namespace corvane::testing

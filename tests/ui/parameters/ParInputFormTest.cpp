@@ -165,7 +165,8 @@ TEST_F(ParInputFormTest, TheWindowHasItsTabsAndGrids) {
     ASSERT_EQ(form->PageControl1->count(), 24);
     for (int i = 0; i < 24; ++i) EXPECT_EQ(form->PageControl1->tabText(i), QString::fromLatin1(tabs[i]));
     EXPECT_EQ(form->PageControl1->widget(0)->objectName(), QStringLiteral("wwCODcompDefault"));
-    EXPECT_EQ(form->size(), QSize(1084, 817));
+    // The designed size, within the screen's available area.
+    EXPECT_EQ(form->size(), QSize(1084, 817).boundedTo(corvane::testing::clientRoom(form)));
 
     for (int n = 1; n <= 36; ++n) {
         ui::StringGrid* g = form->findChild<ui::StringGrid*>(QStringLiteral("StringGrid%1").arg(n));

@@ -1,0 +1,537 @@
+// Every window of the program opened as the program opens it, on a screen of
+// 1366 × 768 pixels, after a run of the converted fixture project: each must
+// fit the screen's available area, no two visible sibling widgets may overlap,
+// and every widget must be shown whole (inside a scroll area: inside the
+// area's content, which the area can scroll to). The list of windows is
+// checked against the window classes of the sources and the windows the
+// desktop program creates, so that a new window cannot be left out.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLayout>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "automation/forms/AutoCalForm.h"
+#include "automation/forms/BatchSimulationForm.h"
+#include "automation/forms/CorrosionScenariousForm.h"
+#include "automation/forms/DoseCalibrateForm.h"
+#include "automation/forms/DoseForm.h"
+#include "automation/forms/FindLengthsForm.h"
+#include "automation/forms/FlowVarOutputForm.h"
+#include "automation/forms/RunStochasticForm.h"
+#include "automation/forms/StoOutputForm.h"
+#include "base/FileIO.h"
+#include "editing/forms/ConnectNodesForm.h"
+#include "editing/forms/DeletePipesForm.h"
+#include "editing/forms/EditAPipeForm.h"
+#include "editing/forms/EditNetLayoutForm.h"
+#include "editing/forms/ExportModNetForm.h"
+#include "editing/forms/JoinTwoPipesForm.h"
+#include "editing/forms/ModifyPipeForm.h"
+#include "editing/forms/SelectFlowPathForm.h"
+#include "editing/forms/SetRestrictionsForm.h"
+#include "editing/forms/ShowFlowBalanceForm.h"
+#include "editing/forms/SmoothPipesForm.h"
+#include "editing/forms/TruncateForm.h"
+#include "editing/forms/UpstreamToolForms.h"
+#include "gis/forms/QGISForm.h"
+#include "project/forms/BuildInputForm.h"
+#include "reports/forms/ShowCharacteristicsForm.h"
+#include "reports/forms/ShowNodeInfoForm.h"
+#include "reports/forms/WriteFlowPathToFileForm.h"
+#include "reports/forms/WriteOutputTxtFileForm.h"
+#include "support/TempDir.h"
+#include "ui/main/AboutForm.h"
+#include "ui/main/MainFormFixture.h"
+#include "ui/main/RichTextForm.h"
+#include "ui/parameters/HelpOnDistributionsForm.h"
+#include "ui/parameters/ParInputForm.h"
+#include "ui/parameters/SetupForm.h"
+#include "ui/platform/CarbonStyle.h"
+#include "ventilation/forms/BKconfigureForm.h"
+#include "ventilation/forms/BriskoForm.h"
+
+using namespace corvane;
+using namespace corvane::ui;
+
+namespace {
+
+constexpr QSize kSmallScreen(1366, 768);
+
+// The offscreen platform with one screen of 1366 × 768, set before the test
+// program's one application object is made.
+void useSmallScreen() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const std::string config =
+        (std::filesystem::temp_directory_path() / ("corvane_small_screen_" + std::to_string(::getpid()) + ".json"))
+            .string();
+    base::writeFileAtomic(config, "{ \"screens\": [ { \"name\": \"small\", \"x\": 0, \"y\": 0, \"width\": " +
+                                      std::to_string(kSmallScreen.width()) +
+                                      ", \"height\": " + std::to_string(kSmallScreen.height()) +
+                                      ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }");
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config));
+    corvane::testing::qtApp();
+    std::filesystem::remove(config);
+}
+
+QString nameOf(const QWidget* w) {
+    QString name = w->objectName();
+    if (name.isEmpty()) name = QString::fromLatin1(w->metaObject()->className());
+    return name;
+}
+
+QString pathOf(const QWidget* w, const QWidget* window) {
+    QString path = nameOf(w);
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (!p->objectName().isEmpty()) path = p->objectName() + QLatin1Char('/') + path;
+    return path;
+}
+
+QString text(const QRect& r) {
+    return QStringLiteral("(%1,%2 %3×%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Widgets whose children are Qt's own parts (scroll bars, viewports, editors
+// of a spin box): their insides are not the program's layout.
+bool isComposite(const QWidget* w) {
+    if (qobject_cast<const QScrollArea*>(w)) return false; // its content is
+    return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QTabBar*>(w) ||
+           qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QScrollBar*>(w);
+}
+
+// The visible widgets laid out directly inside `w`.
+std::vector<QWidget*> shownChildren(const QWidget* w) {
+    std::vector<QWidget*> out;
+    if (const auto* area = qobject_cast<const QScrollArea*>(w)) {
+        if (area->widget() && area->widget()->isVisible()) out.push_back(area->widget());
+        return out;
+    }
+    for (QObject* o : w->children()) {
+        auto* c = qobject_cast<QWidget*>(o);
+        if (c && !c->isWindow() && c->isVisible() && !c->geometry().isEmpty()) out.push_back(c);
+    }
+    return out;
+}
+
+// The faults of one shown window on the available area.
+void collectFaults(QWidget* w, QWidget* window, std::vector<std::string>& faults) {
+    if (isComposite(w)) return;
+    const std::vector<QWidget*> children = shownChildren(w);
+    const bool content = qobject_cast<const QScrollArea*>(w) != nullptr;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        QWidget* c = children[i];
+        // Shown whole: inside its parent (a scroll area's content may be larger than the area).
+        if (!content && !w->rect().contains(c->geometry()))
+            faults.push_back((pathOf(c, window) + QStringLiteral(" cut off: ") + text(c->geometry()) +
+                              QStringLiteral(" outside ") + text(w->rect()))
+                                 .toStdString());
+        for (std::size_t j = i + 1; j < children.size(); ++j)
+            if (c->geometry().intersects(children[j]->geometry()))
+                faults.push_back((pathOf(c, window) + QStringLiteral(" ") + text(c->geometry()) +
+                                  QStringLiteral(" overlaps ") + pathOf(children[j], window) + QStringLiteral(" ") +
+                                  text(children[j]->geometry()))
+                                     .toStdString());
+        if (content) {
+            // The area shows all of its content: along each direction in which the
+            // content is larger, the scroll bar may be shown.
+            const auto* area = qobject_cast<const QScrollArea*>(w);
+            const QSize viewport = area->viewport()->size();
+            if ((c->width() > viewport.width() && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) ||
+                (c->height() > viewport.height() && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff))
+                faults.push_back((pathOf(c, window) + QStringLiteral(" larger than its scroll area")).toStdString());
+        }
+        collectFaults(c, window, faults);
+    }
+}
+
+std::vector<std::string> faultsOf(QWidget* window) {
+    std::vector<std::string> faults;
+    QScreen* screen = window->screen();
+    const QRect available = screen->availableGeometry();
+    if (!available.contains(window->frameGeometry()))
+        faults.push_back(("window " + text(window->frameGeometry()) + QStringLiteral(" not inside the screen's ") +
+                          text(available))
+                             .toStdString());
+    collectFaults(window, window, faults);
+    // The pages of tab widgets are shown one by one.
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisible()) continue;
+        const int current = tabs->currentIndex();
+        for (int page = 0; page < tabs->count(); ++page) {
+            if (page == current || !tabs->isTabEnabled(page)) continue;
+            tabs->setCurrentIndex(page);
+            QApplication::processEvents();
+            collectFaults(tabs->widget(page), window, faults);
+        }
+        tabs->setCurrentIndex(current);
+    }
+    return faults;
+}
+
+// How the program opens a window: modeless (returns at once) or modal (runs
+// the window's own event loop until it is closed).
+enum class Opening { Modeless, Modal };
+
+struct Window {
+    std::string className;
+    std::function<QWidget*()> window;
+    Opening opening;
+    std::function<void()> open;
+};
+
+class ProgramWindows : public corvane::testing::MainFormWithBuilder {
+protected:
+    void SetUp() override {
+        useSmallScreen();
+        MainFormWithBuilder::SetUp();
+        ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), kSmallScreen);
+        CV_MainForm = form.get();
+        convertedProject();
+        form->RunBitBtn->click();
+        sink.clear();
+    }
+    void TearDown() override {
+        for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it) delete it->data();
+        m_owned.clear();
+        CV_RichTextForm = nullptr;
+        CV_AboutForm = nullptr;
+        CV_SetupForm = nullptr;
+        CV_ParInputForm = nullptr;
+        CV_HelpOnDistributionsForm = nullptr;
+        CV_SelectFlowPathForm = nullptr;
+        CV_WriteOutputTxtFileForm = nullptr;
+        CV_ShowNodeInfoForm = nullptr;
+        CV_WriteFlowPathToFileForm = nullptr;
+        CV_ShowCharacteristicsForm = nullptr;
+        CV_ExportModNetForm = nullptr;
+        CV_QGISform = nullptr;
+        CV_BriskoForm = nullptr;
+        CV_DeletePipesForm = nullptr;
+        CV_EditNetLayoutForm = nullptr;
+        CV_ShowFlowBalanceForm = nullptr;
+        CV_ModifyPipeForm = nullptr;
+        CV_SetRestrictionsForm = nullptr;
+        CV_TruncateForm = nullptr;
+        CV_JoinTwoPipesForm = nullptr;
+        CV_EditAPipeForm = nullptr;
+        CV_ConnectNodesForm = nullptr;
+        CV_SmoothPipesForm = nullptr;
+        CV_DoseForm = nullptr;
+        CV_DoseCalibrateForm = nullptr;
+        CV_FindLengthsForm = nullptr;
+        CV_BatchSimulationForm = nullptr;
+        CV_CorrosionScenariousForm = nullptr;
+        CV_AutoCalForm = nullptr;
+        CV_MainForm = nullptr;
+        MainFormWithBuilder::TearDown();
+    }
+
+    template <typename T>
+    T* own(T* w) {
+        m_owned.emplace_back(w);
+        return w;
+    }
+    static std::function<void()> shower(QWidget* w) {
+        return [w] {
+            w->show();
+            w->raise();
+            w->activateWindow();
+        };
+    }
+
+    // Every window, made as the desktop program makes it and opened as its
+    // commands open it.
+    std::vector<Window> programWindows() {
+        TCV_MainForm* m = form.get();
+        base::MessageSink& s = sink;
+        std::vector<Window> w;
+        w.push_back({"TCV_MainForm", [m] { return m; }, Opening::Modeless, [m] { m->show(); }});
+        w.push_back({"TCV_BuildInputForm", [this] { return builder.get(); }, Opening::Modeless, shower(builder.get())});
+        CV_RichTextForm = own(new TCV_RichTextForm(m));
+        w.push_back({"TCV_RichTextForm", [] { return CV_RichTextForm; }, Opening::Modeless, shower(CV_RichTextForm)});
+        CV_AboutForm = own(new TCV_AboutForm(m));
+        w.push_back({"TCV_AboutForm", [] { return CV_AboutForm; }, Opening::Modal, [] { CV_AboutForm->exec(); }});
+        CV_SetupForm = own(new TCV_SetupForm(m, m));
+        w.push_back({"TCV_SetupForm", [] { return CV_SetupForm; }, Opening::Modal, [] { CV_SetupForm->exec(); }});
+        CV_ParInputForm = own(new TCV_ParInputForm(m));
+        w.push_back(
+            {"TCV_ParInputForm", [] { return CV_ParInputForm; }, Opening::Modal, [] { CV_ParInputForm->exec(); }});
+        CV_HelpOnDistributionsForm = own(new TCV_HelpOnDistributionsForm(CV_ParInputForm));
+        w.push_back({"TCV_HelpOnDistributionsForm", [] { return CV_HelpOnDistributionsForm; }, Opening::Modal,
+                     [] { CV_HelpOnDistributionsForm->exec(); }});
+        CV_SelectFlowPathForm = own(new TCV_SelectFlowPathForm(m->searchDisplay(), m));
+        w.push_back({"TCV_SelectFlowPathForm", [] { return CV_SelectFlowPathForm; }, Opening::Modal,
+                     [] { CV_SelectFlowPathForm->exec(); }});
+        CV_WriteOutputTxtFileForm = own(new TCV_WriteOutputTxtFileForm(m, m));
+        w.push_back({"TCV_WriteOutputTxtFileForm", [] { return CV_WriteOutputTxtFileForm; }, Opening::Modeless,
+                     shower(CV_WriteOutputTxtFileForm)});
+        CV_ShowNodeInfoForm = own(new TCV_ShowNodeInfoForm(m));
+        w.push_back({"TCV_ShowNodeInfoForm", [] { return CV_ShowNodeInfoForm; }, Opening::Modeless, [m] {
+                         CV_ShowNodeInfoForm->PopulateData(m);
+                         CV_ShowNodeInfoForm->show();
+                     }});
+        CV_WriteFlowPathToFileForm = own(new TCV_WriteFlowPathToFileForm(m, m));
+        w.push_back({"TCV_WriteFlowPathToFileForm", [] { return CV_WriteFlowPathToFileForm; }, Opening::Modal,
+                     [] { CV_WriteFlowPathToFileForm->exec(); }});
+        CV_ShowCharacteristicsForm = own(new TCV_ShowCharacteristicsForm(m, m));
+        w.push_back({"TCV_ShowCharacteristicsForm", [] { return CV_ShowCharacteristicsForm; }, Opening::Modeless,
+                     shower(CV_ShowCharacteristicsForm)});
+        CV_ExportModNetForm = own(new TCV_ExportModNetForm(s, m->fileChooser(), m));
+        w.push_back({"TCV_ExportModNetForm", [] { return CV_ExportModNetForm; }, Opening::Modal,
+                     [] { CV_ExportModNetForm->showModal(); }});
+        CV_QGISform = own(new TCV_QGISform(m, m));
+        w.push_back({"TCV_QGISform", [] { return CV_QGISform; }, Opening::Modeless, shower(CV_QGISform)});
+        CV_BriskoForm = own(new TCV_BriskoForm(m, &s, m));
+        w.push_back({"TCV_BriskoForm", [] { return CV_BriskoForm; }, Opening::Modeless, shower(CV_BriskoForm)});
+        w.push_back({"TCV_BKconfigureForm", [] { return CV_BriskoForm->configureForm(); }, Opening::Modeless,
+                     [] { CV_BriskoForm->BKconfigureBitBtn->click(); }});
+        CV_DeletePipesForm = own(new TCV_DeletePipesForm(m));
+        w.push_back({"TCV_DeletePipesForm", [] { return CV_DeletePipesForm; }, Opening::Modeless,
+                     shower(CV_DeletePipesForm)});
+        CV_EditNetLayoutForm = own(new TCV_EditNetLayoutForm(m, CV_DeletePipesForm));
+        w.push_back({"TCV_EditNetLayoutForm", [] { return CV_EditNetLayoutForm; }, Opening::Modeless,
+                     shower(CV_EditNetLayoutForm)});
+        CV_ShowFlowBalanceForm = own(new TCV_ShowFlowBalanceForm(m));
+        w.push_back({"TCV_ShowFlowBalanceForm", [] { return CV_ShowFlowBalanceForm; }, Opening::Modeless,
+                     [] { CV_ShowFlowBalanceForm->showModeless(); }});
+        CV_ModifyPipeForm = own(new TCV_ModifyPipeForm(m, s));
+        w.push_back({"TCV_ModifyPipeForm", [] { return CV_ModifyPipeForm; }, Opening::Modal,
+                     [] { CV_ModifyPipeForm->showModal(); }});
+        CV_SetRestrictionsForm = own(new TCV_SetRestrictionsForm(s, m));
+        w.push_back({"TCV_SetRestrictionsForm", [] { return CV_SetRestrictionsForm; }, Opening::Modal,
+                     [] { CV_SetRestrictionsForm->showModal(); }});
+        CV_TruncateForm = own(new TCV_TruncateForm(*m, s, m->fileChooser(), m));
+        w.push_back(
+            {"TCV_TruncateForm", [] { return CV_TruncateForm; }, Opening::Modeless, [] { CV_TruncateForm->showModeless(); }});
+        auto* extract = own(new TCV_ExtractForm(m));
+        w.push_back({"TCV_ExtractForm", [extract] { return extract; }, Opening::Modeless, shower(extract)});
+        auto* modFlow = own(new TCV_ModFlowForm(m));
+        w.push_back({"TCV_ModFlowForm", [modFlow] { return modFlow; }, Opening::Modeless, shower(modFlow)});
+        auto* modQuality = own(new TCV_ModQualityForm(m));
+        w.push_back({"TCV_ModQualityForm", [modQuality] { return modQuality; }, Opening::Modeless, shower(modQuality)});
+        CV_JoinTwoPipesForm = own(new TCV_JoinTwoPipesForm(m));
+        w.push_back({"TCV_JoinTwoPipesForm", [] { return CV_JoinTwoPipesForm; }, Opening::Modeless,
+                     [] { CV_JoinTwoPipesForm->showJoin(); }});
+        CV_EditAPipeForm = own(new TCV_EditAPipeForm(m));
+        w.push_back({"TCV_EditAPipeForm", [] { return CV_EditAPipeForm; }, Opening::Modeless, shower(CV_EditAPipeForm)});
+        CV_ConnectNodesForm = own(new TCV_ConnectNodesForm(m));
+        w.push_back(
+            {"TCV_ConnectNodesForm", [] { return CV_ConnectNodesForm; }, Opening::Modeless, shower(CV_ConnectNodesForm)});
+        CV_SmoothPipesForm = own(new TCV_SmoothPipesForm(m));
+        w.push_back(
+            {"TCV_SmoothPipesForm", [] { return CV_SmoothPipesForm; }, Opening::Modeless, shower(CV_SmoothPipesForm)});
+        CV_DoseForm = own(new TCV_DoseForm(s, [] {}, [] {}, m));
+        w.push_back({"TCV_DoseForm", [] { return CV_DoseForm; }, Opening::Modal, [] { CV_DoseForm->showModal(); }});
+        CV_DoseCalibrateForm = own(new TCV_DoseCalibrateForm(*m, [] {}, m));
+        w.push_back({"TCV_DoseCalibrateForm", [] { return CV_DoseCalibrateForm; }, Opening::Modeless,
+                     shower(CV_DoseCalibrateForm)});
+        auto* stoOutput = own(new TCV_StoOutputForm(*m, m));
+        w.push_back({"TCV_StoOutputForm", [stoOutput] { return stoOutput; }, Opening::Modeless, shower(stoOutput)});
+        auto* flowVarOutput = own(new TCV_FlowVarOutputForm(*m, m));
+        w.push_back({"TCV_FlowVarOutputForm", [flowVarOutput] { return flowVarOutput; }, Opening::Modeless,
+                     shower(flowVarOutput)});
+        auto* runStochastic = own(new TCV_RunStochasticForm(*m, [] {}, m));
+        w.push_back({"TCV_RunStochasticForm", [runStochastic] { return runStochastic; }, Opening::Modeless,
+                     shower(runStochastic)});
+        CV_FindLengthsForm = own(new TCV_FindLengthsForm(m, m));
+        w.push_back({"TCV_FindLengthsForm", [] { return CV_FindLengthsForm; }, Opening::Modal,
+                     [] { CV_FindLengthsForm->exec(); }});
+        CV_BatchSimulationForm = own(new TCV_BatchSimulationForm(m, CV_FindLengthsForm, m));
+        w.push_back({"TCV_BatchSimulationForm", [] { return CV_BatchSimulationForm; }, Opening::Modeless,
+                     shower(CV_BatchSimulationForm)});
+        CV_CorrosionScenariousForm = own(new TCV_CorrosionScenariousForm(m, m));
+        w.push_back({"TCV_CorrosionScenariousForm", [] { return CV_CorrosionScenariousForm; }, Opening::Modal,
+                     [] { CV_CorrosionScenariousForm->exec(); }});
+        CV_AutoCalForm = own(new TCV_AutoCalForm(m, &s, nullptr, m));
+        w.push_back({"TCV_AutoCalForm", [] { return CV_AutoCalForm; }, Opening::Modeless, shower(CV_AutoCalForm)});
+        return w;
+    }
+
+    std::vector<QPointer<QWidget>> m_owned;
+};
+
+// Opens the window, checks it while it is shown and closes it again; a modal
+// window is checked and closed from within its own event loop.
+std::vector<std::string> openAndCheck(const Window& w) {
+    std::vector<std::string> faults;
+    bool checked = false;
+    const auto check = [&] {
+        QWidget* window = w.window();
+        // The layouts settle in a few rounds of posted events.
+        for (int round = 0; round < 3; ++round) QApplication::processEvents();
+        faults = faultsOf(window);
+        checked = true;
+        window->close();
+    };
+    if (w.opening == Opening::Modal) {
+        // A timer of this scope: it cannot fire after the check's state is gone.
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, check);
+        timer.start(0);
+        w.open();
+    } else {
+        w.open();
+        check();
+    }
+    if (!checked) faults.push_back("the window did not open");
+    return faults;
+}
+
+// The window classes declared in the sources: every class named TCV_… that
+// derives from a Qt window or widget class.
+std::set<std::string> windowClassesInSources() {
+    std::set<std::string> classes;
+    const QRegularExpression declaration(QStringLiteral(R"(class\s+(TCV_\w+)\s*:\s*public\s+(Q\w+|TCV_\w+))"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(CORVANE_SOURCE_DIR) + "/src")) {
+        if (entry.path().extension() != ".h") continue;
+        const QString source = QString::fromStdString(base::readWholeFile(entry.path().string()));
+        for (auto it = declaration.globalMatch(source); it.hasNext();)
+            classes.insert(it.next().captured(1).toStdString());
+    }
+    return classes;
+}
+
+// The windows the desktop program makes: every `new TCV_…(` in its sources.
+std::set<std::string> windowsMadeByTheProgram() {
+    std::set<std::string> classes;
+    const QRegularExpression creation(QStringLiteral(R"(new\s+(TCV_\w+)\s*\()"));
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(CORVANE_SOURCE_DIR) + "/app")) {
+        if (entry.path().extension() != ".cpp") continue;
+        const QString source = QString::fromStdString(base::readWholeFile(entry.path().string()));
+        for (auto it = creation.globalMatch(source); it.hasNext();) classes.insert(it.next().captured(1).toStdString());
+    }
+    return classes;
+}
+
+TEST_F(ProgramWindows, ListCoversEveryWindowOfTheProgram) {
+    const std::vector<Window> windows = programWindows();
+    std::set<std::string> listed;
+    for (const Window& w : windows) listed.insert(w.className);
+    // The shared base of the three upstream tools is never a window of its own.
+    std::set<std::string> declared = windowClassesInSources();
+    declared.erase("TCV_UpstreamToolForm");
+    ASSERT_GT(declared.size(), 30u);
+    for (const std::string& c : declared) EXPECT_TRUE(listed.count(c)) << c << " is not opened by this test";
+    const std::set<std::string> made = windowsMadeByTheProgram();
+    ASSERT_GT(made.size(), 30u);
+    for (const std::string& c : made) EXPECT_TRUE(listed.count(c)) << c << " is made by the program but not opened here";
+}
+
+TEST_F(ProgramWindows, EveryWindowFitsTheScreenAndShowsEveryControl) {
+    for (const Window& w : programWindows()) {
+        SCOPED_TRACE(w.className);
+        const std::vector<std::string> faults = openAndCheck(w);
+        std::string all;
+        for (const std::string& f : faults) all += "\n  " + f;
+        EXPECT_TRUE(faults.empty()) << w.className << ":" << all;
+    }
+}
+
+// The largest difference, in any colour channel, between a pixel of `image`
+// and `background`.
+int contrast(const QImage& image, const QColor& background) {
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            most = std::max({most, std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
+                             std::abs(c.blue() - background.blue())});
+        }
+    return most;
+}
+
+// An unticked check box, an unticked row of a check list and an unchosen radio
+// button stand out from their background, in the program's dark style and in
+// the plain look it keeps when that style cannot be applied; a tick still
+// changes the box.
+class UntickedIndicators : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { useSmallScreen(); }
+    // The widget in the style of this case, without a caption, so that all it
+    // shows is its indicator.
+    template <typename W>
+    std::unique_ptr<W> shown() {
+        auto w = std::make_unique<W>();
+        if (!GetParam()) {
+            w->setStyle(m_plain.get());
+            w->setPalette(m_plain->standardPalette());
+        }
+        w->resize(60, 30);
+        return w;
+    }
+    std::unique_ptr<QStyle> m_plain{QStyleFactory::create(QStringLiteral("Fusion"))};
+};
+
+constexpr int kVisible = 40;
+
+TEST_P(UntickedIndicators, StandOutFromTheirBackground) {
+    ASSERT_TRUE(m_plain);
+    auto box = shown<QCheckBox>();
+    const QImage unticked = box->grab().toImage();
+    EXPECT_GE(contrast(unticked, box->palette().color(QPalette::Window)), kVisible) << "check box";
+    box->setChecked(true);
+    EXPECT_NE(box->grab().toImage(), unticked) << "the tick shows";
+
+    auto radio = shown<QRadioButton>();
+    EXPECT_GE(contrast(radio->grab().toImage(), radio->palette().color(QPalette::Window)), kVisible) << "radio button";
+
+    auto list = shown<QListWidget>();
+    list->setFrameShape(QFrame::NoFrame);
+    auto* item = new QListWidgetItem(QString(), list.get());
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    list->show();
+    QApplication::processEvents();
+    const QImage row = list->viewport()->grab(list->visualItemRect(item)).toImage();
+    list->hide();
+    EXPECT_GE(contrast(row, list->palette().color(QPalette::Base)), kVisible) << "check list row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, UntickedIndicators, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& style) {
+                             return style.param ? std::string("Dark") : std::string("Plain");
+                         });
+
+} // namespace
