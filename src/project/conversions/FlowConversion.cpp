@@ -122,6 +122,19 @@ void readFlowRows(const std::vector<std::string>& lines, std::size_t first, doub
     }
 }
 
+// Whether the air-flow read-back file holds air flows (the ventilation
+// window's read-back of Brisko writes them without an air flow file).
+bool airFlowsReadBack(const std::string& path) {
+    if (path.empty() || !base::fileExists(path)) return false;
+    try {
+        for (const model::PipeLoadedParType& e : base::readRecordFile<model::PipeLoadedParType>(path))
+            if (e.BKQgLoaded) return true;
+    } catch (const base::FileError&) {
+        // A file that cannot be read holds nothing to lose here.
+    }
+    return false;
+}
+
 // A file named by its name alone; the folder is the project's.
 std::string shortName(const base::ShortStr<255>& name) { return base::fileNameOfPath(name.utf8()); }
 
@@ -153,6 +166,8 @@ std::vector<std::string> inputsClearedByFlow() {
     else if (!r.DosingPlanFile.empty() && base::fileExists(r.DosingPlanFile.utf8()))
         named(r.DosingPlanFile, "the dosing plan");
     named(r.AirFlowFileName, "the air flow file");
+    if (r.AirFlowFileName.empty() && airFlowsReadBack(r.GasFlowRecordFile.utf8()))
+        named(r.GasFlowRecordFile, "the air flows read back from Brisko in");
     named(r.RestrictionFileName, "the flow restriction file");
     named(r.NodeFileName, "the node data file");
     return cleared;

@@ -525,6 +525,17 @@ TEST_F(FlowClearsInputs, DosesWithoutADosingFileAreNamedAndReloadAsksNothing) {
               "A new flow file sets a new time axis, so converting it clears what was converted on the old one: the "
               "doses at 2 pipes and the node data file nodes.txt. These have to be converted again afterwards. "
               "Convert the flow file?");
+    // Air flows read back from Brisko lie in "GasFlow.pix" without an air flow file.
+    r.NodeFileName.assign("");
+    model::DosingPoints.clear();
+    r.DosingPlanFile.assign("");
+    EXPECT_TRUE(project::inputsClearedByFlow().empty());
+    auto air = base::readRecordFile<model::PipeLoadedParType>(r.GasFlowRecordFile.utf8());
+    ASSERT_FALSE(air.empty());
+    air[3].BKQgLoaded = true;
+    base::writeRecordFile(r.GasFlowRecordFile.utf8(), std::span<const model::PipeLoadedParType>(air));
+    EXPECT_EQ(project::inputsClearedByFlow(),
+              std::vector<std::string>{"the air flows read back from Brisko in p_GasFlow.pix"});
     // Reloading converts them again after the flow: no question.
     ASSERT_EQ(project::ConvertFlowFile(ui, true, true), ConversionResult::Converted);
     EXPECT_EQ(questions(), 0) << ::testing::PrintToString(messages());
