@@ -209,6 +209,7 @@ std::optional<std::string> DoModifyPipeNode(std::int32_t p, std::int32_t node, b
     refitPipe(p);
     // The pipe now ends at another node: the network's structure changed.
     m.EditState = model::NetworkEditState::Structure;
+    m.EditsNotExported = true;
     return std::nullopt;
 }
 

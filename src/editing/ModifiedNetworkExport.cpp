@@ -452,6 +452,7 @@ bool exportToFolder(const std::string& folder, bool includeModifications, base::
     else
         files.push_back({base::joinPath(folder, "dosing.txt"), exportDosingText(liveExportSource())});
     writeExportFiles(files);
+    model::EditsNotExported = false; // the network file holds the edits now
     if (written)
         for (const ExportFile& f : files) written->push_back(f.path);
     return true;

@@ -307,6 +307,7 @@ void remapNodeIndices(ModelData& m, const std::vector<std::int32_t>& newIndex) {
 
 void markStructureEdit(ModelData& m) {
     m.EditState = model::NetworkEditState::Structure;
+    m.EditsNotExported = true;
     m.ProjectSetupRecord.HydraulicsStamp = 0;
 }
 
@@ -547,6 +548,7 @@ bool valueChanged(double before, double after, int decimals) {
 void markValueEdit() {
     ModelData& m = model::liveModel();
     if (m.EditState == model::NetworkEditState::None) m.EditState = model::NetworkEditState::Values;
+    m.EditsNotExported = true;
     m.ProjectSetupRecord.HydraulicsStamp = 0;
 }
 

@@ -1,5 +1,6 @@
 #include "gis/GisSettings.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -16,6 +17,7 @@ namespace corvane::gis {
 
 bool QGISMessageOff = false;
 double QGISMinFlow = 0;
+bool UnsetGeoreferenceWarned = false;
 
 namespace {
 
@@ -148,6 +150,18 @@ std::string rewriteParameterFileIfPresent() {
     return {};
 }
 
+bool georeferenceUnset(const TransformState& state) {
+    return state.TransCentralMeridian == 0 && state.TransNorthing == 0 && state.TransEasting == 0 &&
+           state.TransRotation == 0 && state.TransScaling == 1;
+}
+
+std::string unsetGeoreferenceQuestion(double longitude, double latitude, char sep) {
+    return "No georeference is set (central meridian 0, no offsets, no rotation, scaling 1): the network's x, y are "
+           "taken as UTM coordinates, and the layers are placed near longitude " +
+           base::formatFixed(longitude, 2, sep) + ", latitude " + base::formatFixed(latitude, 2, sep) +
+           ". Calibrate on two nodes first to place them on the map. Write the layers anyway?";
+}
+
 namespace {
 
 constexpr const char* kIgnoreHint = " - press <Ignore> to not showing this message again";
@@ -164,6 +178,24 @@ void doneMessage(const std::string& folder, bool hint, base::MessageSink& sink) 
 }
 
 std::string layerFolder() { return qgisFolder(model::ProjectSetupRecord.NetworkFileName.utf8()); }
+
+// Before the first layers written without a georeference: where they would
+// lie, and whether to write them. False: nothing is to be written.
+bool writeDespiteUnsetGeoreference(TransformState& state, char sep, base::MessageSink& sink) {
+    if (UnsetGeoreferenceWarned || !georeferenceUnset(state)) return true;
+    double x = 0, y = 0;
+    const std::size_t pipes = std::min<std::size_t>(model::ProjectSetupRecord.nPipes, model::PipeLayout.size());
+    if (pipes > 0) {
+        x = model::PipeLayout[0].UpX;
+        y = model::PipeLayout[0].UpY;
+    }
+    GetLongLatGIS(state, x, y);
+    if (sink.message(base::MsgKind::Warning, unsetGeoreferenceQuestion(state.LongGIS, state.LatGIS, sep),
+                     base::kMbYes | base::kMbNo, base::kMbYes) != base::kMbYes)
+        return false;
+    UnsetGeoreferenceWarned = true;
+    return true;
+}
 
 bool put(const std::string& folder, std::vector<QgisLayer>& layers, base::MessageSink& sink,
          std::vector<QgisLayer>* written) {
@@ -234,6 +266,14 @@ bool exportQgis(ExportRequest& request, char sep, base::MessageSink& sink, std::
         sink.error(e.what());
         return false;
     }
+    if (layers.empty()) {
+        if (skipped.empty())
+            sink.inform(kNothingChosenMessage);
+        else
+            sink.warn(skippedLayersMessage(skipped) + " No file was written.");
+        return false;
+    }
+    if (!writeDespiteUnsetGeoreference(state, sep, sink)) return false;
     if (!put(folder, layers, sink, written)) return false;
     if (!skipped.empty()) sink.warn(skippedLayersMessage(skipped));
     doneMessage(folder, true, sink);
@@ -255,6 +295,7 @@ bool exportLineLayer(LineLayer kind, std::int32_t net, const GeoreferenceCells& 
         return false;
     }
     std::vector<QgisLayer> layers;
+    if (!writeDespiteUnsetGeoreference(state, sep, sink)) return false;
     layers.push_back(buildLineLayer(file, pipes, state));
     const std::string folder = layerFolder();
     if (!put(folder, layers, sink, written)) return false;
@@ -279,6 +320,11 @@ bool exportReleases(const ReleaseChoice& choice, const GeoreferenceCells& cells,
         return false;
     }
     std::vector<QgisLayer> layers = buildReleaseLayers(choice, values, sep, state);
+    if (layers.empty()) {
+        sink.inform(kNothingChosenMessage);
+        return false;
+    }
+    if (!writeDespiteUnsetGeoreference(state, sep, sink)) return false;
     const std::string folder = layerFolder();
     if (!put(folder, layers, sink, written)) return false;
     doneMessage(folder, false, sink);

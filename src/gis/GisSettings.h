@@ -20,6 +20,19 @@ namespace corvane::gis {
 extern bool QGISMessageOff;
 // The flow threshold of the pipe-data export, m3/s, set by every export.
 extern double QGISMinFlow;
+// Layers were written once without a georeference after the warning; it is
+// not given again while the program runs.
+extern bool UnsetGeoreferenceWarned;
+
+// What an export says when no layer was ticked, and writes nothing.
+inline constexpr const char* kNothingChosenMessage =
+    "No layer was chosen: tick the layers to export. No file was written.";
+// Whether the prepared transform is the factory one (central meridian 0, no
+// offsets, no rotation, scaling 1): the network has not been georeferenced.
+bool georeferenceUnset(const TransformState& state);
+// The warning before layers are written without a georeference, naming where
+// the network's first pipe would lie.
+std::string unsetGeoreferenceQuestion(double longitude, double latitude, char sep);
 
 // The grids as the window shows the record: the central meridian as a whole
 // number, rows 1..5 in the general format, node x and y with 1 decimal,
@@ -82,7 +95,9 @@ struct ExportRequest {
 // reported and taken as 0), prepares the transform, writes the layers of the
 // sender as one set in the layer folder (made with its parents), names the
 // layers left out for want of results, and shows the done message unless
-// QGISMessageOff; its Ignore sets QGISMessageOff. Returns true when the
+// QGISMessageOff; its Ignore sets QGISMessageOff. With no layer ticked it
+// says so and writes nothing; without a georeference it asks once before
+// writing (No writes nothing). Returns true when the
 // layers were written; `written`, when given, then holds the layers.
 // Every band and year cell is checked before any file is touched; the pipe
 // data refuse without results of the loaded network.

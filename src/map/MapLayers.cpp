@@ -83,7 +83,8 @@ std::int32_t mapTimeStep(int spinValue, int iniHours, bool flowVariation, std::u
 }
 
 int timeControlMaximum(std::uint32_t nSteps, int iniHours) {
-    const long long m = static_cast<long long>(nSteps) - iniHours;
+    // The last value shows the last step (nSteps - 1), so no two values show the same step.
+    const long long m = static_cast<long long>(nSteps) - 1 - iniHours;
     return static_cast<int>(std::clamp(m, 0LL, 1000000LL));
 }
 

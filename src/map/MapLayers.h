@@ -33,7 +33,8 @@ std::optional<double> readFieldNumber(const std::string& text, char sep);
 // variation, else 0; kept within 0 .. nSteps - 1, since the result arrays hold
 // no computed step beyond.
 std::int32_t mapTimeStep(int spinValue, int iniHours, bool flowVariation, std::uint32_t nSteps);
-// The largest value of the time controls: nSteps - IniHours, never below 0.
+// The largest value of the time controls: the one that shows the last step,
+// nSteps - 1 - IniHours, never below 0.
 int timeControlMaximum(std::uint32_t nSteps, int iniHours);
 
 // ---- Pipe layers ----------------------------------------------------------------

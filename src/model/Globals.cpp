@@ -93,6 +93,7 @@ std::uint32_t& RunWarningsIndexed = g_model.RunWarningsIndexed;
 bool& NetworkLoaded = g_model.NetworkLoaded;
 bool& FlowLoaded = g_model.FlowLoaded;
 NetworkEditState& EditState = g_model.EditState;
+bool& EditsNotExported = g_model.EditsNotExported;
 std::int32_t& RunCount = g_model.RunCount;
 std::uint32_t& RunNumber = g_model.RunNumber;
 bool& ValueDrawn = g_model.ValueDrawn;

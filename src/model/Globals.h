@@ -176,6 +176,9 @@ struct ModelData {
     bool NetworkLoaded = false;  // the converted network is in memory
     bool FlowLoaded = false;     // the converted flows are in memory
     NetworkEditState EditState = NetworkEditState::None; // edits of the network in memory
+    // An edit was made since the edited network was last exported: closing or
+    // leaving the project would lose it (counts only while EditState is not None).
+    bool EditsNotExported = false;
     std::int32_t RunCount = 0;   // runs of the current series (1 for a single run)
     std::uint32_t RunNumber = 0; // the current run; 0 before the first (32 bits: a long series never wraps to the means)
     bool ValueDrawn = false;     // a parameter value was drawn since the parameters were last applied
@@ -297,6 +300,9 @@ extern NetworkEditState& EditState;
 // True while the structure of the network in memory is edited: runs and
 // writes of the project record or converted files from memory refuse then.
 inline bool structureEdited() { return EditState == NetworkEditState::Structure; }
+extern bool& EditsNotExported;
+// Edits of the network held only in memory: no export has written them.
+inline bool editsNotExported() { return EditState != NetworkEditState::None && EditsNotExported; }
 // Run control, not model data: a conversion that fails does not put them back.
 extern bool RunAborted;     // the current run or series is to stop
 extern bool StopRun;        // end a series of runs after the current run

@@ -88,7 +88,22 @@ void ResetAndDelete(BuilderUi& ui) {
     setLogButtonsWindowText(ui);
 }
 
+std::string unexportedEditsQuestion(const std::string& action) {
+    std::string capital = action;
+    if (!capital.empty() && capital[0] >= 'a' && capital[0] <= 'z') capital[0] = static_cast<char>(capital[0] - 32);
+    return "The network in memory has been edited, and the edits have not been exported (Tools, \"Export network, "
+           "flow, restrictions, chemicals\"). They are lost if you " +
+           action + ". " + capital + " anyway?";
+}
+
+bool mayDropUnexportedEdits(base::MessageSink& sink, const std::string& action) {
+    if (!model::editsNotExported()) return true;
+    return sink.message(base::MsgKind::Confirmation, unexportedEditsQuestion(action), base::kMbYes | base::kMbNo,
+                        base::kMbNo) == base::kMbYes;
+}
+
 CommandResult ProjectCreate(BuilderUi& ui) {
+    if (!mayDropUnexportedEdits(ui, "create a new project")) return CommandResult::Cancelled;
     const auto chosen = ui.chooseFileToSave(
         projectDialog("Create a new project file (*.cvp)|*.cvp", "Create a new Corvane project file"));
     if (!chosen) return CommandResult::Cancelled;
@@ -152,6 +167,7 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
 }
 
 CommandResult ProjectLoad(BuilderUi& ui) {
+    if (!mayDropUnexportedEdits(ui, "open another project")) return CommandResult::Cancelled;
     FileDialogRequest request = projectDialog("Load a project file (*.cvp)|*.cvp", "Open a Corvane project file");
     request.fileName = currentProjectFile();
     request.mustExist = true;

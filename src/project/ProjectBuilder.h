@@ -55,7 +55,15 @@ void rememberProject(const std::string& projectFile, base::MessageSink& sink);
 // buttons the window-text colour.
 void ResetAndDelete(BuilderUi& ui);
 
-// Create a new project ("Create a new project"): the save dialog, then
+// The question asked before `action` ("exit", "open another project", ...)
+// drops edits of the network that no export has written.
+std::string unexportedEditsQuestion(const std::string& action);
+// True when no edit would be lost (model::editsNotExported()) or the user
+// answers Yes to unexportedEditsQuestion(action); No is preselected.
+bool mayDropUnexportedEdits(base::MessageSink& sink, const std::string& action);
+
+// Create a new project ("Create a new project"): asks before unexported
+// edits of the network are dropped, then the save dialog, then
 // createProjectFile.
 CommandResult ProjectCreate(BuilderUi& ui);
 // The part after the dialog: checks the name, asks before an existing file is
@@ -64,8 +72,9 @@ CommandResult ProjectCreate(BuilderUi& ui);
 // and clears NetworkLoaded and FlowLoaded.
 CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui);
 
-// Open an existing project ("Load an existing project"): the open dialog,
-// then openProjectFile.
+// Open an existing project ("Load an existing project"): asks before
+// unexported edits of the network are dropped, then the open dialog, then
+// openProjectFile.
 CommandResult ProjectLoad(BuilderUi& ui);
 // The part after the dialog: reads the project record (a longer file is read
 // from its first record), then the parameter file by the rule of start-up

@@ -16,6 +16,17 @@ void TextGrid::resize(int rowCount, int columnCount) {
     cells.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), std::string());
 }
 
+std::string firstStepHourText(char sep) {
+    const auto& r = model::ProjectSetupRecord;
+    if (!r.FlowVariation) return {};
+    return "hour " + base::formatFixed(r.FirstTimeHours, 2, sep);
+}
+
+std::string firstStepTitleSuffix(char sep) {
+    const std::string hour = firstStepHourText(sep);
+    return hour.empty() ? std::string() : " - " + hour + ", the first step of the flow variation";
+}
+
 namespace {
 
 std::string fixed(double v, int decimals) {

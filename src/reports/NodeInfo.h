@@ -23,6 +23,15 @@ struct TextGrid {
     }
 };
 
+// The node information window and the characteristics show the first time
+// step of the last run. With a flow variation that is one hour of several:
+// " - hour H, the first step of the flow variation" (H = FirstTimeHours with
+// 2 decimals and `sep`), added to their titles; without one, empty.
+std::string firstStepTitleSuffix(char sep);
+// The hour of that step as the saved pipe table names it ("hour 6.00", with
+// "."), or empty without a flow variation.
+std::string firstStepHourText(char sep);
+
 inline constexpr int kPipeGridColumns = 14;
 inline constexpr int kPipeGridMaxShownRows = 6; // more rows scroll
 inline constexpr int kNodeGridRows = 8;         // StringGrid4 .. StringGrid6

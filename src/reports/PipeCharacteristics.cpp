@@ -15,6 +15,7 @@
 #include "model/Globals.h"
 #include "model/SortedNameList.h"
 #include "parameters/settings/SetupMaterials.h"
+#include "reports/NodeInfo.h"
 
 namespace corvane::reports {
 
@@ -378,7 +379,10 @@ std::size_t savePipeTable(const std::string& path, const CriteriaCells& cells, c
     base::AtomicFileWriter out(path);
     out.write("Asset ID\tUpStr Node ID\tDwStr Node ID\tconduit_material\tconduit_shape\tConduit_Width\t"
               "Conduit_Height\tConduit_Gradient\tWater flow\tShear\r\n");
-    out.write("Units:\t\t\t\t\tm\tm\tm/m\tm3/s\tPa\r\n");
+    // With a flow variation the flow and the shear are those of its first hour.
+    const std::string hour = firstStepHourText('.');
+    const std::string at = hour.empty() ? std::string() : " at " + hour;
+    out.write("Units:\t\t\t\t\tm\tm\tm/m\tm3/s" + at + "\tPa" + at + "\r\n");
     std::size_t saved = 0;
     std::string line;
     for (std::size_t i = 0; i < pipeCount(); ++i) {

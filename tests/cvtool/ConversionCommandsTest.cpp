@@ -114,7 +114,14 @@ protected:
 };
 
 TEST_F(ConversionCommands, AnAverageFlowFileGivesEachNodeItsFlowTimesTheUnitFactor) {
-    run({"convert", "flow", dir.file("p.cvp"), dir.file("average.txt")});
+    const ToolRun converted = run({"convert", "flow", dir.file("p.cvp"), dir.file("average.txt")});
+    // The row of the unknown node is named with its flow and the log that lists it.
+    EXPECT_NE(converted.err.find("message: 1 line of the flow file names a node that is not in the network. Their "
+                                 "mean flow of 4.00 L/s (of 12.25 L/s in the file) is disregarded. The lines are "
+                                 "listed in the information log " +
+                                 dir.file("p_average.pf1") + ". [OK]"),
+              std::string::npos)
+        << converted.err;
     const auto q = intakes(1);
     // The fixture in L/s: N2 on two rows, a negative, an invalid and an unknown node.
     const std::map<std::string, double> file = {{"N1", 2.5}, {"N2", 2.0}, {"N4", 3.0}, {"N9", 0.75}};

@@ -51,12 +51,14 @@ TEST_F(GisCommands, CalibrationAndLayers) {
     const ToolRun roles = run({"gis", "export", project, "--layers", "4,5"});
     EXPECT_NE(roles.out.find("QGIS_Nodes_PumpStations.txt\t"), std::string::npos) << roles.err;
 
-    // Nothing ticked: the folder is there, no layer is written.
-    const ToolRun none = run({"gis", "export", project, "--layers", "", "--above", "x"});
+    // Nothing ticked: no layer is written, and the message says so instead of naming the folder.
+    const ToolRun none = run({"gis", "export", project, "--layers", "", "--above", "x"}, 1);
     EXPECT_EQ(none.out, "");
     EXPECT_NE(none.err.find("The string x must be a numerical value. It is assumed 0"), std::string::npos);
-    EXPECT_NE(none.err.find("Export files created at " + folder.string() + " - press <Ignore>"), std::string::npos)
+    EXPECT_NE(none.err.find("No layer was chosen: tick the layers to export. No file was written."),
+              std::string::npos)
         << none.err;
+    EXPECT_EQ(none.err.find("Export files created at "), std::string::npos) << none.err;
 }
 
 TEST_F(GisCommands, PamFileWrittenStoredAndUsed) {

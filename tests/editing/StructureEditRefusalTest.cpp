@@ -12,6 +12,7 @@
 #include "base/FileIO.h"
 #include "base/RecordFile.h"
 #include "base/RecordingMessageSink.h"
+#include "editing/ModifiedNetworkExport.h"
 #include "editing/NetworkEdits.h"
 #include "engine/quality/RecordingEngineHost.h"
 #include "engine/quality/RunCommands.h"
@@ -70,6 +71,57 @@ TEST_F(StructureEditRefusal, RunsAndWritesRefuseUntilTheProjectIsReopened) {
     host.RunStartTime = base::now();
     EXPECT_TRUE(engine::RunIt(run, host));
     EXPECT_EQ(model::PipeLayout.size(), model::ProjectSetupRecord.nPipes);
+}
+
+TEST_F(StructureEditRefusal, LeavingTheProjectAsksUntilTheEditsAreExported) {
+    testing::RecordingBuilderUi ui;
+    ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
+    engine::RecordingEngineHost host;
+    ASSERT_TRUE(loadInputsBeforeEdit(ui, ui));
+    EXPECT_FALSE(model::editsNotExported());
+    // Nothing edited: opening another project asks nothing (the cancelled dialog ends it).
+    EXPECT_EQ(project::ProjectLoad(ui), project::CommandResult::Cancelled);
+    EXPECT_TRUE(ui.sink.entries().empty());
+    EXPECT_EQ(ui.fileRequests.size(), 1u);
+
+    for (const bool structure : {false, true}) {
+        SCOPED_TRACE(structure ? "structure edit" : "value edit");
+        ui.sink.clear();
+        ui.fileRequests.clear();
+        if (structure) {
+            ASSERT_TRUE(RemovePipeAt(0));
+        } else {
+            auto& pipe = model::PipeLayout[0];
+            setPipeValue(pipe, pipe.Width, pipe.Width * 1.5, 4, pipe.ModWidth);
+        }
+        ASSERT_TRUE(model::editsNotExported());
+        // "No" keeps the project and its edits; no dialog opens.
+        ui.sink.script(base::kMbNo);
+        EXPECT_EQ(project::ProjectLoad(ui), project::CommandResult::Cancelled);
+        ui.sink.script(base::kMbNo);
+        EXPECT_EQ(project::ProjectCreate(ui), project::CommandResult::Cancelled);
+        ASSERT_EQ(ui.sink.entries().size(), 2u);
+        EXPECT_EQ(ui.sink.entries()[0].text,
+                  "The network in memory has been edited, and the edits have not been exported (Tools, \"Export "
+                  "network, flow, restrictions, chemicals\"). They are lost if you open another project. Open "
+                  "another project anyway?");
+        EXPECT_EQ(ui.sink.entries()[0].buttons, base::kMbYes | base::kMbNo);
+        EXPECT_NE(ui.sink.entries()[1].text.find("They are lost if you create a new project. Create a new project "
+                                                 "anyway?"),
+                  std::string::npos);
+        EXPECT_TRUE(ui.fileRequests.empty());
+        EXPECT_TRUE(model::editsNotExported());
+        // "Yes" goes on to the dialog.
+        ui.sink.script(base::kMbYes);
+        EXPECT_EQ(project::ProjectLoad(ui), project::CommandResult::Cancelled);
+        EXPECT_EQ(ui.fileRequests.size(), 1u);
+
+        // The export writes the edits: nothing is asked any more.
+        std::filesystem::create_directories(dir.file(structure ? "two" : "one"));
+        ASSERT_TRUE(exportToFolder(dir.file(structure ? "two" : "one"), true, ui, ui));
+        EXPECT_FALSE(model::editsNotExported());
+        EXPECT_TRUE(project::mayDropUnexportedEdits(ui, "exit"));
+    }
 }
 
 TEST_F(StructureEditRefusal, AValueEditMakesTheNextRunComputeTheHydraulics) {

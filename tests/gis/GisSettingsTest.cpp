@@ -210,32 +210,34 @@ TEST_F(ParameterFileStore, RewritesOnlyTheGeoreferenceBytesOfAnExistingFile) {
     EXPECT_EQ(base::readWholeFile(dir.file("p.par")), after);
 }
 
-TEST_F(ParameterFileStore, ExportWithNothingTickedMakesTheFolderAndIgnoreSilences) {
+TEST_F(ParameterFileStore, ExportWithNothingTickedWritesNothingAndSaysSo) {
     ExportRequest request;
     request.cells = sample('.');
     request.aboveFlowText = "2.5";
-    ASSERT_TRUE(exportQgis(request, '.', sink));
-    EXPECT_TRUE(std::filesystem::is_directory(dir.file("net/QGIS data files")));
+    EXPECT_FALSE(exportQgis(request, '.', sink));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("net/QGIS data files")));
     EXPECT_DOUBLE_EQ(QGISMinFlow, 0.0025);
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, std::string(kNothingChosenMessage));
+    EXPECT_EQ(sink.entries()[0].text, "No layer was chosen: tick the layers to export. No file was written.");
+
+    // A ticked layer is written and the done message names the folder; Ignore silences it.
+    sink.clear();
+    request.choice.ticked[kAllNodes] = true;
+    sink.script(base::kMbIgnore);
+    ASSERT_TRUE(exportQgis(request, '.', sink));
     ASSERT_EQ(sink.entries().size(), 1u);
     EXPECT_EQ(sink.entries()[0].text, "Export files created at " + dir.file("net/QGIS data files") +
                                           " - press <Ignore> to not showing this message again");
     EXPECT_EQ(sink.entries()[0].buttons, base::kMbOk | base::kMbIgnore);
-    EXPECT_FALSE(QGISMessageOff);
-
-    sink.clear();
-    sink.script(base::kMbOk);
-    sink.script(base::kMbIgnore);
-    request.aboveFlowText = "a lot";
-    ASSERT_TRUE(exportQgis(request, '.', sink));
-    ASSERT_EQ(sink.entries().size(), 2u);
-    EXPECT_EQ(sink.entries()[0].text, "The string a lot must be a numerical value. It is assumed 0");
-    EXPECT_EQ(QGISMinFlow, 0);
     EXPECT_TRUE(QGISMessageOff);
 
     sink.clear();
+    request.aboveFlowText = "a lot";
     ASSERT_TRUE(exportQgis(request, '.', sink));
-    EXPECT_EQ(sink.entries().size(), 1u); // only the threshold message
+    ASSERT_EQ(sink.entries().size(), 1u); // only the threshold message
+    EXPECT_EQ(sink.entries()[0].text, "The string a lot must be a numerical value. It is assumed 0");
+    EXPECT_EQ(QGISMinFlow, 0);
 }
 
 TEST_F(ParameterFileStore, ABadCellStopsTheExportBeforeAnyLayer) {

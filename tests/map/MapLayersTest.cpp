@@ -2,6 +2,7 @@
 // the off-gas bubbles, the node marks and the fit to the chart's aspect ratio.
 #include <cmath>
 #include <optional>
+#include <set>
 
 #include "MapTestSupport.h"
 #include "map/MapLayers.h"
@@ -136,9 +137,18 @@ TEST(MapTimeStep, StaysWithinTheComputedSteps) {
     for (const StepCase& c : cases)
         EXPECT_EQ(map::mapTimeStep(c.spin, c.iniHours, c.flowVariation, c.nSteps), c.step)
             << c.spin << " " << c.iniHours << " " << c.nSteps;
-    EXPECT_EQ(map::timeControlMaximum(24, 12), 12);
+    EXPECT_EQ(map::timeControlMaximum(24, 12), 11);
+    EXPECT_EQ(map::timeControlMaximum(24, 0), 23);
     EXPECT_EQ(map::timeControlMaximum(5, 12), 0);
     EXPECT_EQ(map::timeControlMaximum(0, 0), 0);
+    // Every value of the control shows its own step, the largest the last one.
+    for (const int ini : {0, 6, 12, 23}) {
+        const int maximum = map::timeControlMaximum(24, ini);
+        std::set<std::int32_t> shown;
+        for (int v = 0; v <= maximum; ++v) shown.insert(map::mapTimeStep(v, ini, true, 24));
+        EXPECT_EQ(shown.size(), static_cast<std::size_t>(maximum + 1)) << ini;
+        EXPECT_EQ(map::mapTimeStep(maximum, ini, true, 24), 23) << ini;
+    }
 }
 
 // The air leaving a node carries its gas: at 20 degrees C one mole of air

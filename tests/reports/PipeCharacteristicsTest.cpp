@@ -297,6 +297,15 @@ TEST_F(PipeCharacteristics, SavedTableLinesAndNumbers) {
               "Conduit_Height\tConduit_Gradient\tWater flow\tShear\r\n"
               "Units:\t\t\t\t\tm\tm\tm/m\tm3/s\tPa\r\n");
     EXPECT_NE(text.find("P2\tN2\tN3\tConcrete\tcirc\t1.000\t1.000\t-0.00120\t0.01000\t1.500\r\n"), std::string::npos);
+
+    // With a flow variation the flow and the shear are those of its first hour, and the units row says which.
+    model::ProjectSetupRecord.FlowVariation = true;
+    model::ProjectSetupRecord.FirstTimeHours = 6.5;
+    EXPECT_EQ(savePipeTable(path, cells, {true, true, true, true}, false, 0, ','), 3u);
+    const std::string varied = readAll(path);
+    model::ProjectSetupRecord.FlowVariation = false;
+    EXPECT_NE(varied.find("\r\nUnits:\t\t\t\t\tm\tm\tm/m\tm3/s at hour 6.50\tPa at hour 6.50\r\n"), std::string::npos)
+        << varied;
 }
 
 TEST_F(PipeCharacteristics, SavedTableHoldsTheSearchsPipesWithoutTheAgeFlag) {

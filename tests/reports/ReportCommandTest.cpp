@@ -164,7 +164,8 @@ TEST_F(ReportCommand, SavedTableHoldsTheSearchsPipes) {
     ASSERT_FALSE(found.empty());
     const std::vector<std::string> lines = splitLines(readText(out));
     ASSERT_EQ(lines.size(), found.size() + 2);
-    EXPECT_EQ(lines[1], "Units:\t\t\t\t\tm\tm\tm/m\tm3/s\tPa");
+    // A flow variation: the flow and the shear are those of its first hour.
+    EXPECT_EQ(lines[1], "Units:\t\t\t\t\tm\tm\tm/m\tm3/s at hour 0.00\tPa at hour 0.00");
     for (std::size_t k = 0; k < found.size(); ++k) EXPECT_EQ(splitCells(lines[k + 2]).at(0), found[k]);
 
     // A typo: an error naming the cell, the file as it was.

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QShowEvent>
+#include <algorithm>
 #include <filesystem>
 
 #include "automation/SeriesProgress.h"
@@ -157,7 +158,8 @@ void TCV_RunStochasticForm::RunBitBtnClick() {
         setRunning(true);
     };
     // Another run command under way: this one does not start.
-    m_main.runGuarded([&] { m_runner(options); });
+    automation::SeriesResult result;
+    m_main.runGuarded([&] { result = m_runner(options); });
     if (!started) return;
     Timer1Timer();
     Timer1->stop();
@@ -166,6 +168,9 @@ void TCV_RunStochasticForm::RunBitBtnClick() {
     const double elapsed = (m_clock() - m_startTime) * 86400.0;
     ElapsedTimeLabel->setText(toQ(automation::seriesProgressTexts(elapsed, 0, 0).elapsed));
     RemainingTimeLabel->setText(toQ(automation::remainingAtEndText()));
+    // The bar ends at the share of the runs written: full after a whole series.
+    ProgressBar1->setValue(std::clamp(result.performed, 0, ProgressBar1->maximum()));
+    m_main.showSeriesEnd(elapsed);
 }
 
 } // namespace corvane::ui

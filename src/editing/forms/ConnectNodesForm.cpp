@@ -1,7 +1,7 @@
 #include "editing/forms/ConnectNodesForm.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
+#include <QHideEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,6 +95,7 @@ TCV_ConnectNodesForm::TCV_ConnectNodesForm(TCV_MainForm* main) : QDialog(main), 
 
     // The indices this window holds follow the removals of the other tools.
     editing::ToolNodeIndices.insert(editing::ToolNodeIndices.end(), {&ConnectUpNode, &ConnectDwNode});
+    main->toolHooks().connectNodePicked = [this] { nodePicked(); };
 }
 
 TCV_ConnectNodesForm::~TCV_ConnectNodesForm() {
@@ -107,9 +108,10 @@ void TCV_ConnectNodesForm::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-void TCV_ConnectNodesForm::closeEvent(QCloseEvent* event) {
-    FormClose();
-    QDialog::closeEvent(event);
+void TCV_ConnectNodesForm::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    // A minimised desktop hides the window without closing it.
+    if (!event->spontaneous()) FormClose();
 }
 
 void TCV_ConnectNodesForm::FormShow() {
@@ -120,6 +122,7 @@ void TCV_ConnectNodesForm::FormShow() {
 
 void TCV_ConnectNodesForm::FormClose() {
     map::ConnectNodesMode = false;
+    Armed = ArmedEnd::None;
     m_main->XYcalloutsSeries->clear();
 }
 
@@ -127,6 +130,7 @@ void TCV_ConnectNodesForm::showMessage(const std::string& text) { m_main->messag
 
 void TCV_ConnectNodesForm::ClearNewPipe() {
     ConnectUpNode = ConnectDwNode = -1;
+    Armed = ArmedEnd::None;
     m_main->CheckBoxNet4->setChecked(true);
     m_main->ShowGraphThings(ClearSelectionsBitBtn);
     Grids->clearGrids();
@@ -176,9 +180,44 @@ void TCV_ConnectNodesForm::takeNode(bool upstream) {
         m_main->NodeSeries->setItemColor(map::SelectedNodePoint, kWhite);
 }
 
-void TCV_ConnectNodesForm::UpstrNodeBitBtnClick() { takeNode(true); }
+void TCV_ConnectNodesForm::UpstrNodeBitBtnClick() { pressEnd(true); }
 
-void TCV_ConnectNodesForm::DwstrNodeBitBtnClick() { takeNode(false); }
+void TCV_ConnectNodesForm::DwstrNodeBitBtnClick() { pressEnd(false); }
+
+// A press takes the node picked on the map, unless none is picked or the one
+// picked is already the other end: then the press arms its end, and the next
+// node picked is taken for it. So both "pick, then press" and "press, then
+// pick" fill the end whose button was pressed.
+void TCV_ConnectNodesForm::pressEnd(bool upstream) {
+    const std::int32_t other = upstream ? ConnectDwNode : ConnectUpNode;
+    if (validNode(map::SelectedNode) && map::SelectedNode != other) {
+        Armed = ArmedEnd::None;
+        showArmed();
+        takeNode(upstream);
+        return;
+    }
+    Armed = upstream ? ArmedEnd::Up : ArmedEnd::Dw;
+    showArmed();
+}
+
+void TCV_ConnectNodesForm::nodePicked() {
+    if (!isVisible() || Armed == ArmedEnd::None || !validNode(map::SelectedNode)) return;
+    const bool upstream = Armed == ArmedEnd::Up;
+    Armed = ArmedEnd::None;
+    showArmed();
+    takeNode(upstream);
+}
+
+// The label of an armed end asks for the pick; the other shows its node.
+void TCV_ConnectNodesForm::showArmed() {
+    const auto text = [](const char* caption, std::int32_t node, bool armed) {
+        if (armed) return QString::fromLatin1(caption) + QStringLiteral("double-click a node on the map");
+        if (!validNode(node)) return QString::fromLatin1(caption);
+        return QString::fromLatin1(caption) + toQ(model::NodeFixed[static_cast<std::size_t>(node)].Name.utf8());
+    };
+    UpstrNodeLabel->setText(text("Upstr node: ", ConnectUpNode, Armed == ArmedEnd::Up));
+    DwstrNodeLabel->setText(text("Dwstr node: ", ConnectDwNode, Armed == ArmedEnd::Dw));
+}
 
 void TCV_ConnectNodesForm::listPipes(bool upstream) {
     QListWidget* list = upstream ? Grids->UpPipesListBox : Grids->DwPipesListBox;

@@ -52,13 +52,22 @@ public:
 
     // The taken ends (node indices, -1 not taken); the neighbour state is the grids'.
     std::int32_t ConnectUpNode = -1, ConnectDwNode = -1;
+    // The end a button press armed because no node was picked for it yet: the
+    // next node picked on the map is taken as that end.
+    enum class ArmedEnd { None, Up, Dw };
+    ArmedEnd Armed = ArmedEnd::None;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // However the window goes (its Close, the close box, Escape, its owner
+    // hiding it), the mode ends and its end markers leave the map.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void takeNode(bool upstream);
+    void pressEnd(bool upstream);
+    void nodePicked();
+    void showArmed();
     void listPipes(bool upstream);
     void drawEndMarkers();
     void showMessage(const std::string& text);

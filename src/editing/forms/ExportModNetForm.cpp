@@ -80,13 +80,16 @@ void TCV_ExportModNetForm::NetworkExportCheckBoxClick() {
 
 void TCV_ExportModNetForm::BitBtn2Click() {
     m_pending.clear();
+    m_lastNetworkPath.clear();
     if (NetworkExportCheckBox->isChecked()) ExportNet(sender());
     if (FlowExportCheckBox->isChecked()) ExportFlow(sender());
     if (RestrictionsExportCheckBox->isChecked()) ExportRestrictions(sender());
     if (DosingExportCheckBox->isChecked()) ExportDosing(sender());
     // The chosen files appear together or not at all.
     try {
+        const bool network = !m_lastNetworkPath.empty();
         editing::writeExportFiles(m_pending, beforeRename);
+        if (network) model::EditsNotExported = false; // the network file written holds the edits
     } catch (const std::exception& e) {
         m_sink.error(e.what());
     }
@@ -120,6 +123,7 @@ void TCV_ExportModNetForm::ExportNet(const QObject*) {
     if (!path || !editing::loadForExport(editing::ExportNeeds::Network, m_sink, m_loaderUi)) return;
     WaitCursor wait;
     m_pending.push_back({*path, editing::exportNetText(editing::liveExportSource(), IncludeRadioButton->isChecked())});
+    m_lastNetworkPath = *path;
 }
 
 void TCV_ExportModNetForm::ExportFlow(const QObject*) {

@@ -64,6 +64,7 @@ private:
     project::HeadlessLoaderUi m_loaderUi;
     std::string m_lastName; // the save dialog keeps the name chosen last
     std::vector<editing::ExportFile> m_pending;
+    std::string m_lastNetworkPath; // the network file of the export in progress, when chosen
 };
 
 // The one instance, created at start-up.

@@ -8,6 +8,7 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "base/Paths.h"
 #include "base/RecordFile.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
@@ -71,8 +72,10 @@ std::string rowCells(std::string_view lead, std::string_view name, std::string_v
     return s;
 }
 
-// The data rows, from line `first` on, added to the nodes.
-void readFlowRows(const std::vector<std::string>& lines, std::size_t first, double factor, std::string_view label) {
+// The data rows, from line `first` on, added to the nodes. The rows naming
+// nodes that are not in the network are counted in `leftOut`.
+void readFlowRows(const std::vector<std::string>& lines, std::size_t first, double factor, std::string_view label,
+                  FlowRowsLeftOut& leftOut) {
     const auto& r = ProjectSetupRecord;
     const bool variation = r.FlowVariation;
     const std::size_t steps = r.nSteps;
@@ -87,6 +90,9 @@ void readFlowRows(const std::vector<std::string>& lines, std::size_t first, doub
         if (found < 0 || static_cast<std::size_t>(found) >= nodes) {
             appendFlowInfo(rowCells("The node ", name, averageCell, label) +
                            " is in the flow file, but not in the network file. Data is disregarded");
+            ++leftOut.lines;
+            double average = 0;
+            if (parseValueCell(averageCell, average) && average > 0) leftOut.meanFlow += average * factor;
             continue;
         }
         const auto n = static_cast<std::size_t>(found);
@@ -116,7 +122,66 @@ void readFlowRows(const std::vector<std::string>& lines, std::size_t first, doub
     }
 }
 
+// Whether the air-flow read-back file holds air flows (the ventilation
+// window's read-back of Brisko writes them without an air flow file).
+bool airFlowsReadBack(const std::string& path) {
+    if (path.empty() || !base::fileExists(path)) return false;
+    try {
+        for (const model::PipeLoadedParType& e : base::readRecordFile<model::PipeLoadedParType>(path))
+            if (e.BKQgLoaded) return true;
+    } catch (const base::FileError&) {
+        // A file that cannot be read holds nothing to lose here.
+    }
+    return false;
+}
+
+// A file named by its name alone; the folder is the project's.
+std::string shortName(const base::ShortStr<255>& name) { return base::fileNameOfPath(name.utf8()); }
+
 } // namespace
+
+std::string flowRowsLeftOutMessage(const FlowRowsLeftOut& leftOut, double meanFlowOfFile,
+                                   const std::string& infoLogFile) {
+    const char sep = base::decimalSeparator();
+    const std::string count = std::to_string(leftOut.lines);
+    return count + (leftOut.lines == 1 ? " line" : " lines") + " of the flow file " +
+           (leftOut.lines == 1 ? "names a node that is" : "name nodes that are") +
+           " not in the network. Their mean flow of " + base::formatFixed(leftOut.meanFlow * 1000.0, 2, sep) +
+           " L/s (of " + base::formatFixed(meanFlowOfFile * 1000.0, 2, sep) +
+           " L/s in the file) is disregarded. The lines are listed in the information log " + infoLogFile + ".";
+}
+
+std::vector<std::string> inputsClearedByFlow() {
+    const auto& r = ProjectSetupRecord;
+    std::vector<std::string> cleared;
+    const auto named = [&](const base::ShortStr<255>& name, const char* what) {
+        if (!name.empty()) cleared.push_back(std::string(what) + " " + shortName(name));
+    };
+    named(r.MatterFileName, "the matter file");
+    if (!r.DosingFileName.empty())
+        named(r.DosingFileName, "the dosing file");
+    else if (!model::DosingPoints.empty())
+        cleared.push_back("the doses at " + std::to_string(model::DosingPoints.size()) +
+                          (model::DosingPoints.size() == 1 ? " pipe" : " pipes"));
+    else if (!r.DosingPlanFile.empty() && base::fileExists(r.DosingPlanFile.utf8()))
+        named(r.DosingPlanFile, "the dosing plan");
+    named(r.AirFlowFileName, "the air flow file");
+    if (r.AirFlowFileName.empty() && airFlowsReadBack(r.GasFlowRecordFile.utf8()))
+        named(r.GasFlowRecordFile, "the air flows read back from Brisko in");
+    named(r.RestrictionFileName, "the flow restriction file");
+    named(r.NodeFileName, "the node data file");
+    return cleared;
+}
+
+std::string clearedByFlowQuestion(const std::vector<std::string>& cleared) {
+    std::string list;
+    for (std::size_t k = 0; k < cleared.size(); ++k) {
+        if (k > 0) list += k + 1 == cleared.size() ? " and " : ", ";
+        list += cleared[k];
+    }
+    return "A new flow file sets a new time axis, so converting it clears what was converted on the old one: " +
+           list + ". These have to be converted again afterwards. Convert the flow file?";
+}
 
 std::span<const FlowUnit> flowUnits() { return kFlowUnits; }
 
@@ -166,7 +231,7 @@ FlowTimeAxis flowTimeAxis(std::string_view headerLine, bool flowVariation, char 
     return axis;
 }
 
-bool ReadFlowFile(base::MessageSink& sink) {
+bool ReadFlowFile(base::MessageSink& sink, FlowRowsLeftOut* leftOut) {
     auto& r = ProjectSetupRecord;
     auto& par = ParSetRecord;
     const char sep = base::decimalSeparator();
@@ -215,7 +280,9 @@ bool ReadFlowFile(base::MessageSink& sink) {
     if (factor.fellBack) appendFlowInfo(unitFallbackLine("flow", "flow", factor.value));
 
     for (model::NodeFixedType& node : model::NodeFixed) node.QwAv = 0;
-    readFlowRows(lines, first, factor.value, par.UnitFlowUnit.view());
+    FlowRowsLeftOut rowsLeftOut;
+    readFlowRows(lines, first, factor.value, par.UnitFlowUnit.view(), rowsLeftOut);
+    if (leftOut) *leftOut = rowsLeftOut;
     file.close();
 
     model::FlowEnteringNetwork.assign(r.nSteps, 0.0);
@@ -309,12 +376,20 @@ ConversionResult ConvertFlowFile(BuilderUi& ui, bool reload, bool flowVariation)
     if (!chosen) return ConversionResult::NotStarted;
     const std::string flowFile = *chosen;
     const std::string projectFile = currentProjectFile();
+    // Reloading converts the cleared inputs again; a new flow file does not.
+    if (!reload) {
+        const std::vector<std::string> cleared = inputsClearedByFlow();
+        if (!cleared.empty() && ui.message(base::MsgKind::Confirmation, clearedByFlowQuestion(cleared),
+                                           base::kMbYes | base::kMbNo) != base::kMbYes)
+            return ConversionResult::NotStarted;
+    }
 
     ConversionRunning running;
     ProgressDisplay progress(ui, BuilderButton::ConvertFlow);
     ui.setElapsedText("Time passed: 0 s");
     std::vector<std::string> notDeleted;
     bool readFailed = false;
+    FlowRowsLeftOut leftOut;
     try {
         ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromLiveModel, kRebuiltByFlow,
                                  kUntouchedByFlow);
@@ -335,7 +410,7 @@ ConversionResult ConvertFlowFile(BuilderUi& ui, bool reload, bool flowVariation)
 
         progress.step("Processing: Reading flowdata");
         InputReadFailed = false;
-        if (!ReadFlowFile(ui)) {
+        if (!ReadFlowFile(ui, &leftOut)) {
             readFailed = true;
             throw ConversionStopped{};
         }
@@ -369,6 +444,11 @@ ConversionResult ConvertFlowFile(BuilderUi& ui, bool reload, bool flowVariation)
     ui.setButtonFontColour(BuilderButton::ProblemLogFlow,
                            model::FlowProblemCount > 0 ? FontColour::Red : FontColour::WindowText);
     progress.finish("Processing: Finished loading flowdata");
+    if (leftOut.lines > 0) {
+        double meanFlowOfFile = leftOut.meanFlow;
+        for (const model::NodeFixedType& node : model::NodeFixed) meanFlowOfFile += node.QwAv;
+        ui.warn(flowRowsLeftOutMessage(leftOut, meanFlowOfFile, ProjectSetupRecord.FlowInfoLogFile.utf8()));
+    }
     return ConversionResult::Converted;
 }
 

@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/MessageSink.h"
 #include "project/BuilderUi.h"
@@ -73,6 +74,27 @@ FlowTimeAxis flowTimeAxis(std::string_view headerLine, bool flowVariation, char 
 // The message of step times that do not increase, naming the two cells.
 std::string nonIncreasingStepsMessage(std::string_view firstCell, std::string_view secondCell);
 
+// The rows of a flow file whose node is not in the network: how many, and
+// the sum of their valid positive average flows (m3/s). Their data are not
+// used; each has its line in the information log.
+struct FlowRowsLeftOut {
+    std::size_t lines = 0;
+    double meanFlow = 0;
+};
+
+// The message at the end of a conversion that left rows out: how many, their
+// mean flow against the file's (both in L/s) and the information log that
+// lists them.
+std::string flowRowsLeftOutMessage(const FlowRowsLeftOut& leftOut, double meanFlowOfFile,
+                                   const std::string& infoLogFile);
+
+// The converted inputs a flow conversion clears because they are built on the
+// old time axis (air flows, matter, node data, restrictions, dosing), each
+// named with its file; empty when none is there.
+std::vector<std::string> inputsClearedByFlow();
+// The question asked before a flow conversion clears `cleared`.
+std::string clearedByFlowQuestion(const std::vector<std::string>& cleared);
+
 // ReadFlowFile: reads the flow file named in the project record, with the
 // project's FlowVariation, into the model: the time axis, the start, end and
 // plot states sized and cleared, the pipes' inflow data reset, the node states
@@ -81,7 +103,8 @@ std::string nonIncreasingStepsMessage(std::string_view firstCell, std::string_vi
 // FlowInfoLog and FlowProblemLog. Messages go to `sink`. Returns false (and
 // sets InputReadFailed) when it stops on an error of the header; an error of
 // the file system propagates as base::FileError.
-bool ReadFlowFile(base::MessageSink& sink);
+// The rows left out are counted in `leftOut` when it is given.
+bool ReadFlowFile(base::MessageSink& sink, FlowRowsLeftOut* leftOut = nullptr);
 
 // ResetFlowRestrictions: every pipe's FlowRestrictionMode := 0; every start
 // state (slots 0 .. nSteps) loses its restriction and weir, and its
@@ -91,7 +114,10 @@ void ResetFlowRestrictions();
 // The command (TCV_BuildInputForm.ConvertFlowBitBtnClick). `flowVariation` is
 // the state of "Run flow variations"; with `reload` the flow file named in the
 // project record is converted without a file dialog. A file that cannot be
-// read unticks the box (through LoaderUi::flowVariationLoaded).
+// read unticks the box (through LoaderUi::flowVariationLoaded). Unless it
+// reloads, it first asks before it clears converted inputs of the old time
+// axis (inputsClearedByFlow); "No" converts nothing. At its end it says how
+// many rows named nodes that are not in the network, and their flow.
 ConversionResult ConvertFlowFile(BuilderUi& ui, bool reload, bool flowVariation);
 
 } // namespace corvane::project

@@ -445,7 +445,7 @@ void TCV_BuildInputForm::ProjectLoadBitBtnClick() {
     projectChanged();
     if (!m_main) return;
     const auto& r = ProjectSetupRecord;
-    const long long steps = static_cast<long long>(r.nSteps) - model::ParSetRecord.IniHours;
+    const long long steps = static_cast<long long>(r.nSteps) - 1 - model::ParSetRecord.IniHours;
     m_main->showTimeControls(r.FlowVariation, static_cast<int>(std::clamp<long long>(steps, 0, 1000000)));
     const auto exists = [](const base::ShortStr<255>& name) {
         return !name.empty() && base::fileExists(name.utf8());
@@ -482,7 +482,9 @@ void TCV_BuildInputForm::convertFlowFile(bool reload) {
     if (result != project::ConversionResult::Converted || !m_main) return;
     const auto& r = ProjectSetupRecord;
     m_main->setViewFlowFileEnabled(true);
-    const long long steps = static_cast<long long>(r.nSteps) - model::ParSetRecord.IniHours;
+    // The doses went with the old time axis: the dosing list shows they are gone.
+    m_main->FillDosingOverview();
+    const long long steps = static_cast<long long>(r.nSteps) - 1 - model::ParSetRecord.IniHours;
     m_main->showTimeToShowControl(r.FlowVariation, static_cast<int>(std::clamp<long long>(steps, 0, 1000000)));
 }
 
@@ -598,7 +600,8 @@ void TCV_BuildInputForm::ReloadBitBtnClick() {
         return std::find(outcome.converted.begin(), outcome.converted.end(), step) != outcome.converted.end();
     };
     if (converted(project::ReloadStep::Flow)) {
-        const long long steps = static_cast<long long>(r.nSteps) - model::ParSetRecord.IniHours;
+        m_main->FillDosingOverview();
+        const long long steps = static_cast<long long>(r.nSteps) - 1 - model::ParSetRecord.IniHours;
         m_main->showTimeToShowControl(r.FlowVariation, static_cast<int>(std::clamp<long long>(steps, 0, 1000000)));
     }
     if (converted(project::ReloadStep::Network)) m_main->networkConverted();

@@ -50,7 +50,8 @@ public:
     // Empties PipeListBox.
     virtual void clearPipeList() = 0;
     // TimeToShowSpinEdit, Label17, TimeShowSpinEdit and Label24: shown only
-    // for a flow variation; `maximum` is the largest step the spin edits offer.
+    // for a flow variation; `maximum` is the largest value the spin edits offer,
+    // the one that shows the last step (nSteps - 1 - IniHours).
     virtual void showTimeControls(bool visible, int maximum) = 0;
     // TimeToShowSpinEdit and Label17 alone, as the flow conversion sets them.
     virtual void showTimeToShowControl(bool visible, int maximum) = 0;

@@ -22,6 +22,7 @@
 #include "map/PickState.h"
 #include "model/Globals.h"
 #include "parameters/settings/SetupMaterials.h"
+#include "reports/NodeInfo.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/ChartSeries.h"
@@ -359,6 +360,8 @@ void TCV_ShowCharacteristicsForm::closeEvent(QCloseEvent* event) {
 }
 
 void TCV_ShowCharacteristicsForm::FormShow() {
+    setWindowTitle(QStringLiteral("Show pipes with specific characteristics") +
+                   toQ(reports::firstStepTitleSuffix(base::decimalSeparator())));
     PipeMaterialCheckListBox->clear();
     for (const std::string& material : reports::networkMaterials()) {
         auto* item = new QListWidgetItem(toQ(base::cp1252ToUtf8(material)), PipeMaterialCheckListBox);

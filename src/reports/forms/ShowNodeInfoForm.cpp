@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/Numbers.h"
 #include "map/PickState.h"
 #include "reports/NodeInfo.h"
 #include "ui/platform/QtText.h"
@@ -100,6 +101,8 @@ void TCV_ShowNodeInfoForm::showGrid(QTableWidget* grid, const reports::TextGrid&
 void TCV_ShowNodeInfoForm::PopulateData(const QObject* /*Sender*/) {
     for (QTableWidget* g : {StringGrid1, StringGrid2, StringGrid3}) emptyCells(g);
     const reports::NodeInfo info = reports::buildNodeInfo(map::InfoNodeName);
+    setWindowTitle(QStringLiteral("Information on nodes") +
+                   toQ(reports::firstStepTitleSuffix(base::decimalSeparator())));
     showGrid(StringGrid3, info.grids[2], info.grids[2].rows);
     showGrid(StringGrid4, info.grids[3], reports::kNodeGridRows);
     showGrid(StringGrid5, info.grids[4], reports::kNodeGridRows);

@@ -475,6 +475,8 @@ public:
         std::function<void()> deleteNodeModeEnded;
         std::function<void(const std::string& nodeName)> setMoveNode;
         std::function<void(const std::string& nodeName)> setNodeToModifyPipe;
+        // A node picked while ConnectNodesMode is armed (after SelectedNode is set).
+        std::function<void()> connectNodePicked;
         std::function<void()> markTruncNodes;     // reads TruncPickedPoint
         std::function<void()> enableTruncating;
         std::function<void()> disableTruncating;
@@ -554,6 +556,10 @@ public:
     void RunModelOnceClick();
     // The chart reset before a run.
     void ZeroGraphs();
+    // The end of a series of runs shown by another window (the stochastic
+    // series): the bottom bar full with the series' `seconds`, and the map,
+    // the pipe list and the charts showing the last run, as after "Run once".
+    void showSeriesEnd(double seconds);
     // The engine's view of this window, for the run command and the windows
     // that run the model.
     engine::EngineHost& runHost();

@@ -725,6 +725,7 @@ void TCV_MainForm::showConvertedNetwork() {
     // The new network replaces the pipes every view showed.
     emptyProjectViews();
     clearMapLayers();
+    forgetFlowPath(); // its pipes were those of the network replaced
     refreshOutputCommand();
     ShowGraphThings(nullptr);
 }

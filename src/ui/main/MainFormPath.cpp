@@ -25,6 +25,7 @@
 #include "model/Globals.h"
 #include "model/ParameterTable.h"
 #include "project/MainCommands.h"
+#include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
@@ -156,6 +157,8 @@ void TCV_MainForm::forgetFlowPath() {
     map::FlowPathFromPipe = map::FlowPathToPipe = -1;
     FromPipeLabel->setText(QStringLiteral("From pipe "));
     ToPIpeLabel->setText(QStringLiteral("To pipe "));
+    // The map's title names the path's end nodes: it goes with the path.
+    Chart2->setTitle(QString());
     enableFlowPathCommands();
 }
 
@@ -360,6 +363,11 @@ void TCV_MainForm::closeEvent(QCloseEvent* event) {
         // The run stops at its next look at the flag; the window closes after it.
         model::RunAborted = true;
         m_closeAfterRun = true;
+        event->ignore();
+        return;
+    }
+    // Edits of the network that live only in memory end with the program.
+    if (!project::mayDropUnexportedEdits(*m_sink, "exit")) {
         event->ignore();
         return;
     }

@@ -187,6 +187,7 @@ void TCV_MainForm::NodeSeriesDblClick(int ValueIndex) {
         if (h.setMoveNode) h.setMoveNode(nodeName);
         MoveNodePicked = true;
     }
+    if (ConnectNodesMode && h.connectNodePicked) h.connectNodePicked();
     if (ChangePipeNodeMode) {
         if (h.setNodeToModifyPipe) h.setNodeToModifyPipe(nodeName);
         if (validNode(SelectedNode)) {

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QCursor>
+#include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "base/DateTime.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "engine/quality/ResultsCheck.h"
 #include "engine/quality/RunCommands.h"
 #include "engine/quality/RunDriver.h"
 #include "map/MapState.h"
@@ -74,6 +77,20 @@ void TCV_MainForm::ZeroGraphs() {
 }
 
 void TCV_MainForm::RunModelOnceClick() { RunBitBtnClick(RunModelOnce); }
+
+void TCV_MainForm::showSeriesEnd(double seconds) {
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    TimePassedLabel->setText(toQ(engine::timePassedText(seconds)));
+    refreshOutputCommand();
+    // Each run of the series cleared the result layers; the last one's results
+    // are in memory when it ended without abort.
+    if (!engine::resultsAvailable()) return;
+    HydNameLabel->setText(toQ(project::hydraulicsCaption()));
+    fillPipeList(PipeListBox->currentRow());
+    PipeListBoxClick(RunBitBtn);
+    ShowGraphThings(RunBitBtn);
+    FillDosingOverview();
+}
 
 namespace {
 

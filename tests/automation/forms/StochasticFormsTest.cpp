@@ -25,11 +25,13 @@
 #include "base/FileIO.h"
 #include "base/RecordFile.h"
 #include "engine/quality/RunCommands.h"
+#include "engine/quality/RunDriver.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
 #include "model/ParameterTable.h"
 #include "support/TsvRows.h"
 #include "ui/main/MainFormFixture.h"
+#include "ui/platform/Chart.h"
 #include "ui/platform/ChartSeries.h"
 
 using namespace corvane;
@@ -142,7 +144,7 @@ TEST_F(StochasticWindows, InterruptInRunThreeKeepsRowsOneToThree) {
     EXPECT_EQ(runWindow->PerformedRunsLabel->text(), QStringLiteral("Performed runs: 3"));
     EXPECT_EQ(runWindow->RemainingTimeLabel->text(), QStringLiteral("Remaining time: 0 seconds"));
     EXPECT_EQ(runWindow->ProgressBar1->maximum(), 100);
-    EXPECT_EQ(runWindow->ProgressBar1->value(), 0);
+    EXPECT_EQ(runWindow->ProgressBar1->value(), 3); // the runs written of the 100 asked for
     EXPECT_TRUE(runWindow->RunBitBtn->isEnabled());
     EXPECT_TRUE(runWindow->CloseBitBtn->isEnabled());
     EXPECT_FALSE(runWindow->InterruptBitBtn->isEnabled());
@@ -293,6 +295,42 @@ TEST_F(StochasticWindows, MapDoubleClickSelectsThePipeInTheOpenWindow) {
 // The window's series over three worker processes of the desktop program
 // writes the bytes of the series in the window's own process; kFric and
 // ModifyQ are drawn, so every row differs and their order shows.
+// A whole series ends with the window's bar full, the main window's bottom
+// bar showing the series' time, and the map and pipe list of the last run,
+// as "Run once" leaves them.
+TEST_F(StochasticWindows, AWholeSeriesEndsWithTheBarFullAndTheMapOfTheLastRun) {
+    convertedProject();
+    writeTickedPoints();
+    form->RunBitBtn->click();
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    const auto pointsOnMap = [this] {
+        int n = 0;
+        for (const ui::ChartSeries* s : form->Chart2->allSeries()) n += s->count();
+        return n;
+    };
+    const int mapPoints = pointsOnMap();
+    const int listed = form->PipeListBox->count();
+    ASSERT_GT(mapPoints, 0);
+    ASSERT_GT(listed, 0);
+
+    runWindow->show();
+    runWindow->SpinEdit1->setValue(4);
+    runWindow->setWorkers(1);
+    // The series starts at the first reading of the clock and lasts 12 s.
+    int readings = 0;
+    runWindow->setClock([&] { return 45000.0 + (readings++ == 0 ? 0.0 : 12.0 / 86400.0); });
+    runWindow->RunBitBtn->click();
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    EXPECT_EQ(runWindow->PerformedRunsLabel->text(), QStringLiteral("Performed runs: 4"));
+    EXPECT_EQ(runWindow->ProgressBar1->maximum(), 4);
+    EXPECT_EQ(runWindow->ProgressBar1->value(), 4);
+    EXPECT_EQ(runWindow->ElapsedTimeLabel->text(), QStringLiteral("Elapsed time:     12 seconds"));
+    EXPECT_EQ(form->ProgressBar1->value(), form->ProgressBar1->maximum());
+    EXPECT_EQ(form->TimePassedLabel->text().toStdString(), engine::timePassedText(12.0));
+    EXPECT_EQ(pointsOnMap(), mapPoints);
+    EXPECT_EQ(form->PipeListBox->count(), listed);
+}
+
 TEST_F(StochasticWindows, ASeriesOverWorkersWritesTheSerialFile) {
     convertedProject();
     writeTickedPoints();

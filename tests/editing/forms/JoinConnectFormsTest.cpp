@@ -14,6 +14,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -337,6 +338,60 @@ TEST_F(JoinConnectForms, ConnectBuildsThePipeBetweenTheTakenNodesOnce) {
         cells.kWet = "0.002";
         return editing::CreateNewPipe(n10, n11, cells, editing::itemOfKind(built.PipeType.view()));
     });
+}
+
+// "Upstr node" pressed before a node is picked: the next node picked is the
+// upstream end, not the downstream one; the same for "Dwstr node".
+TEST_F(JoinConnectForms, AnEndPressedBeforeItsPickTakesTheNextNodePicked) {
+    connectForm = std::make_unique<ui::TCV_ConnectNodesForm>(form.get());
+    connectForm->show();
+    form->ShowGraphThings(nullptr);
+    connectForm->UpstrNodeBitBtn->click();
+    EXPECT_EQ(connectForm->UpstrNodeLabel->text().toStdString(), "Upstr node: double-click a node on the map");
+    form->NodeSeriesDblClick(nodePoint("N10"));
+    EXPECT_EQ(connectForm->ConnectUpNode, map::SelectedNode);
+    EXPECT_EQ(connectForm->ConnectDwNode, -1);
+    EXPECT_EQ(connectForm->UpstrNodeLabel->text().toStdString(), "Upstr node: N10");
+    EXPECT_EQ(connectForm->DwstrNodeLabel->text().toStdString(), "Dwstr node: ");
+    // "Dwstr node" with N10 still picked: N10 is the upstream end, so it waits for the next pick.
+    connectForm->DwstrNodeBitBtn->click();
+    EXPECT_EQ(connectForm->ConnectDwNode, -1);
+    EXPECT_EQ(connectForm->DwstrNodeLabel->text().toStdString(), "Dwstr node: double-click a node on the map");
+    form->NodeSeriesDblClick(nodePoint("N11"));
+    EXPECT_EQ(connectForm->DwstrNodeLabel->text().toStdString(), "Dwstr node: N11");
+    EXPECT_EQ(connectForm->UpstrNodeLabel->text().toStdString(), "Upstr node: N10");
+    EXPECT_EQ(form->XYcalloutsSeries->count(), 2);
+    EXPECT_EQ(cell(connectForm->Grids->EPpipeStringGrid, 1, 0).toStdString(), "N10_N11");
+    // A further pick with nothing armed takes no end.
+    form->NodeSeriesDblClick(nodePoint("N1"));
+    EXPECT_EQ(connectForm->DwstrNodeLabel->text().toStdString(), "Dwstr node: N11");
+}
+
+// However the window goes, its "Upstr"/"Dwstr" markers leave the map and the
+// node picks are no longer its own.
+TEST_F(JoinConnectForms, ClosingTheConnectWindowTakesItsMarkersOffTheMap) {
+    connectForm = std::make_unique<ui::TCV_ConnectNodesForm>(form.get());
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Close", [this] { connectForm->CloseBitBtn->click(); }},
+        {"Escape", [this] { connectForm->reject(); }},
+        {"hidden by its owner", [this] { connectForm->hide(); }},
+    };
+    for (const auto& [way, closeIt] : ways) {
+        SCOPED_TRACE(way);
+        connectForm->show();
+        form->ShowGraphThings(nullptr);
+        form->NodeSeriesDblClick(nodePoint("N10"));
+        connectForm->UpstrNodeBitBtn->click();
+        form->NodeSeriesDblClick(nodePoint("N11"));
+        connectForm->DwstrNodeBitBtn->click();
+        ASSERT_EQ(form->XYcalloutsSeries->count(), 2);
+        closeIt();
+        EXPECT_FALSE(connectForm->isVisible());
+        EXPECT_EQ(form->XYcalloutsSeries->count(), 0);
+        EXPECT_FALSE(map::ConnectNodesMode);
+        form->ShowGraphThings(nullptr);
+        EXPECT_EQ(form->XYcalloutsSeries->count(), 0);
+    }
 }
 
 // With no memory for the arrays, joining and connecting show a message, keep

@@ -48,12 +48,15 @@ protected:
         m_saved = model::ParSetRecord;
         window = std::make_unique<ui::TCV_QGISform>(form.get(), form.get());
         form->setQgisWindow([this] { window->show(); });
+        // The fixture has no georeference; its one warning has its own test.
+        gis::UnsetGeoreferenceWarned = true;
         form->setFileChooser(&chooser);
     }
     void TearDown() override {
         window.reset();
         gis::QGISMessageOff = false;
         gis::QGISMinFlow = 0;
+        gis::UnsetGeoreferenceWarned = false;
         map::BriskoNetsShown = false;
         base::setDecimalSeparator('.');
         MainFormWithBuilder::TearDown();
@@ -143,11 +146,21 @@ TEST_F(QgisWindow, EveryShowingRefillsGridsListsAndTheAirFlowButton) {
     EXPECT_EQ(cell(window->ExpParValStringGrid, 13, 1), "1.0");
 }
 
-TEST_F(QgisWindow, ExportWithNothingTickedMakesTheFolderAndIgnoreSilences) {
+TEST_F(QgisWindow, ExportWithNothingTickedSaysSoAndIgnoreSilences) {
     runAndShow();
     const std::string folder = dir.file("QGIS data files");
+    // Nothing ticked: no file, no folder, and a message that says so.
+    for (QPushButton* b : {window->ExpNetBitBtn, window->ExpParBitBtn}) {
+        sink.clear();
+        b->click();
+        ASSERT_EQ(sink.entries().size(), 1u) << b->objectName().toStdString();
+        EXPECT_EQ(sink.entries()[0].text, "No layer was chosen: tick the layers to export. No file was written.");
+        EXPECT_FALSE(std::filesystem::exists(folder));
+    }
+
+    sink.clear();
+    window->NetworkCheckListBox->item(3)->setCheckState(Qt::Checked);
     window->ExpNetBitBtn->click();
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
     ASSERT_EQ(sink.entries().size(), 1u);
     EXPECT_EQ(sink.entries()[0].text,
               "Export files created at " + folder + " - press <Ignore> to not showing this message again");
@@ -156,19 +169,58 @@ TEST_F(QgisWindow, ExportWithNothingTickedMakesTheFolderAndIgnoreSilences) {
     sink.clear();
     sink.script(base::kMbIgnore);
     window->AboveQEdit->setText(QStringLiteral("1.5"));
+    window->ExpParCheckListBox->item(5)->setCheckState(Qt::Checked);
     window->ExpParBitBtn->click();
     EXPECT_DOUBLE_EQ(gis::QGISMinFlow, 0.0015);
     EXPECT_TRUE(gis::QGISMessageOff);
 
     // Silenced: a network export with nodes ticked writes its layer quietly.
     sink.clear();
-    window->NetworkCheckListBox->item(3)->setCheckState(Qt::Checked);
     window->ExpNetBitBtn->click();
     EXPECT_TRUE(sink.entries().empty());
     const std::string nodes = base::readWholeFile(folder + "/QGIS_Nodes_All.txt");
     EXPECT_NE(nodes.find(";POINT("), std::string::npos);
 }
 
+// Without a georeference the layers would lie off the map: asked once before
+// the first layers are written; "No" writes nothing.
+TEST_F(QgisWindow, WithoutAGeoreferenceTheFirstExportWarnsWhereTheLayersWouldLie) {
+    runAndShow();
+    gis::UnsetGeoreferenceWarned = false;
+    const std::string folder = dir.file("QGIS data files");
+    window->NetworkCheckListBox->item(3)->setCheckState(Qt::Checked);
+    sink.script(base::kMbNo);
+    window->ExpNetBitBtn->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    const std::string& text = sink.entries()[0].text;
+    EXPECT_EQ(text.rfind("No georeference is set (central meridian 0, no offsets, no rotation, scaling 1): the "
+                         "network's x, y are taken as UTM coordinates, and the layers are placed near longitude ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("Write the layers anyway?"), std::string::npos);
+    EXPECT_EQ(sink.entries()[0].buttons, base::kMbYes | base::kMbNo);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    // "Yes" writes them; the next export does not ask again.
+    sink.clear();
+    sink.script(base::kMbYes);
+    window->ExpNetBitBtn->click();
+    ASSERT_EQ(sink.entries().size(), 2u);
+    EXPECT_EQ(sink.entries()[1].text.rfind("Export files created at ", 0), 0u);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/QGIS_Nodes_All.txt"));
+    sink.clear();
+    window->ExpNetBitBtn->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text.rfind("Export files created at ", 0), 0u);
+
+    // A calibrated georeference is never warned about.
+    gis::TransformState calibrated;
+    calibrated.TransScaling = 1;
+    EXPECT_TRUE(gis::georeferenceUnset(calibrated));
+    calibrated.TransEasting = 498000;
+    EXPECT_FALSE(gis::georeferenceUnset(calibrated));
+}
 
 TEST_F(QgisWindow, LineLayersNeedTheirSelectionAndPipeDataWriteTheirBand) {
     runAndShow();

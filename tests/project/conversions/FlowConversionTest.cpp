@@ -104,7 +104,11 @@ protected:
 TEST_F(FlowConversion, AnAverageFileGivesEachNodeItsFlowTimesTheUnitFactor) {
     const std::string flows = copyFixture("flow/average.txt", "average.txt");
     ASSERT_EQ(convertFlow(flows, false), ConversionResult::Converted) << ::testing::PrintToString(messages());
-    EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+    // N99 is not in the network: its 4 L/s are left out, and the end says so.
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "1 line of the flow file names a node that is not in the network. Their mean flow of "
+                              "4.00 L/s (of 12.25 L/s in the file) is disregarded. The lines are listed in the "
+                              "information log " + dir.file("p_average.pf1") + "."});
 
     const auto& r = ProjectSetupRecord;
     EXPECT_EQ(r.nSteps, 1u);
@@ -382,8 +386,10 @@ TEST_F(FlowConversion, ABrokenFileAfterAGoodOneLeavesTheProjectAsItWas) {
         ui.sink.clear();
         ui.flowVariation.reset();
         ASSERT_EQ(convertFlow(dir.file(b.name), true), ConversionResult::Failed);
-        ASSERT_EQ(messages().size(), 1u);
-        EXPECT_EQ(messages()[0].rfind(b.message, 0), 0u) << messages()[0];
+        // First the question about the matter the conversion would clear, answered Yes.
+        ASSERT_EQ(messages().size(), 2u);
+        EXPECT_EQ(messages()[0].rfind("A new flow file sets a new time axis", 0), 0u) << messages()[0];
+        EXPECT_EQ(messages()[1].rfind(b.message, 0), 0u) << messages()[1];
         // "Run flow variations" is unticked; nothing else changed.
         EXPECT_EQ(ui.flowVariation, std::optional<bool>(false));
         expectSameFiles(expectedFiles, buildertest::folderBytes(dir.path()));
@@ -399,6 +405,140 @@ TEST_F(FlowConversion, ABrokenFileAfterAGoodOneLeavesTheProjectAsItWas) {
         EXPECT_FALSE(ui.busy);
         EXPECT_EQ(ui.colours[BuilderButton::ConvertFlow], FontColour::WindowText);
     }
+}
+
+// ---- Rows of nodes that are not in the network ----------------------------------
+
+struct LeftOutCase {
+    const char* name;
+    std::vector<std::string> lines;
+    bool variation;
+    const char* message; // nullptr: the conversion says nothing
+};
+
+class FlowRowsLeftOut : public FlowConversion, public ::testing::WithParamInterface<LeftOutCase> {};
+
+TEST_P(FlowRowsLeftOut, TheEndSaysHowManyAndHowMuchFlow) {
+    const LeftOutCase& c = GetParam();
+    const std::string file = write(std::string(c.name) + ".txt", c.lines);
+    ASSERT_EQ(convertFlow(file, c.variation), ConversionResult::Converted);
+    if (!c.message) {
+        EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+        return;
+    }
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], std::string(c.message) + dir.file("p_" + std::string(c.name) + ".pf1") + ".");
+    EXPECT_EQ(ui.sink.entries()[0].kind, base::MsgKind::Warning);
+    // The status still ends as before.
+    EXPECT_EQ(ui.processTexts.back(), "Processing: Finished loading flowdata");
+}
+
+const LeftOutCase kLeftOutCases[] = {
+    {"allKnown", {"Node\tQ", "Units\tL/s", "N1\t2", "N2\t3"}, false, nullptr},
+    // 7 of 27 L/s on three rows; a row with an invalid or negative value counts, its flow does not.
+    {"threeRows",
+     {"Node\tQ", "Units\tL/s", "N1\t10", "X1\t4", "N2\t10", "x2\t3", "X3\tabc", "X4\t-2"},
+     false,
+     "4 lines of the flow file name nodes that are not in the network. Their mean flow of 7.00 L/s (of 27.00 L/s "
+     "in the file) is disregarded. The lines are listed in the information log "},
+    // With flow variation the mean flow is the average column, in m3/h here.
+    {"diurnal",
+     {"Node\tQ\t0\t1", "Units\tm3/h", "N1\t36\t30\t42", "Y\t3.6\t3.6\t3.6"},
+     true,
+     "1 line of the flow file names a node that is not in the network. Their mean flow of 1.00 L/s (of 11.00 L/s "
+     "in the file) is disregarded. The lines are listed in the information log "},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, FlowRowsLeftOut, ::testing::ValuesIn(kLeftOutCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---- What the conversion clears is asked about first ------------------------------
+
+class FlowClearsInputs : public FlowConversion {
+protected:
+    // A converted flow with matter, dosing and air flows on its time axis.
+    void SetUp() override {
+        FlowConversion::SetUp();
+        ASSERT_EQ(convertFlow(copyFixture("flow/diurnal24.txt", "flows.txt"), true), ConversionResult::Converted);
+        auto& r = ProjectSetupRecord;
+        plan = dir.file("p_dosing.dos");
+        base::writeFileAtomic(plan, "0\r\n");
+        project::storeName(r.MatterFileName, dir.file("matter.txt"));
+        project::storeName(r.DosingFileName, dir.file("dosing.txt"));
+        project::storeName(r.DosingPlanFile, plan);
+        project::storeName(r.AirFlowFileName, dir.file("air.txt"));
+        project::writeProjectFile();
+        model::DosingPoints.resize(2);
+        ui.sink.clear();
+        ui.processTexts.clear();
+    }
+    // The questions asked (the fixture's flow file also has a row the end reports).
+    int questions() const {
+        return static_cast<int>(std::count_if(ui.sink.entries().begin(), ui.sink.entries().end(), [](const auto& e) {
+            return e.buttons == (base::kMbYes | base::kMbNo);
+        }));
+    }
+    std::string plan;
+};
+
+TEST_F(FlowClearsInputs, NoConvertsNothingAndLosesNothing) {
+    const auto files = buildertest::folderBytes(dir.path());
+    const std::string record = buildertest::bytesOf(ProjectSetupRecord);
+    ui.sink.script(base::kMbNo);
+    EXPECT_EQ(convertFlow(copyFixture("flow/average.txt", "average.txt"), false), ConversionResult::NotStarted);
+    ASSERT_EQ(ui.sink.entries().size(), 1u);
+    EXPECT_EQ(ui.sink.entries()[0].buttons, base::kMbYes | base::kMbNo);
+    EXPECT_EQ(messages()[0],
+              "A new flow file sets a new time axis, so converting it clears what was converted on the old one: the "
+              "matter file matter.txt, the dosing file dosing.txt and the air flow file air.txt. These have to be "
+              "converted again afterwards. Convert the flow file?");
+    // average.txt was copied in; nothing else changed.
+    auto expected = files;
+    expected["average.txt"] = base::readWholeFile(dir.file("average.txt"));
+    expectSameFiles(expected, buildertest::folderBytes(dir.path()));
+    EXPECT_EQ(buildertest::bytesOf(ProjectSetupRecord), record);
+    EXPECT_EQ(model::DosingPoints.size(), 2u);
+    EXPECT_TRUE(ui.processTexts.empty());
+}
+
+TEST_F(FlowClearsInputs, YesClearsWhatItNamed) {
+    ui.sink.script(base::kMbYes);
+    ASSERT_EQ(convertFlow(copyFixture("flow/diurnal24.txt", "flows2.txt"), true), ConversionResult::Converted);
+    EXPECT_EQ(questions(), 1);
+    const auto& r = ProjectSetupRecord;
+    for (const base::ShortStr<255>* f : {&r.MatterFileName, &r.DosingFileName, &r.DosingPlanFile, &r.AirFlowFileName})
+        EXPECT_TRUE(f->empty());
+    EXPECT_FALSE(base::fileExists(plan));
+    EXPECT_TRUE(model::DosingPoints.empty());
+    // Nothing left to clear: the next conversion asks nothing.
+    ui.sink.clear();
+    ASSERT_EQ(convertFlow(dir.file("flows2.txt"), true), ConversionResult::Converted);
+    EXPECT_EQ(questions(), 0) << ::testing::PrintToString(messages());
+}
+
+TEST_F(FlowClearsInputs, DosesWithoutADosingFileAreNamedAndReloadAsksNothing) {
+    auto& r = ProjectSetupRecord;
+    r.DosingFileName.assign("");
+    r.MatterFileName.assign("");
+    r.AirFlowFileName.assign("");
+    project::storeName(r.NodeFileName, dir.file("nodes.txt"));
+    EXPECT_EQ(project::clearedByFlowQuestion(project::inputsClearedByFlow()),
+              "A new flow file sets a new time axis, so converting it clears what was converted on the old one: the "
+              "doses at 2 pipes and the node data file nodes.txt. These have to be converted again afterwards. "
+              "Convert the flow file?");
+    // Air flows read back from Brisko lie in "GasFlow.pix" without an air flow file.
+    r.NodeFileName.assign("");
+    model::DosingPoints.clear();
+    r.DosingPlanFile.assign("");
+    EXPECT_TRUE(project::inputsClearedByFlow().empty());
+    auto air = base::readRecordFile<model::PipeLoadedParType>(r.GasFlowRecordFile.utf8());
+    ASSERT_FALSE(air.empty());
+    air[3].BKQgLoaded = true;
+    base::writeRecordFile(r.GasFlowRecordFile.utf8(), std::span<const model::PipeLoadedParType>(air));
+    EXPECT_EQ(project::inputsClearedByFlow(),
+              std::vector<std::string>{"the air flows read back from Brisko in p_GasFlow.pix"});
+    // Reloading converts them again after the flow: no question.
+    ASSERT_EQ(project::ConvertFlowFile(ui, true, true), ConversionResult::Converted);
+    EXPECT_EQ(questions(), 0) << ::testing::PrintToString(messages());
 }
 
 TEST_F(FlowConversion, AFileThatCannotBeReadIsReportedAndChangesNothing) {

@@ -42,6 +42,12 @@ protected:
         ui.fileRequests.clear();
     }
     project::ReloadOutcome reload() { return project::ReloadAllDataFiles(ui, ProjectSetupRecord.FlowVariation); }
+    // The end of the flow conversion: the fixture's flow file names one node (5 m3/h) that is not in the network.
+    std::string leftOutLine() const {
+        return "1 line of the flow file names a node that is not in the network. Their mean flow of 1.39 L/s (of "
+               "9.50 L/s in the file) is disregarded. The lines are listed in the information log " +
+               dir.file("p_flows.pf1") + ".";
+    }
     static std::vector<std::string> converted(const project::ReloadOutcome& o) {
         std::vector<std::string> names;
         for (const ReloadStep s : o.converted) names.emplace_back(project::reloadStepName(s));
@@ -55,8 +61,9 @@ TEST_F(Reload, RerunsEveryConversionWithoutADialog) {
     EXPECT_EQ(o.result, ConversionResult::Converted);
     EXPECT_EQ(converted(o), (std::vector<std::string>{"network", "flow", "matter", "sediment", "node callout"}));
     EXPECT_TRUE(ui.fileRequests.empty());
-    // The one message is the callout fixture's bad colour; the names are all back.
-    EXPECT_EQ(messages(), std::vector<std::string>{std::string(project::kCalloutColourMessage)});
+    // The messages are the flow fixture's row of a node that is not in the
+    // network and the callout fixture's bad colour; the names are all back.
+    EXPECT_EQ(messages(), (std::vector<std::string>{leftOutLine(), std::string(project::kCalloutColourMessage)}));
     const auto& r = ProjectSetupRecord;
     EXPECT_EQ(r.MatterFileName.utf8(), dir.file("matter.txt"));
     EXPECT_EQ(r.SedimentFileName.utf8(), dir.file("sediment.txt"));
@@ -91,7 +98,7 @@ TEST_F(Reload, AConversionThatFailsPutsTheWholeProjectBack) {
     EXPECT_EQ(o.result, ConversionResult::Failed);
     EXPECT_EQ(o.failed, std::optional<ReloadStep>(ReloadStep::Matter));
     EXPECT_EQ(converted(o), (std::vector<std::string>{"network", "flow"}));
-    EXPECT_EQ(messages(), (std::vector<std::string>{std::string(project::kMatterStepTimeMessage),
+    EXPECT_EQ(messages(), (std::vector<std::string>{leftOutLine(), std::string(project::kMatterStepTimeMessage),
                                                     project::reloadStoppedMessage(ReloadStep::Matter)}));
     // On disk and in memory, the project is as it was before the reload.
     expectSameFiles(files, buildertest::folderBytes(dir.path()));

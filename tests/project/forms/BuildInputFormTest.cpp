@@ -107,6 +107,15 @@ protected:
         form->ConvertLinkBitBtn->click();
     }
 
+    // The end of a flow conversion of a fixture that names nodes the network
+    // lacks: its one warning says so; it is then put aside.
+    void takeLeftOutNotice() {
+        ASSERT_EQ(sink.entries().size(), 1u);
+        EXPECT_NE(sink.entries()[0].text.find("of the flow file name"), std::string::npos) << sink.entries()[0].text;
+        EXPECT_NE(sink.entries()[0].text.find("not in the network"), std::string::npos) << sink.entries()[0].text;
+        sink.clear();
+    }
+
     corvane::testing::TempDir dir;
     MainWindowRecorder mainWindow;
     ScriptedChooser chooser;
@@ -250,7 +259,7 @@ TEST_F(BuildInputForm, ConvertsAFlowFileAndAMatterFile) {
     form->FlowVarCheckBox->setChecked(true);
     chooser.answers.push_back(dir.file("flows.txt"));
     form->ConvertFlowBitBtn->click();
-    EXPECT_TRUE(sink.entries().empty());
+    takeLeftOutNotice();
     EXPECT_EQ(text(form->FileTxtWaterFlowNameLabel), dir.file("flows.txt"));
     EXPECT_EQ(text(form->FlowProblemsInfoLabel), dir.file("flows.txt"));
     EXPECT_EQ(text(form->ProcessLabel), "Processing: Finished loading flowdata");
@@ -262,7 +271,7 @@ TEST_F(BuildInputForm, ConvertsAFlowFileAndAMatterFile) {
     EXPECT_TRUE(form->ConvertMatterBitBtn->isEnabled());
     EXPECT_TRUE(form->FlowVarCheckBox->isChecked());
     EXPECT_EQ(mainWindow.viewFlowEnabled, std::optional<bool>(true));
-    EXPECT_EQ(mainWindow.timeToShow, std::make_optional(std::make_pair(true, 24 - model::ParSetRecord.IniHours)));
+    EXPECT_EQ(mainWindow.timeToShow, std::make_optional(std::make_pair(true, 23 - model::ParSetRecord.IniHours)));
     EXPECT_EQ(model::ProjectSetupRecord.nSteps, 24u);
 
     chooser.answers.push_back(dir.file("matter.txt"));
@@ -280,7 +289,9 @@ TEST_F(BuildInputForm, ConvertsAFlowFileAndAMatterFile) {
     base::writeFileAtomic(dir.file("broken.txt"), "Node\tAverage\t0\tone\r\n");
     chooser.answers.push_back(dir.file("broken.txt"));
     form->ConvertFlowBitBtn->click();
-    ASSERT_EQ(sink.entries().size(), 1u);
+    // The question about the matter it would clear, then the refusal.
+    ASSERT_EQ(sink.entries().size(), 2u);
+    EXPECT_EQ(sink.entries()[0].buttons, base::kMbYes | base::kMbNo);
     EXPECT_FALSE(form->FlowVarCheckBox->isChecked());
     EXPECT_EQ(text(form->FileTxtWaterFlowNameLabel), dir.file("flows.txt"));
     EXPECT_EQ(text(form->FileTxtMatterNameLabel), dir.file("matter.txt"));
@@ -316,10 +327,11 @@ TEST_F(BuildInputForm, ConvertsDosingAndRestrictionsAndClearsThem) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(base::fileExists(dir.file("p_DefaultDosing.dos")));
 
+    const int overviews = mainWindow.dosingOverviews;
     form->ClearDosingBitBtn->click();
     EXPECT_TRUE(sink.entries().empty());
     EXPECT_EQ(text(form->FileTxtDosingNameLabel), "");
-    EXPECT_EQ(mainWindow.dosingOverviews, 1);
+    EXPECT_EQ(mainWindow.dosingOverviews, overviews + 1);
     EXPECT_FALSE(base::fileExists(dir.file("p_DefaultDosing.dos")));
 
     int checks = 0;
@@ -345,6 +357,48 @@ TEST_F(BuildInputForm, ConvertsDosingAndRestrictionsAndClearsThem) {
     EXPECT_NEAR(shares, 1.0, 1e-12);
 }
 
+TEST_F(BuildInputForm, ANewFlowFileAsksBeforeItClearsTheDosingAndShowsItGone) {
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"restrictions/split.txt", "split.txt"},
+             {"restrictions/flow3.txt", "flows.txt"},
+             {"dosing/dosing3.txt", "dosing.txt"}})
+        base::writeFileAtomic(dir.file(to), base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + from));
+    createProject();
+    convert(dir.file("split.txt"));
+    form->FlowVarCheckBox->setChecked(true);
+    chooser.answers.push_back(dir.file("flows.txt"));
+    form->ConvertFlowBitBtn->click();
+    chooser.answers.push_back(dir.file("dosing.txt"));
+    form->ConvertDosingBitBtn->click();
+    ASSERT_EQ(text(form->FileTxtDosingNameLabel), dir.file("dosing.txt"));
+    ASSERT_FALSE(model::DosingPoints.empty());
+    sink.clear();
+    const int overviews = mainWindow.dosingOverviews;
+
+    // "No": nothing converted, the dosing stays.
+    sink.script(base::kMbNo);
+    chooser.answers.push_back(dir.file("flows.txt"));
+    form->ConvertFlowBitBtn->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text,
+              "A new flow file sets a new time axis, so converting it clears what was converted on the old one: the "
+              "dosing file dosing.txt. These have to be converted again afterwards. Convert the flow file?");
+    EXPECT_EQ(text(form->FileTxtDosingNameLabel), dir.file("dosing.txt"));
+    EXPECT_FALSE(model::DosingPoints.empty());
+    EXPECT_TRUE(base::fileExists(dir.file("p_DefaultDosing.dos")));
+
+    // "Yes": the label is empty and the main window's dosing list is rebuilt without the doses.
+    sink.clear();
+    sink.script(base::kMbYes);
+    chooser.answers.push_back(dir.file("flows.txt"));
+    form->ConvertFlowBitBtn->click();
+    ASSERT_GE(sink.entries().size(), 1u);
+    EXPECT_EQ(text(form->FileTxtDosingNameLabel), "");
+    EXPECT_TRUE(model::DosingPoints.empty());
+    EXPECT_EQ(mainWindow.dosingOverviews, overviews + 1);
+    EXPECT_EQ(text(form->ProcessLabel), "Processing: Finished loading flowdata");
+}
+
 TEST_F(BuildInputForm, ConvertsNodeDataAndSedimentData) {
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
              {"flow/average.txt", "average.txt"}, {"nodes/nodes.txt", "nodes.txt"}, {"sediment/sediment.txt", "sediment.txt"}})
@@ -364,6 +418,7 @@ TEST_F(BuildInputForm, ConvertsNodeDataAndSedimentData) {
 
     chooser.answers.push_back(dir.file("average.txt"));
     form->ConvertFlowBitBtn->click();
+    takeLeftOutNotice();
     ASSERT_TRUE(form->ConvertNodesBitBtn->isEnabled());
     form->ProblemLogNetworkBitBtn->setPalette(QApplication::palette());
     chooser.answers.push_back(dir.file("nodes.txt"));
@@ -390,6 +445,7 @@ TEST_F(BuildInputForm, ConvertsAirFlowsAndCalloutsAndReloadsEverything) {
     form->FlowVarCheckBox->setChecked(true);
     chooser.answers.push_back(dir.file("flows.txt"));
     form->ConvertFlowBitBtn->click();
+    takeLeftOutNotice();
     ASSERT_TRUE(form->ConvertGasFlowBitBtn->isEnabled());
     const QColor windowText = QApplication::palette().color(QPalette::WindowText);
 
@@ -424,7 +480,7 @@ TEST_F(BuildInputForm, ConvertsAirFlowsAndCalloutsAndReloadsEverything) {
     ASSERT_TRUE(form->ReloadBitBtn->isEnabled());
     form->ReloadBitBtn->click();
     EXPECT_TRUE(chooser.answers.empty());
-    EXPECT_EQ(sink.entries().size(), 2u);
+    EXPECT_EQ(sink.entries().size(), 3u); // the flow file's unknown node, the callouts' bad x and bad colour
     EXPECT_EQ(mainWindow.networkConversions, conversions + 1);
     for (const auto& [name, bytes] : before) {
         const std::string ext = std::filesystem::path(name).extension().string();

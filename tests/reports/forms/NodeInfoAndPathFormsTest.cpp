@@ -93,6 +93,24 @@ TEST_F(NodeInfoAndPathForms, APickBeforeAnyRunShowsNoResults) {
     EXPECT_EQ(info->StringGrid1->rowCount(), 2);
 }
 
+// With a flow variation the window shows the first of its steps, and its
+// title names that hour.
+TEST_F(NodeInfoAndPathForms, WithAFlowVariationTheTitleNamesTheHourShown) {
+    form->RunBitBtn->click();
+    sink.clear();
+    // The project's time axis as a flow variation starting at 06:00 gives it.
+    model::ProjectSetupRecord.FlowVariation = true;
+    model::ProjectSetupRecord.FirstTimeHours = 6;
+    pickNode(0);
+    ASSERT_TRUE(info->isVisible());
+    EXPECT_EQ(info->windowTitle().toStdString(),
+              "Information on nodes - hour 6.00, the first step of the flow variation");
+    // Without one the title is the window's own.
+    model::ProjectSetupRecord.FlowVariation = false;
+    pickNode(0);
+    EXPECT_EQ(info->windowTitle().toStdString(), "Information on nodes");
+}
+
 TEST_F(NodeInfoAndPathForms, ANodePickAfterARunShowsItsFirstStepAndBalancesItsWater) {
     form->RunBitBtn->click();
     const auto [junction, other] = junctionAndOther();

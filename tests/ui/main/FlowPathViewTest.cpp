@@ -326,3 +326,38 @@ TEST_F(FlowVariationView, OverTimeTheChartShowsTheStepsAndThePathsAirDisplacemen
 }
 
 } // namespace
+
+// The map's title names the path's end nodes: it goes with the path when
+// another project is opened or another network converted, also after a run.
+TEST_F(FlowPathView, AnotherProjectOrNetworkTakesThePathsTitleOffTheMap) {
+    choose("P1", "P9");
+    form->FromToPipeCalcSpeedButton->click();
+    ASSERT_TRUE(form->Chart2->title().startsWith(QStringLiteral("Path from: N1 to N10")));
+
+    // Another network converted into the project.
+    chooser.answers.push_back(dir.file("links.txt"));
+    builder->ConvertLinkBitBtn->click();
+    EXPECT_EQ(form->Chart2->title(), QString());
+    EXPECT_TRUE(map::FlowPath.empty());
+
+    // Back to a path, then another project, converted and run once.
+    convertedProject();
+    form->RunBitBtn->click();
+    choose("P1", "P9");
+    form->FromToPipeCalcSpeedButton->click();
+    ASSERT_FALSE(form->Chart2->title().isEmpty());
+    chooser.answers.push_back(dir.file("Other"));
+    builder->ProjectCreateBitBtn->click();
+    EXPECT_EQ(form->Chart2->title(), QString());
+    for (const char* f : {"links.txt", "flow.txt"})
+        base::writeFileAtomic(dir.file(f), base::readWholeFile(std::string(CORVANE_FIXTURES) + "/pipeview/" + f));
+    chooser.answers.push_back(dir.file("links.txt"));
+    builder->ConvertLinkBitBtn->click();
+    chooser.answers.push_back(dir.file("flow.txt"));
+    builder->ConvertFlowBitBtn->click();
+    sink.clear();
+    form->RunBitBtn->click();
+    for (const auto& e : sink.entries()) ADD_FAILURE() << e.text;
+    EXPECT_EQ(form->Chart2->title(), QString());
+    EXPECT_EQ(form->MarkPipesSeries->count(), 0);
+}

@@ -188,7 +188,7 @@ struct StartCase {
     bool nodeChoices;                      // RadioButton15, 16, 35, 36 enabled
     bool displacementShown;                // RadioButton56
     bool accumulatedShown;                 // RadioButton57
-    int timeMaximum;                       // -1: the time controls are hidden
+    int timeMaximum;                       // -1: the time controls are hidden; else the value showing the last step
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
@@ -333,12 +333,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "Hydraulic file: Harbour_hydraulics", "mm", kOverTime,
                   {"About1", "Exit1", "Buildinputfile1", "RunModelOnce", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile", kCopy,
                    kMetafile, kReset, kLoadHydraulics},
-                  true, true, true, 12},
+                  true, true, true, 11},
         StartCase{"FlowVariationDiurnalProfiles", Folder{true, true, 0, true}, "Project: Harbour",
                   "Hydraulic file: Harbour_hydraulics", "mm", kOverTime,
                   {"About1", "Exit1", "Buildinputfile1", "RunModelOnce", "ViewNetworkFile", "ViewFlowFile", "ViewDosingfile", kCopy,
                    kMetafile, kReset, kLoadHydraulics, kSaveHydraulics},
-                  true, true, false, 12}),
+                  true, true, false, 11}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The version and the least flow follow the system's decimal separator.

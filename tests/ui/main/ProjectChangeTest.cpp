@@ -16,6 +16,8 @@
 
 #include "MainFormFixture.h"
 #include "base/FileIO.h"
+#include "editing/NetworkEdits.h"
+#include "project/ProjectFiles.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
 #include "model/ProjectSetupRecord.h"
@@ -150,6 +152,57 @@ TEST_F(ProjectChange, LoadingAProjectShowsItsOwnCaptionsAndNoPipeOfTheOneBefore)
     ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
     EXPECT_EQ(form->PipeListBox->count(), 5);
     EXPECT_GT(form->DataListBox->count(), 10);
+}
+
+} // namespace
+
+namespace {
+
+// Edits of the network held only in memory are asked about before the
+// program ends or another project replaces them; once exported, nothing is asked.
+TEST_F(ProjectChange, ExitAndAnotherProjectAskBeforeUnexportedEditsAreLost) {
+    convertPipeViewProject("flow.txt", false);
+    ASSERT_TRUE(form->loadInputsBeforeEdit());
+    sink.clear();
+    auto& pipe = model::PipeLayout[0];
+    editing::setPipeValue(pipe, pipe.Width, pipe.Width * 1.5, 4, pipe.ModWidth);
+    ASSERT_TRUE(model::editsNotExported());
+
+    // File, Exit: "No" keeps the window open.
+    sink.script(base::kMbNo);
+    form->Exit1->trigger();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text,
+              "The network in memory has been edited, and the edits have not been exported (Tools, \"Export network, "
+              "flow, restrictions, chemicals\"). They are lost if you exit. Exit anyway?");
+    EXPECT_EQ(sink.entries()[0].buttons, base::kMbYes | base::kMbNo);
+    EXPECT_TRUE(form->isVisible());
+
+    // "Load an existing project": "No" opens no dialog and keeps the project.
+    const std::string project = project::currentProjectFile();
+    sink.script(base::kMbNo);
+    chooser.answers.push_back(dir.file("Other.cvp"));
+    builder->ProjectLoadBitBtn->click();
+    EXPECT_EQ(sink.entries().size(), 2u);
+    EXPECT_EQ(chooser.answers.size(), 1u);
+    chooser.answers.clear();
+    EXPECT_EQ(project::currentProjectFile(), project);
+    EXPECT_TRUE(model::editsNotExported());
+
+    // The close box: "Yes" closes.
+    sink.script(base::kMbYes);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(sink.entries().size(), 3u);
+    EXPECT_FALSE(form->isVisible());
+}
+
+// Without edits the program ends without a question.
+TEST_F(ProjectChange, ExitWithoutEditsAsksNothing) {
+    convertPipeViewProject("flow.txt", false);
+    sink.clear();
+    form->Exit1->trigger();
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_FALSE(form->isVisible());
 }
 
 } // namespace
