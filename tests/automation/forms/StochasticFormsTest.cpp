@@ -456,8 +456,11 @@ TEST_F(StochasticWindows, FlowVariationPointsWrittenByOk) {
         base::writeFileAtomic(engine::iterationOutputFileName(), "rows of an older series\r\n");
         runWindow->setWorkers(workers);
         runWindow->SpinEdit1->setValue(2);
+        // The conversion above has said what the flow file disregards; the
+        // series itself adds no message.
+        const std::size_t messagesBefore = sink.entries().size();
         runWindow->RunBitBtn->click();
-        EXPECT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+        EXPECT_EQ(sink.entries().size(), messagesBefore) << sink.entries().back().text;
         const auto lines = crlfLines(base::readWholeFile(automation::flowVarOutputFile()));
         EXPECT_EQ(lines.size(), 1u + 2u) << workers;
         EXPECT_EQ(runWindow->PerformedRunsLabel->text(), QStringLiteral("Performed runs: 2"));
