@@ -89,8 +89,10 @@ std::optional<PlanPoint> perpendicularFoot(double upX, double upY, double dwX, d
 enum class PipeLayer { None, Gravity, Force, Chamber };
 // Inserts a node into pipe p at the foot of the cursor (cx, cy), records it
 // in the split list and returns its name in `name`. Refused for a pipe of no
-// plan length and for a foot within 1 cm of the pipe's ends or of a node
-// inserted into it already.
+// plan length, for a cursor that is not finite or lies farther from the
+// pipe's line than the pipe's plan length, for a foot beyond either end, and
+// for a foot within 1 cm of the pipe's ends or of a node inserted into it
+// already.
 std::optional<std::string> InsertNodeIntoPipe(std::int32_t p, double cx, double cy, PipeLayer layer,
                                               std::int32_t arrowIndex, std::string& name);
 // Replaces every listed pipe by pieces chained from its upstream node through
