@@ -233,6 +233,9 @@ bool exportQgis(ExportRequest& request, char sep, base::MessageSink& sink, std::
     } catch (const base::FileError& e) {
         sink.error(e.what());
         return false;
+    } catch (const GeoreferenceError& e) {
+        sink.error(e.what()); // no layer is written
+        return false;
     }
     if (!put(folder, layers, sink, written)) return false;
     if (!skipped.empty()) sink.warn(skippedLayersMessage(skipped));
@@ -255,7 +258,12 @@ bool exportLineLayer(LineLayer kind, std::int32_t net, const GeoreferenceCells& 
         return false;
     }
     std::vector<QgisLayer> layers;
-    layers.push_back(buildLineLayer(file, pipes, state));
+    try {
+        layers.push_back(buildLineLayer(file, pipes, state));
+    } catch (const GeoreferenceError& e) {
+        sink.error(e.what());
+        return false;
+    }
     const std::string folder = layerFolder();
     if (!put(folder, layers, sink, written)) return false;
     doneMessage(folder, true, sink);
@@ -278,7 +286,13 @@ bool exportReleases(const ReleaseChoice& choice, const GeoreferenceCells& cells,
         sink.error(message);
         return false;
     }
-    std::vector<QgisLayer> layers = buildReleaseLayers(choice, values, sep, state);
+    std::vector<QgisLayer> layers;
+    try {
+        layers = buildReleaseLayers(choice, values, sep, state);
+    } catch (const GeoreferenceError& e) {
+        sink.error(e.what());
+        return false;
+    }
     const std::string folder = layerFolder();
     if (!put(folder, layers, sink, written)) return false;
     doneMessage(folder, false, sink);
