@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/Numbers.h"
+#include "editing/LoopCheck.h"
 #include "engine/quality/NodeWater.h"
 #include "model/Globals.h"
 
@@ -193,6 +194,10 @@ std::optional<std::string> DoModifyPipeNode(std::int32_t p, std::int32_t node, b
     if (std::hypot(n.X - otherX, n.Y - otherY) == 0 || static_cast<std::int32_t>(n.ID) == otherId)
         return "Node \"" + n.Name.str() + "\" would put both ends of pipe \"" + pipe.PipeName.str() +
                "\" on one point; the pipe is not changed";
+    // The pipe with its new end must not close a loop of the flow direction.
+    if (auto loop = loopRefusal(upstream ? n.Name.str() : pipe.UpNodeName.str(),
+                                upstream ? pipe.DwNodeName.str() : n.Name.str(), p))
+        return loop;
     if (upstream) {
         pipe.UpNodeName = n.Name;
         pipe.UpNodeIDno = static_cast<std::int32_t>(n.ID);

@@ -40,7 +40,8 @@ std::optional<std::string> DeleteNodes(std::int32_t node);
 void removeNodeFromSplitList(const std::string& name);
 // Puts the upstream (or downstream) end of pipe p on node `node`, taking the
 // node's invert when `takeElevation`; length, slope and cells follow.
-// Refused when the pipe cannot take a new node or would get length 0.
+// Refused when the pipe cannot take a new node, would get length 0 or would
+// close a loop of the flow direction (LoopCheck.h).
 std::optional<std::string> DoModifyPipeNode(std::int32_t p, std::int32_t node, bool upstream, bool takeElevation);
 
 // ---- Flow loss -----------------------------------------------------------------------------

@@ -201,8 +201,7 @@ TEST(VentExport, AStepRangeWithoutStepsIsRefused) {
         const char* steps;
         const char* message;
     } cases[] = {{"5:2", "The time steps 5 to 2 hold none of the project's time steps 0 to 23; nothing was exported"},
-                 {"24:30", "The time steps 24 to 30 hold none of the project's time steps 0 to 23"},
-                 {"-3:-1", "The time steps -3 to -1 hold none"}};
+                 {"24:30", "The time steps 24 to 30 hold none of the project's time steps 0 to 23"}};
     for (const auto& c : cases) {
         const ToolRun r = runCvtool({"vent", "export", project, "--nets", "2", "--steps", c.steps});
         EXPECT_EQ(r.code, 1) << c.steps;

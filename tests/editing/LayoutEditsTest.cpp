@@ -251,6 +251,18 @@ TEST(LayoutEdits, ChangePipeNodeEitherEnd) {
     EXPECT_TRUE(DoModifyPipeNode(3, 0, false, true));
 }
 
+TEST(LayoutEdits, ANodeChangeThatWouldCloseALoopIsRefused) {
+    std::mt19937 rng(7);
+    buildPlanNetwork(3, 1, rng); // N0 -> N1 -> N2 -> N3
+    const auto before = liveModel().PipeLayout[2];
+    const auto refusal = DoModifyPipeNode(2, 0, false, true); // P2 ending at the top node
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("A pipe from node \"N2\" to node \"N0\" would close a loop"), std::string::npos)
+        << *refusal;
+    EXPECT_EQ(std::memcmp(&before, &liveModel().PipeLayout[2], sizeof before), 0);
+    EXPECT_FALSE(DoModifyPipeNode(2, 1, true, true)); // P2 starting higher up: no loop
+}
+
 TEST(LayoutEdits, InsertionRefusalsAndNodeDeletionBeforeTheSplit) {
     std::mt19937 rng(3);
     buildPlanNetwork(3, 1, rng);
