@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <string>
-#include <vector>
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
@@ -20,27 +18,6 @@ namespace corvane::engine {
 
 namespace {
 
-// The refusal of a network whose calculation order leaves pipes out: they lie
-// in a loop of the flow direction or below one, so a run would leave them
-// and everything below them without flow. Empty when every pipe is ordered.
-std::string circularFlowRefusal() {
-    const std::size_t pipes = std::min<std::size_t>(model::ProjectSetupRecord.nPipes, model::PipeLayout.size());
-    const std::size_t ordered = std::min<std::size_t>(model::orderedPipeCount, model::CalcOrder.size());
-    if (ordered >= pipes) return {};
-    std::vector<char> inOrder(pipes, 0);
-    for (std::size_t k = 0; k < ordered; ++k)
-        if (model::CalcOrder[k] < pipes) inOrder[model::CalcOrder[k]] = 1;
-    std::string names;
-    std::size_t left = 0;
-    for (std::size_t p = 0; p < pipes; ++p) {
-        if (inOrder[p]) continue;
-        if (++left <= 5) names += (left > 1 ? ", " : "") + model::PipeLayout[p].PipeName.utf8();
-    }
-    if (left > 5) names += ", ...";
-    return "The network has a circular flow pattern: " + std::to_string(left) + " of " + std::to_string(pipes) +
-           " pipes lie in a loop or below one and cannot be calculated (" + names +
-           "). Remove the loop and convert the network again; the run is not started.";
-}
 
 double drawEntry(std::string_view key) {
     return model::DrawParameterValue(model::ParSetRecord.Entries[static_cast<std::size_t>(model::parameterIndex(key))]);
@@ -124,6 +101,7 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
     model::clearLastRunResults();
 
     if (!model::NetworkLoaded && !project::Loadconvertednetwork(host, host)) return false;
+    // A loop is told before the inputs of a run that cannot be made are loaded.
     if (const std::string refusal = circularFlowRefusal(); !refusal.empty()) {
         host.error(refusal);
         model::RunAborted = true; // a series stops with it
