@@ -195,7 +195,9 @@ std::optional<std::string> DoModifyPipeNode(std::int32_t p, std::int32_t node, b
         return "Node \"" + n.Name.str() + "\" would put both ends of pipe \"" + pipe.PipeName.str() +
                "\" on one point; the pipe is not changed";
     // The pipe with its new end must not close a loop of the flow direction.
-    if (auto loop = loopRefusal(upstream ? n.Name.str() : pipe.UpNodeName.str(),
+    const auto nodeId = static_cast<std::int32_t>(n.ID);
+    if (auto loop = loopRefusal(upstream ? nodeId : pipe.UpNodeIDno, upstream ? pipe.DwNodeIDno : nodeId,
+                                upstream ? n.Name.str() : pipe.UpNodeName.str(),
                                 upstream ? pipe.DwNodeName.str() : n.Name.str(), p))
         return loop;
     if (upstream) {

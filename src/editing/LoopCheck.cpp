@@ -1,6 +1,6 @@
 #include "editing/LoopCheck.h"
 
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 #include "model/Globals.h"
@@ -8,45 +8,52 @@
 
 namespace corvane::editing {
 
-std::optional<std::string> loopRefusal(const std::string& upNode, const std::string& dwNode, std::int32_t skipPipe) {
-    const std::string from = model::SortedNameList::foldCase(upNode);
-    const std::string to = model::SortedNameList::foldCase(dwNode);
-    if (from == to)
-        return "A pipe from node \"" + upNode + "\" to itself would be a loop; no pipe is made";
-    // The nodes by folded name, and the pipes leaving each.
+std::optional<std::string> loopRefusal(std::int32_t upId, std::int32_t dwId, const std::string& upName,
+                                       const std::string& dwName, std::int32_t skipPipe) {
+    if ((upId >= 0 && upId == dwId) || model::SortedNameList::foldCase(upName) == model::SortedNameList::foldCase(dwName))
+        return "A pipe from node \"" + upName + "\" to itself would be a loop; no pipe is made";
+    if (upId < 0 || dwId < 0) return std::nullopt; // an end without a node leads nowhere
     const auto& m = model::liveModel();
     const std::size_t pipes = std::min<std::size_t>(m.ProjectSetupRecord.nPipes, m.PipeLayout.size());
-    std::unordered_map<std::string, std::size_t> nodeOf;
-    std::vector<std::vector<std::size_t>> leaving;
-    auto node = [&](std::string_view name) {
-        const auto [it, added] = nodeOf.try_emplace(model::SortedNameList::foldCase(name), leaving.size());
-        if (added) leaving.emplace_back();
-        return it->second;
+    // The pipes leaving each node, by node number (counting sort).
+    std::int32_t maxId = std::max(upId, dwId);
+    for (std::size_t p = 0; p < pipes; ++p)
+        maxId = std::max({maxId, m.PipeLayout[p].UpNodeIDno, m.PipeLayout[p].DwNodeIDno});
+    const auto nodes = static_cast<std::size_t>(maxId) + 1;
+    std::vector<std::int32_t> first(nodes + 1, 0), downstream;
+    auto counted = [&](std::size_t p) {
+        const auto& pipe = m.PipeLayout[p];
+        return static_cast<std::int64_t>(p) != skipPipe && pipe.UpNodeIDno >= 0 && pipe.DwNodeIDno >= 0;
     };
-    std::vector<std::size_t> dwOf(pipes);
-    for (std::size_t p = 0; p < pipes; ++p) {
-        const std::size_t u = node(m.PipeLayout[p].UpNodeName.view());
-        dwOf[p] = node(m.PipeLayout[p].DwNodeName.view());
-        if (static_cast<std::int64_t>(p) != skipPipe) leaving[u].push_back(p);
+    for (std::size_t p = 0; p < pipes; ++p)
+        if (counted(p)) ++first[static_cast<std::size_t>(m.PipeLayout[p].UpNodeIDno) + 1];
+    for (std::size_t n = 0; n < nodes; ++n) first[n + 1] += first[n];
+    downstream.resize(static_cast<std::size_t>(first[nodes]));
+    {
+        std::vector<std::int32_t> fill(first.begin(), first.end() - 1);
+        for (std::size_t p = 0; p < pipes; ++p)
+            if (counted(p))
+                downstream[static_cast<std::size_t>(fill[static_cast<std::size_t>(m.PipeLayout[p].UpNodeIDno)]++)] =
+                    m.PipeLayout[p].DwNodeIDno;
     }
-    const auto start = nodeOf.find(to), goal = nodeOf.find(from);
-    if (start == nodeOf.end() || goal == nodeOf.end()) return std::nullopt;
     // Downstream from the new pipe's downstream node: reaching its upstream node closes the loop.
-    std::vector<char> seen(leaving.size(), 0);
-    std::vector<std::size_t> stack{start->second};
-    seen[start->second] = 1;
+    std::vector<char> seen(nodes, 0);
+    std::vector<std::int32_t> stack{dwId};
+    seen[static_cast<std::size_t>(dwId)] = 1;
     while (!stack.empty()) {
-        const std::size_t n = stack.back();
+        const auto n = static_cast<std::size_t>(stack.back());
         stack.pop_back();
-        if (n == goal->second)
-            return "A pipe from node \"" + upNode + "\" to node \"" + dwNode +
-                   "\" would close a loop: water from \"" + dwNode + "\" already flows to \"" + upNode +
+        if (static_cast<std::int32_t>(n) == upId)
+            return "A pipe from node \"" + upName + "\" to node \"" + dwName +
+                   "\" would close a loop: water from \"" + dwName + "\" already flows to \"" + upName +
                    "\". A network with a loop cannot be calculated; no pipe is made";
-        for (const std::size_t p : leaving[n])
-            if (!seen[dwOf[p]]) {
-                seen[dwOf[p]] = 1;
-                stack.push_back(dwOf[p]);
+        for (std::int32_t k = first[n]; k < first[n + 1]; ++k) {
+            const auto d = static_cast<std::size_t>(downstream[static_cast<std::size_t>(k)]);
+            if (!seen[d]) {
+                seen[d] = 1;
+                stack.push_back(static_cast<std::int32_t>(d));
             }
+        }
     }
     return std::nullopt;
 }
