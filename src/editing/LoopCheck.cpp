@@ -12,18 +12,18 @@ std::optional<std::string> loopRefusal(std::int32_t upId, std::int32_t dwId, con
                                        const std::string& dwName, std::int32_t skipPipe) {
     if ((upId >= 0 && upId == dwId) || model::SortedNameList::foldCase(upName) == model::SortedNameList::foldCase(dwName))
         return "A pipe from node \"" + upName + "\" to itself would be a loop; no pipe is made";
-    if (upId < 0 || dwId < 0) return std::nullopt; // an end without a node leads nowhere
+    // A node's number is its index in the node table; an end numbered
+    // outside it names no node and leads nowhere.
     const auto& m = model::liveModel();
+    const std::size_t nodes = m.NodeFixed.size();
+    auto isNode = [&](std::int32_t id) { return id >= 0 && static_cast<std::size_t>(id) < nodes; };
+    if (!isNode(upId) || !isNode(dwId)) return std::nullopt;
     const std::size_t pipes = std::min<std::size_t>(m.ProjectSetupRecord.nPipes, m.PipeLayout.size());
     // The pipes leaving each node, by node number (counting sort).
-    std::int32_t maxId = std::max(upId, dwId);
-    for (std::size_t p = 0; p < pipes; ++p)
-        maxId = std::max({maxId, m.PipeLayout[p].UpNodeIDno, m.PipeLayout[p].DwNodeIDno});
-    const auto nodes = static_cast<std::size_t>(maxId) + 1;
     std::vector<std::int32_t> first(nodes + 1, 0), downstream;
     auto counted = [&](std::size_t p) {
         const auto& pipe = m.PipeLayout[p];
-        return static_cast<std::int64_t>(p) != skipPipe && pipe.UpNodeIDno >= 0 && pipe.DwNodeIDno >= 0;
+        return static_cast<std::int64_t>(p) != skipPipe && isNode(pipe.UpNodeIDno) && isNode(pipe.DwNodeIDno);
     };
     for (std::size_t p = 0; p < pipes; ++p)
         if (counted(p)) ++first[static_cast<std::size_t>(m.PipeLayout[p].UpNodeIDno) + 1];
