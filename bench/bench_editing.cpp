@@ -408,9 +408,23 @@ void ModifiedMatter(benchmark::State& state) {
         benchmark::DoNotOptimize(editing::ModifyMatter(editing::liveExportSource(), ticks, values));
 }
 BENCHMARK(ModifiedMatter)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The pipes' ends named and numbered as their nodes (sizeNetwork leaves them
+// zero): the join and the connection walk the network by them to refuse a loop.
+void nameEnds() {
+    auto& m = model::liveModel();
+    for (std::size_t i = 0; i < m.ProjectSetupRecord.nPipes; ++i) {
+        auto& p = m.PipeLayout[i];
+        p.UpNodeName = m.NodeFixed[i].Name;
+        p.DwNodeName = m.NodeFixed[i + 1].Name;
+        p.UpNodeIDno = static_cast<std::int32_t>(i);
+        p.DwNodeIDno = static_cast<std::int32_t>(i + 1);
+    }
+}
+
 void JoinTwoPipes(benchmark::State& state) {
     sizeNetwork(100000, 1);
     layOut();
+    nameEnds();
     for (auto _ : state) benchmark::DoNotOptimize(editing::JoinPipes(1000, 50000, 0));
 }
 BENCHMARK(JoinTwoPipes)->Unit(benchmark::kMillisecond);
@@ -418,6 +432,7 @@ BENCHMARK(JoinTwoPipes)->Unit(benchmark::kMillisecond);
 void ConnectTwoNodes(benchmark::State& state) {
     sizeNetwork(100000, 1);
     layOut();
+    nameEnds();
     auto& nodes = model::liveModel().NodeFixed;
     nodes[70000].Y = 5; // off the chain's line
     for (auto _ : state) {

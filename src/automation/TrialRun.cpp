@@ -1,5 +1,7 @@
 #include "automation/TrialRun.h"
 
+#include <string>
+
 #include "engine/hydraulics/Restrictions.h"
 #include "engine/quality/RunDriver.h"
 #include "engine/quality/RunPreparation.h"
@@ -15,6 +17,11 @@ namespace {
 // was given, so each trial reloads them (and what the reload resets) before
 // it prepares the run.
 void prepareFromConvertedFlows(RunContext& run, EngineHost& host) {
+    if (const std::string refusal = circularFlowRefusal(); !refusal.empty()) {
+        host.error(refusal);
+        model::RunAborted = true;
+        return;
+    }
     project::Loadconvertedflow(host, host);
     PrepareRun(host);
     TemperatureConstants(run);

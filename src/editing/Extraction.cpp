@@ -130,10 +130,18 @@ bool extractFileApplies(std::size_t k, const ExtractionInput& in) {
 
 ExtractionInput readExtractionInput() {
     const auto& r = model::ProjectSetupRecord;
+    // The extraction copies lines of the network and flow text files; a
+    // project that names none has nothing to copy them from.
+    auto named = [](const base::ShortStr<255>& name, const char* kind) {
+        if (name.empty())
+            throw base::FileError(std::string("The ") + kind + " text file",
+                                  "the project names none; convert one into the project first");
+        return name.utf8();
+    };
     ExtractionInput in;
-    in.networkFile = r.NetworkFileName.utf8();
+    in.networkFile = named(r.NetworkFileName, "network");
     in.network = project::readInputLines(in.networkFile);
-    in.flow = project::readInputLines(r.FlowFileName.utf8());
+    in.flow = project::readInputLines(named(r.FlowFileName, "flow"));
     const std::string matter = r.MatterFileName.utf8();
     if (!matter.empty() && base::fileExists(matter)) in.matter = project::readInputLines(matter);
     const std::string restriction = r.RestrictionFileName.utf8();

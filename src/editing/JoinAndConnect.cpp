@@ -5,6 +5,7 @@
 #include "base/Cp1252.h"
 #include "base/Numbers.h"
 #include "editing/LayoutEdits.h"
+#include "editing/LoopCheck.h"
 #include "engine/quality/RunPreparation.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
@@ -172,6 +173,9 @@ bool setCell(PipeCells& c, std::string_view field, const std::string& value) {
 
 std::optional<std::string> buildJoinPipe(std::int32_t up, std::int32_t dw, std::uint8_t mode, PipeLayoutType& out) {
     if (!validPipe(up) || !validPipe(dw)) return std::string("Choose the upstream and the downstream pipe first");
+    if (up == dw)
+        return "Pipe \"" + pipeAt(up).PipeName.str() +
+               "\" is chosen as both the upstream and the downstream pipe: a pipe cannot be joined to itself";
     const PipeLayoutType& u = pipeAt(up);
     const PipeLayoutType& d = pipeAt(dw);
     PipeLayoutType p = clearedPipe();
@@ -188,6 +192,7 @@ std::optional<std::string> buildJoinPipe(std::int32_t up, std::int32_t dw, std::
     if (p.Length == 0)
         return "The chosen nodes \"" + p.UpNodeName.str() + "\" and \"" + p.DwNodeName.str() +
                "\" lie on one point: a connecting pipe would have no length";
+    if (auto loop = loopRefusal(p.UpNodeIDno, p.DwNodeIDno, p.UpNodeName.str(), p.DwNodeName.str())) return loop;
     p.Slope = (p.UpZ - p.DwZ) / p.Length;
     p.PipeName = MakeUniquePipeName(cut(p.UpNodeName.str() + "_" + p.DwNodeName.str()));
     p.PipeShape = u.PipeShape.view();
@@ -220,6 +225,8 @@ std::optional<std::string> connectJoinedPipe(PipeLayoutType p, const PipeCells& 
     if (auto e = readCell(c.kWet, p.k_wet)) return e;
     if (auto e = readCell(c.eqAlk, p.EqAlk)) return e;
     if (auto refusal = lengthRefusal(p.PipeName.str(), p.Length)) return refusal;
+    // The network may have changed since the pipe was built.
+    if (auto loop = loopRefusal(p.UpNodeIDno, p.DwNodeIDno, p.UpNodeName.str(), p.DwNodeName.str())) return loop;
     p.Slope = (p.UpZ - p.DwZ) / p.Length;
     // The kind choice sets both codes, so that the export writes the kind chosen.
     setKindItem(p, kindItem);
@@ -244,6 +251,11 @@ std::optional<std::string> SwapUpDwNodes(std::int32_t p) {
     if (!validPipe(p)) return std::string("Select the pipe to reverse in the pipe list");
     PipeLayoutType& pipe = pipeAt(p);
     if (pipe.Length == 0) return zeroLengthMessage(pipe.PipeName.str());
+    // Turned, the pipe runs from its downstream node to its upstream node: a
+    // loop when water from the upstream node reaches the downstream node
+    // another way.
+    if (auto loop = loopRefusal(pipe.DwNodeIDno, pipe.UpNodeIDno, pipe.DwNodeName.str(), pipe.UpNodeName.str(), p))
+        return loop;
     const std::string upName = pipe.UpNodeName.str();
     pipe.UpNodeName = pipe.DwNodeName.view();
     pipe.DwNodeName = upName;
@@ -430,6 +442,9 @@ std::optional<std::string> PopulateNewPipe(std::int32_t upNode, std::int32_t dwN
     const auto& nodes = model::liveModel().NodeFixed;
     const model::NodeFixedType& u = nodes[static_cast<std::size_t>(upNode)];
     const model::NodeFixedType& d = nodes[static_cast<std::size_t>(dwNode)];
+    if (auto loop = loopRefusal(static_cast<std::int32_t>(u.ID), static_cast<std::int32_t>(d.ID), u.Name.str(),
+                                d.Name.str()))
+        return loop;
     PipeLayoutType p = clearedPipe();
     p.PipeName = cut(u.Name.str() + "_" + d.Name.str());
     p.UpNodeName = u.Name.view();

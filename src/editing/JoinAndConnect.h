@@ -63,7 +63,8 @@ bool setCell(PipeCells& cells, std::string_view field, const std::string& value)
 // Builds the connecting pipe of JoinUpstreamPipe-like `up` and `dw` for
 // JoinMode `mode` (0 downstream node to upstream node, 1 downstream node to
 // downstream node) into `out`, from a cleared record. Refused when a pipe is
-// missing or the two chosen nodes coincide in plan.
+// missing, one pipe is chosen as both, the two chosen nodes coincide in plan,
+// or the connecting pipe would close a loop (LoopCheck.h).
 std::optional<std::string> buildJoinPipe(std::int32_t up, std::int32_t dw, std::uint8_t mode,
                                          model::PipeLayoutType& out);
 // Column 4 of the join grid for `pipe` (elevations 3 decimals, length 1,
@@ -77,7 +78,8 @@ std::optional<std::string> JoinPipes(std::int32_t up, std::int32_t dw, std::uint
 
 // ---- Reversing a pipe -----------------------------------------------------------------
 // Swaps the ends of pipe p, recomputes the slope and renames a pipe named
-// after its two nodes. Refused for a pipe of length 0.
+// after its two nodes. Refused for a pipe of length 0 and for a pipe whose
+// reversal would close a loop.
 std::optional<std::string> SwapUpDwNodes(std::int32_t p);
 
 // ---- Editing one pipe -----------------------------------------------------------------
@@ -125,8 +127,8 @@ std::vector<std::int32_t> MakeUpListOfPipes(std::int32_t node);
 std::vector<std::int32_t> MakeDwListOfPipes(std::int32_t node);
 // The new pipe from node `upNode` to node `dwNode`, its section and kind from
 // `sectionFrom` (a pipe index, -1 for the defaults "CIRC", 1 m, "Plastic",
-// DefaultRoughness, "G"). Refused for one node taken twice, a missing node or
-// two nodes at one point.
+// DefaultRoughness, "G"). Refused for one node taken twice, a missing node,
+// two nodes at one point, or a pipe that would close a loop.
 std::optional<std::string> PopulateNewPipe(std::int32_t upNode, std::int32_t dwNode, std::int32_t sectionFrom,
                                            model::PipeLayoutType& out);
 // Appends the new pipe with `cells` read over the built values and the kind

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/Numbers.h"
+#include "editing/LoopCheck.h"
 #include "engine/quality/NodeWater.h"
 #include "model/Globals.h"
 
@@ -193,6 +194,12 @@ std::optional<std::string> DoModifyPipeNode(std::int32_t p, std::int32_t node, b
     if (std::hypot(n.X - otherX, n.Y - otherY) == 0 || static_cast<std::int32_t>(n.ID) == otherId)
         return "Node \"" + n.Name.str() + "\" would put both ends of pipe \"" + pipe.PipeName.str() +
                "\" on one point; the pipe is not changed";
+    // The pipe with its new end must not close a loop of the flow direction.
+    const auto nodeId = static_cast<std::int32_t>(n.ID);
+    if (auto loop = loopRefusal(upstream ? nodeId : pipe.UpNodeIDno, upstream ? pipe.DwNodeIDno : nodeId,
+                                upstream ? n.Name.str() : pipe.UpNodeName.str(),
+                                upstream ? pipe.DwNodeName.str() : n.Name.str(), p))
+        return loop;
     if (upstream) {
         pipe.UpNodeName = n.Name;
         pipe.UpNodeIDno = static_cast<std::int32_t>(n.ID);
@@ -321,8 +328,27 @@ std::optional<std::string> InsertNodeIntoPipe(std::int32_t p, double cx, double 
     ModelData& m = model::liveModel();
     if (!validPipe(p)) return std::string("No pipe is picked to insert a node into");
     const model::PipeLayoutType pipe = m.PipeLayout[static_cast<std::size_t>(p)];
+    if (!std::isfinite(cx) || !std::isfinite(cy))
+        return std::string("The point picked to split a pipe has no finite coordinates; no node is inserted");
     const auto foot = perpendicularFoot(pipe.UpX, pipe.UpY, pipe.DwX, pipe.DwY, cx, cy);
     if (!foot) return "Pipe \"" + pipe.PipeName.str() + "\" has no length on the map; no node can be inserted into it";
+    // The node goes on the pipe: strictly between its ends, for a point
+    // picked near its line (no farther from it than the pipe is long, which
+    // any pick on the pipe's arrow is). A foot beyond an end would make a
+    // piece longer than the pipe and put an invert outside its profile.
+    const double planLength = std::hypot(pipe.DwX - pipe.UpX, pipe.DwY - pipe.UpY);
+    const double along = std::hypot(foot->x - pipe.UpX, foot->y - pipe.UpY);
+    const double fromLine = std::hypot(cx - foot->x, cy - foot->y);
+    if (!std::isfinite(foot->x) || !std::isfinite(foot->y) || !std::isfinite(fromLine) || !std::isfinite(planLength) ||
+        fromLine > planLength)
+        return "The point (" + base::formatShortest(cx) + ", " + base::formatShortest(cy) + ") is not on pipe \"" +
+               pipe.PipeName.str() + "\": it lies farther from the pipe's line than the pipe's length of " +
+               base::formatShortest(planLength) + " m; no node is inserted";
+    const bool beyondUp = (foot->x - pipe.UpX) * (pipe.DwX - pipe.UpX) + (foot->y - pipe.UpY) * (pipe.DwY - pipe.UpY) < 0;
+    if (beyondUp || along > planLength)
+        return "The point (" + base::formatShortest(cx) + ", " + base::formatShortest(cy) +
+               ") lies beyond the " + (beyondUp ? "upstream" : "downstream") + " end of pipe \"" +
+               pipe.PipeName.str() + "\"; a split node goes between the pipe's ends. No node is inserted";
     auto tooClose = [&](double x, double y) { return std::hypot(foot->x - x, foot->y - y) < kMinPieceLength; };
     if (tooClose(pipe.UpX, pipe.UpY) || tooClose(pipe.DwX, pipe.DwY))
         return "The new node would lie on an end of pipe \"" + pipe.PipeName.str() + "\"; no node is inserted";

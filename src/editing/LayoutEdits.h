@@ -40,7 +40,8 @@ std::optional<std::string> DeleteNodes(std::int32_t node);
 void removeNodeFromSplitList(const std::string& name);
 // Puts the upstream (or downstream) end of pipe p on node `node`, taking the
 // node's invert when `takeElevation`; length, slope and cells follow.
-// Refused when the pipe cannot take a new node or would get length 0.
+// Refused when the pipe cannot take a new node, would get length 0 or would
+// close a loop of the flow direction (LoopCheck.h).
 std::optional<std::string> DoModifyPipeNode(std::int32_t p, std::int32_t node, bool upstream, bool takeElevation);
 
 // ---- Flow loss -----------------------------------------------------------------------------
@@ -89,8 +90,10 @@ std::optional<PlanPoint> perpendicularFoot(double upX, double upY, double dwX, d
 enum class PipeLayer { None, Gravity, Force, Chamber };
 // Inserts a node into pipe p at the foot of the cursor (cx, cy), records it
 // in the split list and returns its name in `name`. Refused for a pipe of no
-// plan length and for a foot within 1 cm of the pipe's ends or of a node
-// inserted into it already.
+// plan length, for a cursor that is not finite or lies farther from the
+// pipe's line than the pipe's plan length, for a foot beyond either end, and
+// for a foot within 1 cm of the pipe's ends or of a node inserted into it
+// already.
 std::optional<std::string> InsertNodeIntoPipe(std::int32_t p, double cx, double cy, PipeLayer layer,
                                               std::int32_t arrowIndex, std::string& name);
 // Replaces every listed pipe by pieces chained from its upstream node through

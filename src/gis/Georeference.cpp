@@ -35,7 +35,7 @@ Ellipsoid makeWgs84() {
 }
 
 bool cellNumber(const std::string& cell, char sep, double& out, std::string& message) {
-    if (base::parseNumber(cell, sep, out))
+    if (base::parseNumber(cell, sep, out) && std::isfinite(out))
         return true;
     message = "'" + cell + "' is not a valid floating point value";
     return false;
@@ -52,6 +52,10 @@ void rotateAbout(double px, double py, double theta, double& x, double& y) {
 }
 
 } // namespace
+
+bool isLongLat(double lon, double lat) {
+    return std::isfinite(lon) && std::isfinite(lat) && std::fabs(lon) <= 180 && std::fabs(lat) <= 90;
+}
 
 const Ellipsoid& wgs84() {
     static const Ellipsoid kEllipsoid = makeWgs84();
@@ -111,6 +115,8 @@ std::string FindGenGISpar(const GeoreferenceCells& cells, char sep, TransformSta
     double x1 = 0, y1 = 0;
     if (!cellNumber(cells.nodes[0][0], sep, x1, message) || !cellNumber(cells.nodes[0][1], sep, y1, message))
         return message;
+    if (std::fabs(v[0]) > 180)
+        return "The central meridian " + cells.par[0] + " lies outside -180 to 180 degrees";
     const Ellipsoid& el = wgs84();
     state.TransHemisphere = cells.hemisphereItem == 0 ? u'N' : u'S';
     state.TransCentralMeridian = v[0];
@@ -137,6 +143,11 @@ void GetLongLatGIS(TransformState& state, double X, double Y) {
     x = state.TransPivotX + (x - state.TransPivotX) * state.TransScaling;
     y = state.TransPivotY + (y - state.TransPivotY) * state.TransScaling;
     inverseProjection(x, y, state.TransHemisphere, state.TransCentralMeridian, state.LongGIS, state.LatGIS);
+    if (!std::isfinite(state.LongGIS) || !std::isfinite(state.LatGIS))
+        throw GeoreferenceError("The georeference settings put the point (" + base::formatShortest(X) + ", " +
+                                base::formatShortest(Y) +
+                                ") on no place of the earth (its longitude or latitude is not a number): check the "
+                                "offsets, the rotation and the scaling. Nothing is written");
 }
 
 bool localFromLongLat(TransformState& state, double lon, double lat, double x0, double y0, double& x, double& y) {
@@ -180,6 +191,17 @@ CalibrationResult calibrate(const GeoreferenceCells& cells, char sep, model::Par
     const char16_t hemisphere = cells.hemisphereItem == 0 ? u'N' : u'S';
     const double x1 = node[0][0], y1 = node[0][1], lon1 = node[0][2], lat1 = node[0][3];
     const double x2 = node[1][0], y2 = node[1][1], lon2 = node[1][2], lat2 = node[1][3];
+    for (std::size_t k = 0; k < 2; ++k)
+        if (!isLongLat(node[k][2], node[k][3])) {
+            result.message = "Calibration node " + std::to_string(k + 1) + " has the longitude " + cells.nodes[k][2] +
+                             " and the latitude " + cells.nodes[k][3] +
+                             ": a longitude lies within -180 to 180 degrees, a latitude within -90 to 90";
+            return result;
+        }
+    if (!(radius > 0)) {
+        result.message = "The earth radius " + cells.par[5] + " must be above 0 m";
+        return result;
+    }
 
     const double localDistance = std::hypot(x1 - x2, y1 - y2);
     if (localDistance == 0) {
@@ -244,6 +266,16 @@ CalibrationResult calibrate(const GeoreferenceCells& cells, char sep, model::Par
     }
     theta = std::remainder(theta, 2 * kPi);
     const double rotationDeg = theta * 57.29577951308232;
+    for (const double v : {scaling, north, east, rotationDeg, lonC1, latC1, lonC2, latC2})
+        if (!std::isfinite(v)) {
+            result.message = "The calibration gives no finite transform for these two nodes";
+            return result;
+        }
+    if (!(scaling > 0)) {
+        result.message = "The calibration gives a scaling of " + base::formatShortest(scaling) +
+                         " for these two nodes: they lie at one place on the earth";
+        return result;
+    }
 
     record.NorthSouth = hemisphere;
     record.Node1x = x1;

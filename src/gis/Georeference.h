@@ -6,11 +6,25 @@
 // settings arrive as cell texts read with the locale's decimal separator, so
 // every function here works on texts and returns texts or a message.
 #include <array>
+#include <stdexcept>
 #include <string>
 
 #include "model/ParSetRecord.h"
 
 namespace corvane::gis {
+
+// A local point that the georeference settings put on no place of the earth
+// (a longitude or latitude that is not a finite number, as a scaling of
+// 1e308 gives). Its message names the point; layers and point tools refuse
+// to write such a position.
+class GeoreferenceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Whether a longitude and a latitude given by the user are a place: finite,
+// within -180..180 and -90..90 degrees.
+bool isLongLat(double lon, double lat);
 
 // The prepared transform; zero until FindGenGISpar fills it.
 struct TransformState {
@@ -62,14 +76,17 @@ void inverseProjection(double x, double y, char16_t hemisphere, double centralMe
 // Prepares `state` from the cells: hemisphere, rows 0..4 of the settings
 // grid, and the pivot from the first calibration row's x and y (the one the
 // next store puts into the record). Returns an empty text, or the message
-// naming the cell that is not a number; `state` is unchanged then.
+// naming the cell that is not a finite number or a central meridian outside
+// -180..180 degrees; `state` is unchanged then.
 std::string FindGenGISpar(const GeoreferenceCells& cells, char sep, TransformState& state);
 
-// Converts one local point; sets LongGIS and LatGIS only.
+// Converts one local point; sets LongGIS and LatGIS only. Throws
+// GeoreferenceError when either is not a finite number.
 void GetLongLatGIS(TransformState& state, double X, double Y);
 
 // Finds the local point that converts to (lon, lat), starting at (x0, y0),
 // by a chord iteration on unit steps in x and in y. False after 100 passes.
+// Throws GeoreferenceError as GetLongLatGIS.
 bool localFromLongLat(TransformState& state, double lon, double lat, double x0, double y0, double& x, double& y);
 
 // The outcome of a calibration: the message when it failed, else the new
@@ -83,7 +100,9 @@ struct CalibrationResult {
 // Calibrates on the two nodes of `cells`: central meridian, offsets, rotation
 // and scaling. All or nothing: on success the record takes the nodes, the
 // computed positions and every setting, and `rows` holds the grid texts; on
-// failure the record is untouched.
+// failure the record is untouched. Longitudes outside -180..180 degrees,
+// latitudes outside -90..90, an earth radius not above 0 and results that are
+// not finite numbers fail.
 CalibrationResult calibrate(const GeoreferenceCells& cells, char sep, model::ParSetRecordT& record);
 
 // The longest the rotation search runs before it gives up.

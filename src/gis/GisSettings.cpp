@@ -265,6 +265,9 @@ bool exportQgis(ExportRequest& request, char sep, base::MessageSink& sink, std::
     } catch (const base::FileError& e) {
         sink.error(e.what());
         return false;
+    } catch (const GeoreferenceError& e) {
+        sink.error(e.what()); // no layer is written
+        return false;
     }
     if (layers.empty()) {
         if (skipped.empty())
@@ -296,7 +299,12 @@ bool exportLineLayer(LineLayer kind, std::int32_t net, const GeoreferenceCells& 
     }
     std::vector<QgisLayer> layers;
     if (!writeDespiteUnsetGeoreference(state, sep, sink)) return false;
-    layers.push_back(buildLineLayer(file, pipes, state));
+    try {
+        layers.push_back(buildLineLayer(file, pipes, state));
+    } catch (const GeoreferenceError& e) {
+        sink.error(e.what());
+        return false;
+    }
     const std::string folder = layerFolder();
     if (!put(folder, layers, sink, written)) return false;
     doneMessage(folder, true, sink);
@@ -319,7 +327,13 @@ bool exportReleases(const ReleaseChoice& choice, const GeoreferenceCells& cells,
         sink.error(message);
         return false;
     }
-    std::vector<QgisLayer> layers = buildReleaseLayers(choice, values, sep, state);
+    std::vector<QgisLayer> layers;
+    try {
+        layers = buildReleaseLayers(choice, values, sep, state);
+    } catch (const GeoreferenceError& e) {
+        sink.error(e.what());
+        return false;
+    }
     if (layers.empty()) {
         sink.inform(kNothingChosenMessage);
         return false;

@@ -46,7 +46,11 @@ ToolText xyToLongLatText(const std::string& xyMemo, int xyItem, int llItem, cons
     TransformState state;
     if (std::string message = FindGenGISpar(cells, sep, state); !message.empty())
         return {false, message};
-    GetLongLatGIS(state, x, y);
+    try {
+        GetLongLatGIS(state, x, y);
+    } catch (const GeoreferenceError& e) {
+        return {false, e.what()};
+    }
     return {true, base::formatFixed(state.LongGIS, 9, sep) + pairSeparator(llItem, sep) +
                       base::formatFixed(state.LatGIS, 9, sep)};
 }
@@ -57,6 +61,8 @@ ToolText longLatToXyText(const std::string& llMemo, int xyItem, int llItem, cons
     double lon = 0, lat = 0;
     if (!splitPair(line, pairSeparator(llItem, sep), sep, lon, lat))
         return {false, line + " is not a valid x,y coordinate pair"};
+    if (!isLongLat(lon, lat))
+        return {false, line + " is no longitude within -180 to 180 degrees and latitude within -90 to 90"};
     TransformState state;
     if (std::string message = FindGenGISpar(cells, sep, state); !message.empty())
         return {false, message};
@@ -69,8 +75,12 @@ ToolText longLatToXyText(const std::string& llMemo, int xyItem, int llItem, cons
         y0 += model::NodeFixed[i].Y;
     }
     double x = 0, y = 0;
-    if (!localFromLongLat(state, lon, lat, x0 / static_cast<double>(n), y0 / static_cast<double>(n), x, y))
-        return {false, "Finding (x,y) of " + line + " did not iterate"};
+    try {
+        if (!localFromLongLat(state, lon, lat, x0 / static_cast<double>(n), y0 / static_cast<double>(n), x, y))
+            return {false, "Finding (x,y) of " + line + " did not iterate"};
+    } catch (const GeoreferenceError& e) {
+        return {false, e.what()};
+    }
     return {true, base::formatFixed(x, 2, sep) + pairSeparator(xyItem, sep) + base::formatFixed(y, 2, sep)};
 }
 

@@ -536,6 +536,13 @@ bool Loadconvertedflow(base::MessageSink& sink, LoaderUi& ui) {
         ui.processPendingEvents();
     }
 
+    if (r.FlowRecordFile.empty() || r.PipeVarRecordFile.empty()) {
+        sink.error(std::string(kNoConvertedFlowMessage));
+        model::FlowLoaded = false;
+        model::RunAborted = true;
+        ui.setMainProgressText("");
+        return false;
+    }
     FlowFiles files;
     try {
         files = readFlowFiles();

@@ -174,6 +174,7 @@ bool Loadconvertednetwork(base::MessageSink& sink, LoaderUi& ui);
 // the flow-log names, sets FlowLoaded and rewrites the project file. A record
 // whose step lies beyond nSteps raises nSteps and switches flow variation on.
 // A record whose pipe index is not below nPipes is refused as a changed format.
+// A project that names no converted flow files gets kNoConvertedFlowMessage.
 bool Loadconvertedflow(base::MessageSink& sink, LoaderUi& ui);
 
 // LoadConvertedDosing: the dosing plan (text) into DosingPoints, and
@@ -205,6 +206,10 @@ inline constexpr std::string_view kProjectWriteMessage = "Error writing the flow
 inline constexpr std::string_view kNoNetworkForFlowMessage = "You must load a network file before loading a flow file";
 inline constexpr std::string_view kFlowReadMessage =
     "The format of the flow file has changed. You must re-build the project.";
+// A project whose flow was never converted names no flow record files: there
+// is nothing to read, and nothing whose format changed.
+inline constexpr std::string_view kNoConvertedFlowMessage =
+    "The project has no converted flow: convert a flow file into it first";
 inline constexpr std::string_view kNodeFixedReadMessage =
     "The format of the Node File has changed. You must re-build the project.";
 inline constexpr std::string_view kNodeVariedReadMessage =

@@ -201,6 +201,14 @@ BriskoExportResult exportBriskoNets(const BriskoExportRequest& request) {
     }
     if (model::structureEdited() && !request.nets.empty())
         throw VentInputError("The network structure is edited: run the model again before exporting to Brisko");
+    // A step range that holds none of the project's steps would export nothing.
+    if (const auto& r = model::ProjectSetupRecord; r.FlowVariation && !request.nets.empty()) {
+        const long long last = static_cast<long long>(std::max<std::uint32_t>(r.nSteps, 1)) - 1;
+        if (request.fromStep > request.toStep || request.toStep < 0 || request.fromStep > last)
+            throw VentInputError("The time steps " + std::to_string(request.fromStep) + " to " +
+                                 std::to_string(request.toStep) + " hold none of the project's time steps 0 to " +
+                                 std::to_string(last) + "; nothing was exported");
+    }
     // A copy of the nets: nothing the window does meanwhile can change them.
     const std::vector<std::int32_t> netOfPipe = map::BriskoNetOfPipe;
     const std::size_t pipes = std::min(pipeCount(), netOfPipe.size());

@@ -62,7 +62,8 @@ struct BriskoExportResult {
 };
 // ExportNetBitBtnClick without the window. Refuses (VentInputError, nothing
 // written) a factor that is no number or not above 0, a structure edited since
-// the run and nets that are not built. Files are written whole; the run
+// the run, nets that are not built and, in a flow-variation project, a step
+// range that holds none of its steps. Files are written whole; the run
 // register is read once and written once (also when a later file fails); the
 // project file is rewritten at the end. Throws base::FileError.
 BriskoExportResult exportBriskoNets(const BriskoExportRequest& request);

@@ -61,16 +61,32 @@ public:
         const std::size_t end = lf == std::string_view::npos ? m_text.size() : lf;
         line = m_text.substr(m_at, end - m_at);
         m_at = end + 1;
+        m_ended = lf != std::string_view::npos;
         ++m_line;
         return true;
     }
     std::size_t line() const { return m_line; }
+    // Whether the line last read ended in a line end (the last line of a
+    // file may stop without one).
+    bool ended() const { return m_ended; }
 
 private:
     std::string_view m_text;
     std::size_t m_at = 0;
     std::size_t m_line = 0;
+    bool m_ended = false;
 };
+
+// The 1-based line of the first carriage return that ends no CR LF pair:
+// Brisko writes lines ending in LF or CR LF, so a lone CR means the file is
+// not its text (lines ended by CR alone would read as one heading line and
+// no rows). 0 when there is none.
+std::size_t loneCarriageReturnLine(std::string_view text) {
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        if (at + 1 >= text.size() || text[at + 1] != '\n')
+            return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    return 0;
+}
 
 // The key under which a name is looked up: commas as points (as the export
 // writes names), case folded.
@@ -83,6 +99,14 @@ std::string nameKey(std::string_view name) {
 } // namespace
 
 std::vector<BriskoOutputRow> readBriskoOutput(std::string_view text, const std::string& fileName) {
+    // A lone CR at the very end is a line end cut in half: the last line is
+    // judged below like any line that stops without its line end.
+    std::string_view body = text;
+    if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+    if (const std::size_t at = loneCarriageReturnLine(body); at > 0)
+        throw VentInputError(fileName + ":" + std::to_string(at) +
+                             ": a line ends in a carriage return alone; Brisko's output has lines ending in LF or "
+                             "CR LF. Nothing of the file is loaded");
     LineReader lines(text);
     std::string_view line;
     std::vector<std::string_view> cells;
@@ -103,6 +127,26 @@ std::vector<BriskoOutputRow> readBriskoOutput(std::string_view text, const std::
     for (std::size_t h = 0; h < found.size(); ++h)
         if (!found[h]) throw VentInputError(fileName + kMissingHeadingTexts[h]);
 
+    // Every row reaches the last column read, and that column's cell is
+    // closed by a TAB or a line end: a row with fewer cells, or a last line
+    // that stops inside a cell that is read, was cut short (a Brisko stopped
+    // while writing, a disk that filled up) and would store parts of numbers.
+    std::size_t cellsNeeded = 0, lastRead = 0;
+    for (std::size_t h = 0; h < column.size(); ++h)
+        if (column[h] + 1 > cellsNeeded) {
+            cellsNeeded = column[h] + 1;
+            lastRead = h;
+        }
+    auto checkWhole = [&](std::size_t at) {
+        if (cells.size() < cellsNeeded)
+            throw VentInputError(fileName + ":" + std::to_string(at) + ": the row has " + std::to_string(cells.size()) +
+                                 " cells where the headings need " + std::to_string(cellsNeeded) +
+                                 "; the row is cut short. Nothing of the file is loaded");
+        if (!lines.ended() && cells.size() == cellsNeeded)
+            throw VentInputError(fileName + ":" + std::to_string(at) + ": the last line stops inside its " +
+                                 kBriskoOutputHeadings[lastRead] +
+                                 " cell without a line end; the file is cut short. Nothing of the file is loaded");
+    };
     auto cellOf = [&](std::size_t h) -> std::string_view { return column[h] < cells.size() ? cells[column[h]] : ""; };
     auto number = [&](std::size_t h, std::optional<double>& out) {
         const std::string_view cell = cellOf(h);
@@ -120,6 +164,7 @@ std::vector<BriskoOutputRow> readBriskoOutput(std::string_view text, const std::
     while (lines.next(line)) {
         splitCells(line, cells);
         if (cells.size() == 1 && cells[0].empty()) continue; // a blank line
+        checkWhole(lines.line());
         BriskoOutputRow row;
         row.line = lines.line();
         row.pipe = std::string(cellOf(0));
@@ -141,13 +186,19 @@ std::vector<BriskoOutputRow> readBriskoOutput(std::string_view text, const std::
                 throw VentInputError(fileName + ":" + std::to_string(at) +
                                      ": the drop structure's drop row is missing");
             splitCells(line, cells);
+            checkWhole(lines.line());
             row.dsNode = std::string(cellOf(2));
             if (!lines.next(line))
                 throw VentInputError(fileName + ":" + std::to_string(at) +
                                      ": the drop structure's air return row is missing");
+            splitCells(line, cells);
+            checkWhole(lines.line());
         }
         rows.push_back(std::move(row));
     }
+    if (rows.empty())
+        throw VentInputError(fileName + ":" + std::to_string(lines.line()) +
+                             ": the file has its headings but no rows. Nothing of the file is loaded");
     return rows;
 }
 

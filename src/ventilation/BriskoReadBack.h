@@ -34,8 +34,11 @@ struct BriskoOutputRow {
 
 // Reads the text of one output file (`fileName` without folder, for the
 // messages). Throws VentInputError with the window's message for a missing
-// heading, or "file:line: problem" for a cell that is no number or a drop
-// structure cut short; nothing is read then. Numbers take "." or ",".
+// heading, or "file:line: problem" for a cell that is no number, a drop
+// structure cut short, a row with fewer cells than the columns read need, a
+// last line that stops inside a cell that is read (no line end after it), a
+// carriage return that ends no CR LF, or a file without rows; nothing is
+// read then. Numbers take "." or ",".
 std::vector<BriskoOutputRow> readBriskoOutput(std::string_view text, const std::string& fileName);
 
 // The time step of a file: the whole number between "_dt_" and ".txt" of its

@@ -87,6 +87,8 @@ TEST(EditCommand, LayoutWordsSplitMoveAndChangeNodes) {
         {"change-node P10 N7 down", "on one point"},
         {"change-node P1 N3 up", "give no position to change a node of"},
         {"split P1 0 5", "would lie on an end of pipe \"P1\""},
+        {"split P1 -50 0", "lies beyond the upstream end of pipe \"P1\""},
+        {"split P1 1e308 1e308", "is not on pipe \"P1\""},
         {"size-force-mains 0", "The flow velocity must be greater than 0 m/s"},
         {"change-node P1 N3 sideways", "needs PIPE NODE up|down"},
     };

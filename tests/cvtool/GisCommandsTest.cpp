@@ -122,3 +122,46 @@ TEST_F(GisCommands, ResultLayersMarkedPipesAndReleases) {
 }
 
 } // namespace
+
+namespace {
+
+// Settings and inputs that put the network on no place of the earth, or name
+// a place that is none: each refused with its message, no layer written.
+TEST_F(GisCommands, PlacesThatAreNoneAreRefused) {
+    const std::string pam = dir.file("huge.pam");
+    corvane::base::writeFileAtomic(pam, "ini=NorthSouth\tN\r\nini=Central Meridian\t12\r\nini=Northing\t6200000\r\n"
+                                        "ini=Easting\t700000\r\nini=Roation\t0\r\nini=Scaling\t1e308\r\n"
+                                        "ini=Node1x\t0\r\nini=Node1y\t0\r\n");
+    const std::string meridian = dir.file("meridian.pam");
+    corvane::base::writeFileAtomic(meridian, "ini=NorthSouth\tN\r\nini=Central Meridian\t400\r\nini=Northing\t0\r\n"
+                                             "ini=Easting\t0\r\nini=Roation\t0\r\nini=Scaling\t1\r\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        // Before: "NAN NAN", exit 0.
+        {{"gis", "point", project, "1e308", "1e308"}, "on no place of the earth"},
+        {{"gis", "point", project, "100", "0", "--pam", pam}, "The georeference settings put the point (100, 0) on no place"},
+        // Before: POINT(NAN NAN) for every node and "Export files created".
+        {{"gis", "export", project, "--layers", "3", "--pam", pam}, "on no place of the earth"},
+        {{"gis", "point", project, "0", "0", "--pam", meridian}, "The central meridian 400 lies outside -180 to 180"},
+        // Before: accepted.
+        {{"gis", "calibrate", project, "0", "0", "400", "56", "0", "1000", "12.301", "56.009"},
+         "Calibration node 1 has the longitude 400 and the latitude 56"},
+        {{"gis", "calibrate", project, "0", "0", "12.3", "56", "0", "1000", "12.301", "95"},
+         "Calibration node 2 has the longitude 12.301 and the latitude 95"},
+        {{"gis", "calibrate", project, "0", "0", "12.3", "56", "0", "1000", "12.301", "56.009", "--radius", "0"},
+         "The earth radius 0 must be above 0 m"},
+        {{"gis", "xy", project, "200", "56"}, "is no longitude within -180 to 180 degrees"},
+    };
+    const std::filesystem::path folder = std::filesystem::path(dir.file("links.txt")).parent_path() / "QGIS data files";
+    for (const auto& c : cases) {
+        const ToolRun r = run(c.args, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[1] << ": " << r.err;
+        EXPECT_EQ(r.out.find("NAN"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("Export files created"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "QGIS_Nodes_All.txt"));
+}
+
+} // namespace

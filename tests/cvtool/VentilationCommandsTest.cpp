@@ -190,3 +190,22 @@ TEST_F(VentCommands, DumpBksRefusesADamagedRegister) {
 }
 
 } // namespace
+
+// Step ranges that hold none of the 24 steps of a flow-variation project
+// exported nothing and exited 0: each is refused, no input file is written.
+TEST(VentExport, AStepRangeWithoutStepsIsRefused) {
+    TempDir dir;
+    const std::string project = corvane::testing::convertFixtureProject(dir, "flow/diurnal24.txt", true);
+    ASSERT_EQ(runCvtool({"vent", "show", project, "--home", dir.file("home")}).code, 0);
+    const struct {
+        const char* steps;
+        const char* message;
+    } cases[] = {{"5:2", "The time steps 5 to 2 hold none of the project's time steps 0 to 23; nothing was exported"},
+                 {"24:30", "The time steps 24 to 30 hold none of the project's time steps 0 to 23"}};
+    for (const auto& c : cases) {
+        const ToolRun r = runCvtool({"vent", "export", project, "--nets", "2", "--steps", c.steps});
+        EXPECT_EQ(r.code, 1) << c.steps;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("home") + "/zol_model/input")) << c.steps;
+    }
+}

@@ -3,6 +3,7 @@
 // nodes and the smoothing of a flow-path stretch.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -428,6 +429,55 @@ TEST(SmoothPipes, PutsTheStretchOnOneLine) {
     pipe(1).Length = 0;
     EXPECT_EQ(SmoothPipes(path, 0, 2), std::string(kNoSmoothLengthMessage));
     for (std::size_t i = 2; i < before.size(); ++i) EXPECT_EQ(pipe(i).UpZ, before[i].UpZ);
+}
+
+// Edits that would close a loop in the flow direction on the chain
+// N0 -> N1 -> N2 -> N3 -> N4 (pipes P0..P3): each refused, nothing added or
+// turned, and the network still orders every pipe.
+struct LoopEdit {
+    const char* what;
+    std::function<std::optional<std::string>()> edit;
+    std::string message;
+};
+class LoopClosingEdit : public ::testing::TestWithParam<LoopEdit> {};
+
+TEST_P(LoopClosingEdit, IsRefused) {
+    buildPlacedChain(4);
+    // A bypass from N0 to N2 closes no loop.
+    ASSERT_FALSE(CreateNewPipe(0, 2, editCellsOf(pipe(0)), 0));
+    const auto before = std::vector<PipeLayoutType>(liveModel().PipeLayout.begin(), liveModel().PipeLayout.begin() + 5);
+    const auto refusal = GetParam().edit();
+    ASSERT_TRUE(refusal) << GetParam().what;
+    EXPECT_NE(refusal->find(GetParam().message), std::string::npos) << *refusal;
+    ASSERT_EQ(liveModel().ProjectSetupRecord.nPipes, 5u);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(std::memcmp(&before[i], &pipe(i), sizeof(PipeLayoutType)), 0) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoopClosingEdit,
+    ::testing::Values(
+        LoopEdit{"join a pipe to itself", [] { return JoinPipes(2, 2, 0); }, "a pipe cannot be joined to itself"},
+        LoopEdit{"join the outfall's pipe to the top pipe", [] { return JoinPipes(3, 0, 0); },
+                 "A pipe from node \"N4\" to node \"N0\" would close a loop"},
+        LoopEdit{"join downstream end to downstream end", [] { return JoinPipes(3, 1, 1); },
+                 "A pipe from node \"N4\" to node \"N2\" would close a loop"},
+        LoopEdit{"connect the outfall to the top node",
+                 [] { return CreateNewPipe(4, 0, editCellsOf(pipe(0)), 0); }, "would close a loop"},
+        LoopEdit{"connect back up the chain",
+                 [] {
+                     PipeLayoutType built;
+                     return PopulateNewPipe(3, 1, -1, built);
+                 },
+                 "water from \"N1\" already flows to \"N3\""},
+        LoopEdit{"reverse the bypass", [] { return SwapUpDwNodes(4); },
+                 "A pipe from node \"N2\" to node \"N0\" would close a loop"}));
+
+TEST(LoopCheck, ShortcutsAndReversalsWithoutALoopAreMade) {
+    buildPlacedChain(4);
+    EXPECT_FALSE(CreateNewPipe(0, 4, editCellsOf(pipe(0)), 0)); // a shortcut downstream
+    EXPECT_FALSE(SwapUpDwNodes(3));                              // the outfall pipe turned: two outfalls
+    EXPECT_FALSE(JoinPipes(0, 2, 0));                            // N1 to N2 beside P1
 }
 
 } // namespace

@@ -251,6 +251,18 @@ TEST(LayoutEdits, ChangePipeNodeEitherEnd) {
     EXPECT_TRUE(DoModifyPipeNode(3, 0, false, true));
 }
 
+TEST(LayoutEdits, ANodeChangeThatWouldCloseALoopIsRefused) {
+    std::mt19937 rng(7);
+    buildPlanNetwork(3, 1, rng); // N0 -> N1 -> N2 -> N3
+    const auto before = liveModel().PipeLayout[2];
+    const auto refusal = DoModifyPipeNode(2, 0, false, true); // P2 ending at the top node
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("A pipe from node \"N2\" to node \"N0\" would close a loop"), std::string::npos)
+        << *refusal;
+    EXPECT_EQ(std::memcmp(&before, &liveModel().PipeLayout[2], sizeof before), 0);
+    EXPECT_FALSE(DoModifyPipeNode(2, 1, true, true)); // P2 starting higher up: no loop
+}
+
 TEST(LayoutEdits, InsertionRefusalsAndNodeDeletionBeforeTheSplit) {
     std::mt19937 rng(3);
     buildPlanNetwork(3, 1, rng);
@@ -284,6 +296,53 @@ TEST(LayoutEdits, InsertionRefusalsAndNodeDeletionBeforeTheSplit) {
     m.PipeLayout[0].DwX = m.PipeLayout[0].UpX;
     m.PipeLayout[0].DwY = m.PipeLayout[0].UpY;
     EXPECT_TRUE(InsertNodeIntoPipe(0, 1, 1, PipeLayer::Gravity, 0, name));
+}
+
+// Split points that are not on the pipe: each refused with its reason, no
+// node added, the split list untouched. Pipe 0 runs from (0, 0) to (100, 0).
+struct OffPipePoint {
+    const char* what;
+    double x, y;
+    std::string message;
+};
+class OffPipeSplitPoint : public ::testing::TestWithParam<OffPipePoint> {};
+
+TEST_P(OffPipeSplitPoint, IsRefusedAndNothingIsAdded) {
+    testing::buildChainNetwork(2, 1);
+    auto& m = liveModel();
+    auto& p = m.PipeLayout[0];
+    p.UpX = 0, p.UpY = 0, p.DwX = 100, p.DwY = 0, p.Length = 100;
+    PipesToSplit.clear();
+    const std::size_t nodes = m.NodeFixed.size();
+    std::string name;
+    const auto refusal = InsertNodeIntoPipe(0, GetParam().x, GetParam().y, PipeLayer::Gravity, 0, name);
+    ASSERT_TRUE(refusal) << GetParam().what;
+    EXPECT_NE(refusal->find(GetParam().message), std::string::npos) << *refusal;
+    EXPECT_EQ(m.NodeFixed.size(), nodes);
+    EXPECT_TRUE(PipesToSplit.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OffPipeSplitPoint,
+    ::testing::Values(
+        // Before: halves of 50 m and 150 m, the new node's invert above the upstream end.
+        OffPipePoint{"beyond the upstream end", -50, 0, "lies beyond the upstream end of pipe"},
+        OffPipePoint{"beyond the downstream end", 150, 0, "lies beyond the downstream end of pipe"},
+        // Before: a node at (inf, nan), exported as INF and NAN lengths the conversion dropped.
+        OffPipePoint{"huge", 1e308, 1e308, "farther from the pipe's line than the pipe's length of 100 m"},
+        OffPipePoint{"far off the line", 50, 101, "farther from the pipe's line"},
+        OffPipePoint{"not a number", std::nan(""), 0, "has no finite coordinates"},
+        OffPipePoint{"infinite", 50, INFINITY, "has no finite coordinates"}));
+
+TEST(LayoutEdits, APointNearThePipeSplitsItAtItsFoot) {
+    testing::buildChainNetwork(2, 1);
+    auto& p = liveModel().PipeLayout[0];
+    p.UpX = 0, p.UpY = 0, p.DwX = 100, p.DwY = 0, p.Length = 100;
+    PipesToSplit.clear();
+    std::string name;
+    ASSERT_FALSE(InsertNodeIntoPipe(0, 30, 100, PipeLayer::Gravity, 0, name)); // as far as the pipe is long
+    EXPECT_EQ(liveModel().NodeFixed.back().X, 30);
+    EXPECT_EQ(liveModel().NodeFixed.back().Y, 0);
 }
 
 TEST(LayoutEdits, AFailedSplitKeepsTheSplitList) {
@@ -326,7 +385,7 @@ TEST_P(RandomSplits, PiecesRunAlongThePipeInPositionOrder) {
             std::vector<double> at; // fractions along
         };
         std::map<std::string, Original> originals;
-        std::uniform_real_distribution<double> fraction(0.05, 0.95), offset(-20, 20);
+        std::uniform_real_distribution<double> fraction(0.05, 0.95), offset(-0.9, 0.9);
         std::size_t inserted = 0;
         for (const std::int32_t c : chosen) {
             Original o{m.PipeLayout[static_cast<std::size_t>(c)], {}};
@@ -337,7 +396,8 @@ TEST_P(RandomSplits, PiecesRunAlongThePipeInPositionOrder) {
             const auto& p = o.pipe;
             const double ex = (p.DwX - p.UpX), ey = (p.DwY - p.UpY), lp = std::hypot(ex, ey);
             for (const double f : o.at) {
-                const double side = offset(rng);
+                // Beside the pipe, no farther from it than it is long (as a pick on its arrow is).
+                const double side = offset(rng) * lp;
                 std::string name;
                 if (InsertNodeIntoPipe(c, p.UpX + f * ex - side * ey / lp, p.UpY + f * ey + side * ex / lp,
                                        PipeLayer::Gravity, c, name))

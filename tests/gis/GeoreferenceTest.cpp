@@ -166,6 +166,10 @@ TEST(CalibrationRules, RefusalsLeaveTheRecordUntouched) {
         {{"5", "5", "12", "56"}, {"5", "5", "12.1", "56.1"}, "same (x,y)"},
         {{"0", "0", "12", "56"}, {"0", "900", "12", "56.1"}, "same longitude"},
         {{"0", "0", "12", "56"}, {"0", "900", "x", "56.1"}, "'x'"},
+        // Places that are none on the earth.
+        {{"0", "0", "400", "56"}, {"0", "900", "12", "56.1"}, "Calibration node 1 has the longitude 400"},
+        {{"0", "0", "12", "56"}, {"0", "900", "12.1", "-91"}, "Calibration node 2 has the longitude 12.1 and the latitude -91"},
+        {{"0", "0", "12", "56"}, {"0", "900", "12.1", "1e999"}, "'1e999' is not a valid floating point value"},
     };
     for (const Case& c : cases) {
         GeoreferenceCells cells = cellsFor(0, 0, 0, 0, 0, 1);
@@ -179,6 +183,25 @@ TEST(CalibrationRules, RefusalsLeaveTheRecordUntouched) {
         EXPECT_EQ(record.Scaling, 7);
         EXPECT_EQ(record.Node1x, 0);
     }
+}
+
+// Settings that put points on no place: refused when prepared, or when a
+// point converts to a longitude or latitude that is not a number.
+TEST(Transform, NoPlaceOnTheEarthIsRefused) {
+    TransformState state;
+    EXPECT_EQ(FindGenGISpar(cellsFor(0, 400, 0, 500000, 0, 1), '.', state),
+              "The central meridian 400 lies outside -180 to 180 degrees");
+    GeoreferenceCells infinite = cellsFor(0, 12, 0, 500000, 0, 1);
+    infinite.par[4] = "1e999";
+    EXPECT_EQ(FindGenGISpar(infinite, '.', state), "'1e999' is not a valid floating point value");
+    ASSERT_EQ(FindGenGISpar(cellsFor(0, 12, 6200000, 700000, 0, 1e308), '.', state), "");
+    GetLongLatGIS(state, 0, 0); // the pivot itself stays where it is
+    EXPECT_TRUE(std::isfinite(state.LongGIS));
+    EXPECT_THROW(GetLongLatGIS(state, 100, 0), GeoreferenceError);
+    EXPECT_THROW(GetLongLatGIS(state, 1e308, 1e308), GeoreferenceError);
+    EXPECT_TRUE(isLongLat(-180, 90));
+    EXPECT_FALSE(isLongLat(180.5, 0));
+    EXPECT_FALSE(isLongLat(0, std::nan("")));
 }
 
 TEST(CalibrationRules, OffsetSearchThatNeverSettlesFailsWholly) {

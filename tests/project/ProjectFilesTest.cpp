@@ -276,6 +276,21 @@ TEST_F(Loaders, TheFlowLoaderPutsEachStateInItsSlot) {
     }
 }
 
+// A project whose flow was never converted names no flow files: the loader
+// says so, instead of a changed format of a file without a name.
+TEST_F(Loaders, AProjectWithoutConvertedFlowIsToldSo) {
+    ProjectSetupRecord.FlowRecordFile.assignUtf8("");
+    ProjectSetupRecord.PipeVarRecordFile.assignUtf8("");
+    model::FlowLoaded = true;
+    model::RunAborted = false;
+    sink.clear();
+    EXPECT_FALSE(project::Loadconvertedflow(sink, loaderUi));
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, project::kNoConvertedFlowMessage);
+    EXPECT_FALSE(model::FlowLoaded);
+    EXPECT_TRUE(model::RunAborted);
+}
+
 TEST_F(Loaders, AFlowFileOfAnotherFormatIsRefused) {
     struct Case {
         const char* name;

@@ -35,29 +35,80 @@ TEST_P(MissingHeading, IsReportedFirstWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(EachHeading, MissingHeading, ::testing::Range<std::size_t>(0, 9));
 
 TEST(BriskoOutput, HeadingsMatchWithoutCaseWithinTheFirst34Cells) {
-    EXPECT_EQ(refusal("ASSET_ID\tUs_Node_Id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\n"), "");
+    EXPECT_EQ(refusal("ASSET_ID\tUs_Node_Id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\nP1\tN1\tN2\t1\t2\t3\t4\t5\t6\n"), "");
     EXPECT_NE(refusal(" asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\n").find("\"asset_id\""),
               std::string::npos);
     std::string late;
     for (int c = 0; c < 34; ++c) late += "x\t";
     late += kHeads;
     EXPECT_NE(refusal(late).find("is missing the pipe name column"), std::string::npos);
-    EXPECT_TRUE(readBriskoOutput(kHeads, "f.txt").empty());
 }
 
 TEST(BriskoOutput, CellsAreNumbersWithEitherSeparatorOrEmpty) {
     const auto rows = readBriskoOutput(
-        kHeads + "P1.2\tN1\tN2\t\t0,5\t1.5e-3\t101324\t101323,5\t0.0001\r\nP3\tN2\r\n", "f.txt");
+        kHeads + "P1.2\tN1\tN2\t\t0,5\t1.5e-3\t101324\t101323,5\t0.0001\r\nP3\tN2\t\t\t\t\t\t\t\r\n", "f.txt");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].pipe, "P1.2");
     EXPECT_FALSE(rows[0].q_pipe);
     EXPECT_DOUBLE_EQ(*rows[0].u, 0.5);
     EXPECT_DOUBLE_EQ(*rows[0].q_vent, 1.5e-3);
     EXPECT_DOUBLE_EQ(*rows[0].p_dn, 101323.5);
-    // A short row: what it lacks is not given (nothing taken from the row before).
+    // A row of empty cells: what it lacks is not given (nothing taken from the row before).
     EXPECT_EQ(rows[1].dsNode, "");
     EXPECT_FALSE(rows[1].u);
     EXPECT_EQ(refusal(kHeads + "P1\tN1\tN2\tabc\t1\t1\t1\t1\t1\n"), "f.txt:2: the q_pipe cell \"abc\" is no number");
+}
+
+// Files that are not whole: each is refused, naming the file and the line,
+// and nothing of it is read.
+struct DamagedOutput {
+    const char* what;
+    std::string text;
+    std::string message;
+};
+class DamagedBriskoOutput : public ::testing::TestWithParam<DamagedOutput> {};
+
+TEST_P(DamagedBriskoOutput, IsRefusedNamingFileAndLine) {
+    EXPECT_EQ(refusal(GetParam().text), GetParam().message) << GetParam().what;
+}
+
+const std::string kRow = "P5\tN5\tN6\t0.5\t1\t0.1\t101320\t101319.5\t0.0005";
+const std::string kStandInHeads = "asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\tnote\n";
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedBriskoOutput,
+    ::testing::Values(
+        // Cut inside the last row's p_dn: N6 would get 101 Pa for 101319.5.
+        DamagedOutput{"cut in the last row", kStandInHeads + kRow + "\tstand-in\n" + "P6\tN6\tN7\t0.5\t1\t0.1\t101320\t101",
+                      "f.txt:3: the row has 8 cells where the headings need 9; the row is cut short. Nothing of the "
+                      "file is loaded"},
+        DamagedOutput{"cut in the last read cell", kHeads + kRow + "\n" + "P6\tN6\tN7\t0.5\t1\t0.1\t101320\t101319.5\t0.00",
+                      "f.txt:3: the last line stops inside its u_err cell without a line end; the file is cut short. "
+                      "Nothing of the file is loaded"},
+        DamagedOutput{"cut after a lone CR", kHeads + kRow + "\r",
+                      "f.txt:2: the last line stops inside its u_err cell without a line end; the file is cut short. "
+                      "Nothing of the file is loaded"},
+        DamagedOutput{"headings only", kHeads,
+                      "f.txt:1: the file has its headings but no rows. Nothing of the file is loaded"},
+        DamagedOutput{"headings and blank lines", kHeads + "\r\n\n",
+                      "f.txt:3: the file has its headings but no rows. Nothing of the file is loaded"},
+        DamagedOutput{"CR-only line ends", "asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\r" +
+                                               kRow + "\r" + kRow + "\r",
+                      "f.txt:1: a line ends in a carriage return alone; Brisko's output has lines ending in LF or CR "
+                      "LF. Nothing of the file is loaded"},
+        DamagedOutput{"6 of 9 cells", kHeads + kRow + "\nP6\tN6\tN7\t0.5\t1\t0.1\n" + kRow + "\n",
+                      "f.txt:3: the row has 6 cells where the headings need 9; the row is cut short. Nothing of the "
+                      "file is loaded"},
+        DamagedOutput{"a drop row cut short", kHeads + "P_-_UPpipe_-_1\tA\tB\t1\t1\t1\t1\t1\t1\nP_-_Drop_-_1\tB\tC\t1\n",
+                      "f.txt:3: the row has 4 cells where the headings need 9; the row is cut short. Nothing of the "
+                      "file is loaded"}));
+
+TEST(BriskoOutput, WholeRowsWithoutAFinalLineEndAreRead) {
+    // The last line may lack its line end when every cell read is closed by a TAB.
+    const auto rows = readBriskoOutput(kStandInHeads + kRow + "\tstand-in\n" + kRow + "\tstand-i", "f.txt");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(*rows[1].p_dn, 101319.5);
+    // The columns read end before the ignored ones: a row need not carry those.
+    EXPECT_EQ(readBriskoOutput(kStandInHeads + kRow + "\n", "f.txt").size(), 1u);
 }
 
 TEST(BriskoOutput, ADropStructureIsOneRowEndingAtTheRealNode) {
@@ -155,6 +206,23 @@ TEST_F(BriskoLoad, NamesMatchWithoutCaseLowestIndexFirstAndCommasAsPoints) {
     EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, 0.0);
     EXPECT_EQ(project::readProjectFile(dir.file("p.cvp")).HydraulicsStamp, 0.0);
     EXPECT_TRUE(base::fileExists(dir.file("p.nov")));
+}
+
+TEST_F(BriskoLoad, AFileCutShortIsToldAndNothingOfItIsStored) {
+    // Cut inside the last row's p_dn: N2 would get 97 Pa where the file held 97.25.
+    base::writeFileAtomic(dir.file("cut.txt"), "asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\n"
+                                               "P1\tN0\tN1\t0.5\t1\t0.1\t100\t99\t0\n"
+                                               "P1.2\tn1\tN2\t0.25\t1\t0.1\t98\t97");
+    const BriskoLoadResult result = GetBKoutput({dir.file("cut.txt")}, BriskoLoadOptions{}, sink);
+    EXPECT_EQ(result.filesLoaded, 0u);
+    EXPECT_FALSE(result.saved);
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, "cut.txt:3: the row has 8 cells where the headings need 9; the row is cut "
+                                      "short. Nothing of the file is loaded");
+    EXPECT_FALSE(model::PipeLoadedPar[0][0].BKQgLoaded);
+    EXPECT_FALSE(model::NodeFixed[0].BKloaded);
+    EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, 5.0);
+    EXPECT_FALSE(base::fileExists(dir.file("p_GasFlow.pix")));
 }
 
 TEST_F(BriskoLoad, AFailedSaveChangesNothingInMemoryOrOnDisk) {

@@ -106,10 +106,20 @@ int runPoint(Args args, bool toLongLat) {
         return 1;
     }
     if (toLongLat) {
-        gis::GetLongLatGIS(state, a, b);
+        try {
+            gis::GetLongLatGIS(state, a, b);
+        } catch (const gis::GeoreferenceError& e) {
+            std::cerr << "message: " << e.what() << '\n';
+            return 1;
+        }
         std::cout << base::formatFixed(state.LongGIS, 9, '.') << '\t' << base::formatFixed(state.LatGIS, 9, '.')
                   << '\n';
         return 0;
+    }
+    if (!gis::isLongLat(a, b)) {
+        std::cerr << "message: " << args[2] << ", " << args[3]
+                  << " is no longitude within -180 to 180 degrees and latitude within -90 to 90\n";
+        return 1;
     }
     const std::size_t n = std::min<std::size_t>(model::ProjectSetupRecord.nNodes, model::NodeFixed.size());
     if (n == 0) {
@@ -122,8 +132,13 @@ int runPoint(Args args, bool toLongLat) {
         y0 += model::NodeFixed[i].Y;
     }
     double x = 0, y = 0;
-    if (!gis::localFromLongLat(state, a, b, x0 / static_cast<double>(n), y0 / static_cast<double>(n), x, y)) {
-        std::cerr << "message: finding (x,y) did not iterate\n";
+    try {
+        if (!gis::localFromLongLat(state, a, b, x0 / static_cast<double>(n), y0 / static_cast<double>(n), x, y)) {
+            std::cerr << "message: finding (x,y) did not iterate\n";
+            return 1;
+        }
+    } catch (const gis::GeoreferenceError& e) {
+        std::cerr << "message: " << e.what() << '\n';
         return 1;
     }
     std::cout << base::formatFixed(x, 2, '.') << '\t' << base::formatFixed(y, 2, '.') << '\n';

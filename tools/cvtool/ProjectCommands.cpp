@@ -4,11 +4,13 @@
 // "Reload all data files" does. Every message box goes to stderr with the
 // answer of a user who accepts the defaults; progress texts are not shown.
 // Also the dump kinds of the record files the conversions write.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Errors.h"
 #include "base/RecordFile.h"
@@ -59,6 +61,32 @@ std::optional<project::CalloutKind> calloutKindOf(const std::string& word) {
     return std::nullopt;
 }
 
+// The lines of the problem logs (".pn2", ".pf2") as a conversion leaves them
+// in memory, so that cvtool says on stderr what the builder's red problem-log
+// buttons would show.
+struct ProblemLogs {
+    std::vector<std::string> network, circular, flow;
+};
+std::vector<std::string> firstLines(const std::vector<std::string>& lines, std::uint32_t count) {
+    return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(count, lines.size()))};
+}
+ProblemLogs problemLogs() {
+    return {firstLines(model::NetworkProblemLog, model::NetworkProblemCount),
+            firstLines(model::CircularFlowMessages, model::CircularFlowCount),
+            firstLines(model::FlowProblemLog, model::FlowProblemCount)};
+}
+// Prints the lines a conversion added: those after the lines it kept, or all
+// when it started the log afresh.
+void printProblemsAdded(const ProblemLogs& before, const ProblemLogs& after) {
+    auto print = [](const std::vector<std::string>& was, const std::vector<std::string>& now) {
+        const bool kept = now.size() >= was.size() && std::equal(was.begin(), was.end(), now.begin());
+        for (std::size_t k = kept ? was.size() : 0; k < now.size(); ++k) std::cerr << "problem: " << now[k] << '\n';
+    };
+    print(before.network, after.network);
+    print(before.circular, after.circular);
+    print(before.flow, after.flow);
+}
+
 int runConvert(const Args& argsIn) {
     Args args = argsIn;
     if (args.empty()) throw UsageError(std::string("usage: cvtool ") + kConvertUsage);
@@ -82,6 +110,7 @@ int runConvert(const Args& argsIn) {
     ui.chosenFile = absolute(args[2]);
     // The builder's box shows the project's flag when a project is opened.
     const bool box = model::ProjectSetupRecord.FlowVariation;
+    const ProblemLogs logsBefore = problemLogs();
     project::ConversionResult result = project::ConversionResult::NotStarted;
     if (kind == "network") result = project::ConvertLinkFile(ui, false);
     // "Run flow variations" is ticked by --variation, as the builder's box.
@@ -93,6 +122,7 @@ int runConvert(const Args& argsIn) {
     if (kind == "sediment") result = project::ConvertSedimentFile(ui, false);
     if (kind == "airflow") result = project::ConvertGasFlowFile(ui, false, box);
     if (callouts) result = project::ConvertCalloutFile(ui, *callouts, false);
+    printProblemsAdded(logsBefore, problemLogs());
     return result == project::ConversionResult::Converted ? 0 : 1;
 }
 
@@ -195,7 +225,8 @@ const CommandRegistration kConvert(
      "node data\", \"Convert sediment data\", \"Convert air flow file\" and the callout buttons do; the callout "
      "kinds are xy (\"Convert (x,y) callouts\": x, y, label, red, green, blue), node (\"Convert node callouts\": "
      "node, text, red, green, blue) and gaseq (\"Convert gas eq. callouts\": node, gases, red, green, blue); "
-     "messages on stderr, answered with the defaults",
+     "messages on stderr, answered with the defaults; every line the conversion adds to a problem log "
+     "(what the builder's problem-log buttons show) on stderr as \"problem: LINE\"",
      runConvert});
 const CommandRegistration kReload({"reload", "reload PROJECT.cvp",
                                    "reruns every conversion of the project from the text files it names, as "

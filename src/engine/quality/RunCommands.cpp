@@ -18,6 +18,7 @@ namespace corvane::engine {
 
 namespace {
 
+
 double drawEntry(std::string_view key) {
     return model::DrawParameterValue(model::ParSetRecord.Entries[static_cast<std::size_t>(model::parameterIndex(key))]);
 }
@@ -100,6 +101,12 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
     model::clearLastRunResults();
 
     if (!model::NetworkLoaded && !project::Loadconvertednetwork(host, host)) return false;
+    // A loop is told before the inputs of a run that cannot be made are loaded.
+    if (const std::string refusal = circularFlowRefusal(); !refusal.empty()) {
+        host.error(refusal);
+        model::RunAborted = true; // a series stops with it
+        return false;
+    }
     project::Loadconvertedflow(host, host);
     if (model::RunAborted) return false;
     project::LoadConvertedDosing(host);

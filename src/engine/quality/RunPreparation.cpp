@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "base/Numbers.h"
 #include "engine/numerics/Numerics.h"
@@ -30,6 +32,25 @@ std::size_t stepCount() { return ProjectSetupRecord.nSteps; }
 } // namespace
 
 // ---- Preparation of a run ------------------------------------------------------------
+
+std::string circularFlowRefusal() {
+    const std::size_t pipes = std::min<std::size_t>(model::ProjectSetupRecord.nPipes, model::PipeLayout.size());
+    const std::size_t ordered = std::min<std::size_t>(model::orderedPipeCount, model::CalcOrder.size());
+    if (ordered >= pipes) return {};
+    std::vector<char> inOrder(pipes, 0);
+    for (std::size_t k = 0; k < ordered; ++k)
+        if (model::CalcOrder[k] < pipes) inOrder[model::CalcOrder[k]] = 1;
+    std::string names;
+    std::size_t left = 0;
+    for (std::size_t p = 0; p < pipes; ++p) {
+        if (inOrder[p]) continue;
+        if (++left <= 5) names += (left > 1 ? ", " : "") + model::PipeLayout[p].PipeName.utf8();
+    }
+    if (left > 5) names += ", ...";
+    return "The network has a circular flow pattern: " + std::to_string(left) + " of " + std::to_string(pipes) +
+           " pipes lie in a loop or below one and cannot be calculated (" + names +
+           "). Remove the loop and convert the network again; the run is not started.";
+}
 
 void PrepareRun(base::MessageSink& sink) {
     if (ProjectSetupRecord.nPipes == 0 || model::RunAborted) return;

@@ -34,6 +34,12 @@ namespace corvane::engine {
 // ApplyFlowFactor and DiscretisePipes.
 void PrepareRun(base::MessageSink& sink);
 
+// The refusal of a network whose calculation order leaves pipes out: they lie
+// in a loop of the flow direction or below one, so a run would leave them and
+// everything below them without flow. Names the first five. Empty when every
+// pipe is ordered. RunIt and the calibration trials refuse to run with it.
+std::string circularFlowRefusal();
+
 // The shortest reach the reach steps give a pipe, m.
 inline constexpr double kShortestReach = 0.05;
 // The most profile cells a pipe may have (each cell holds a GasWaterVar of

@@ -14,6 +14,7 @@
 #include "base/Numbers.h"
 #include "base/RecordFile.h"
 #include "base/RecordingMessageSink.h"
+#include "engine/hydraulics/OrderPipes.h"
 #include "engine/quality/SolvePH.h"
 #include "engine/quality/TemperatureConstants.h"
 #include "support/TempDir.h"
@@ -221,6 +222,23 @@ TEST_F(Preparation, APipeTooLongForItsCellsIsRefusedBeforeAnythingIsSized) {
     EXPECT_FALSE(model::RunAborted);
     EXPECT_TRUE(sink.entries().empty());
     EXPECT_EQ(model::WaterHydraulics.size(), 2u);
+}
+
+// A network whose order leaves pipes out (a loop, and what lies below it) is
+// refused by RunIt and the calibration trials with the names of those pipes.
+TEST_F(Preparation, AnOrderThatLeavesPipesOutIsRefusedNamingThem) {
+    project({10, 10, 10, 10, 10, 10, 10, 10}, 1);
+    for (std::size_t i = 0; i < 8; ++i) model::PipeLayout[i].PipeName = std::string_view("P" + std::to_string(i));
+    model::CalcOrder.assign(8, static_cast<std::uint32_t>(engine::kNotOrdered));
+    model::CalcOrder[0] = 6;
+    model::orderedPipeCount = 1;
+    EXPECT_EQ(engine::circularFlowRefusal(),
+              "The network has a circular flow pattern: 7 of 8 pipes lie in a loop or below one and cannot be "
+              "calculated (P0, P1, P2, P3, P4, ...). Remove the loop and convert the network again; the run is not "
+              "started.");
+    for (std::uint32_t i = 0; i < 8; ++i) model::CalcOrder[i] = i;
+    model::orderedPipeCount = 8;
+    EXPECT_EQ(engine::circularFlowRefusal(), "");
 }
 
 // ---- The flow factor ------------------------------------------------------------------------
