@@ -9,6 +9,7 @@
 #include "engine/quality/RunPreparation.h"
 #include "map/PickState.h"
 #include "model/ParameterTable.h"
+#include "project/EditedNetwork.h"
 #include "project/ProjectFiles.h"
 #include "project/conversions/ConversionSupport.h"
 
@@ -715,6 +716,24 @@ std::vector<std::string> checkNetworkInvariants(const model::ModelData& m, const
     for (const auto& d : PipesToDelete)
         if (d.n >= pipes) problems.push_back("The delete list names pipe " + std::to_string(d.n));
     if (!inRange(map::SelectedNode, nodes)) problems.push_back("SelectedNode is " + std::to_string(map::SelectedNode));
+    // Pipe names: every lookup by name must find one pipe.
+    {
+        std::vector<std::pair<std::string, std::size_t>> names;
+        names.reserve(listed);
+        for (std::size_t i = 0; i < listed; ++i)
+            names.emplace_back(model::SortedNameList::foldCase(m.PipeLayout[i].PipeName.view()), i);
+        std::sort(names.begin(), names.end());
+        for (std::size_t i = 1; i < names.size(); ++i)
+            if (names[i].first == names[i - 1].first)
+                problems.push_back("Pipes " + std::to_string(names[i - 1].second) + " and " +
+                                   std::to_string(names[i].second) + " are both named \"" +
+                                   m.PipeLayout[names[i].second].PipeName.str() + "\"");
+    }
+    // A network that counts as its converted files carries what the
+    // conversion derives from its pipes; an edited one gets it before it is
+    // saved or run.
+    if (m.EditState == model::NetworkEditState::None)
+        for (std::string& line : project::staleDerivedData(m)) problems.push_back(std::move(line));
     return problems;
 }
 
