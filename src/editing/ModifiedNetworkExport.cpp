@@ -1,5 +1,7 @@
 #include "editing/ModifiedNetworkExport.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -81,6 +83,21 @@ void cell(std::string& out, std::string_view text) {
 }
 
 void number(std::string& out, double v, char sep) { base::appendG(out, v, 15, 0, sep); }
+
+// The general form with at most 15 significant digits, unless that reads back
+// as another number: then the shortest text that reads back as the same one.
+// For the lengths, levels and coordinates of the network file, which the
+// conversion keeps as read, so that the network converted from the export
+// is the network exported.
+void exactNumberCell(std::string& out, double v, char sep) {
+    const std::string general = base::formatG(v, 15, 0, '.');
+    double back = 0;
+    const auto read = std::from_chars(general.data(), general.data() + general.size(), back);
+    std::string text = !std::isfinite(v) || (read.ec == std::errc{} && back == v) ? general : base::formatShortest(v);
+    if (sep != '.') std::replace(text.begin(), text.end(), '.', sep);
+    out += text;
+    out += '\t';
+}
 
 void numberCell(std::string& out, double v, char sep) {
     number(out, v, sep);
@@ -216,13 +233,13 @@ std::string exportNetText(const ExportSource& s, bool includeModifications) {
             }
         }
         numberCell(out, p.Slope / slope.factor, sep);
-        numberCell(out, p.Length / length.factor, sep);
-        numberCell(out, p.UpZ / upZ.factor, sep);
-        numberCell(out, p.DwZ / dwZ.factor, sep);
-        numberCell(out, p.UpX / upX.factor, sep);
-        numberCell(out, p.UpY / upY.factor, sep);
-        numberCell(out, p.DwX / dwX.factor, sep);
-        numberCell(out, p.DwY / dwY.factor, sep);
+        exactNumberCell(out, p.Length / length.factor, sep);
+        exactNumberCell(out, p.UpZ / upZ.factor, sep);
+        exactNumberCell(out, p.DwZ / dwZ.factor, sep);
+        exactNumberCell(out, p.UpX / upX.factor, sep);
+        exactNumberCell(out, p.UpY / upY.factor, sep);
+        exactNumberCell(out, p.DwX / dwX.factor, sep);
+        exactNumberCell(out, p.DwY / dwY.factor, sep);
         if (eqAlk) p.EqAlkLoaded ? numberCell(out, p.EqAlk, sep) : cell(out, "");
         if (chamberY) numberCell(out, p.Chamber_y / chamber.factor, sep);
         if (chamberKLa) p.ChamberKLaLoaded ? numberCell(out, p.Chamber_KLa, sep) : cell(out, "");

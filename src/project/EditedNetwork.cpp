@@ -128,6 +128,9 @@ void derive(std::span<PipeLayoutType> pipes, std::vector<model::NodeFixedType>& 
     std::uint32_t scratchCount = 0;
     const model::MessageList scratch{scratchLines, scratchCount};
 
+    // Slopes follow the invert levels, as the network check leaves them.
+    for (PipeLayoutType& p : pipes) setSlopeFromLevels(p);
+
     // Flow dividers, with the shares of the groups that stayed as they were.
     std::vector<std::vector<std::int32_t>> groupsBefore(n);
     std::vector<double> sharesBefore(n);
@@ -230,6 +233,7 @@ std::vector<std::string> staleDerivedData(const model::ModelData& m) {
             a.EnergyLossToPipe != b.EnergyLossToPipe)
             report(i, "junction angles");
         if (a.IsEndPipe != b.IsEndPipe) report(i, "end-pipe marks");
+        if (a.Slope != b.Slope) report(i, "slope and invert levels");
     }
     std::vector<std::int32_t> up(n), dw(n);
     for (std::size_t i = 0; i < n; ++i) {

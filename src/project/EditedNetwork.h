@@ -27,7 +27,8 @@ inline constexpr const char* kExportAndConvertAdvice =
     "Export the modified network and build a project from it, or reopen the project to drop the edits";
 
 // Re-derives the derived data of the live network from its first nPipes
-// pipes, as the network conversion derives them: node places and overlaps,
+// pipes, as the network conversion derives them: slopes from the invert
+// levels, node places and overlaps,
 // neighbour lists, flow dividers (a pipe whose divider group is unchanged
 // keeps its share and whether it was given; any other takes the equal share
 // of its group, or 1), end pipes with the identical-node, reverse-pair,

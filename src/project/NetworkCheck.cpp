@@ -425,14 +425,7 @@ void reportPipe(std::size_t i, std::size_t endPipeCount) {
     // Repairs.
     if (codes[kCodePipeType] == 1) p.PipeType.assign("G");
     if (codes[kCodeSlope] == 5 && (!p.UpZLoaded || !p.DwZLoaded)) p.ModSlope = true;
-    auto slopeFromLevels = [&p] { return p.Length > 0 ? (p.UpZ - p.DwZ) / p.Length : 0.0; };
-    p.Slope = slopeFromLevels();
-    if (p.Slope > 0 && p.Slope < 1e-5) {
-        // A slope that is only rounding noise of the levels.
-        p.UpZ = base::roundTo(p.UpZ, 4);
-        p.DwZ = base::roundTo(p.DwZ, 4);
-        p.Slope = slopeFromLevels();
-    }
+    setSlopeFromLevels(p);
 }
 
 // ---- Step 11: one node, different coordinates --------------------------------------
@@ -649,6 +642,17 @@ void applyDefaults(PipeLayoutType& p) {
 }
 
 } // namespace
+
+void setSlopeFromLevels(PipeLayoutType& p) {
+    auto slopeFromLevels = [&p] { return p.Length > 0 ? (p.UpZ - p.DwZ) / p.Length : 0.0; };
+    p.Slope = slopeFromLevels();
+    if (p.Slope > 0 && p.Slope < 1e-5) {
+        // A slope that is only rounding noise of the levels.
+        p.UpZ = base::roundTo(p.UpZ, 4);
+        p.DwZ = base::roundTo(p.DwZ, 4);
+        p.Slope = slopeFromLevels();
+    }
+}
 
 std::size_t markNodePairsAndEndPipes(std::span<PipeLayoutType> pipes, std::span<model::PipeCheckCodesRow> codes) {
     const std::size_t n = std::min(pipes.size(), codes.size());

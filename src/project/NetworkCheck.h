@@ -51,6 +51,11 @@ void CheckNetwork(Beeper& beeper);
 // number of end pipes.
 std::size_t markNodePairsAndEndPipes(std::span<model::PipeLayoutType> pipes, std::span<model::PipeCheckCodesRow> codes);
 
+// The slope of a pipe from its invert levels and length, as the check leaves
+// every pipe (0 without length); a positive slope below 1e-5 is rounding
+// noise of the levels, which are then rounded to 4 decimals first.
+void setSlopeFromLevels(model::PipeLayoutType& p);
+
 // The message refusing a network with trapezoidal links whose bottom width,
 // Width - Height / 2, is negative (sides that would cross below the invert),
 // naming up to ten of them; empty when there is none. A bottom width of 0 is
