@@ -251,6 +251,68 @@ TEST_P(EditedRuns, SaveAndRunEqualsExportConvertAndRun) {
     RecordProperty("refused", refused);
 }
 
+// The drop case with P2's inverts raised to 12 / 11.6: P1 no longer drops
+// into P2. Saved and run, the outlet of P1 is the one converted from a link
+// file with those inverts (oxygen 0.78 g/m3, sulfide 2.59, P2's sulfide 2.11),
+// not the one of the 1 m drop the conversion found (3.80, 2.40, 1.72).
+TEST(EditedNetwork, ADropRemovedByAnEditOfTheInvertsIsGoneFromTheSavedRun) {
+    ProjectRun edited;
+    buildCase(edited, "drop");
+    const ToolRun edit = runCvtool({"edit", edited.project(), "--op", "edit-pipe P2 upz=12 dwz=11.6", "--op", "save"});
+    ASSERT_EQ(edit.code, 0) << edit.err;
+    ASSERT_EQ(edited.run({"end"}).code, 0);
+    const Table e = edited.dump("end");
+
+    ProjectRun converted;
+    const std::string links = readText(caseFolder("drop") + "/links.txt");
+    const std::size_t at = links.find("11.00\t10.60");
+    ASSERT_NE(at, std::string::npos);
+    const std::string raised = links.substr(0, at) + "12.00\t11.60" + links.substr(at + 11);
+    converted.convert("network", edited.writeIn("raised.txt", raised));
+    converted.convert("flow", caseFolder("drop") + "/flow.txt");
+    converted.convert("matter", caseFolder("drop") + "/matter.txt");
+    ASSERT_EQ(converted.run({"end"}).code, 0);
+    const Table c = converted.dump("end");
+
+    EXPECT_NEAR(e.at(0, 0, "SO"), 0.78, 0.005);
+    EXPECT_NEAR(e.at(0, 0, "SH2Sdisw"), 2.59, 0.005);
+    EXPECT_NEAR(e.at(1, 0, "SH2Sdisw"), 2.11, 0.005);
+    for (const char* column : {"SO", "SH2Sdisw", "SH2Sw"})
+        for (long pipe : {0L, 1L})
+            EXPECT_NEAR(e.at(pipe, 0, column), c.at(pipe, 0, column), 1e-6 * std::fabs(c.at(pipe, 0, column)) + 1e-12)
+                << column << " of pipe " << pipe;
+}
+
+// The pipeview network with S1 reversed: N4's water divides between S1 and
+// P3 (0.01 m3/s each, as the converted reversal gives), not 0 and 0.02 by
+// the lists of the conversion, and no share warning.
+TEST(EditedNetwork, AReversedPipeRunsInItsNewDirection) {
+    ProjectRun p;
+    p.convert("network", fixturePath("pipeview/links.txt"));
+    p.convert("flow", fixturePath("pipeview/flow.txt"));
+    p.convert("matter", fixturePath("pipeview/matter.txt"));
+    const ToolRun edit = runCvtool({"edit", p.project(), "--op", "reverse S1", "--op", "save", "--check"});
+    ASSERT_EQ(edit.code, 0) << edit.err;
+    const ToolRun run = p.run({"end"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err.find("add up"), std::string::npos) << run.err;
+    const Table end = p.dump("end");
+    EXPECT_NEAR(end.at(end.indexOf("S1"), 0, "Qw"), 0.01, 1e-9);
+    EXPECT_NEAR(end.at(end.indexOf("P3"), 0, "Qw"), 0.01, 1e-9);
+}
+
+// A structural edit cannot be saved: the save says so and what to do, and
+// leaves the project's files as they were.
+TEST(EditedNetwork, AStructuralEditIsNotSaved) {
+    ProjectRun p;
+    buildCase(p, "drop");
+    const auto before = folderFiles(p.folder());
+    const ToolRun edit = runCvtool({"edit", p.project(), "--op", "delete P2", "--op", "save"});
+    EXPECT_NE(edit.code, 0);
+    EXPECT_NE(edit.err.find("Export the modified network and build a project from it"), std::string::npos) << edit.err;
+    EXPECT_TRUE(folderFiles(p.folder()) == before);
+}
+
 // The cases without a node file: the node conversion's goose-neck step
 // leaves the drop, angle and divider lists of every pipe empty until the next
 // network conversion, so a project with a node file runs without them while
