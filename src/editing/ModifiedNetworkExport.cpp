@@ -13,6 +13,7 @@
 #include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/Paths.h"
+#include "editing/Extraction.h"
 #include "project/ProjectFiles.h"
 #include "project/StagedFiles.h"
 
@@ -447,6 +448,11 @@ bool loadForExport(ExportNeeds needs, base::MessageSink& sink, project::LoaderUi
 void writeExportFiles(const std::vector<ExportFile>& files,
                       const std::function<void(const std::string&)>& beforeRename) {
     if (files.empty()) return;
+    // Whatever a caller chose: an export never replaces one of the project's
+    // own input files.
+    for (const ExportFile& f : files)
+        if (ownFileRefusal(f.path))
+            throw base::FileError(f.path, "is one of the project's own files and is not overwritten");
     project::StagedFiles staged;
     staged.beforeRename = beforeRename;
     for (const ExportFile& f : files) staged.stage(f.path, f.text);
@@ -468,9 +474,13 @@ bool exportToFolder(const std::string& folder, bool includeModifications, base::
         sink.inform(kNoDosingMessage);
     else
         files.push_back({base::joinPath(folder, "dosing.txt"), exportDosingText(liveExportSource())});
-    writeExportFiles(files);
+    std::vector<std::string> paths;
+    for (const ExportFile& f : files) paths.push_back(f.path);
+    // Never over the project's own input files; an existing file only on Yes.
+    if (!writeChosenFiles(std::move(files), sink, kOverwriteQuestion, base::kMbNo)) return false;
     if (written)
-        for (const ExportFile& f : files) written->push_back(f.path);
+        for (const std::string& path : paths)
+            if (base::fileExists(path)) written->push_back(path);
     return true;
 }
 

@@ -313,6 +313,30 @@ TEST(EditedNetwork, AStructuralEditIsNotSaved) {
     EXPECT_TRUE(folderFiles(p.folder()) == before);
 }
 
+// The export into the project's own folder, where its flow file "flow.txt"
+// lies: the export refuses, naming the file, and the project's inputs stay
+// as they were (a "Reload all data files" reads the user's flow, not the
+// export). Into another folder with an older export, No is the answer
+// without a word from the user: nothing is replaced and the messages say
+// which files were not written.
+TEST(EditedNetwork, AnExportNeverReplacesTheProjectsInputFiles) {
+    ProjectRun p;
+    buildCase(p, "drop");
+    const auto before = folderFiles(p.folder());
+    const ToolRun own = runCvtool({"edit", p.project(), "--op", "reverse P2", "--op", "export " + p.folder()});
+    EXPECT_NE(own.code, 0);
+    EXPECT_NE(own.err.find("is one of the project's own files and is not overwritten"), std::string::npos) << own.err;
+    EXPECT_TRUE(folderFiles(p.folder()) == before);
+
+    const std::string other = p.file("out");
+    fs::create_directories(other);
+    writeText(other + "/flow.txt", "an older export");
+    const ToolRun again = runCvtool({"edit", p.project(), "--op", "export " + other});
+    EXPECT_EQ(readText(other + "/flow.txt"), "an older export");
+    EXPECT_NE(again.err.find("flow.txt\" was not written"), std::string::npos) << again.err;
+    EXPECT_TRUE(fs::exists(other + "/network.txt"));
+}
+
 // The cases without a node file: the node conversion's goose-neck step
 // leaves the drop, angle and divider lists of every pipe empty until the next
 // network conversion, so a project with a node file runs without them while
