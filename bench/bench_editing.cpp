@@ -206,6 +206,28 @@ void SplitThousandPipes(benchmark::State& state) {
 }
 BENCHMARK(SplitThousandPipes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One pipe of a 20,000-pipe network split at N points picked on the map
+// (100 and 400), then the split. Target: 400 points well under 1 s.
+void SplitOnePipeAtManyPoints(benchmark::State& state) {
+    const auto points = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        sizeNetwork(20000, 1);
+        layOut();
+        auto& pipe = model::liveModel().PipeLayout[10000];
+        pipe.DwX = pipe.UpX + 1000; // long enough for a node every 2 m
+        pipe.Length = 1000;
+        editing::PipesToSplit.clear();
+        state.ResumeTiming();
+        std::string name;
+        for (int k = 1; k <= points; ++k)
+            if (editing::InsertNodeIntoPipe(10000, pipe.UpX + 2.0 * k, 1, editing::PipeLayer::Gravity, -1, name))
+                state.SkipWithError("a point was refused");
+        benchmark::DoNotOptimize(editing::SplitPipes());
+    }
+}
+BENCHMARK(SplitOnePipeAtManyPoints)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void MoveNode(benchmark::State& state) {
     sizeNetwork(100000, 1);
     layOut();
