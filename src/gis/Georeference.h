@@ -72,6 +72,9 @@ void GetLongLatGIS(TransformState& state, double X, double Y);
 // by a chord iteration on unit steps in x and in y. False after 100 passes.
 bool localFromLongLat(TransformState& state, double lon, double lat, double x0, double y0, double& x, double& y);
 
+// The difference a - b of two longitudes in degrees, wrapped to (-180, 180].
+double longitudeDifference(double a, double b);
+
 // The outcome of a calibration: the message when it failed, else the new
 // texts of rows 0..4 of the settings grid.
 struct CalibrationResult {
@@ -81,7 +84,8 @@ struct CalibrationResult {
 };
 
 // Calibrates on the two nodes of `cells`: central meridian, offsets, rotation
-// and scaling. All or nothing: on success the record takes the nodes, the
+// and scaling; longitude differences are taken across the 180th meridian
+// where that is the shorter way. All or nothing: on success the record takes the nodes, the
 // computed positions and every setting, and `rows` holds the grid texts; on
 // failure the record is untouched.
 CalibrationResult calibrate(const GeoreferenceCells& cells, char sep, model::ParSetRecordT& record);
