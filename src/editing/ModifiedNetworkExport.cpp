@@ -1,11 +1,11 @@
 #include "editing/ModifiedNetworkExport.h"
 
-#include <charconv>
-
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <span>
+#include <unordered_set>
 
 #include "base/Cp1252.h"
 #include "base/DateTime.h"
@@ -301,6 +301,38 @@ std::string exportFlowText(const ExportSource& s) {
     return finish(out);
 }
 
+std::string untouchedInflowMessage(const ExportSource& s) {
+    const auto& r = s.record;
+    const std::size_t nodes = std::min<std::size_t>(r.nNodes, s.m.NodeFixed.size());
+    const std::size_t steps = s.m.NodeVaried.size() >= nodes ? std::min<std::size_t>(r.nSteps, s.m.NodeVaried.columns())
+                                                             : 0;
+    std::unordered_set<std::string> touched;
+    const std::size_t pipes = std::min<std::size_t>(r.nPipes, s.m.PipeLayout.size());
+    for (std::size_t i = 0; i < pipes; ++i) {
+        touched.insert(model::SortedNameList::foldCase(s.m.PipeLayout[i].UpNodeName.view()));
+        touched.insert(model::SortedNameList::foldCase(s.m.PipeLayout[i].DwNodeName.view()));
+    }
+    const UnitText unit = flowUnit(s.par);
+    std::string lines;
+    std::size_t count = 0;
+    for (std::size_t j = 0; j < nodes; ++j) {
+        const auto row = s.m.NodeVaried[j];
+        bool inflow = false;
+        for (std::size_t i = 0; i < steps && !inflow; ++i) inflow = row[i].QwIntake > 0;
+        if (!inflow || touched.contains(model::SortedNameList::foldCase(s.m.NodeFixed[j].Name.view()))) continue;
+        if (++count > 20) continue;
+        lines += "\n" + s.m.NodeFixed[j].Name.utf8() + ": ";
+        number(lines, s.m.NodeFixed[j].QwAv / unit.factor, s.sep);
+        lines += " " + unit.text;
+    }
+    if (count == 0) return {};
+    if (count > 20) lines += "\n(and " + std::to_string(count - 20) + " more)";
+    return "The flow file names " + std::to_string(count) + (count == 1 ? " node" : " nodes") +
+           " with inflow that no pipe of the network touches any more; converted with the network, this inflow "
+           "is disregarded (mean flow):" +
+           lines;
+}
+
 std::string exportRestrictionsText(const ExportSource& s) {
     const auto& r = s.record;
     const char sep = s.sep;
@@ -468,6 +500,7 @@ bool exportToFolder(const std::string& folder, bool includeModifications, base::
     const ExportSource source = liveExportSource();
     files.push_back({base::joinPath(folder, "network.txt"), exportNetText(source, includeModifications)});
     files.push_back({base::joinPath(folder, "flow.txt"), exportFlowText(source)});
+    if (const std::string untouched = untouchedInflowMessage(source); !untouched.empty()) sink.warn(untouched);
     files.push_back({base::joinPath(folder, "restrictions.txt"), exportRestrictionsText(source)});
     if (projectHasDosing() && !loadForExport(ExportNeeds::Dosing, sink, ui)) return false;
     if (model::DosingPoints.empty())

@@ -30,6 +30,10 @@ ExportSource liveExportSource();
 std::string exportNetText(const ExportSource& s, bool includeModifications);
 // The flow file: the nodes with inflow in some step.
 std::string exportFlowText(const ExportSource& s);
+// The message naming the nodes the flow file gives inflow at that no pipe of
+// the network touches (their inflow is lost when the export is converted),
+// each with its mean flow in the file's unit; empty when there is none.
+std::string untouchedInflowMessage(const ExportSource& s);
 // The restriction file: divider, restriction and weir lines.
 std::string exportRestrictionsText(const ExportSource& s);
 // The dosing file: one line per dosing point and dosed chemical.

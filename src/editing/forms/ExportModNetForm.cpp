@@ -142,7 +142,10 @@ void TCV_ExportModNetForm::ExportFlow(const QObject*) {
     const auto path = chooseFile("Export a new flow file (*.txt)|*.txt", "Export a new flow file", "flow");
     if (!path || !editing::loadForExport(editing::ExportNeeds::FlowAndNodes, m_sink, m_loaderUi)) return;
     WaitCursor wait;
-    m_pending.push_back({*path, editing::exportFlowText(editing::liveExportSource())});
+    const editing::ExportSource source = editing::liveExportSource();
+    m_pending.push_back({*path, editing::exportFlowText(source)});
+    if (const std::string untouched = editing::untouchedInflowMessage(source); !untouched.empty())
+        m_sink.warn(untouched);
 }
 
 void TCV_ExportModNetForm::ExportRestrictions(const QObject*) {

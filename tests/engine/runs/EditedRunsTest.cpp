@@ -337,6 +337,27 @@ TEST(EditedNetwork, AnExportNeverReplacesTheProjectsInputFiles) {
     EXPECT_TRUE(fs::exists(other + "/network.txt"));
 }
 
+// Deleting S1 of pipeview leaves N6, where 2 L/s enter, touched by no pipe:
+// the export writes its line and says that this inflow is lost, naming the
+// node and its flow.
+TEST(EditedNetwork, TheExportNamesInflowsNoPipeTouchesAnyMore) {
+    ProjectRun p;
+    p.convert("network", fixturePath("pipeview/links.txt"));
+    p.convert("flow", fixturePath("pipeview/flow.txt"));
+    const std::string out = p.file("out");
+    fs::create_directories(out);
+    const ToolRun edit = runCvtool({"edit", p.project(), "--op", "delete S1", "--op", "export " + out});
+    ASSERT_EQ(edit.code, 0) << edit.err;
+    EXPECT_NE(edit.err.find("no pipe of the network touches any more"), std::string::npos) << edit.err;
+    EXPECT_NE(edit.err.find("N6: 2 L/s"), std::string::npos) << edit.err;
+    EXPECT_EQ(edit.err.find("N1: "), std::string::npos) << edit.err;
+
+    fs::create_directories(p.file("again"));
+    const ToolRun untouched = runCvtool({"edit", p.project(), "--op", "export " + p.file("again")});
+    ASSERT_EQ(untouched.code, 0) << untouched.err;
+    EXPECT_EQ(untouched.err.find("touches any more"), std::string::npos) << untouched.err;
+}
+
 // The cases without a node file: the node conversion's goose-neck step
 // leaves the drop, angle and divider lists of every pipe empty until the next
 // network conversion, so a project with a node file runs without them while
