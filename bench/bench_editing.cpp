@@ -79,20 +79,27 @@ void HundredSingleAppends(benchmark::State& state) {
 }
 BENCHMARK(HundredSingleAppends)->Args({100000, 1})->Args({10000, 24})->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The check after an edit (argument 1: the network counts as edited) and of
+// an unedited network (0), which also compares the derived data with what
+// the pipes give (a derivation of the whole network on copies).
 void InvariantCheck(benchmark::State& state) {
     sizeNetwork(100000, 1);
+    if (state.range(0) == 1) model::EditState = model::NetworkEditState::Values;
     for (auto _ : state) benchmark::DoNotOptimize(editing::checkNetworkInvariants(model::liveModel()));
+    model::EditState = model::NetworkEditState::None;
 }
-BENCHMARK(InvariantCheck)->Unit(benchmark::kMillisecond);
+BENCHMARK(InvariantCheck)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The check as the property test and `cvtool edit --check` run it: the ends'
 // agreement with their nodes taken before an edit, the check after it.
 void InvariantCheckWithEndNames(benchmark::State& state) {
     sizeNetwork(100000, 1);
+    model::EditState = model::NetworkEditState::Values;
     for (auto _ : state) {
         const editing::EndNameAgreement agreed = editing::snapshotEndNames(model::liveModel());
         benchmark::DoNotOptimize(editing::checkNetworkInvariants(model::liveModel(), &agreed));
     }
+    model::EditState = model::NetworkEditState::None;
 }
 BENCHMARK(InvariantCheckWithEndNames)->Unit(benchmark::kMillisecond);
 
