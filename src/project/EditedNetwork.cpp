@@ -13,6 +13,7 @@
 #include "model/ParameterTable.h"
 #include "model/SortedNameList.h"
 #include "model/ProjectSetupRecord.h"
+#include "project/ConversionTransaction.h"
 #include "project/DropsAndDividers.h"
 #include "project/FullFlowCapacity.h"
 #include "project/NetworkCheck.h"
@@ -198,6 +199,15 @@ std::optional<std::string> rederiveEditedNetwork() {
     model::CircularFlowCount = 0;
     engine::OrderPipes();
     return std::nullopt;
+}
+
+void stageDerivedNetworkFiles(ConversionTransaction& tx) {
+    const auto& record = model::ProjectSetupRecord;
+    const std::size_t pipes = record.nPipes;
+    if (!record.CalcOrderFile.empty()) tx.stageRecords(record.CalcOrderFile.utf8(), firstRecords(model::CalcOrder, pipes));
+    if (!record.CheckCodeFile.empty()) tx.stage(record.CheckCodeFile.utf8(), checkCodeFileBytes());
+    if (!record.NodeFixedRecordFile.empty())
+        tx.stageRecords(record.NodeFixedRecordFile.utf8(), firstRecords(model::NodeFixed, record.nNodes));
 }
 
 std::vector<std::string> staleDerivedData(const model::ModelData& m) {

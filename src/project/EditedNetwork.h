@@ -22,6 +22,8 @@
 
 namespace corvane::project {
 
+class ConversionTransaction;
+
 // The end of the refusals: what the user does with such a network.
 inline constexpr const char* kExportAndConvertAdvice =
     "Export the modified network and build a project from it, or reopen the project to drop the edits";
@@ -38,6 +40,11 @@ inline constexpr const char* kExportAndConvertAdvice =
 // logs (those are the conversion's). Returns the refusal, with nothing
 // changed, or nothing when done.
 std::optional<std::string> rederiveEditedNetwork();
+
+// Stages into `tx` the files of the derived data of the live network beside
+// its ".net": the calculation order ".ord", the check codes ".prb" and the
+// nodes ".nof" (those the project record names).
+void stageDerivedNetworkFiles(ConversionTransaction& tx);
 
 // What of the derived data of `m` differs from what its pipes give (the
 // re-derivation done on copies): one line per finding, at most about twenty;

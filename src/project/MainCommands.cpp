@@ -10,7 +10,6 @@
 #include "model/Globals.h"
 #include "project/ConversionTransaction.h"
 #include "project/EditedNetwork.h"
-#include "project/NetworkCheck.h"
 #include "project/ProjectFiles.h"
 #include "project/StagedFiles.h"
 #include "project/StartupRestore.h"
@@ -93,12 +92,7 @@ void saveModificationsBeforeRun(const std::function<void(const std::string&)>& b
     ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromLiveModel, {}, kEveryStepArray);
     tx.beforeRename = beforeRename;
     tx.stageRecords(network, firstRecords(model::PipeLayout, pipes));
-    if (edited) {
-        if (!record.CalcOrderFile.empty()) tx.stageRecords(record.CalcOrderFile.utf8(), firstRecords(model::CalcOrder, pipes));
-        if (!record.CheckCodeFile.empty()) tx.stage(record.CheckCodeFile.utf8(), checkCodeFileBytes());
-        if (!record.NodeFixedRecordFile.empty())
-            tx.stageRecords(record.NodeFixedRecordFile.utf8(), firstRecords(model::NodeFixed, record.nNodes));
-    }
+    if (edited) stageDerivedNetworkFiles(tx);
     stageStartStateFile(tx, flow);
     model::ProjectSetupRecord.HydraulicsStamp = 0;
     tx.commit();
