@@ -79,20 +79,27 @@ void HundredSingleAppends(benchmark::State& state) {
 }
 BENCHMARK(HundredSingleAppends)->Args({100000, 1})->Args({10000, 24})->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The check after an edit (argument 1: the network counts as edited) and of
+// an unedited network (0), which also compares the derived data with what
+// the pipes give (a derivation of the whole network on copies).
 void InvariantCheck(benchmark::State& state) {
     sizeNetwork(100000, 1);
+    if (state.range(0) == 1) model::EditState = model::NetworkEditState::Values;
     for (auto _ : state) benchmark::DoNotOptimize(editing::checkNetworkInvariants(model::liveModel()));
+    model::EditState = model::NetworkEditState::None;
 }
-BENCHMARK(InvariantCheck)->Unit(benchmark::kMillisecond);
+BENCHMARK(InvariantCheck)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The check as the property test and `cvtool edit --check` run it: the ends'
 // agreement with their nodes taken before an edit, the check after it.
 void InvariantCheckWithEndNames(benchmark::State& state) {
     sizeNetwork(100000, 1);
+    model::EditState = model::NetworkEditState::Values;
     for (auto _ : state) {
         const editing::EndNameAgreement agreed = editing::snapshotEndNames(model::liveModel());
         benchmark::DoNotOptimize(editing::checkNetworkInvariants(model::liveModel(), &agreed));
     }
+    model::EditState = model::NetworkEditState::None;
 }
 BENCHMARK(InvariantCheckWithEndNames)->Unit(benchmark::kMillisecond);
 
@@ -205,6 +212,28 @@ void SplitThousandPipes(benchmark::State& state) {
     }
 }
 BENCHMARK(SplitThousandPipes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One pipe of a 20,000-pipe network split at N points picked on the map
+// (100 and 400), then the split. Target: 400 points well under 1 s.
+void SplitOnePipeAtManyPoints(benchmark::State& state) {
+    const auto points = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        sizeNetwork(20000, 1);
+        layOut();
+        auto& pipe = model::liveModel().PipeLayout[10000];
+        pipe.DwX = pipe.UpX + 1000; // long enough for a node every 2 m
+        pipe.Length = 1000;
+        editing::PipesToSplit.clear();
+        state.ResumeTiming();
+        std::string name;
+        for (int k = 1; k <= points; ++k)
+            if (editing::InsertNodeIntoPipe(10000, pipe.UpX + 2.0 * k, 1, editing::PipeLayer::Gravity, -1, name))
+                state.SkipWithError("a point was refused");
+        benchmark::DoNotOptimize(editing::SplitPipes());
+    }
+}
+BENCHMARK(SplitOnePipeAtManyPoints)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void MoveNode(benchmark::State& state) {
     sizeNetwork(100000, 1);

@@ -255,6 +255,22 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
         parts.push_back(partBase + std::to_string(i + 1));
         argLists.push_back(workerArgs(blocks[i], parts.back(), *own.seed));
     }
+    // Part files of an earlier series that ended without its merge (a crash)
+    // carry that series' rows under this series' names: a part that this
+    // series' worker never wrote would be merged with them. They go first.
+    {
+        std::vector<std::string> names = parts;
+        names.push_back(partBase + "last");
+        for (const std::string& part : names) {
+            std::error_code ec;
+            std::filesystem::remove(part, ec);
+            if (ec && std::filesystem::exists(part)) {
+                host.error("The part file " + part + " of an earlier series cannot be removed (" + ec.message() +
+                           "); the series is not started.");
+                return result;
+            }
+        }
+    }
     // A series starts with its stop flags clear, as InitialiseRun leaves them.
     model::StopRun = false;
     model::RunAborted = false;

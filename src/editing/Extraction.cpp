@@ -298,27 +298,44 @@ std::string skippedPipesMessage(const std::vector<std::string>& pipes) {
     return text;
 }
 
-bool writeChosenFiles(std::vector<ExportFile> files, base::MessageSink& sink) {
+std::optional<std::string> ownFileRefusal(const std::string& path) {
     const auto& r = model::ProjectSetupRecord;
-    std::vector<std::string> inputs;
+    std::vector<std::string> own;
     for (const auto* name : {&r.ParFileName, &r.NetworkFileName, &r.FlowFileName, &r.AirFlowFileName,
                              &r.DosingFileName, &r.RestrictionFileName, &r.MatterFileName, &r.NodeFileName,
                              &r.SedimentFileName, &r.XYCalloutFileName, &r.NodeCalloutFileName,
                              &r.GasEqCalloutFileName, &r.TracerFileName, &r.ParTextFileName})
-        if (!name->view().empty()) inputs.push_back(normalPath(name->utf8()));
+        if (!name->view().empty()) own.push_back(normalPath(name->utf8()));
     if (const std::string project = project::currentProjectFile(); !project.empty())
-        inputs.push_back(normalPath(project));
+        own.push_back(normalPath(project));
+    if (std::find(own.begin(), own.end(), normalPath(path)) == own.end()) return std::nullopt;
+    return "The file \"" + path + "\" is one of the project's own files and is not overwritten. Choose another name.";
+}
+
+std::string notWrittenMessage(const std::string& path) { return "The file \"" + path + "\" was not written."; }
+
+bool writeChosenFiles(std::vector<ExportFile> files, base::MessageSink& sink, const char* question,
+                      base::MsgButton defaultAnswer) {
+    return writeChosenFiles(
+        std::move(files), sink, [question](const std::string&) { return std::string(question); }, defaultAnswer);
+}
+
+bool writeChosenFiles(std::vector<ExportFile> files, base::MessageSink& sink,
+                      const std::function<std::string(const std::string&)>& questionFor,
+                      base::MsgButton defaultAnswer) {
     for (const ExportFile& f : files)
-        if (std::find(inputs.begin(), inputs.end(), normalPath(f.path)) != inputs.end()) {
-            sink.error("The file \"" + f.path +
-                       "\" is one of the project's own files and is not overwritten. Choose another name.");
+        if (const auto refusal = ownFileRefusal(f.path)) {
+            sink.error(*refusal);
             return false;
         }
     std::vector<ExportFile> kept;
     for (ExportFile& f : files) {
         if (base::fileExists(f.path) &&
-            sink.message(base::MsgKind::Confirmation, kFileExistsQuestion, base::kMbYes | base::kMbNo) != base::kMbYes)
+            sink.message(base::MsgKind::Confirmation, questionFor(f.path), base::kMbYes | base::kMbNo, defaultAnswer) !=
+                base::kMbYes) {
+            sink.inform(notWrittenMessage(f.path));
             continue;
+        }
         kept.push_back(std::move(f));
     }
     if (kept.empty()) return false;

@@ -8,6 +8,7 @@
 // chosen paths and puts the files in place together.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,12 +74,23 @@ inline constexpr const char* kEditedExtractMessage =
     "The network in memory has been edited: its pipes no longer match the lines of the project's input files. "
     "Export the modified network first and build a project from it.";
 
-// Checks the chosen files: a path that is one of the project's input files is
-// refused with a message (false); for an existing file the overwrite question
-// is asked and a No drops that file. Then the remaining files are put in place
-// together. False when nothing was written because of a refusal or an error
-// (reported to `sink`).
-bool writeChosenFiles(std::vector<ExportFile> files, base::MessageSink& sink);
+// The one guarded writer of every export: checks the chosen files, a path that
+// is one of the project's own files (its input text files, its parameter and
+// project files) is refused with a message (false, nothing written); for an
+// existing file `question` is asked (Yes and No, `defaultAnswer` preselected)
+// and a No drops that file with a message naming it. Then the remaining files
+// are put in place together. False when nothing was written because of a
+// refusal, No to every file or an error (reported to `sink`).
+bool writeChosenFiles(std::vector<ExportFile> files, base::MessageSink& sink, const char* question = kFileExistsQuestion,
+                      base::MsgButton defaultAnswer = base::kMbNone);
+// The same with a question that names the file.
+bool writeChosenFiles(std::vector<ExportFile> files, base::MessageSink& sink,
+                      const std::function<std::string(const std::string&)>& questionFor,
+                      base::MsgButton defaultAnswer = base::kMbNone);
+// The refusal of a path that is one of the project's own files, or nothing.
+std::optional<std::string> ownFileRefusal(const std::string& path);
+// "The file "PATH" was not written."
+std::string notWrittenMessage(const std::string& path);
 
 // The fixed-point text of `v` with `decimals` decimals, except that a
 // non-zero value left with fewer than 4 significant digits takes 6.

@@ -266,8 +266,11 @@ std::optional<std::string> SwapUpDwNodes(std::int32_t p) {
     pipe.Slope = (pipe.UpZ - pipe.DwZ) / pipe.Length;
     const std::string name = base::asciiLower(pipe.PipeName.view());
     if (name.find(base::asciiLower(pipe.UpNodeName.view())) != std::string::npos &&
-        name.find(base::asciiLower(pipe.DwNodeName.view())) != std::string::npos)
-        pipe.PipeName = cut(pipe.UpNodeName.str() + "_" + pipe.DwNodeName.str());
+        name.find(base::asciiLower(pipe.DwNodeName.view())) != std::string::npos) {
+        // Named as a join names its pipe: a name no other pipe has.
+        pipe.PipeName = "";
+        pipe.PipeName = MakeUniquePipeName(pipe.UpNodeName.str() + "_" + pipe.DwNodeName.str());
+    }
     for (base::DelphiBool* b : {&pipe.ModUpZ, &pipe.ModUpX, &pipe.ModUpY, &pipe.ModDwZ, &pipe.ModDwX, &pipe.ModDwY,
                                 &pipe.ModSlope, &pipe.ModEdited})
         *b = true;

@@ -30,14 +30,9 @@ bool validPipe(std::int32_t p) { return p >= 0 && static_cast<std::size_t>(p) < 
 
 bool validNode(std::int32_t n) { return n >= 0 && static_cast<std::size_t>(n) < model::liveModel().NodeFixed.size(); }
 
-// The number of nodes whose name is `name`, case ignored.
-std::size_t nodesNamed(const std::string& name) {
-    const std::string key = folded(name);
-    std::size_t count = 0;
-    for (const auto& node : model::liveModel().NodeFixed)
-        if (folded(node.Name.view()) == key) ++count;
-    return count;
-}
+// The number of nodes whose name is `name`, case ignored (node names are
+// unique: 0 or 1), by the session's node-name index.
+std::size_t nodesNamed(const std::string& name) { return findNode(name) >= 0 ? 1 : 0; }
 
 std::string cut(std::string text, std::size_t length) {
     if (text.size() > length) text.resize(length);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <span>
+#include <unordered_set>
 
 #include "base/Cp1252.h"
 #include "base/DateTime.h"
@@ -11,6 +13,7 @@
 #include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/Paths.h"
+#include "editing/Extraction.h"
 #include "project/ProjectFiles.h"
 #include "project/StagedFiles.h"
 
@@ -81,6 +84,21 @@ void cell(std::string& out, std::string_view text) {
 }
 
 void number(std::string& out, double v, char sep) { base::appendG(out, v, 15, 0, sep); }
+
+// The general form with at most 15 significant digits, unless that reads back
+// as another number: then the shortest text that reads back as the same one.
+// For the lengths, levels and coordinates of the network file, which the
+// conversion keeps as read, so that the network converted from the export
+// is the network exported.
+void exactNumberCell(std::string& out, double v, char sep) {
+    const std::string general = base::formatG(v, 15, 0, '.');
+    double back = 0;
+    const auto read = std::from_chars(general.data(), general.data() + general.size(), back);
+    std::string text = !std::isfinite(v) || (read.ec == std::errc{} && back == v) ? general : base::formatShortest(v);
+    if (sep != '.') std::replace(text.begin(), text.end(), '.', sep);
+    out += text;
+    out += '\t';
+}
 
 void numberCell(std::string& out, double v, char sep) {
     number(out, v, sep);
@@ -216,13 +234,13 @@ std::string exportNetText(const ExportSource& s, bool includeModifications) {
             }
         }
         numberCell(out, p.Slope / slope.factor, sep);
-        numberCell(out, p.Length / length.factor, sep);
-        numberCell(out, p.UpZ / upZ.factor, sep);
-        numberCell(out, p.DwZ / dwZ.factor, sep);
-        numberCell(out, p.UpX / upX.factor, sep);
-        numberCell(out, p.UpY / upY.factor, sep);
-        numberCell(out, p.DwX / dwX.factor, sep);
-        numberCell(out, p.DwY / dwY.factor, sep);
+        exactNumberCell(out, p.Length / length.factor, sep);
+        exactNumberCell(out, p.UpZ / upZ.factor, sep);
+        exactNumberCell(out, p.DwZ / dwZ.factor, sep);
+        exactNumberCell(out, p.UpX / upX.factor, sep);
+        exactNumberCell(out, p.UpY / upY.factor, sep);
+        exactNumberCell(out, p.DwX / dwX.factor, sep);
+        exactNumberCell(out, p.DwY / dwY.factor, sep);
         if (eqAlk) p.EqAlkLoaded ? numberCell(out, p.EqAlk, sep) : cell(out, "");
         if (chamberY) numberCell(out, p.Chamber_y / chamber.factor, sep);
         if (chamberKLa) p.ChamberKLaLoaded ? numberCell(out, p.Chamber_KLa, sep) : cell(out, "");
@@ -281,6 +299,38 @@ std::string exportFlowText(const ExportSource& s) {
         out += "\r\n";
     }
     return finish(out);
+}
+
+std::string untouchedInflowMessage(const ExportSource& s) {
+    const auto& r = s.record;
+    const std::size_t nodes = std::min<std::size_t>(r.nNodes, s.m.NodeFixed.size());
+    const std::size_t steps = s.m.NodeVaried.size() >= nodes ? std::min<std::size_t>(r.nSteps, s.m.NodeVaried.columns())
+                                                             : 0;
+    std::unordered_set<std::string> touched;
+    const std::size_t pipes = std::min<std::size_t>(r.nPipes, s.m.PipeLayout.size());
+    for (std::size_t i = 0; i < pipes; ++i) {
+        touched.insert(model::SortedNameList::foldCase(s.m.PipeLayout[i].UpNodeName.view()));
+        touched.insert(model::SortedNameList::foldCase(s.m.PipeLayout[i].DwNodeName.view()));
+    }
+    const UnitText unit = flowUnit(s.par);
+    std::string lines;
+    std::size_t count = 0;
+    for (std::size_t j = 0; j < nodes; ++j) {
+        const auto row = s.m.NodeVaried[j];
+        bool inflow = false;
+        for (std::size_t i = 0; i < steps && !inflow; ++i) inflow = row[i].QwIntake > 0;
+        if (!inflow || touched.contains(model::SortedNameList::foldCase(s.m.NodeFixed[j].Name.view()))) continue;
+        if (++count > 20) continue;
+        lines += "\n" + s.m.NodeFixed[j].Name.utf8() + ": ";
+        number(lines, s.m.NodeFixed[j].QwAv / unit.factor, s.sep);
+        lines += " " + unit.text;
+    }
+    if (count == 0) return {};
+    if (count > 20) lines += "\n(and " + std::to_string(count - 20) + " more)";
+    return "The flow file names " + std::to_string(count) + (count == 1 ? " node" : " nodes") +
+           " with inflow that no pipe of the network touches any more; converted with the network, this inflow "
+           "is disregarded (mean flow):" +
+           lines;
 }
 
 std::string exportRestrictionsText(const ExportSource& s) {
@@ -430,6 +480,11 @@ bool loadForExport(ExportNeeds needs, base::MessageSink& sink, project::LoaderUi
 void writeExportFiles(const std::vector<ExportFile>& files,
                       const std::function<void(const std::string&)>& beforeRename) {
     if (files.empty()) return;
+    // Whatever a caller chose: an export never replaces one of the project's
+    // own input files.
+    for (const ExportFile& f : files)
+        if (ownFileRefusal(f.path))
+            throw base::FileError(f.path, "is one of the project's own files and is not overwritten");
     project::StagedFiles staged;
     staged.beforeRename = beforeRename;
     for (const ExportFile& f : files) staged.stage(f.path, f.text);
@@ -445,16 +500,23 @@ bool exportToFolder(const std::string& folder, bool includeModifications, base::
     const ExportSource source = liveExportSource();
     files.push_back({base::joinPath(folder, "network.txt"), exportNetText(source, includeModifications)});
     files.push_back({base::joinPath(folder, "flow.txt"), exportFlowText(source)});
+    if (const std::string untouched = untouchedInflowMessage(source); !untouched.empty()) sink.warn(untouched);
     files.push_back({base::joinPath(folder, "restrictions.txt"), exportRestrictionsText(source)});
     if (projectHasDosing() && !loadForExport(ExportNeeds::Dosing, sink, ui)) return false;
     if (model::DosingPoints.empty())
         sink.inform(kNoDosingMessage);
     else
         files.push_back({base::joinPath(folder, "dosing.txt"), exportDosingText(liveExportSource())});
-    writeExportFiles(files);
-    model::EditsNotExported = false; // the network file holds the edits now
-    if (written)
-        for (const ExportFile& f : files) written->push_back(f.path);
+    const std::vector<ExportFile> offered = files;
+    // Never over the project's own input files; an existing file only on Yes.
+    if (!writeChosenFiles(std::move(files), sink, kOverwriteQuestion, base::kMbNo)) return false;
+    // A file the user chose to keep holds other text: only what now holds the
+    // export's text was written.
+    for (const ExportFile& f : offered) {
+        if (!base::fileExists(f.path) || base::readWholeFile(f.path) != f.text) continue;
+        if (written) written->push_back(f.path);
+        if (&f == &offered.front()) model::EditsNotExported = false; // the network file holds the edits now
+    }
     return true;
 }
 

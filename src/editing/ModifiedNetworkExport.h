@@ -30,6 +30,10 @@ ExportSource liveExportSource();
 std::string exportNetText(const ExportSource& s, bool includeModifications);
 // The flow file: the nodes with inflow in some step.
 std::string exportFlowText(const ExportSource& s);
+// The message naming the nodes the flow file gives inflow at that no pipe of
+// the network touches (their inflow is lost when the export is converted),
+// each with its mean flow in the file's unit; empty when there is none.
+std::string untouchedInflowMessage(const ExportSource& s);
 // The restriction file: divider, restriction and weir lines.
 std::string exportRestrictionsText(const ExportSource& s);
 // The dosing file: one line per dosing point and dosed chemical.
@@ -65,13 +69,18 @@ struct ExportFile {
 };
 // Writes the files whole under temporary names and renames them into place
 // together; on failure every file stays as it was and base::FileError is
-// thrown. `beforeRename` (tests) runs before each rename.
+// thrown. A path that is one of the project's own files is refused the same
+// way (nothing is written). Exports that choose their files go through the
+// guarded writer writeChosenFiles, which also asks before it replaces a file. `beforeRename` (tests) runs before each rename.
 void writeExportFiles(const std::vector<ExportFile>& files,
                       const std::function<void(const std::string&)>& beforeRename = {});
 
 // The headless export of the four files into `folder` ("network.txt",
 // "flow.txt", "restrictions.txt", "dosing.txt"; no dosing file, and the
-// message, when the project has no dosing). False after a message.
+// message, when the project has no dosing), through the guarded writer: a
+// file of the project's own is refused, an existing file is replaced only on
+// Yes to "Overwrite the existing file?" (No preselected). False after a
+// message.
 bool exportToFolder(const std::string& folder, bool includeModifications, base::MessageSink& sink,
                     project::LoaderUi& ui, std::vector<std::string>* written = nullptr);
 

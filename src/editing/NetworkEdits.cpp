@@ -5,10 +5,12 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <unordered_map>
 
 #include "engine/quality/RunPreparation.h"
 #include "map/PickState.h"
 #include "model/ParameterTable.h"
+#include "project/EditedNetwork.h"
 #include "project/ProjectFiles.h"
 #include "project/conversions/ConversionSupport.h"
 
@@ -36,6 +38,7 @@ void resetEditState() {
     JoinUpstreamPipe = JoinDownstreamPipe = -1;
     SmoothUpPosition = SmoothDownPosition = -1;
     NewNodeCounter = 0;
+    forgetNodeNameIndex();
     for (std::int32_t* index : ToolPipeIndices) *index = -1;
     for (std::vector<std::int32_t>* list : ToolPipeLists) list->clear();
     for (std::int32_t* index : ToolNodeIndices) *index = -1;
@@ -474,11 +477,48 @@ bool RemoveListedPipes() {
     return true;
 }
 
+namespace {
+
+// The node index by folded name for the edit session: built once from the
+// node table and kept by the edits that add nodes, so that a lookup costs no
+// scan of the table. It answers for the table it was built from (the same
+// storage and count); any other table, or a hit whose node no longer has the
+// name, rebuilds it. Of nodes with the same folded name it keeps the first.
+struct NodeNameIndex {
+    std::unordered_map<std::string, std::int32_t> byName;
+    const model::NodeFixedType* table = nullptr;
+    std::size_t count = 0;
+    bool built = false;
+
+    bool current(const std::vector<model::NodeFixedType>& nodes) const {
+        return built && table == nodes.data() && count == nodes.size();
+    }
+    void rebuild(const std::vector<model::NodeFixedType>& nodes) {
+        byName.clear();
+        byName.reserve(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            byName.emplace(model::SortedNameList::foldCase(nodes[i].Name.view()), static_cast<std::int32_t>(i));
+        table = nodes.data();
+        count = nodes.size();
+        built = true;
+    }
+};
+NodeNameIndex NodeNames;
+
+} // namespace
+
+void forgetNodeNameIndex() { NodeNames = NodeNameIndex{}; }
+
 std::int32_t findNode(const std::string& name) {
     const std::string folded = model::SortedNameList::foldCase(name);
     const auto& nodes = model::liveModel().NodeFixed;
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (model::SortedNameList::foldCase(nodes[i].Name.view()) == folded) return static_cast<std::int32_t>(i);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0 || !NodeNames.current(nodes)) NodeNames.rebuild(nodes);
+        const auto it = NodeNames.byName.find(folded);
+        if (it == NodeNames.byName.end()) return -1;
+        const auto at = static_cast<std::size_t>(it->second);
+        if (at < nodes.size() && model::SortedNameList::foldCase(nodes[at].Name.view()) == folded) return it->second;
+    }
     return -1;
 }
 
@@ -500,10 +540,22 @@ std::optional<std::string> AppendNode(const std::string& name, double x, double 
     node.ID = nextId;
     node.X = x;
     node.Y = y;
+    const bool indexed = NodeNames.current(m.NodeFixed);
+    const bool listed = model::NodeNameList.size() == nodes;
     m.NodeFixed.push_back(node);
     if (hasVaried) m.NodeVaried.resize(nodes + 1, m.NodeVaried.columns());
     m.ProjectSetupRecord.nNodes = static_cast<std::uint32_t>(nodes + 1);
-    model::rebuildNodeNameList();
+    // The name goes into the session's index and the sorted name list as
+    // they stand, when they were those of the table before.
+    if (indexed) {
+        NodeNames.byName.emplace(model::SortedNameList::foldCase(name), static_cast<std::int32_t>(nodes));
+        NodeNames.table = m.NodeFixed.data();
+        NodeNames.count = m.NodeFixed.size();
+    }
+    if (listed)
+        model::NodeNameList.add(node.Name.view());
+    else
+        model::rebuildNodeNameList();
     markStructureEdit(m);
     return std::nullopt;
 }
@@ -535,6 +587,7 @@ std::optional<std::string> RemoveNodeAt(std::int32_t index) {
     }
     m.ProjectSetupRecord.nNodes = static_cast<std::uint32_t>(nodes - 1);
     remapNodeIndices(m, newIndex);
+    forgetNodeNameIndex();
     model::rebuildNodeNameList();
     markStructureEdit(m);
     return std::nullopt;
@@ -717,6 +770,24 @@ std::vector<std::string> checkNetworkInvariants(const model::ModelData& m, const
     for (const auto& d : PipesToDelete)
         if (d.n >= pipes) problems.push_back("The delete list names pipe " + std::to_string(d.n));
     if (!inRange(map::SelectedNode, nodes)) problems.push_back("SelectedNode is " + std::to_string(map::SelectedNode));
+    // Pipe names: every lookup by name must find one pipe.
+    {
+        std::vector<std::pair<std::string, std::size_t>> names;
+        names.reserve(listed);
+        for (std::size_t i = 0; i < listed; ++i)
+            names.emplace_back(model::SortedNameList::foldCase(m.PipeLayout[i].PipeName.view()), i);
+        std::sort(names.begin(), names.end());
+        for (std::size_t i = 1; i < names.size(); ++i)
+            if (names[i].first == names[i - 1].first)
+                problems.push_back("Pipes " + std::to_string(names[i - 1].second) + " and " +
+                                   std::to_string(names[i].second) + " are both named \"" +
+                                   m.PipeLayout[names[i].second].PipeName.str() + "\"");
+    }
+    // A network that counts as its converted files carries what the
+    // conversion derives from its pipes; an edited one gets it before it is
+    // saved or run.
+    if (m.EditState == model::NetworkEditState::None)
+        for (std::string& line : project::staleDerivedData(m)) problems.push_back(std::move(line));
     return problems;
 }
 

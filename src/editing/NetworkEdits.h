@@ -117,8 +117,12 @@ std::optional<std::string> AppendNode(const std::string& name, double x, double 
 // Removes node `index` with its NodeVaried row; IDs stay. Refused with a
 // message while a pipe end names the node.
 std::optional<std::string> RemoveNodeAt(std::int32_t index);
-// The node index of `name` (case ignored), -1 none.
+// The node index of `name` (case ignored, by SortedNameList::foldCase), -1
+// none. Served by one folded-name index for the edit session, kept by
+// AppendNode and rebuilt when the node table is another or a node was removed.
 std::int32_t findNode(const std::string& name);
+// Drops the session's node-name index (the next lookup builds it afresh).
+void forgetNodeNameIndex();
 
 // ---- Values ------------------------------------------------------------------------------
 // Whether a field changed: old and new value rounded half-to-even to

@@ -8,6 +8,7 @@
 #include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/Paths.h"
+#include "editing/Extraction.h"
 #include "editing/ModifiedNetworkExport.h"
 #include "editing/NetworkLines.h"
 #include "editing/Truncation.h"
@@ -249,6 +250,10 @@ std::string truncNetworkFolder() { return folderOf(model::ProjectSetupRecord.Net
 std::string truncFlowFolder() { return folderOf(model::ProjectSetupRecord.FlowFileName); }
 std::string truncMatterFolder() { return folderOf(model::ProjectSetupRecord.MatterFileName); }
 
+std::string replaceQuestion(const std::string& path) {
+    return "The file " + path + " already exists. Do you want to replace it?";
+}
+
 bool exportTruncation(const TruncExportPaths& paths, engine::RunContext& run, base::MessageSink& sink) {
     if (!engine::resultsAvailable()) {
         sink.error("There are no results of a run of the network in memory. Run the project, truncate the "
@@ -289,9 +294,12 @@ bool exportTruncation(const TruncExportPaths& paths, engine::RunContext& run, ba
                                                                 : std::vector<std::string>{};
         const auto inflows = boundaryInflows(TruncBoundaryNodes, PipeInTrunc);
         const auto matter = boundaryMatter(run, TruncBoundaryNodes, PipeInTrunc);
-        writeExportFiles({{paths.network, std::move(netText)},
-                          {paths.flow, truncFlowText(flowLines, TruncVisitedNames, inflows, r.FlowVariation, sep)},
-                          {paths.matter, truncMatterText(matterLines, TruncVisitedNames, matter, r, sep)}});
+        // Never over the project's own input files; an existing file only on Yes.
+        if (!writeChosenFiles({{paths.network, std::move(netText)},
+                               {paths.flow, truncFlowText(flowLines, TruncVisitedNames, inflows, r.FlowVariation, sep)},
+                               {paths.matter, truncMatterText(matterLines, TruncVisitedNames, matter, r, sep)}},
+                              sink, replaceQuestion, base::kMbYes))
+            return false;
     } catch (const base::FileError& e) {
         sink.error("The truncated network could not be exported: " + std::string(e.what()));
         return false;

@@ -73,10 +73,15 @@ std::string truncMatterFolder();
 struct TruncExportPaths {
     std::string network, flow, matter;
 };
+// The question before an existing file is replaced.
+std::string replaceQuestion(const std::string& path);
+
 // The export of the last truncation (PipeInTrunc, TruncBoundaryNodes,
 // TruncVisitedNames) with the run context of the last run. Refuses with a
 // message without results of a run on the network in memory, when the
-// network has been edited, or without a truncation. False after a message.
+// network has been edited, or without a truncation. The files go through the
+// guarded writer: never over the project's own input files, an existing file
+// only after replaceQuestion is answered Yes. False after a message.
 bool exportTruncation(const TruncExportPaths& paths, engine::RunContext& run, base::MessageSink& sink);
 
 } // namespace corvane::editing

@@ -177,6 +177,14 @@ bool localFromLongLat(TransformState& state, double lon, double lat, double x0, 
     return std::fabs(fLon) < 1e-9 && std::fabs(fLat) < 1e-9;
 }
 
+// The difference a - b of two longitudes in degrees, wrapped to (-180, 180]:
+// across the 180th meridian 179.99 and -179.99 lie 0.02 degrees apart.
+double longitudeDifference(double a, double b) {
+    double d = std::remainder(a - b, 360.0);
+    if (d <= -180.0) d += 360.0;
+    return d;
+}
+
 CalibrationResult calibrate(const GeoreferenceCells& cells, char sep, model::ParSetRecordT& record) {
     CalibrationResult result;
     // Every input is read before anything is stored.
@@ -208,7 +216,7 @@ CalibrationResult calibrate(const GeoreferenceCells& cells, char sep, model::Par
         result.message = "The two calibration nodes lie at the same (x,y) point";
         return result;
     }
-    if (lon1 == lon2) {
+    if (longitudeDifference(lon1, lon2) == 0) {
         result.message = "The two calibration nodes have the same longitude";
         return result;
     }
@@ -225,7 +233,7 @@ CalibrationResult calibrate(const GeoreferenceCells& cells, char sep, model::Par
         inverseProjection(x1 + east, y1 + north, hemisphere, cm, lonC1, latC1);
         const double missE = 2 * radius * std::asin(std::fabs(std::cos(p1) * std::sin((l1 - lonC1 / kDeg) / 2)));
         const double missN = 2 * radius * std::asin(std::fabs(std::sin((p1 - latC1 / kDeg) / 2)));
-        east += lon1 >= lonC1 ? missE : -missE;
+        east += longitudeDifference(lon1, lonC1) >= 0 ? missE : -missE;
         north += lat1 >= latC1 ? missN : -missN;
         ++k;
         if ((missE < 0.1 && missN < 0.1) || k >= 100)
@@ -238,7 +246,7 @@ CalibrationResult calibrate(const GeoreferenceCells& cells, char sep, model::Par
 
     // Rotation search on the slope between the two nodes in degrees.
     const double px = x1 + east, py = y1 + north;
-    const double target = (lat1 - lat2) / (lon1 - lon2);
+    const double target = (lat1 - lat2) / longitudeDifference(lon1, lon2);
     double theta = 0, h = 0.001, slope = 0, lonC2 = 0, latC2 = 0;
     bool met = false;
     for (int pass = 0; pass < kMaxRotationPasses && !met; ++pass) {
@@ -246,7 +254,7 @@ CalibrationResult calibrate(const GeoreferenceCells& cells, char sep, model::Par
         rotateAbout(px, py, theta, x, y);
         inverseProjection(x, y, hemisphere, cm, lonC2, latC2);
         const double previous = slope;
-        slope = (latC1 - latC2) / (lonC1 - lonC2);
+        slope = (latC1 - latC2) / longitudeDifference(lonC1, lonC2);
         if (pass > 0 && ((previous > target && target > slope) || (target > previous && slope > target)))
             h /= 2;
         theta += target > slope ? h : -h;
@@ -258,7 +266,8 @@ CalibrationResult calibrate(const GeoreferenceCells& cells, char sep, model::Par
     }
     // A slope has no direction: when node 2 lands on the far side of node 1,
     // the network is turned half a circle too little.
-    if ((lonC2 - lonC1) * (lon2 - lon1) < 0 || ((lonC2 == lonC1) && (latC2 - latC1) * (lat2 - lat1) < 0)) {
+    const double dLonC = longitudeDifference(lonC2, lonC1);
+    if (dLonC * longitudeDifference(lon2, lon1) < 0 || (dLonC == 0 && (latC2 - latC1) * (lat2 - lat1) < 0)) {
         theta += kPi;
         double x = x2 + east, y = y2 + north;
         rotateAbout(px, py, theta, x, y);

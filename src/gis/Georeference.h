@@ -89,6 +89,9 @@ void GetLongLatGIS(TransformState& state, double X, double Y);
 // Throws GeoreferenceError as GetLongLatGIS.
 bool localFromLongLat(TransformState& state, double lon, double lat, double x0, double y0, double& x, double& y);
 
+// The difference a - b of two longitudes in degrees, wrapped to (-180, 180].
+double longitudeDifference(double a, double b);
+
 // The outcome of a calibration: the message when it failed, else the new
 // texts of rows 0..4 of the settings grid.
 struct CalibrationResult {
@@ -98,7 +101,8 @@ struct CalibrationResult {
 };
 
 // Calibrates on the two nodes of `cells`: central meridian, offsets, rotation
-// and scaling. All or nothing: on success the record takes the nodes, the
+// and scaling; longitude differences are taken across the 180th meridian
+// where that is the shorter way. All or nothing: on success the record takes the nodes, the
 // computed positions and every setting, and `rows` holds the grid texts; on
 // failure the record is untouched. Longitudes outside -180..180 degrees,
 // latitudes outside -90..90, an earth radius not above 0 and results that are

@@ -9,6 +9,7 @@
 #include "engine/hydraulics/HydraulicsCache.h"
 #include "model/Globals.h"
 #include "project/ConversionTransaction.h"
+#include "project/EditedNetwork.h"
 #include "project/ProjectFiles.h"
 #include "project/StagedFiles.h"
 #include "project/StartupRestore.h"
@@ -79,15 +80,24 @@ void saveModificationsBeforeRun(const std::function<void(const std::string&)>& b
     if (model::PipeLayout.size() < pipes)
         throw base::FileError(network, "only " + std::to_string(model::PipeLayout.size()) + " of the project's " +
                                            std::to_string(pipes) + " pipes are in memory");
+    // An edited network is saved as its export would convert: with the
+    // node places, dividers, drops, angles, check codes and calculation
+    // order derived afresh from its pipes.
+    const bool edited = model::EditState == model::NetworkEditState::Values;
+    if (edited)
+        if (auto refusal = rederiveEditedNetwork()) throw base::FileError(projectFile, *refusal);
     // Nothing but the project record changes in memory: the per-step arrays
     // are neither copied nor put back (the flow-state writer only sets each
     // written entry's own pipe and step numbers, which it holds already).
     ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromLiveModel, {}, kEveryStepArray);
     tx.beforeRename = beforeRename;
     tx.stageRecords(network, firstRecords(model::PipeLayout, pipes));
+    if (edited) stageDerivedNetworkFiles(tx);
     stageStartStateFile(tx, flow);
     model::ProjectSetupRecord.HydraulicsStamp = 0;
     tx.commit();
+    // The files now hold the network in memory.
+    if (edited) model::EditState = model::NetworkEditState::None;
 }
 
 } // namespace corvane::project

@@ -51,9 +51,11 @@ std::string loadHydraulicCalculation(const std::string& chosen, base::MessageSin
 // converted network file (the PipeLayout records of the project's pipes) and
 // the flow-state file (the one writer of the ".flw" file), clears the
 // hydraulics stamp so that the next run computes the hydraulics afresh, and
-// writes the project file last. Throws base::FileError, with every file and
-// the model as they were, when a file cannot be written. `beforeRename` is
-// for tests.
+// writes the project file last. An edited network is first re-derived
+// (rederiveEditedNetwork) and saved with its node table, calculation order
+// and check codes; afterwards it counts as unedited. Throws base::FileError,
+// with every file as it was, when the re-derivation refuses (its message) or
+// a file cannot be written. `beforeRename` is for tests.
 void saveModificationsBeforeRun(const std::function<void(const std::string&)>& beforeRename = {});
 
 } // namespace corvane::project

@@ -425,14 +425,7 @@ void reportPipe(std::size_t i, std::size_t endPipeCount) {
     // Repairs.
     if (codes[kCodePipeType] == 1) p.PipeType.assign("G");
     if (codes[kCodeSlope] == 5 && (!p.UpZLoaded || !p.DwZLoaded)) p.ModSlope = true;
-    auto slopeFromLevels = [&p] { return p.Length > 0 ? (p.UpZ - p.DwZ) / p.Length : 0.0; };
-    p.Slope = slopeFromLevels();
-    if (p.Slope > 0 && p.Slope < 1e-5) {
-        // A slope that is only rounding noise of the levels.
-        p.UpZ = base::roundTo(p.UpZ, 4);
-        p.DwZ = base::roundTo(p.DwZ, 4);
-        p.Slope = slopeFromLevels();
-    }
+    setSlopeFromLevels(p);
 }
 
 // ---- Step 11: one node, different coordinates --------------------------------------
@@ -650,15 +643,19 @@ void applyDefaults(PipeLayoutType& p) {
 
 } // namespace
 
-void CheckNetwork(Beeper& beeper) {
-    auto& pipes = model::PipeLayout;
-    const std::size_t n = std::min<std::size_t>(model::ProjectSetupRecord.nPipes, pipes.size());
-    if (n == 0) return;
-    if (model::PipeCheckCodes.size() < n) model::PipeCheckCodes.resize(n);
-    for (std::size_t i = 0; i < n; ++i) model::PipeCheckCodes[i].fill(0);
-    if (ConcreteCodes.empty()) FillConcreteCodes();
-    auto& codes = model::PipeCheckCodes;
+void setSlopeFromLevels(PipeLayoutType& p) {
+    auto slopeFromLevels = [&p] { return p.Length > 0 ? (p.UpZ - p.DwZ) / p.Length : 0.0; };
+    p.Slope = slopeFromLevels();
+    if (p.Slope > 0 && p.Slope < 1e-5) {
+        // A slope that is only rounding noise of the levels.
+        p.UpZ = base::roundTo(p.UpZ, 4);
+        p.DwZ = base::roundTo(p.DwZ, 4);
+        p.Slope = slopeFromLevels();
+    }
+}
 
+std::size_t markNodePairsAndEndPipes(std::span<PipeLayoutType> pipes, std::span<model::PipeCheckCodesRow> codes) {
+    const std::size_t n = std::min(pipes.size(), codes.size());
     // 1. Identical nodes.
     for (std::size_t i = 0; i < n; ++i)
         if (fold(pipes[i].UpNodeName) == fold(pipes[i].DwNodeName)) codes[i][kCodeIdenticalNodes] = 1;
@@ -692,6 +689,22 @@ void CheckNetwork(Beeper& beeper) {
             if (pipes[i].IsEndPipe) ++endPipeCount;
         }
     }
+
+    return endPipeCount;
+}
+
+void CheckNetwork(Beeper& beeper) {
+    auto& pipes = model::PipeLayout;
+    const std::size_t n = std::min<std::size_t>(model::ProjectSetupRecord.nPipes, pipes.size());
+    if (n == 0) return;
+    if (model::PipeCheckCodes.size() < n) model::PipeCheckCodes.resize(n);
+    for (std::size_t i = 0; i < n; ++i) model::PipeCheckCodes[i].fill(0);
+    if (ConcreteCodes.empty()) FillConcreteCodes();
+    auto& codes = model::PipeCheckCodes;
+
+    // 1 to 3. Identical nodes, reverse pairs, end pipes.
+    const std::size_t endPipeCount = markNodePairsAndEndPipes(std::span<PipeLayoutType>(pipes.data(), n),
+                                                              std::span<model::PipeCheckCodesRow>(codes.data(), n));
 
     const NodeIndex nodes(n);
 

@@ -8,7 +8,10 @@
 // length, size and roughness, a shape and a material, and its slope follows its
 // invert levels. Nothing it finds stops the conversion.
 #include <cstddef>
+#include <span>
 #include <string>
+
+#include "model/Globals.h"
 
 namespace corvane::project {
 
@@ -40,6 +43,18 @@ enum CheckCode : std::size_t {
 // settings DefaultSlope, DefaultRoughness, MaxRoughness, DefaultPipeMaterial
 // and DefaultPipeShape of the parameter set and ConcreteCodes.
 void CheckNetwork(Beeper& beeper);
+
+// The checks of the network's topology, steps of CheckNetwork that also serve
+// the re-derivation of an edited network: the identical-nodes and
+// reverse-pair codes of every pipe, and IsEndPipe (no pipe starts at the
+// pipe's downstream node). Codes are only set, never cleared. Returns the
+// number of end pipes.
+std::size_t markNodePairsAndEndPipes(std::span<model::PipeLayoutType> pipes, std::span<model::PipeCheckCodesRow> codes);
+
+// The slope of a pipe from its invert levels and length, as the check leaves
+// every pipe (0 without length); a positive slope below 1e-5 is rounding
+// noise of the levels, which are then rounded to 4 decimals first.
+void setSlopeFromLevels(model::PipeLayoutType& p);
 
 // The message refusing a network with trapezoidal links whose bottom width,
 // Width - Height / 2, is negative (sides that would cross below the invert),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 #include "base/Cp1252.h"
@@ -170,33 +171,47 @@ void findOverlappingNodes(std::span<model::NodeFixedType> nodes, const model::Me
     }
 }
 
+void placeNodesAtPipeEnds(std::span<const model::PipeLayoutType> pipes, std::span<model::NodeFixedType> nodes,
+                          const std::function<int(std::string_view)>& indexOf) {
+    std::vector<bool> placed(nodes.size(), false);
+    const auto place = [&](std::string_view name, double x, double y, double z) {
+        const int index = indexOf(name);
+        if (index < 0 || static_cast<std::size_t>(index) >= nodes.size()) return;
+        const auto n = static_cast<std::size_t>(index);
+        if (placed[n]) return;
+        placed[n] = true;
+        model::NodeFixedType& node = nodes[n];
+        node.X = x;
+        node.Y = y;
+        if (!node.ZinvLoaded) node.Zinv = z;
+        node.ZinvOrig = z;
+    };
+    for (const model::PipeLayoutType& p : pipes) {
+        place(p.UpNodeName.view(), p.UpX, p.UpY, p.UpZ);
+        place(p.DwNodeName.view(), p.DwX, p.DwY, p.DwZ);
+    }
+}
+
 std::size_t buildNodeTable(std::span<model::PipeLayoutType> pipes, std::vector<model::NodeFixedType>& nodes,
                            model::SortedNameList& names, const model::MessageList& problems) {
-    struct Candidate {
-        std::string_view name;
-        double x, y, z;
-    };
     names.clear();
-    std::vector<Candidate> candidates;
+    std::vector<std::string_view> firstSeen;
     for (const model::PipeLayoutType& p : pipes) {
-        if (names.add(p.UpNodeName.view())) candidates.push_back({p.UpNodeName.view(), p.UpX, p.UpY, p.UpZ});
-        if (names.add(p.DwNodeName.view())) candidates.push_back({p.DwNodeName.view(), p.DwX, p.DwY, p.DwZ});
+        if (names.add(p.UpNodeName.view())) firstSeen.push_back(p.UpNodeName.view());
+        if (names.add(p.DwNodeName.view())) firstSeen.push_back(p.DwNodeName.view());
     }
 
     const std::size_t nodeCount = names.size();
     nodes.resize(nodeCount);
-    for (const Candidate& c : candidates) {
-        const auto n = static_cast<std::size_t>(names.indexOf(c.name));
+    for (const std::string_view name : firstSeen) {
+        const auto n = static_cast<std::size_t>(names.indexOf(name));
         model::NodeFixedType& node = nodes[n];
-        node.Name = c.name;
+        node.Name = name;
         node.ID = static_cast<std::uint32_t>(n);
-        node.X = c.x;
-        node.Y = c.y;
-        if (!node.ZinvLoaded) node.Zinv = c.z;
-        node.ZinvOrig = c.z;
         node.AddedNode = false;
         node.QwAv = 0;
     }
+    placeNodesAtPipeEnds(pipes, nodes, [&names](std::string_view name) { return names.indexOf(name); });
     for (model::PipeLayoutType& p : pipes) {
         p.UpNodeIDno = names.indexOf(p.UpNodeName.view());
         p.DwNodeIDno = names.indexOf(p.DwNodeName.view());

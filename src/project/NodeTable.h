@@ -16,6 +16,7 @@
 // order) in time linear in the network for any network of ordinary density.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,13 @@ inline bool sameNodeName(std::string_view a, std::string_view b) { return nodeNa
 // entries and add one line to `problems`. Returns the number of nodes.
 std::size_t buildNodeTable(std::span<model::PipeLayoutType> pipes, std::vector<model::NodeFixedType>& nodes,
                            model::SortedNameList& names, const model::MessageList& problems);
+
+// X, Y, Zinv (unless ZinvLoaded) and ZinvOrig of every node from the first
+// pipe end that names it (a pipe's upstream end before its downstream end),
+// the node found by its name. A node no pipe end names is left as
+// it is. `indexOf` gives the node index of a name (-1 none).
+void placeNodesAtPipeEnds(std::span<const model::PipeLayoutType> pipes, std::span<model::NodeFixedType> nodes,
+                          const std::function<int(std::string_view)>& indexOf);
 
 // The neighbour lists from UpNodeIDno and DwNodeIDno: UpStrPipes of pipe i are
 // the other pipes, in pipe order, that end at i's upstream node; DwStrPipes the

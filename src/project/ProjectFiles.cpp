@@ -15,6 +15,7 @@
 #include "model/ParSetRecord.h"
 #include "project/ConversionTransaction.h"
 #include "project/CustomSections.h"
+#include "project/EditedNetwork.h"
 #include "project/FullFlowCapacity.h"
 #include "project/StartupRestore.h"
 
@@ -101,9 +102,26 @@ void writePipeFile(const std::vector<model::PipeLayoutType>& pipes) {
     // Pipes whose values were edited no longer match the hydraulics cached for
     // the stored geometry: the network and the record with its stamp zeroed
     // are written as one set, so that a reopened project recomputes them.
+    // The network is derived afresh first and written with its derived files,
+    // so that a reopened project is the network its export would convert to.
     if (currentProjectFile().empty()) throw base::FileError(path, "no project file is open");
+    // The pipes given are derived in the place of the live ones (the node
+    // table, order and check codes follow them); the live pipes come back
+    // as they were and are derived before the next save or run.
+    std::vector<model::PipeLayoutType> derived(records.begin(), records.end());
+    {
+        struct SwapBack {
+            std::vector<model::PipeLayoutType>& a;
+            std::vector<model::PipeLayoutType>& b;
+            ~SwapBack() { a.swap(b); }
+        };
+        model::PipeLayout.swap(derived);
+        const SwapBack back{model::PipeLayout, derived};
+        if (auto refusal = rederiveEditedNetwork()) throw base::FileError(path, *refusal);
+    }
     ConversionTransaction tx(currentProjectFile(), ConversionTransaction::Start::FromLiveModel, {}, kEveryStepArray);
-    tx.stageRecords(path, records);
+    tx.stageRecords(path, std::span<const model::PipeLayoutType>(derived.data(), count));
+    stageDerivedNetworkFiles(tx);
     ProjectSetupRecord.HydraulicsStamp = 0;
     tx.commit();
 }

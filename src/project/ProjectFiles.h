@@ -95,6 +95,10 @@ void writeParameterFile();
 // whole with the first nPipes records of `pipes`, in index order. Throws
 // base::FileError when no file is named, when `pipes` holds fewer than nPipes
 // records, or when the file cannot be written; the old file is then intact.
+// While pipe values are edited in memory the records are first derived as the
+// network conversion derives them (rederiveEditedNetwork, which may refuse)
+// and written with the order, check-code and node files, the hydraulics stamp
+// of the project record zeroed.
 void writePipeFile(const std::vector<model::PipeLayoutType>& pipes);
 
 // ---- Converted files ----------------------------------------------------------

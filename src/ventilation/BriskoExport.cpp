@@ -228,28 +228,34 @@ BriskoExportResult exportBriskoNets(const BriskoExportRequest& request) {
     const bool flowVariation = record.FlowVariation;
     const std::string rootDir = record.BKRootDir.utf8();
     const std::string registerPath = runRegisterPath(rootDir);
-    RunRegister reg;
-    bool registerRead = false;
-    std::unordered_map<std::string, std::size_t> entryOf;
-    // The register once, indexed by the folded path (the last entry of a path wins).
-    if (!request.nets.empty()) {
-        if (base::fileExists(registerPath)) reg = readRunRegister(registerPath);
-        for (std::size_t k = 0; k < reg.size(); ++k) entryOf[model::SortedNameList::foldCase(reg[k].SentName.view())] = k;
-    }
-    auto registerFile = [&](const std::string& path) {
-        registerRead = true;
-        base::ShortStr<255> name;
-        name.assignUtf8(path);
-        const std::string key = model::SortedNameList::foldCase(name.view());
-        auto it = entryOf.find(key);
-        if (it == entryOf.end()) {
-            reg.emplace_back();
-            it = entryOf.emplace(key, reg.size() - 1).first;
-        }
-        auto& e = reg[it->second];
-        e.SentName = name;
-        e.Scale = f;
-        e.DoScaling = request.downScale;
+    // The files written, with their scale, go into the register in one locked
+    // read-change-write (the last record naming a file, by its folded path,
+    // else a new one), so that another program instance's records stay.
+    std::vector<std::string> registered;
+    auto registerFile = [&](const std::string& path) { registered.push_back(path); };
+    auto writeRegister = [&] {
+        if (registered.empty()) return;
+        updateRunRegister(registerPath, [&](RunRegister& reg) {
+            std::unordered_map<std::string, std::size_t> entryOf;
+            for (std::size_t k = 0; k < reg.size(); ++k)
+                entryOf[model::SortedNameList::foldCase(reg[k].SentName.view())] = k;
+            for (const std::string& path : registered) {
+                base::ShortStr<255> name;
+                name.assignUtf8(path);
+                const std::string key = model::SortedNameList::foldCase(name.view());
+                auto it = entryOf.find(key);
+                if (it == entryOf.end()) {
+                    reg.emplace_back();
+                    it = entryOf.emplace(key, reg.size() - 1).first;
+                }
+                auto& e = reg[it->second];
+                e.SentName = name;
+                e.Scale = f;
+                e.DoScaling = request.downScale;
+            }
+            return true;
+        });
+        registered.clear();
     };
 
     BriskoExportResult result;
@@ -264,7 +270,7 @@ BriskoExportResult exportBriskoNets(const BriskoExportRequest& request) {
                 if (request.nets.size() == 1 && steps == 1 && base::fileExists(path) && request.confirm &&
                     !request.confirm("The file Brisko input file " + fileName + " already exists. Overwrite it?")) {
                     result.stopped = true;
-                    if (registerRead) writeRunRegister(registerPath, reg);
+                    writeRegister();
                     return result;
                 }
                 base::AtomicFileWriter file(path);
@@ -286,10 +292,10 @@ BriskoExportResult exportBriskoNets(const BriskoExportRequest& request) {
             }
         }
     } catch (...) {
-        if (registerRead) writeRunRegister(registerPath, reg);
+        writeRegister();
         throw;
     }
-    if (registerRead) writeRunRegister(registerPath, reg);
+    writeRegister();
     project::writeProjectFile();
     return result;
 }

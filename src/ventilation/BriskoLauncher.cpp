@@ -144,49 +144,48 @@ void startQueued(BriskoPendingRuns& pending, const BriskoStartContext& ctx, Bris
 
 enum class StartOutcome { Started, NoProgram, NoInput };
 
-// The run register of the current root folder during one command: read once
-// (created empty when missing), stamped by every start, written once at the
-// end, so that a command of many starts does not rewrite it for each.
+// The run register of the current root folder during one command: the
+// starts are stamped here and put into the register in one locked
+// read-change-write at the end, so that a command of many starts does not
+// rewrite it for each and another program instance's records are kept.
 class RegisterSession {
 public:
     RegisterSession() : m_path(runRegisterPath(model::ProjectSetupRecord.BKRootDir.utf8())) {}
     RegisterSession(const RegisterSession&) = delete;
     RegisterSession& operator=(const RegisterSession&) = delete;
 
-    // The record of input `BKin`: the last one naming it, else a new one.
-    void stamp(const std::string& BKin, std::int32_t sent) {
-        if (!m_loaded) {
-            if (base::fileExists(m_path)) m_reg = readRunRegister(m_path);
-            for (std::size_t k = 0; k < m_reg.size(); ++k)
-                m_last[model::SortedNameList::foldCase(m_reg[k].SentName.view())] = k;
-            m_loaded = true;
-        }
-        base::ShortStr<255> name;
-        name.assignUtf8(BKin);
-        const std::string key = model::SortedNameList::foldCase(name.view());
-        auto it = m_last.find(key);
-        if (it == m_last.end()) {
-            // A new record names its input, so that the arrival and the
-            // register's clean-up find it.
-            m_reg.emplace_back();
-            m_reg.back().SentName = name;
-            m_reg.back().Scale = 1;
-            it = m_last.emplace(key, m_reg.size() - 1).first;
-        }
-        m_reg[it->second].SentTime = sent;
-        m_changed = true;
-    }
+    // Input `BKin` started at `sent`.
+    void stamp(const std::string& BKin, std::int32_t sent) { m_stamps.emplace_back(BKin, sent); }
+    // Each stamp into the last record naming its input, else a new one.
     void flush() {
-        if (!m_changed) return;
-        writeRunRegister(m_path, m_reg);
-        m_changed = false;
+        if (m_stamps.empty()) return;
+        updateRunRegister(m_path, [this](RunRegister& reg) {
+            std::unordered_map<std::string, std::size_t> last;
+            for (std::size_t k = 0; k < reg.size(); ++k)
+                last[model::SortedNameList::foldCase(reg[k].SentName.view())] = k;
+            for (const auto& [BKin, sent] : m_stamps) {
+                base::ShortStr<255> name;
+                name.assignUtf8(BKin);
+                const std::string key = model::SortedNameList::foldCase(name.view());
+                auto it = last.find(key);
+                if (it == last.end()) {
+                    // A new record names its input, so that the arrival and the
+                    // register's clean-up find it.
+                    reg.emplace_back();
+                    reg.back().SentName = name;
+                    reg.back().Scale = 1;
+                    it = last.emplace(key, reg.size() - 1).first;
+                }
+                reg[it->second].SentTime = sent;
+            }
+            return true;
+        });
+        m_stamps.clear();
     }
 
 private:
     std::string m_path;
-    RunRegister m_reg;
-    std::unordered_map<std::string, std::size_t> m_last;
-    bool m_loaded = false, m_changed = false;
+    std::vector<std::pair<std::string, std::int32_t>> m_stamps;
 };
 
 // Runs the starts of a command, then writes the register once (also when a
@@ -455,23 +454,25 @@ void Timer1Timer(BriskoPendingRuns& pending, const BriskoStartContext& ctx, Bris
             report.memoLines.push_back("The run register " + path +
                                        " is gone: the arrivals above are not recorded in it");
         } else {
-            RunRegister reg = readRunRegister(path);
-            std::unordered_map<std::string_view, std::vector<std::size_t>> recordsOf;
-            for (std::size_t k = 0; k < reg.size(); ++k) recordsOf[reg[k].SentName.view()].push_back(k);
-            bool changed = false;
-            for (const std::size_t i : arrived) {
-                base::ShortStr<255> input, output;
-                input.assignUtf8(pending.BriskoPendingInput[i]);
-                output.assignUtf8(pending.BriskoPendingOutput[i]);
-                const auto it = recordsOf.find(input.view());
-                if (it == recordsOf.end()) continue;
-                for (const std::size_t k : it->second) {
-                    reg[k].ReceivedName = output;
-                    reg[k].ReceivedTime = pending.BriskoPendingFileAge[i];
-                    changed = true;
+            // One locked read-change-write: another instance's records stay.
+            updateRunRegister(path, [&](RunRegister& reg) {
+                std::unordered_map<std::string_view, std::vector<std::size_t>> recordsOf;
+                for (std::size_t k = 0; k < reg.size(); ++k) recordsOf[reg[k].SentName.view()].push_back(k);
+                bool changed = false;
+                for (const std::size_t i : arrived) {
+                    base::ShortStr<255> input, output;
+                    input.assignUtf8(pending.BriskoPendingInput[i]);
+                    output.assignUtf8(pending.BriskoPendingOutput[i]);
+                    const auto it = recordsOf.find(input.view());
+                    if (it == recordsOf.end()) continue;
+                    for (const std::size_t k : it->second) {
+                        reg[k].ReceivedName = output;
+                        reg[k].ReceivedTime = pending.BriskoPendingFileAge[i];
+                        changed = true;
+                    }
                 }
-            }
-            if (changed) writeRunRegister(path, reg);
+                return changed;
+            });
         }
     }
     startQueued(pending, ctx, report);

@@ -83,7 +83,9 @@ std::vector<std::string> briskoFileList(const std::string& folder, const std::st
     std::error_code ec;
     fs::directory_iterator it(fs::path(folder), fs::directory_options::skip_permission_denied, ec);
     if (ec) return out;
-    const std::string prefix = model::SortedNameList::foldCase(blanksToUnderscores(projectName));
+    // The project's files are named projectName + "_" + ...: the separator
+    // belongs to the prefix, so that project "Town" does not list "Town2_..." files.
+    const std::string prefix = model::SortedNameList::foldCase(blanksToUnderscores(projectName) + "_");
     const std::string ext = model::SortedNameList::foldCase(".txt");
     const std::string hydraulics = model::SortedNameList::foldCase("hydraulics.txt");
     for (const fs::directory_entry& e : it) {

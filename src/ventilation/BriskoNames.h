@@ -43,7 +43,8 @@ struct BriskoListFilter {
     bool flowVariation = false;
     bool hideHydraulics = false; // the input list: "hydraulics.txt" is never listed unfiltered
 };
-// The plain, visible files "*.txt" of `folder` that pass the filters, sorted
+// The plain, visible files "*.txt" of `folder` that pass the filters (the
+// project's own: names beginning with the project name and "_"), sorted
 // by name. Names and the pattern are compared by their folded case; "_dt_"
 // with case. A missing folder gives an empty list.
 std::vector<std::string> briskoFileList(const std::string& folder, const std::string& projectName,

@@ -1,8 +1,17 @@
 #include "ventilation/RunRegister.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 #include <unordered_map>
 
+#include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/RecordFile.h"
 #include "model/SortedNameList.h"
@@ -51,13 +60,63 @@ RunRegister prunedRunRegister(const RunRegister& records, const FileExists& exis
 }
 
 namespace {
+
+// An exclusive lock on `path` + ".lock", held while the object lives. The
+// lock file itself stays (removing it would let a waiting instance lock a
+// file that is already replaced).
+class RegisterLock {
+public:
+    explicit RegisterLock(const std::string& registerPath) : m_path(registerPath + ".lock") {
+        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd < 0) throw base::FileError(m_path, std::string("cannot be opened: ") + std::strerror(errno));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRegisterLockWaitMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                const int error = errno;
+                ::close(m_fd);
+                throw base::FileError(m_path, std::string("cannot be locked: ") + std::strerror(error));
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                ::close(m_fd);
+                throw base::FileError(m_path, "is held by another program updating the run register; try again");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    RegisterLock(const RegisterLock&) = delete;
+    RegisterLock& operator=(const RegisterLock&) = delete;
+    ~RegisterLock() {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+} // namespace
+
+void updateRunRegister(const std::string& path, const std::function<bool(RunRegister&)>& change) {
+    const RegisterLock lock(path);
+    RunRegister records;
+    if (base::fileExists(path)) records = readRunRegister(path);
+    if (change(records)) writeRunRegister(path, records);
+}
+
+namespace {
 std::size_t rewrite(const std::string& rootDir, RunRegister (*keep)(const RunRegister&, const FileExists&)) {
     const std::string path = runRegisterPath(rootDir);
     if (!base::fileExists(path)) return 0;
-    const RunRegister records = readRunRegister(path);
-    const RunRegister kept = keep(records, [](const std::string& p) { return base::fileExists(p); });
-    if (kept.size() != records.size()) writeRunRegister(path, kept);
-    return records.size() - kept.size();
+    std::size_t dropped = 0;
+    updateRunRegister(path, [&](RunRegister& records) {
+        RunRegister kept = keep(records, [](const std::string& p) { return base::fileExists(p); });
+        dropped = records.size() - kept.size();
+        if (dropped == 0) return false;
+        records = std::move(kept);
+        return true;
+    });
+    return dropped;
 }
 } // namespace
 

@@ -27,6 +27,16 @@ std::string runRegisterPath(const std::string& rootDir);
 RunRegister readRunRegister(const std::string& path);
 void writeRunRegister(const std::string& path, const RunRegister& records);
 
+// One read-change-write of the register at `path`, under an exclusive lock
+// shared by every program instance (the lock file `path` + ".lock" beside
+// it), so that two instances updating the register at once never lose each
+// other's records: the register is read (empty when it does not exist),
+// `change` applies the update and returns whether anything changed, and only
+// then is the register written. Waits for another instance's update for at
+// most kRegisterLockWaitMs, then throws base::FileError naming the lock.
+inline constexpr int kRegisterLockWaitMs = 30000;
+void updateRunRegister(const std::string& path, const std::function<bool(RunRegister&)>& change);
+
 // Compaction when the window is shown. A record stays when its output has
 // arrived and still exists and it is the last record naming that output file
 // (names compared by their folded case), or when no output has arrived yet and

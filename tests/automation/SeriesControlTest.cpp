@@ -17,10 +17,14 @@
 #include "automation/SeriesWorkers.h"
 #include "automation/StochasticSeries.h"
 #include "base/FileIO.h"
+#include "base/RecordFile.h"
 #include "base/Numbers.h"
 #include "base/ThreadBudget.h"
 #include "engine/quality/RecordingEngineHost.h"
 #include "model/Globals.h"
+#include "project/ProjectBuilder.h"
+#include "support/DrawingFixtureProject.h"
+#include "support/RecordingBuilderUi.h"
 #include "support/TempDir.h"
 
 using namespace corvane;
@@ -214,6 +218,43 @@ TEST(SeriesStop, RequestsBecomeTheStopFlags) {
     EXPECT_FALSE(model::StopRun);
     EXPECT_EQ(workerStopSignal(WorkerStop::Interrupt), SIGUSR1);
     EXPECT_EQ(workerStopSignal(WorkerStop::Abort), SIGUSR2);
+}
+
+// A part file left by an earlier series that crashed before its merge holds
+// that series' rows under this series' part names. Workers that fail here
+// (the program started is one that exits at once) write no part: the merge
+// must not take the stale rows for theirs.
+TEST(SeriesParts, AStalePartOfAnEarlierSeriesIsNeverMerged) {
+    TempDir dir;
+    const std::string project = corvane::testing::convertDrawingFixtureProject(dir);
+    model::PlotPointsSto point{};
+    point.PipeNumber = 2;
+    point.Position = 10.0;
+    point.Parameter[2] = true;
+    base::writeRecordFile<model::PlotPointsSto>(dir.file("p_links.pls"), std::vector<model::PlotPointsSto>{point});
+    corvane::testing::RecordingBuilderUi ui;
+    ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
+    engine::RunContext run;
+    engine::RecordingEngineHost host;
+    SeriesOptions options;
+    options.runCount = 3;
+    options.seed = 7;
+    // The header lines of this series, from a serial one.
+    options.outFile = dir.file("serial.txt");
+    ASSERT_TRUE(runStochasticSeries(run, host, options).complete);
+    const std::string serial = base::readWholeFile(options.outFile);
+    std::size_t headerEnd = 0;
+    for (int line = 0; line < 3; ++line) headerEnd = serial.find("\r\n", headerEnd) + 2;
+    const std::string out = dir.file("series.txt");
+    base::writeFileAtomic(out + ".part1", serial.substr(0, headerEnd) + "1\tstale row of an earlier series\r\n" +
+                                              "2\tstale row of an earlier series\r\n");
+    options.outFile = out;
+    const SeriesResult result = runStochasticSeriesInWorkers(run, host, options, 2, seriesWorkerArgs(project, 3, 1),
+                                                             "/bin/false");
+    EXPECT_FALSE(result.complete);
+    EXPECT_EQ(base::readWholeFile(out).find("stale row"), std::string::npos);
+    EXPECT_FALSE(base::fileExists(out + ".part1"));
+    model::liveModel() = model::ModelData{};
 }
 
 TEST(SeriesGuard, AStructurallyEditedNetworkRefusesTheSeries) {

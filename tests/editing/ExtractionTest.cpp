@@ -284,7 +284,9 @@ TEST(ExtractionFiles, InputFilesAreRefusedAndNoKeepsAFile) {
     sink.script(base::kMbNo);
     EXPECT_FALSE(writeChosenFiles({{other, "new"}}, sink));
     EXPECT_EQ(base::readWholeFile(other), "old");
-    EXPECT_EQ(sink.entries().back().text, kFileExistsQuestion);
+    ASSERT_GE(sink.entries().size(), 2u);
+    EXPECT_EQ(sink.entries()[sink.entries().size() - 2].text, kFileExistsQuestion);
+    EXPECT_EQ(sink.entries().back().text, notWrittenMessage(other)) << "No says what was not written";
     sink.script(base::kMbYes);
     EXPECT_TRUE(writeChosenFiles({{other, "new"}}, sink));
     EXPECT_EQ(base::readWholeFile(other), "new");

@@ -133,6 +133,10 @@ TEST(NetworkEdits, AppendAndRemoveCases) {
     // From the edit buffer: the new pipe gets its index as PipeID, zero rows.
     EditBuffer = liveModel().PipeLayout[1];
     EditBuffer.PipeName.assign("New");
+    // A built pipe has no neighbours until the network is derived again.
+    EditBuffer.UpStrPipes.fill(-1);
+    EditBuffer.DwStrPipes.fill(-1);
+    EditBuffer.UpStrPipeNo = EditBuffer.DwStrPipeNo = 0;
     ASSERT_TRUE(AppendPipes(1));
     auto& m = liveModel();
     ASSERT_EQ(m.PipeLayout.size(), 4u);
@@ -153,7 +157,8 @@ TEST(NetworkEdits, AppendAndRemoveCases) {
     EXPECT_TRUE(checkNetworkInvariants(m).empty());
     ASSERT_TRUE(AppendPipes(1));
     EXPECT_EQ(m.PipeLayout.size(), 1u);
-    EXPECT_TRUE(checkNetworkInvariants(m).empty());
+    const auto problems = checkNetworkInvariants(m);
+    EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
 TEST(NetworkEdits, AFailedAllocationLeavesTheModelAsItWas) {
@@ -346,6 +351,7 @@ TEST(NetworkEdits, EveryPerPipeMemberIsInTheTable) {
 // invariant and every row with its pipe.
 TEST(NetworkEdits, RandomSequencesKeepTheInvariants) {
     std::mt19937 rng(20261212);
+    int copies = 0; // names of appended copies
     for (int sequence = 0; sequence < 1000; ++sequence) {
         buildNetwork(std::uniform_int_distribution<std::size_t>(0, 12)(rng),
                      std::uniform_int_distribution<std::size_t>(3, 5)(rng));
@@ -367,10 +373,14 @@ TEST(NetworkEdits, RandomSequencesKeepTheInvariants) {
                 break;
             }
             case 2:
+                // The copies are named afresh, as the split names its pieces.
                 if (pipes > 0 && rng() % 2) {
                     AppendPipes(2, std::uniform_int_distribution<std::int32_t>(0, pipes - 1)(rng));
+                    for (std::size_t k = m.PipeLayout.size() - 2; k < m.PipeLayout.size(); ++k)
+                        m.PipeLayout[k].PipeName.assign("Copy" + std::to_string(++copies));
                 } else {
                     EditBuffer = model::PipeLayoutType{};
+                    EditBuffer.PipeName.assign("Copy" + std::to_string(++copies));
                     EditBuffer.UpNodeIDno = EditBuffer.DwNodeIDno = -1;
                     AppendPipes(1);
                     tagRow(m.PipeLayout.size() - 1, static_cast<std::uint32_t>(m.PipeLayout.back().PipeID));

@@ -13,6 +13,7 @@
 #include "base/RecordFile.h"
 #include "base/RecordingMessageSink.h"
 #include "editing/ModifiedNetworkExport.h"
+#include "editing/JoinAndConnect.h"
 #include "editing/NetworkEdits.h"
 #include "engine/quality/RecordingEngineHost.h"
 #include "engine/quality/RunCommands.h"
@@ -179,6 +180,27 @@ TEST_F(StructureEditRefusal, AValueEditedNetworkIsWrittenWithItsHydraulicsStampZ
     const auto phases = again.phases();
     EXPECT_NE(std::find(phases.begin(), phases.end(), "Calculating backwater"), phases.end());
     EXPECT_EQ(model::PipeLayout[1].Width, width);
+}
+
+// A reversed pipe written by the pipe-file writer (the settings dialog's)
+// is written with the neighbour lists, order and nodes of the reversed
+// network: reopened, the network's derived data are those its pipes give.
+TEST_F(StructureEditRefusal, AReversedPipeIsWrittenWithItsDerivedData) {
+    testing::RecordingBuilderUi ui;
+    ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
+    engine::RecordingEngineHost host;
+    ASSERT_TRUE(project::Loadconvertednetwork(host, host));
+    ASSERT_FALSE(SwapUpDwNodes(2)); // P3 now runs N4 -> N3
+    std::vector<model::PipeLayoutType> copy = model::PipeLayout;
+    project::writePipeFile(copy);
+
+    ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Done);
+    ASSERT_TRUE(project::Loadconvertednetwork(host, host));
+    EXPECT_EQ(model::EditState, model::NetworkEditState::None);
+    EXPECT_EQ(model::PipeLayout[2].UpNodeName.str(), "N4");
+    const auto problems = checkNetworkInvariants(model::liveModel());
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(model::PipeLayout[1].DwStrPipeNo, 0) << "nothing leaves N3 any more";
 }
 
 TEST_F(StructureEditRefusal, TheFirstEditLoadsTheConvertedInputsItCarries) {

@@ -204,6 +204,38 @@ TEST(Transform, NoPlaceOnTheEarthIsRefused) {
     EXPECT_FALSE(isLongLat(0, std::nan("")));
 }
 
+// Two nodes 2.2 km apart along x, on either side of the 180th meridian:
+// node 2 lies 0.02 degrees east of node 1, not 359.98 degrees west, and the
+// calibrated transform puts it there (the network is not turned around).
+TEST(CalibrationRules, TheHundredAndEightiethMeridianIsCrossedTheShortWay) {
+    for (const double d : {0.0, 0.005}) { // both sides stay within -180 to 180
+        const double lon1 = 179.99 - d, lon2 = -179.99 - d, lat = 10;
+        GeoreferenceCells cells = cellsFor(0, 0, 0, 0, 0, 1);
+        const double metres = 0.02 * 111320.0 * std::cos(lat * kPi / 180);
+        cells.nodes[0] = {"0", "0", base::formatShortest(lon1), base::formatShortest(lat)};
+        cells.nodes[1] = {base::formatShortest(metres), "0", base::formatShortest(lon2), base::formatShortest(lat)};
+        model::ParSetRecordT record{};
+        const CalibrationResult result = calibrate(cells, '.', record);
+        ASSERT_TRUE(result.ok) << result.message;
+        EXPECT_NEAR(record.Rotation, 0, 1) << "offset " << d;
+        for (std::size_t r = 0; r < 5; ++r) cells.par[r] = result.rows[r];
+        TransformState state;
+        ASSERT_EQ(FindGenGISpar(cells, '.', state), "");
+        GetLongLatGIS(state, metres, 0);
+        EXPECT_NEAR(longitudeDifference(state.LongGIS, lon2), 0, 0.0005) << state.LongGIS;
+        EXPECT_NEAR(state.LatGIS, lat, 0.0005);
+    }
+}
+
+TEST(CalibrationRules, LongitudeDifferencesAreWrapped) {
+    EXPECT_NEAR(longitudeDifference(-179.99, 179.99), 0.02, 1e-9);
+    EXPECT_NEAR(longitudeDifference(179.99, -179.99), -0.02, 1e-9);
+    EXPECT_EQ(longitudeDifference(180, -180), 0);
+    EXPECT_EQ(longitudeDifference(0, 180), 180);
+    EXPECT_EQ(longitudeDifference(180, 0), 180);
+    EXPECT_EQ(longitudeDifference(12, 10), 2);
+}
+
 TEST(CalibrationRules, OffsetSearchThatNeverSettlesFailsWholly) {
     // An earth radius far too small makes every miss tiny in metres but the
     // search move far too little: it runs all 100 passes.

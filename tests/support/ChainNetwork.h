@@ -39,9 +39,30 @@ inline void buildChainNetwork(std::size_t pipes, std::size_t steps) {
         p.UpNodeName.assign("N" + std::to_string(i));
         p.DwNodeName.assign("N" + std::to_string(i + 1));
         p.Length = 10.0 + static_cast<double>(i);
+        // What the network conversion derives for such a chain: each pipe's
+        // neighbours, the straight junctions (no drop), the outlet.
         p.UpStrPipes.fill(-1);
         p.DwStrPipes.fill(-1);
         p.DivPipes.fill(-1);
+        p.HasUpstrDrop.fill(-1);
+        p.HasUpstreamAngel.fill(-1);
+        p.AngelToUpstrPipe.fill(-1.0);
+        p.HDownDropToPipe = -1;
+        p.EnergyLossToPipe = -1;
+        p.CountFlowDividing = 1;
+        p.FlowQdivider = 1.0;
+        if (i > 0) {
+            p.UpStrPipes[0] = static_cast<std::int32_t>(i - 1);
+            p.UpStrPipeNo = 1;
+            p.HasUpstreamAngel[0] = static_cast<std::int32_t>(i - 1);
+            p.AngelToUpstrPipe[0] = 0.0;
+        }
+        if (i + 1 < pipes) {
+            p.DwStrPipes[0] = static_cast<std::int32_t>(i + 1);
+            p.DwStrPipeNo = 1;
+            p.EnergyLossToPipe = static_cast<std::int32_t>(i + 1);
+        }
+        p.IsEndPipe = i + 1 == pipes;
     }
     model::resizeWithEditRoom(m.PipeVar, pipes);
     model::resizeWithEditRoom(m.PipeResults, pipes);

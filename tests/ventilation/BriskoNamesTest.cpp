@@ -82,4 +82,15 @@ TEST(BriskoNames, ListsFilterByProjectDiurnalAndHydraulics) {
     EXPECT_TRUE(briskoFileList(dir.file("missing"), "My Net", f).empty());
 }
 
+// Project "Town" lists its own outputs, not those of project "Town2".
+TEST(BriskoNames, TheProjectListHoldsNoOtherProjectWhoseNameItBegins) {
+    TempDir dir;
+    for (const char* f : {"Town_BKoutput_Net0000.txt", "Town2_BKoutput_Net0000.txt", "Townhall_BKoutput_Net0000.txt"})
+        std::ofstream(dir.file(f)) << "x";
+    BriskoListFilter f;
+    f.onlyProject = true;
+    EXPECT_EQ(briskoFileList(dir.path(), "Town", f), std::vector<std::string>{"Town_BKoutput_Net0000.txt"});
+    EXPECT_EQ(briskoFileList(dir.path(), "Town2", f), std::vector<std::string>{"Town2_BKoutput_Net0000.txt"});
+}
+
 } // namespace

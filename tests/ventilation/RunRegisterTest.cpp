@@ -4,6 +4,9 @@
 
 #include <fstream>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
@@ -112,6 +115,34 @@ TEST(RunRegister, CompactionOnFilesRewritesOnlyWhenARecordGoes) {
     std::filesystem::remove(output);
     EXPECT_EQ(pruneSentRegister(dir.path()), 2u);
     EXPECT_TRUE(readRunRegister(path).empty());
+}
+
+// Several writers add their records to one register at once (as two program
+// instances do): every read-change-write holds the register's lock, so no
+// record is lost; without it, a writer that read before another wrote
+// overwrites that one's records.
+TEST(RunRegister, WritersAtOnceLoseNoRecord) {
+    TempDir dir;
+    const std::string path = dir.file("bkSentFileRecord.bks");
+    constexpr int kWriters = 4, kEach = 25;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            for (int k = 0; k < kEach; ++k)
+                updateRunRegister(path, [&](RunRegister& reg) {
+                    BriskoSentToCloudRecord r{};
+                    r.SentName.assignUtf8("writer" + std::to_string(w) + "_" + std::to_string(k) + ".bki");
+                    r.Scale = 1;
+                    reg.push_back(r);
+                    return true;
+                });
+        });
+    for (std::thread& t : writers) t.join();
+    const RunRegister reg = readRunRegister(path);
+    EXPECT_EQ(reg.size(), static_cast<std::size_t>(kWriters * kEach));
+    std::set<std::string> names;
+    for (const auto& r : reg) names.insert(r.SentName.utf8());
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kWriters * kEach));
 }
 
 } // namespace

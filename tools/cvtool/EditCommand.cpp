@@ -18,6 +18,7 @@
 #include "editing/LayoutEdits.h"
 #include "editing/NetworkEdits.h"
 #include "model/Globals.h"
+#include "project/MainCommands.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
 
@@ -142,6 +143,12 @@ std::string apply(const std::string& op) {
         if (auto refusal = editing::DeleteNodes(requireNode(words[1]))) throw std::runtime_error(*refusal);
         return "deleted node " + words[1];
     }
+    if (word == "save") {
+        // "Save modifications before run" on the network as edited so far.
+        if (words.size() != 1) throw std::runtime_error("\"save\" takes no arguments");
+        project::saveModificationsBeforeRun();
+        return "saved";
+    }
     if (word == "export") return editExportOperation(words);
     if (isDivisionOperation(word)) return editDivisionOperation(op, words);
     if (word == "truncate") return editTruncateOperation(words);
@@ -195,7 +202,7 @@ const CommandRegistration kEdit({"edit", kEditUsage,
                                  "modify-flow PIPE FACTOR FILE, modify-quality PIPE FILE [ROW=VALUE...], "
                                  "join UP DOWN [dwdw] [G|P|C], reverse PIPE, "
                                  "edit-pipe PIPE FIELD=VALUE..., connect UPNODE DWNODE [FIELD=VALUE...], "
-                                 "smooth FROMPIPE TOPIPE A B",
+                                 "smooth FROMPIPE TOPIPE A B, save (as \"Save modifications before run\")",
                                  runEdit});
 
 } // namespace

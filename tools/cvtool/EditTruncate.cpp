@@ -15,6 +15,7 @@
 #include "base/Paths.h"
 #include "base/RecordingMessageSink.h"
 #include "cvtool/TerminalEngineHost.h"
+#include "editing/Extraction.h"
 #include "editing/ModifiedNetworkExport.h"
 #include "editing/Truncation.h"
 #include "editing/TruncationExport.h"
@@ -80,7 +81,9 @@ std::string editTruncateOperation(const std::vector<std::string>& words) {
                                                 truncationRun(), sink);
     for (const auto& e : sink.entries()) std::cerr << "message: " << e.text << '\n';
     if (!done) throw std::runtime_error("the export of the truncated network failed");
-    editing::writeExportFiles({{base::joinPath(dir, editing::kTruncNodesName), editing::truncNodesText()}});
+    if (!editing::writeChosenFiles({{base::joinPath(dir, editing::kTruncNodesName), editing::truncNodesText()}}, sink,
+                                   editing::replaceQuestion, base::kMbYes))
+        throw std::runtime_error("the truncation nodes were not written");
     return "exported the truncated network into " + dir;
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "base/FileIO.h"
+#include "editing/Extraction.h"
 #include "model/Globals.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/platform/NamedWidget.h"
@@ -99,27 +100,44 @@ void TCV_ExportModNetForm::BitBtn2Click() {
 
 void TCV_ExportModNetForm::BitBtn1Click() { reject(); }
 
-std::optional<std::string> TCV_ExportModNetForm::chooseFile(const char* filter, const char* title) {
+std::optional<std::string> TCV_ExportModNetForm::chooseFile(const char* filter, const char* title, const char* kind) {
     project::FileDialogRequest request;
     request.filter = filter;
     request.title = title;
-    request.fileName = m_lastName;
+    // The names the headless export gives the four files.
+    const std::string ownName = std::string(kind) + (std::string_view(kind) == "restriction" ? "s.txt" : ".txt");
+    const auto last = m_lastNames.find(kind);
+    request.fileName = last != m_lastNames.end() ? last->second
+                       : m_lastFolder.empty()    ? ownName
+                                                 : (std::filesystem::path(m_lastFolder) / ownName).string();
     std::optional<std::string> chosen = m_chooser.chooseFileToSave(request);
     if (!chosen || chosen->empty()) return std::nullopt;
     std::string path = *chosen;
     if (std::filesystem::path(path).extension().empty()) path += ".txt";
-    m_lastName = path;
+    m_lastNames[kind] = path;
+    m_lastFolder = std::filesystem::path(path).parent_path().string();
+    if (const auto refusal = editing::ownFileRefusal(path)) {
+        m_sink.error(*refusal);
+        return std::nullopt;
+    }
     const bool pendingAlready = std::any_of(m_pending.begin(), m_pending.end(),
                                             [&](const editing::ExportFile& f) { return f.path == path; });
-    if ((base::fileExists(path) || pendingAlready) &&
-        m_sink.message(base::MsgKind::Confirmation, editing::kOverwriteQuestion, base::kMbYes | base::kMbNo,
-                       base::kMbNo) != base::kMbYes)
+    if (pendingAlready) {
+        m_sink.inform("The file \"" + path + "\" is chosen for another file of this export already. The " +
+                      std::string(kind) + " file was not written.");
         return std::nullopt;
+    }
+    if (base::fileExists(path) &&
+        m_sink.message(base::MsgKind::Confirmation, editing::kOverwriteQuestion, base::kMbYes | base::kMbNo,
+                       base::kMbNo) != base::kMbYes) {
+        m_sink.inform("The " + std::string(kind) + " file was not written: " + editing::notWrittenMessage(path));
+        return std::nullopt;
+    }
     return path;
 }
 
 void TCV_ExportModNetForm::ExportNet(const QObject*) {
-    const auto path = chooseFile("Export a new network file (*.txt)|*.txt", "Export a new network file");
+    const auto path = chooseFile("Export a new network file (*.txt)|*.txt", "Export a new network file", "network");
     if (!path || !editing::loadForExport(editing::ExportNeeds::Network, m_sink, m_loaderUi)) return;
     WaitCursor wait;
     m_pending.push_back({*path, editing::exportNetText(editing::liveExportSource(), IncludeRadioButton->isChecked())});
@@ -127,14 +145,17 @@ void TCV_ExportModNetForm::ExportNet(const QObject*) {
 }
 
 void TCV_ExportModNetForm::ExportFlow(const QObject*) {
-    const auto path = chooseFile("Export a new flow file (*.txt)|*.txt", "Export a new flow file");
+    const auto path = chooseFile("Export a new flow file (*.txt)|*.txt", "Export a new flow file", "flow");
     if (!path || !editing::loadForExport(editing::ExportNeeds::FlowAndNodes, m_sink, m_loaderUi)) return;
     WaitCursor wait;
-    m_pending.push_back({*path, editing::exportFlowText(editing::liveExportSource())});
+    const editing::ExportSource source = editing::liveExportSource();
+    m_pending.push_back({*path, editing::exportFlowText(source)});
+    if (const std::string untouched = editing::untouchedInflowMessage(source); !untouched.empty())
+        m_sink.warn(untouched);
 }
 
 void TCV_ExportModNetForm::ExportRestrictions(const QObject*) {
-    const auto path = chooseFile("Export a new restriction file (*.txt)|*.txt", "Export a new restriction file");
+    const auto path = chooseFile("Export a new restriction file (*.txt)|*.txt", "Export a new restriction file", "restriction");
     if (!path || !editing::loadForExport(editing::ExportNeeds::NetworkAndFlow, m_sink, m_loaderUi)) return;
     WaitCursor wait;
     m_pending.push_back({*path, editing::exportRestrictionsText(editing::liveExportSource())});
@@ -150,7 +171,7 @@ void TCV_ExportModNetForm::ExportDosing(const QObject*) {
         m_sink.inform(editing::kNoDosingMessage);
         return;
     }
-    const auto path = chooseFile("Export a new dosing file (*.txt)|*.txt", "Export a new dosing file");
+    const auto path = chooseFile("Export a new dosing file (*.txt)|*.txt", "Export a new dosing file", "dosing");
     if (!path || !editing::loadForExport(editing::ExportNeeds::Dosing, m_sink, m_loaderUi)) return;
     WaitCursor wait;
     m_pending.push_back({*path, editing::exportDosingText(editing::liveExportSource())});

@@ -4,6 +4,7 @@
 // ticked exporter asking for its own file. The chosen files are put in place
 // together when the export ends.
 #include <QDialog>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,14 +56,19 @@ public:
     std::function<void(const std::string&)> beforeRename;
 
 private:
-    // The save dialog and the overwrite question; nothing when the user
-    // cancels or answers No.
-    std::optional<std::string> chooseFile(const char* filter, const char* title);
+    // The save dialog, proposing the name last chosen for this kind of file
+    // (first "network.txt", "flow.txt", ... in the folder chosen last), then
+    // the guard: a file of the project's own is refused, an existing file
+    // (only then) needs Yes to the overwrite question, a file chosen already
+    // by another exporter is not taken twice. Nothing when the user cancels
+    // or a file is not taken; a file not taken is named in a message.
+    std::optional<std::string> chooseFile(const char* filter, const char* title, const char* kind);
 
     base::MessageSink& m_sink;
     FileChooser& m_chooser;
     project::HeadlessLoaderUi m_loaderUi;
-    std::string m_lastName; // the save dialog keeps the name chosen last
+    std::map<std::string, std::string> m_lastNames; // by kind: the name each dialog chose last
+    std::string m_lastFolder;                       // the folder of the file chosen last
     std::vector<editing::ExportFile> m_pending;
     std::string m_lastNetworkPath; // the network file of the export in progress, when chosen
 };

@@ -14,6 +14,7 @@
 #include "base/Cp1252.h"
 #include "base/FileIO.h"
 #include "base/Paths.h"
+#include "editing/Extraction.h"
 #include "editing/ModifiedNetworkExport.h"
 #include "editing/Truncation.h"
 #include "editing/TruncationExport.h"
@@ -284,24 +285,15 @@ std::optional<std::string> TCV_TruncateForm::chooseSave(const char* filter, cons
     std::optional<std::string> chosen = m_chooser.chooseFileToSave(request);
     if (!chosen || chosen->empty()) return std::nullopt;
     // The extension is forced to ".txt".
-    const std::string path = std::filesystem::path(*chosen).replace_extension(".txt").string();
-    if (base::fileExists(path) &&
-        m_sink.message(base::MsgKind::Confirmation,
-                       "The file " + path + " already exists. Do you want to replace it?", base::kMbYes | base::kMbNo,
-                       base::kMbYes) != base::kMbYes)
-        return std::nullopt;
-    return path;
+    // The guarded writer asks before it replaces an existing file.
+    return std::filesystem::path(*chosen).replace_extension(".txt").string();
 }
 
 void TCV_TruncateForm::SaveTruncNodesBitBtnClick() {
     const auto path = chooseSave("Name of truncate nodes file (*.txt)|*.txt", "Save truncate nodes to file",
                                  editing::truncNetworkFolder(), editing::kTruncNodesName);
     if (!path) return;
-    try {
-        editing::writeExportFiles({{*path, editing::truncNodesText()}});
-    } catch (const std::exception& e) {
-        m_sink.error(e.what());
-    }
+    editing::writeChosenFiles({{*path, editing::truncNodesText()}}, m_sink, editing::replaceQuestion, base::kMbYes);
 }
 
 void TCV_TruncateForm::LoadTruncNodesBitBtnClick() {

@@ -12,6 +12,7 @@
 #include "model/Globals.h"
 #include "model/ParameterDraws.h"
 #include "model/ParameterTable.h"
+#include "project/EditedNetwork.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::engine {
@@ -86,6 +87,15 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
         host.error(model::kStructureEditedMessage);
         model::RunAborted = true; // a series stops with it
         return false;
+    }
+    // Edited pipe values run as the export of the network would convert:
+    // what the conversion derives from the pipes is derived afresh.
+    if (model::NetworkLoaded && model::EditState == model::NetworkEditState::Values) {
+        if (auto refusal = project::rederiveEditedNetwork()) {
+            host.error(*refusal);
+            model::RunAborted = true;
+            return false;
+        }
     }
 
     // A series drawn from the clock still gets one series seed, so that every

@@ -72,7 +72,9 @@ TEST_F(ExportModNetForm, TickedExportersWriteTheFilesOfCvtool) {
     EXPECT_EQ(chooser.requests[0].title, "Export a new network file");
     EXPECT_EQ(chooser.requests[0].filter, "Export a new network file (*.txt)|*.txt");
     EXPECT_EQ(chooser.requests[1].title, "Export a new flow file");
-    EXPECT_EQ(chooser.requests[1].fileName, net) << "the dialog keeps the name chosen last";
+    EXPECT_EQ(chooser.requests[0].fileName, "network.txt");
+    EXPECT_EQ(chooser.requests[1].fileName, dir.file("flow.txt")) << "each dialog proposes its own file's name";
+    EXPECT_EQ(chooser.requests[2].fileName, dir.file("restrictions.txt"));
     EXPECT_EQ(chooser.requests[2].title, "Export a new restriction file");
     ASSERT_EQ(sink.entries().size(), 2u);
     EXPECT_EQ(sink.entries()[0].text, "Overwrite the existing file?");
@@ -94,9 +96,41 @@ TEST_F(ExportModNetForm, NoToTheOverwriteQuestionKeepsTheFile) {
     form.NetworkExportCheckBox->click();
     chooser.answers = {net};
     form.BitBtn2->click();
-    ASSERT_EQ(sink.entries().size(), 1u);
+    ASSERT_EQ(sink.entries().size(), 2u);
     EXPECT_EQ(sink.entries()[0].answer, base::kMbNo) << "No is preselected";
+    EXPECT_EQ(sink.entries()[1].text, "The network file was not written: The file \"" + net + "\" was not written.");
     EXPECT_EQ(base::readWholeFile(net), "old network");
+}
+
+// The flow dialog after the network dialog proposes the flow file's name and
+// asks nothing about a file that does not exist.
+TEST_F(ExportModNetForm, EachDialogProposesItsOwnFileAndAsksOnlyAboutAnExistingOne) {
+    TCV_ExportModNetForm form(sink, chooser);
+    form.NetworkExportCheckBox->click();
+    form.FlowExportCheckBox->setChecked(true);
+    chooser.answers = {dir.file("out/net.txt"), dir.file("out/flow.txt")};
+    std::filesystem::create_directories(dir.file("out"));
+    form.BitBtn2->click();
+    ASSERT_EQ(chooser.requests.size(), 2u);
+    EXPECT_EQ(chooser.requests[1].fileName, dir.file("out/flow.txt"));
+    EXPECT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/net.txt")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/flow.txt")));
+}
+
+// The project's own flow text file is never replaced by the export: the
+// window says so and writes nothing there.
+TEST_F(ExportModNetForm, TheProjectsOwnInputFileIsRefused) {
+    const std::string own = model::ProjectSetupRecord.FlowFileName.utf8();
+    ASSERT_FALSE(own.empty());
+    const std::string before = base::readWholeFile(own);
+    TCV_ExportModNetForm form(sink, chooser);
+    form.FlowExportCheckBox->setChecked(true);
+    chooser.answers = {own};
+    form.BitBtn2->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_NE(sink.entries()[0].text.find("is one of the project's own files and is not overwritten"), std::string::npos);
+    EXPECT_EQ(base::readWholeFile(own), before);
 }
 
 } // namespace

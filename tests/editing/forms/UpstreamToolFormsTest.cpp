@@ -89,7 +89,9 @@ TEST_F(UpstreamToolForms, FlowWindowWritesAndNoKeepsTheFile) {
     sink.script(base::kMbOk); // the count
     sink.script(base::kMbNo); // the overwrite question
     window.ChangeFlowYesFileBitBtn->click();
-    EXPECT_EQ(sink.entries().back().text, editing::kFileExistsQuestion);
+    ASSERT_GE(sink.entries().size(), 2u);
+    EXPECT_EQ(sink.entries()[sink.entries().size() - 2].text, editing::kFileExistsQuestion);
+    EXPECT_EQ(sink.entries().back().text, editing::notWrittenMessage(out));
     EXPECT_EQ(base::readWholeFile(out), "kept");
 }
 

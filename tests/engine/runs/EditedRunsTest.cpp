@@ -1,0 +1,381 @@
+// An edited network runs as its export would: random sequences of the edits
+// of "cvtool edit" on the regression projects, then "save" (as "Save
+// modifications before run") and a run, against the export of the same
+// edited network converted into a new project and run. The saved network
+// must be the converted one (pipes, ends, inverts, drops, angles, dividers,
+// neighbour lists, calculation order) and the runs must agree within the
+// goldens' tolerances. An edit the saved network cannot take (a changed
+// structure) must be refused by the save, leaving the project's files as
+// they were.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RunSupport.h"
+
+namespace {
+
+using namespace corvane::testing;
+namespace fs = std::filesystem;
+
+std::string caseFolder(const std::string& name) { return fixturePath("runs") + "/" + name; }
+
+struct CaseStep {
+    std::string kind, file;
+    bool variation = false;
+};
+
+std::vector<CaseStep> caseSteps(const std::string& name) {
+    std::vector<CaseStep> steps;
+    for (const std::string& line : splitLines(readText(caseFolder(name) + "/case.txt"))) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto words = splitCells(line, ' ');
+        steps.push_back({words.at(0), caseFolder(name) + "/" + words.at(1), words.size() > 2 && words[2] == "variation"});
+    }
+    return steps;
+}
+
+// Builds the case; the network, flow, restriction and dosing files are taken
+// from `exported` when given (the files an export writes), the others from
+// the case.
+void buildCase(ProjectRun& p, const std::string& name, const std::string& exported = {}) {
+    std::map<std::string, std::string> parameters;
+    const std::map<std::string, std::string> exportedFile{
+        {"network", "network.txt"}, {"flow", "flow.txt"}, {"restrictions", "restrictions.txt"}, {"dosing", "dosing.txt"}};
+    for (const CaseStep& s : caseSteps(name)) {
+        if (s.kind == "airflows") {
+            for (const std::string& row : splitLines(readText(s.file))) {
+                if (row.empty() || row[0] == '#') continue;
+                const auto cells = splitCells(row);
+                p.loadAirFlow(cells.at(0), std::stoul(cells.at(1)), std::stod(cells.at(2)));
+            }
+        } else if (s.kind == "parameters") {
+            for (const std::string& row : splitLines(readText(s.file))) {
+                if (row.empty() || row[0] == '#') continue;
+                const auto cells = splitCells(row);
+                parameters[cells.at(0)] = cells.at(1);
+            }
+        } else {
+            std::string file = s.file;
+            if (!exported.empty() && exportedFile.contains(s.kind)) file = exported + "/" + exportedFile.at(s.kind);
+            p.convert(s.kind, file, s.variation);
+        }
+    }
+    if (!parameters.empty()) p.setParameters(parameters);
+}
+
+// The files of a folder, byte for byte, to put a project back as it was.
+std::map<std::string, std::string> folderFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file()) files[e.path().filename().string()] = readText(e.path().string());
+    return files;
+}
+
+void restoreFolder(const std::string& folder, const std::map<std::string, std::string>& files) {
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file() && !files.contains(e.path().filename().string())) fs::remove(e.path());
+    for (const auto& [name, text] : files) writeText(folder + "/" + name, text);
+}
+
+// The one file of the folder with the extension.
+std::string fileWithExtension(const std::string& folder, const std::string& extension) {
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file() && e.path().extension() == extension) return e.path().string();
+    return folder + "/none" + extension;
+}
+
+bool parseNumber(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size();
+}
+
+// Cells equal as text, or as numbers (lists of numbers separated by ",")
+// within the relative or absolute tolerance.
+bool sameCell(const std::string& a, const std::string& b, double relative, double absolute) {
+    if (a == b) return true;
+    const auto as = splitCells(a, ','), bs = splitCells(b, ',');
+    if (as.size() != bs.size()) return false;
+    for (std::size_t i = 0; i < as.size(); ++i) {
+        double x = 0, y = 0;
+        if (!parseNumber(as[i], x) || !parseNumber(bs[i], y)) return false;
+        const double d = std::fabs(x - y);
+        if (!(d <= absolute || d <= relative * std::max(std::fabs(x), std::fabs(y)))) return false;
+    }
+    return true;
+}
+
+// The differences of two dumps in the given columns (all when empty).
+std::vector<std::string> differences(const Table& a, const Table& b, const std::vector<std::string>& columns,
+                                     double relative, double absolute) {
+    std::vector<std::string> out;
+    if (a.header() != b.header()) return {"the columns differ"};
+    if (a.size() != b.size()) return {"rows: " + std::to_string(b.size()) + " instead of " + std::to_string(a.size())};
+    for (std::size_t c = 0; c < a.header().size(); ++c) {
+        if (!columns.empty() && std::find(columns.begin(), columns.end(), a.header()[c]) == columns.end()) continue;
+        for (std::size_t r = 0; r < a.size() && out.size() < 10; ++r)
+            if (!sameCell(a.row(r).at(c), b.row(r).at(c), relative, absolute))
+                out.push_back(a.header()[c] + " of row " + std::to_string(r) + ": " + a.row(r).at(c) +
+                              " converted, " + b.row(r).at(c) + " saved");
+    }
+    return out;
+}
+
+// What the conversion derives from the pipes, and the pipe values the edits
+// change: these must be the same in the saved and in the converted network.
+const std::vector<std::string> kNetworkColumns{
+    "PipeName",      "UpNodeName",       "DwNodeName",      "UpNodeIDno",       "DwNodeIDno",   "UpX",
+    "UpY",           "UpZ",              "DwX",             "DwY",              "DwZ",          "IsEndPipe",
+    "IsDivider",     "CountFlowDividing", "DivPipes",       "UpStrPipes",       "DwStrPipes",   "UpStrPipeNo",
+    "DwStrPipeNo",   "HDownDrop",        "HUpStep",         "HDownDropToPipe",  "HasUpstrDrop", "HasUpstreamAngel",
+    "AngelToUpstrPipe", "EnergyLossToPipe", "FMdischarge",  "Qfull", "Slope"};
+
+struct DumpKind {
+    const char* kind;
+    double relative, absolute;
+};
+constexpr DumpKind kRunDumps[] = {
+    {"water", 1e-9, 1e-12}, {"gas", 1e-9, 1e-12}, {"end", 1e-6, 1e-12}, {"plot", 1e-6, 1e-12}, {"nodes", 1e-6, 1e-12},
+};
+
+// One random edit among the operations of "cvtool edit", given the network
+// as dumped; `structural` tells whether the save must refuse it.
+std::string randomEdit(std::mt19937& rng, const Table& net, bool& structural) {
+    const std::size_t pipe = std::uniform_int_distribution<std::size_t>(0, net.size() - 1)(rng);
+    const auto cell = [&](const char* column) { return net.row(pipe).at(net.column(column)); };
+    const auto number = [&](const char* column) { return std::stod(cell(column)); };
+    const auto text = [](double v) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.2f", v);
+        return std::string(buffer);
+    };
+    const std::string name = cell("PipeName");
+    std::uniform_real_distribution<double> shift(-1.5, 1.5);
+    structural = false;
+    switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+    case 0:
+    case 1: return "reverse " + name;
+    case 2:
+    case 3: return "edit-pipe " + name + " upz=" + text(number("UpZ") + shift(rng)) + " dwz=" + text(number("DwZ") + shift(rng));
+    case 4: return "edit-pipe " + name + " dwz=" + text(number("DwZ") - 1.2);
+    case 5: return "edit-pipe " + name + " width=" + text(number("Width") * 1.5) + " height=" + text(number("Height") * 1.5);
+    case 6:
+    case 7: {
+        const bool up = rng() % 2 == 0;
+        return "move-node " + cell(up ? "UpNodeName" : "DwNodeName") + " " +
+               text(number(up ? "UpX" : "DwX") + 10 * shift(rng)) + " " + text(number(up ? "UpY" : "DwY") + 10 * shift(rng));
+    }
+    case 8: return "size-force-mains 1";
+    default:
+        structural = true;
+        return rng() % 2 ? "delete " + name : "create-node Extra" + std::to_string(rng() % 1000) + " 5 5";
+    }
+}
+
+class EditedRuns : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EditedRuns, SaveAndRunEqualsExportConvertAndRun) {
+    const std::string name = GetParam();
+    ProjectRun base;
+    buildCase(base, name);
+    const std::map<std::string, std::string> pristine = folderFiles(base.folder());
+    const ToolRun dumped = runCvtool({"dump", "net", fileWithExtension(base.folder(), ".net")});
+    ASSERT_EQ(dumped.code, 0) << dumped.err;
+    const Table original = Table::parse(dumped.out);
+    ASSERT_GT(original.size(), 0u);
+
+    std::mt19937 rng(static_cast<std::uint32_t>(std::hash<std::string>{}(name)));
+    constexpr int kSequences = 30; // per case; every third also run
+    int saved = 0, refused = 0;
+    for (int sequence = 0; sequence < kSequences; ++sequence) {
+        restoreFolder(base.folder(), pristine);
+        const std::string exported = base.file("export" + std::to_string(sequence));
+        fs::create_directories(exported);
+        std::vector<std::string> args{"edit", base.project()};
+        bool anyStructural = false;
+        std::string ops;
+        for (int k = 0, n = 1 + static_cast<int>(rng() % 4); k < n; ++k) {
+            bool structural = false;
+            const std::string op = randomEdit(rng, original, structural);
+            anyStructural = anyStructural || structural;
+            args.insert(args.end(), {"--op", op});
+            ops += " [" + op + "]";
+        }
+        args.insert(args.end(), {"--op", "export " + exported, "--op", "save"});
+        const std::map<std::string, std::string> before = folderFiles(base.folder());
+        const ToolRun edit = runCvtool(args);
+        if (edit.code != 0) {
+            // An edit refused (a reversal of a zero-length pipe, ...) or the
+            // save refused: the project's files stay as they were.
+            if (anyStructural && edit.err.find("Export the modified network") != std::string::npos) ++refused;
+            EXPECT_TRUE(anyStructural || edit.err.find("edit: ") != std::string::npos) << ops << "\n" << edit.err;
+            auto after = folderFiles(base.folder());
+            after.erase("export" + std::to_string(sequence));
+            EXPECT_TRUE(after == before || edit.err.find("saved") == std::string::npos) << ops;
+            continue;
+        }
+        ASSERT_FALSE(anyStructural) << "a structural edit was saved:" << ops;
+        ++saved;
+
+        ProjectRun converted;
+        buildCase(converted, name, exported);
+        const Table savedNet = Table::parse(runCvtool({"dump", "net", fileWithExtension(base.folder(), ".net")}).out);
+        const Table convertedNet = Table::parse(runCvtool({"dump", "net", fileWithExtension(converted.folder(), ".net")}).out);
+        for (const std::string& d : differences(convertedNet, savedNet, kNetworkColumns, 1e-6, 1e-6))
+            ADD_FAILURE() << name << ops << ": network " << d;
+        const ToolRun savedOrder = runCvtool({"dump", "ord", fileWithExtension(base.folder(), ".ord")});
+        const ToolRun convertedOrder = runCvtool({"dump", "ord", fileWithExtension(converted.folder(), ".ord")});
+        EXPECT_EQ(savedOrder.out, convertedOrder.out) << name << ops << ": calculation order";
+
+        if (sequence % 3 != 0) continue;
+        std::vector<std::string> kinds;
+        for (const DumpKind& k : kRunDumps) kinds.emplace_back(k.kind);
+        const ToolRun a = base.run(kinds);
+        const ToolRun b = converted.run(kinds);
+        ASSERT_EQ(a.code, 0) << ops << a.err;
+        ASSERT_EQ(b.code, 0) << ops << b.err;
+        for (const DumpKind& k : kRunDumps)
+            for (const std::string& d : differences(converted.dump(k.kind), base.dump(k.kind), {}, k.relative, k.absolute))
+                ADD_FAILURE() << name << ops << ": " << k.kind << " " << d;
+    }
+    EXPECT_GT(saved, 0) << "no sequence of " << name << " was saved";
+    RecordProperty("saved", saved);
+    RecordProperty("refused", refused);
+}
+
+// The drop case with P2's inverts raised to 12 / 11.6: P1 no longer drops
+// into P2. Saved and run, the outlet of P1 is the one converted from a link
+// file with those inverts (oxygen 0.78 g/m3, sulfide 2.59, P2's sulfide 2.11),
+// not the one of the 1 m drop the conversion found (3.80, 2.40, 1.72).
+TEST(EditedNetwork, ADropRemovedByAnEditOfTheInvertsIsGoneFromTheSavedRun) {
+    ProjectRun edited;
+    buildCase(edited, "drop");
+    const ToolRun edit = runCvtool({"edit", edited.project(), "--op", "edit-pipe P2 upz=12 dwz=11.6", "--op", "save"});
+    ASSERT_EQ(edit.code, 0) << edit.err;
+    ASSERT_EQ(edited.run({"end"}).code, 0);
+    const Table e = edited.dump("end");
+
+    ProjectRun converted;
+    const std::string links = readText(caseFolder("drop") + "/links.txt");
+    const std::size_t at = links.find("11.00\t10.60");
+    ASSERT_NE(at, std::string::npos);
+    const std::string raised = links.substr(0, at) + "12.00\t11.60" + links.substr(at + 11);
+    converted.convert("network", edited.writeIn("raised.txt", raised));
+    converted.convert("flow", caseFolder("drop") + "/flow.txt");
+    converted.convert("matter", caseFolder("drop") + "/matter.txt");
+    ASSERT_EQ(converted.run({"end"}).code, 0);
+    const Table c = converted.dump("end");
+
+    EXPECT_NEAR(e.at(0, 0, "SO"), 0.78, 0.005);
+    EXPECT_NEAR(e.at(0, 0, "SH2Sdisw"), 2.59, 0.005);
+    EXPECT_NEAR(e.at(1, 0, "SH2Sdisw"), 2.11, 0.005);
+    for (const char* column : {"SO", "SH2Sdisw", "SH2Sw"})
+        for (long pipe : {0L, 1L})
+            EXPECT_NEAR(e.at(pipe, 0, column), c.at(pipe, 0, column), 1e-6 * std::fabs(c.at(pipe, 0, column)) + 1e-12)
+                << column << " of pipe " << pipe;
+}
+
+// The pipeview network with S1 reversed: N4's water divides between S1 and
+// P3 (0.01 m3/s each, as the converted reversal gives), not 0 and 0.02 by
+// the lists of the conversion, and no share warning.
+TEST(EditedNetwork, AReversedPipeRunsInItsNewDirection) {
+    ProjectRun p;
+    p.convert("network", fixturePath("pipeview/links.txt"));
+    p.convert("flow", fixturePath("pipeview/flow.txt"));
+    p.convert("matter", fixturePath("pipeview/matter.txt"));
+    const ToolRun edit = runCvtool({"edit", p.project(), "--op", "reverse S1", "--op", "save", "--check"});
+    ASSERT_EQ(edit.code, 0) << edit.err;
+    const ToolRun run = p.run({"end"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err.find("add up"), std::string::npos) << run.err;
+    const Table end = p.dump("end");
+    EXPECT_NEAR(end.at(end.indexOf("S1"), 0, "Qw"), 0.01, 1e-9);
+    EXPECT_NEAR(end.at(end.indexOf("P3"), 0, "Qw"), 0.01, 1e-9);
+}
+
+// A structural edit cannot be saved: the save says so and what to do, and
+// leaves the project's files as they were.
+TEST(EditedNetwork, AStructuralEditIsNotSaved) {
+    ProjectRun p;
+    buildCase(p, "drop");
+    const auto before = folderFiles(p.folder());
+    const ToolRun edit = runCvtool({"edit", p.project(), "--op", "delete P2", "--op", "save"});
+    EXPECT_NE(edit.code, 0);
+    EXPECT_NE(edit.err.find("Export the modified network and build a project from it"), std::string::npos) << edit.err;
+    EXPECT_TRUE(folderFiles(p.folder()) == before);
+}
+
+// The export into the project's own folder, where its flow file "flow.txt"
+// lies: the export refuses, naming the file, and the project's inputs stay
+// as they were (a "Reload all data files" reads the user's flow, not the
+// export). Into another folder with an older export, No is the answer
+// without a word from the user: nothing is replaced and the messages say
+// which files were not written.
+TEST(EditedNetwork, AnExportNeverReplacesTheProjectsInputFiles) {
+    ProjectRun p;
+    buildCase(p, "drop");
+    const auto before = folderFiles(p.folder());
+    const ToolRun own = runCvtool({"edit", p.project(), "--op", "reverse P2", "--op", "export " + p.folder()});
+    EXPECT_NE(own.code, 0);
+    EXPECT_NE(own.err.find("is one of the project's own files and is not overwritten"), std::string::npos) << own.err;
+    EXPECT_TRUE(folderFiles(p.folder()) == before);
+
+    const std::string other = p.file("out");
+    fs::create_directories(other);
+    writeText(other + "/flow.txt", "an older export");
+    const ToolRun again = runCvtool({"edit", p.project(), "--op", "export " + other});
+    EXPECT_EQ(readText(other + "/flow.txt"), "an older export");
+    EXPECT_NE(again.err.find("flow.txt\" was not written"), std::string::npos) << again.err;
+    EXPECT_TRUE(fs::exists(other + "/network.txt"));
+}
+
+// Deleting S1 of pipeview leaves N6, where 2 L/s enter, touched by no pipe:
+// the export writes its line and says that this inflow is lost, naming the
+// node and its flow.
+TEST(EditedNetwork, TheExportNamesInflowsNoPipeTouchesAnyMore) {
+    ProjectRun p;
+    p.convert("network", fixturePath("pipeview/links.txt"));
+    p.convert("flow", fixturePath("pipeview/flow.txt"));
+    const std::string out = p.file("out");
+    fs::create_directories(out);
+    const ToolRun edit = runCvtool({"edit", p.project(), "--op", "delete S1", "--op", "export " + out});
+    ASSERT_EQ(edit.code, 0) << edit.err;
+    EXPECT_NE(edit.err.find("no pipe of the network touches any more"), std::string::npos) << edit.err;
+    EXPECT_NE(edit.err.find("N6: 2 L/s"), std::string::npos) << edit.err;
+    EXPECT_EQ(edit.err.find("N1: "), std::string::npos) << edit.err;
+
+    fs::create_directories(p.file("again"));
+    const ToolRun untouched = runCvtool({"edit", p.project(), "--op", "export " + p.file("again")});
+    ASSERT_EQ(untouched.code, 0) << untouched.err;
+    EXPECT_EQ(untouched.err.find("touches any more"), std::string::npos) << untouched.err;
+}
+
+// The cases without a node file: the node conversion's goose-neck step
+// leaves the drop, angle and divider lists of every pipe empty until the next
+// network conversion, so a project with a node file runs without them while
+// its saved edited network carries them.
+std::vector<std::string> caseNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fixturePath("runs"))) {
+        if (!entry.is_directory() || !fs::exists(entry.path() / "case.txt")) continue;
+        const std::string name = entry.path().filename().string();
+        bool nodeFile = false;
+        for (const CaseStep& s : caseSteps(name)) nodeFile = nodeFile || s.kind == "nodes";
+        if (!nodeFile) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditedRuns, ::testing::ValuesIn(caseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& param) { return param.param; });
+
+} // namespace
