@@ -109,6 +109,11 @@ void writePipeFile(const std::vector<model::PipeLayoutType>& pipes) {
     // table, order and check codes follow them); the live pipes come back
     // as they were and are derived before the next save or run.
     std::vector<model::PipeLayoutType> derived(records.begin(), records.end());
+    // The derivation places the pipes' ends in the node table; a network
+    // loaded on its own has not read it yet.
+    if (model::NodeFixed.size() != ProjectSetupRecord.nNodes)
+        model::NodeFixed = base::readRecordFile<model::NodeFixedType>(ProjectSetupRecord.NodeFixedRecordFile.utf8(),
+                                                             ProjectSetupRecord.nNodes);
     {
         struct SwapBack {
             std::vector<model::PipeLayoutType>& a;

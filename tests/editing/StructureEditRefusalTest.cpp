@@ -17,6 +17,7 @@
 #include "editing/NetworkEdits.h"
 #include "engine/quality/RecordingEngineHost.h"
 #include "engine/quality/RunCommands.h"
+#include "map/PickState.h"
 #include "model/Globals.h"
 #include "project/ConversionTransaction.h"
 #include "project/MainCommands.h"
@@ -40,6 +41,9 @@ protected:
              {std::vector<std::string>{"new", project}, {"convert", "network", project, dir.file("links.txt")},
               {"convert", "flow", project, dir.file("flow.txt")}})
             ASSERT_EQ(testing::runCvtool(args).code, 0) << args[0];
+        // What the map kept of another test's project goes, as when the
+        // program opens a project.
+        map::forgetProjectPicks();
     }
     testing::TempDir dir;
     const std::string project = dir.file("p.cvp");
