@@ -38,6 +38,7 @@
 #include "parameters/dialog/IniFileCommands.h"
 #include "parameters/settings/SetupMaterials.h"
 #include "project/ConversionHooks.h"
+#include "project/ProjectLock.h"
 #include "project/forms/BuildInputForm.h"
 #include "reports/forms/ShowCharacteristicsForm.h"
 #include "reports/forms/ShowNodeInfoForm.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == corvane::automation::kSeriesWorkerWord)
         return corvane::automation::runSeriesWorker(std::vector<std::string>(argv + 2, argv + argc));
     QApplication app(argc, argv);
+    // What a command refused on a project this window is writing is told.
+    corvane::project::setLockHolderName("the Corvane window");
     // Without the style the program keeps the default look; nothing is reported.
     applyCarbonStyle(app);
     QApplication::setApplicationName(QStringLiteral("Corvane"));

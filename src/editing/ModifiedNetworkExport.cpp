@@ -12,6 +12,8 @@
 #include "base/Numbers.h"
 #include "base/Paths.h"
 #include "project/ProjectFiles.h"
+#include "project/CommitJournal.h"
+#include "project/ProjectLock.h"
 #include "project/StagedFiles.h"
 
 namespace corvane::editing {
@@ -430,11 +432,17 @@ bool loadForExport(ExportNeeds needs, base::MessageSink& sink, project::LoaderUi
 void writeExportFiles(const std::vector<ExportFile>& files,
                       const std::function<void(const std::string&)>& beforeRename) {
     if (files.empty()) return;
+    std::string journalOwner = project::currentProjectFile();
+    if (journalOwner.empty()) journalOwner = files.front().path;
+    const project::ProjectLockGuard lock(journalOwner);
+    // What an export killed before its journal was written left of these
+    // files in the export folder goes first.
+    std::vector<std::string> paths;
+    for (const ExportFile& f : files) paths.push_back(f.path);
+    project::removeStaleTemporaries(paths);
     project::StagedFiles staged;
     staged.beforeRename = beforeRename;
     for (const ExportFile& f : files) staged.stage(f.path, f.text);
-    std::string journalOwner = project::currentProjectFile();
-    if (journalOwner.empty()) journalOwner = files.front().path;
     staged.putInPlace(journalOwner);
 }
 
