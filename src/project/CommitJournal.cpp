@@ -19,6 +19,7 @@
 #include "base/FileIO.h"
 #include "base/Paths.h"
 #include "base/TemporaryFiles.h"
+#include "engine/hydraulics/HydraulicsCache.h"
 #include "model/Globals.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectLock.h"
@@ -646,14 +647,32 @@ Recovery recoverCommit(const std::string& projectFile) {
     // What commands killed before they had a journal left: nothing of a
     // commit still to finish (its journal would be there).
     if (!base::fileExists(journalPath) && !base::fileExists(snapshotPath)) {
-        // The project's own files, and the files of its commits and its log.
-        std::vector<std::string> files{projectFile, journalPath, snapshotPath, projectLogPath(projectFile)};
+        // The project's own files, and the files of its commits and its log,
+        // in its folder and below it: a folder elsewhere may hold the files of
+        // another project of the same name (the one this folder was copied
+        // from), whose commit may still be to finish.
+        const std::string ownWater = hydraulicsCacheFileName(projectFile, kWaterHydraulicsSuffix);
+        std::vector<std::string> files{projectFile,
+                                       journalPath,
+                                       snapshotPath,
+                                       projectLogPath(projectFile),
+                                       ownWater,
+                                       engine::hydraulicsFingerprintPath(ownWater),
+                                       hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix)};
         try {
-            for (std::string& f : projectFileNames(readProjectFile(projectFile), projectFile))
-                files.push_back(std::move(f));
+            model::ProjectSetupRecordT record = readProjectFile(projectFile);
+            // A copied folder's record names the files of the folder it came from.
+            adoptFilesBesideProject(record, projectFile);
+            for (std::string& f : projectFileNames(record, projectFile)) files.push_back(std::move(f));
+            const std::string water = record.WaterHydFile.utf8();
+            if (!water.empty()) files.push_back(engine::hydraulicsFingerprintPath(water));
         } catch (const std::exception&) {
             // An unreadable project: only the files beside it.
         }
+        const std::string here = absoluteName(folderKey(projectFile));
+        std::erase_if(files, [&](const std::string& f) {
+            return absoluteName(folderKey(f)) != here && insideFolder(absoluteName(f), here).empty();
+        });
         out.removed = removeStaleTemporaries(files);
     }
     // Kept files that no journal accounts for are the user's to judge.

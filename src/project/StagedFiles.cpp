@@ -45,6 +45,13 @@ void StagedFiles::discard() {
     m_staged.clear();
 }
 
+std::string StagedFiles::temporaryOf(const std::string& path) const {
+    const std::string finalPath = base::resolveLinks(path);
+    for (const Staged& s : m_staged)
+        if (s.finalPath == finalPath) return s.tempPath;
+    return {};
+}
+
 std::vector<std::string> StagedFiles::finalPaths() const {
     std::vector<std::string> out;
     out.reserve(m_staged.size());

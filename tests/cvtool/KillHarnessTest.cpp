@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "model/ProjectSetupRecord.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -158,6 +160,7 @@ struct CommandCase {
     std::vector<std::string> (*args)(const Paths& p);
     bool ventilation;    // on the two-net ventilation project with Brisko's outputs
     bool changes;        // the command changes the project's files
+    bool afterBeforeEnd = true; // a kill before its last step can find the files of after
 };
 
 const CommandCase kCommands[] = {
@@ -165,7 +168,8 @@ const CommandCase kCommands[] = {
     {"ConvertFlow", [](const Paths& p) { return std::vector<std::string>{"convert", "flow", p.project, p.proj + "/flow.txt"}; }, false, true},
     {"ConvertMatter", [](const Paths& p) { return std::vector<std::string>{"convert", "matter", p.project, p.proj + "/matter.txt"}; }, false, true},
     {"Run", [](const Paths& p) { return std::vector<std::string>{"run", p.project, "--seed", "1"}; }, false, true},
-    {"Reload", [](const Paths& p) { return std::vector<std::string>{"reload", p.project}; }, false, true},
+    // One commit: its last step (the snapshot journal's removal) is its point of no return.
+    {"Reload", [](const Paths& p) { return std::vector<std::string>{"reload", p.project}; }, false, true, false},
     // Without edits the files written hold what they held: only no mix may come of it.
     {"SaveMods", [](const Paths& p) { return std::vector<std::string>{"savemods", p.project}; }, false, false},
     {"EditExport", [](const Paths& p) { return std::vector<std::string>{"edit", p.project, "--op", "export " + p.exp + " include"}; }, false, true},
@@ -236,6 +240,12 @@ protected:
 
     std::vector<std::string> command() const { return GetParam().args(p); }
 
+    // The files as they were set up (the export folder, empty, too).
+    void reset() {
+        restoreTree(p.root, base);
+        fs::create_directories(p.exp);
+    }
+
     // The next command: it opens the project (which finishes or undoes a
     // commit cut short) and loads it (which writes the project file).
     Ended nextCommand(const std::string& project) {
@@ -246,10 +256,10 @@ protected:
 
     // The files of before and of after the command, each as the next command leaves them.
     void referenceStates() {
-        restoreTree(p.root, base);
+        reset();
         nextCommand(p.project);
         before = state(p.proj);
-        restoreTree(p.root, base);
+        reset();
         const Ended whole = runTool(command());
         ASSERT_EQ(whole.code, 0) << whole.err;
         nextCommand(p.project);
@@ -257,8 +267,15 @@ protected:
     }
 
     // The project's files, and the export folder's where the command writes there.
+    // The age of the start-state file and the stamp of the cache (the time of
+    // the run that wrote them) are left out of the project file's bytes.
     Files state(const std::string& proj) const {
         Files f = visibleFiles(proj);
+        const auto record = f.find("p.cvp");
+        if (record != f.end() && record->second.size() == sizeof(corvane::model::ProjectSetupRecordT))
+            for (const std::size_t at : {offsetof(corvane::model::ProjectSetupRecordT, FlowFileAge),
+                                         offsetof(corvane::model::ProjectSetupRecordT, HydraulicsStamp)})
+                record->second.replace(at, 8, 8, '\0');
         for (const auto& [n, b] : visibleFiles(p.exp)) f["exp/" + n] = b;
         return f;
     }
@@ -266,14 +283,17 @@ protected:
     // The next command on the project `project` (it finishes or undoes what
     // was cut short) then the check that it holds the files of before or of
     // after, and nothing of the killed command. Returns 0 as before, 1 as after.
-    int checkNext(const std::string& proj, const std::string& what) {
+    int checkNext(const std::string& proj, const std::string& what, bool copied = false) {
         SCOPED_TRACE(what);
         const std::string project = proj + "/p.cvp";
         const Ended next = nextCommand(project);
-        const Files now = state(proj);
-        const bool asBefore = now == before;
-        const bool asAfter = now == after;
-        EXPECT_TRUE(asBefore || asAfter) << "a mixed set of files:" << differences(now, before, after);
+        Files now = state(proj), was = before, will = after;
+        // The record of a copied or moved folder is rewritten with the names of its files.
+        if (copied)
+            for (Files* f : {&now, &was, &will}) f->erase("p.cvp");
+        const bool asBefore = now == was;
+        const bool asAfter = now == will;
+        EXPECT_TRUE(asBefore || asAfter) << "a mixed set of files:" << differences(now, was, will);
         EXPECT_EQ(leftovers(proj), std::vector<std::string>{}) << next.err;
         if (std::string(GetParam().name) == "EditExport") {
             // The export folder's leftovers go with the next export into it.
@@ -305,7 +325,7 @@ TEST_P(KillHarness, AKillAtAnyStepLeavesTheProjectAsBeforeOrAsAfter) {
     // At each rename, sync and removal.
     int killAt = 0, sawBefore = 0, sawAfter = 0;
     for (; killAt < 500; ++killAt) {
-        restoreTree(p.root, base);
+        reset();
         const Ended killed = runTool(command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}});
         if (!killed.killed) {
             EXPECT_EQ(killed.code, 0) << killed.err;
@@ -319,7 +339,7 @@ TEST_P(KillHarness, AKillAtAnyStepLeavesTheProjectAsBeforeOrAsAfter) {
     ASSERT_LT(killAt, 500);
     EXPECT_GT(killAt, 0);
     EXPECT_GT(sawBefore, 0);
-    if (GetParam().changes) {
+    if (GetParam().changes && GetParam().afterBeforeEnd) {
         EXPECT_GT(sawAfter, 0);
     }
 
@@ -329,7 +349,7 @@ TEST_P(KillHarness, AKillAtAnyStepLeavesTheProjectAsBeforeOrAsAfter) {
     int randomKills = 0;
     for (int d = 0; d < draws; ++d) {
         const int at = std::uniform_int_distribution<int>(0, killAt + killAt / 2)(random);
-        restoreTree(p.root, base);
+        reset();
         const Ended killed = runTool(command(), {{"CORVANE_TEST_KILL_AT_ANY_STEP", std::to_string(at)}});
         if (!killed.killed) continue;
         ++randomKills;
@@ -352,12 +372,12 @@ TEST_P(KillHarness, AFolderCopiedOrMovedAfterACrashRecoversItsOwnFiles) {
     int killAt = 0, copies = 0;
     for (; killAt < 500; ++killAt) {
         SCOPED_TRACE("killed at step " + std::to_string(killAt));
-        restoreTree(p.root, base);
+        reset();
         if (!runTool(command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}}).killed) break;
         // The copy first: the original's folder must stay exactly as the crash left it.
         fs::copy(p.proj, copy, fs::copy_options::recursive);
         const Tree original = treeOf(p.proj);
-        checkNext(copy, "the copy");
+        checkNext(copy, "the copy", true);
         const Tree untouched = treeOf(p.proj);
         EXPECT_TRUE(untouched.size() == original.size() &&
                     std::equal(untouched.begin(), untouched.end(), original.begin(),
@@ -366,10 +386,10 @@ TEST_P(KillHarness, AFolderCopiedOrMovedAfterACrashRecoversItsOwnFiles) {
         checkNext(p.proj, "the original after its copy");
         ++copies;
         // Moved.
-        restoreTree(p.root, base);
+        reset();
         ASSERT_TRUE(runTool(command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}}).killed);
         fs::rename(p.proj, moved);
-        checkNext(moved, "the moved folder");
+        checkNext(moved, "the moved folder", true);
         if (HasFailure()) return;
     }
     EXPECT_GT(copies, 0);

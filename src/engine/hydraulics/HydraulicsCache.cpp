@@ -404,6 +404,14 @@ bool hydraulicsCacheUsable(base::MessageSink* sink) {
     return state == HydraulicsCacheState::Usable;
 }
 
+std::vector<std::pair<std::string, std::string>> hydraulicsCacheFiles() {
+    std::string water = waterCacheBytes();
+    std::string gas = gasCacheBytes();
+    std::string fingerprint = hydraulicsFingerprint() + contentLines(water, gas);
+    const std::string name = waterFile();
+    return {{name, std::move(water)}, {gasFile(), std::move(gas)}, {hydraulicsFingerprintPath(name), std::move(fingerprint)}};
+}
+
 void writeHydraulicsCache() {
     const std::string fingerprintFile = hydraulicsFingerprintPath(waterFile());
     if (base::fileExists(fingerprintFile) && !base::deleteFile(fingerprintFile))

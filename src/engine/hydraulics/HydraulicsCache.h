@@ -30,6 +30,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/MessageSink.h"
 
@@ -104,6 +106,11 @@ bool hydraulicsCacheUsable(base::MessageSink* sink = nullptr);
 // Both files read and checked before either is put into the arrays; false
 // (nothing changed) when either fails the checks of the readers.
 bool readHydraulicsCache();
+
+// The three files of the cache as the arrays hold it now, as (name, bytes):
+// the water file, the gas file and the fingerprint with their checksums, for a
+// command that puts them in place together with other files.
+std::vector<std::pair<std::string, std::string>> hydraulicsCacheFiles();
 
 // The cache written after a fresh computation: the fingerprint file removed,
 // the water and the gas file written, the fingerprint written last, so that
