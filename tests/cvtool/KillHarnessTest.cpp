@@ -214,7 +214,12 @@ protected:
             const std::string local = p.root + "/zol_model/zol_main/brisko.exe";
             fs::copy_file(CORVANE_BRISKO_STANDIN, local, fs::copy_options::overwrite_existing);
             ::chmod(local.c_str(), 0755);
-            tool({"vent", "run", p.project, "--nets", "0,1", "--scale", "2", "--drops", "--timeout", "60"});
+            // One net at a time: the outputs of a run of two nets that arrive
+            // within the same second are not always both taken.
+            for (const char* net : {"0", "1"})
+                tool({"vent", "run", p.project, "--nets", net, "--scale", "2", "--drops", "--timeout", "120"});
+            for (const char* net : {"0", "1"})
+                ASSERT_TRUE(fs::exists(p.root + "/zol_model/output/p_BKoutput_Net000" + std::string(net) + ".txt"));
         } else {
             for (const char* f : {"links.txt", "flow.txt", "matter.txt"})
                 fs::copy_file(fixtures + "/runs/chamber/" + f, p.proj + "/" + f);
