@@ -161,7 +161,12 @@ struct CommandCase {
     bool ventilation;    // on the two-net ventilation project with Brisko's outputs
     bool changes;        // the command changes the project's files
     bool afterBeforeEnd = true; // a kill before its last step can find the files of after
+    // Another run fixture with one more input file, for the conversions of
+    // the inputs the chamber has not.
+    const char* fixture = nullptr;
+    const char* input = nullptr;
 };
+
 
 const CommandCase kCommands[] = {
     {"ConvertNetwork", [](const Paths& p) { return std::vector<std::string>{"convert", "network", p.project, p.proj + "/links.txt"}; }, false, true},
@@ -173,6 +178,10 @@ const CommandCase kCommands[] = {
     // Without edits the files written hold what they held: only no mix may come of it.
     {"SaveMods", [](const Paths& p) { return std::vector<std::string>{"savemods", p.project}; }, false, false},
     {"EditExport", [](const Paths& p) { return std::vector<std::string>{"edit", p.project, "--op", "export " + p.exp + " include"}; }, false, true},
+    {"ConvertRestrictions", [](const Paths& p) { return std::vector<std::string>{"convert", "restrictions", p.project, p.proj + "/restrictions.txt"}; }, false, true, true, "runs/weir", "restrictions.txt"},
+    {"ConvertDosing", [](const Paths& p) { return std::vector<std::string>{"convert", "dosing", p.project, p.proj + "/dosing.txt"}; }, false, true, true, "runs/dosing", "dosing.txt"},
+    {"ConvertSediment", [](const Paths& p) { return std::vector<std::string>{"convert", "sediment", p.project, p.proj + "/sediment.txt"}; }, false, true, true, "runs/sediment", "sediment.txt"},
+    {"ConvertNodes", [](const Paths& p) { return std::vector<std::string>{"convert", "nodes", p.project, p.proj + "/nodes.txt"}; }, false, true, true, "runs/wet_well", "nodes.txt"},
     {"VentLoad", [](const Paths& p) {
          const std::string out = p.root + "/zol_model/output/p_BKoutput_Net000";
          return std::vector<std::string>{"vent", "load", p.project, out + "0.txt", out + "1.txt"};
@@ -221,12 +230,15 @@ protected:
             for (const char* net : {"0", "1"})
                 ASSERT_TRUE(fs::exists(p.root + "/zol_model/output/p_BKoutput_Net000" + std::string(net) + ".txt"));
         } else {
-            for (const char* f : {"links.txt", "flow.txt", "matter.txt"})
-                fs::copy_file(fixtures + "/runs/chamber/" + f, p.proj + "/" + f);
+            const std::string folder = fixtures + "/" + (GetParam().fixture ? GetParam().fixture : "runs/chamber") + "/";
+            for (const char* f : {"links.txt", "flow.txt", "matter.txt"}) fs::copy_file(folder + f, p.proj + "/" + f);
+            if (GetParam().input) fs::copy_file(folder + GetParam().input, p.proj + "/" + GetParam().input);
             tool({"new", p.project});
             tool({"convert", "network", p.project, p.proj + "/links.txt"});
             tool({"convert", "flow", p.project, p.proj + "/flow.txt"});
             tool({"convert", "matter", p.project, p.proj + "/matter.txt"});
+        }
+        if (!GetParam().ventilation && !GetParam().fixture) {
             // Text files changed since, so that every conversion and the reload
             // give other files than the project holds.
             replaceIn(p.proj + "/links.txt", "300\t300\t300\t1.5\t0.5000\t60\t11.30", "300\t300\t300\t2.0\t0.5000\t60\t11.30");
