@@ -2,8 +2,6 @@
 #include "base/TemporaryFiles.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -114,23 +112,6 @@ void syncFolder(const std::string& dir) {
 
 namespace {
 
-} // namespace
-
-std::string temporaryTagFor(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    std::uint32_t h = 2166136261u; // FNV-1a, 32 bits
-    for (const char c : name) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
-    char buf[9];
-    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(h));
-    return buf;
-}
-
-namespace {
-
 // A new temporary file in the folder of `path`, opened for writing; its name
 // goes to `tmp` and the mode the finished file is to have to `mode` (that of
 // the file it replaces, else 0644).
@@ -139,10 +120,8 @@ int openTemporaryBeside(const std::string& path, std::string& tmp, mode_t& mode)
     static std::atomic<unsigned> counter{0};
     const std::string dir = folderOf(path);
     // A short name of its own, so that a target name near the file-system limit
-    // still gets a temporary file; the tag of the target's name tells whose it
-    // is when a process killed before it could remove it has left it.
-    tmp = dir + "/.cvtmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-          temporaryTagFor(path);
+    // still gets a temporary file.
+    tmp = dir + "/.cvtmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     struct stat old {};
     mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -14,12 +14,6 @@
 
 namespace corvane::base {
 
-// Every temporary beside a file is named ".cvtmp-" + process id + "-" +
-// counter + "-" + the tag of the file's name (8 hex digits, of its name
-// without folder): what a process killed before it could remove its
-// temporaries leaves can be told apart by whose file it was to become.
-std::string temporaryTagFor(std::string_view path);
-
 std::string writeTemporaryBesideUnsynced(const std::string& path, std::string_view bytes);
 void syncTemporaries(const std::vector<std::pair<std::string, std::string>>& temporaries);
 

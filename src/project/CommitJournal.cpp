@@ -495,36 +495,74 @@ bool processGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 &&
 
 } // namespace
 
-std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& files) {
-    // Per folder: the tags and the names of the files that are ours.
-    std::map<std::string, std::pair<std::set<std::string>, std::set<std::string>>> folders;
-    for (const std::string& f : files) {
-        if (f.empty()) continue;
-        auto& [tags, names] = folders[absoluteName(folderKey(f))];
-        tags.insert(base::temporaryTagFor(f));
-        names.insert(base::fileNameOfPath(f));
-    }
-    std::vector<std::string> removed;
-    for (const auto& [folder, ours] : folders) {
+namespace {
+
+std::vector<SnapshotEntry> readSnapshotJournal(const std::string& path, std::string& projectFile);
+
+// The hidden files the journals in `folders` name (of any project: a commit
+// of another project cut short still needs its temporaries). False when a
+// journal cannot be read: then nothing of those folders is known to be free.
+bool filesOfJournals(const std::set<std::string>& folders, std::set<std::string>& named) {
+    for (const std::string& folder : folders) {
         std::error_code ec;
         std::filesystem::directory_iterator it(folder, ec);
         std::size_t seen = 0;
         for (; !ec && it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
             const std::string name = it->path().filename().string();
+            const std::string path = it->path().string();
+            try {
+                if (startsWith(name, kJournalPrefix)) {
+                    const JournalContents j = readJournalText(base::readWholeFile(path), path);
+                    for (const JournalRename& r : j.plan.renames) {
+                        named.insert(absoluteName(r.temporary));
+                        if (!r.backup.empty()) named.insert(absoluteName(r.backup));
+                    }
+                } else if (startsWith(name, kSnapshotJournalPrefix)) {
+                    std::string writtenFor;
+                    for (const SnapshotEntry& e : readSnapshotJournal(path, writtenFor))
+                        if (!e.kept.empty()) named.insert(absoluteName(e.kept));
+                }
+            } catch (const std::exception&) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& files) {
+    // The folders, and the names of the files that are ours (a kept file
+    // carries the name of the file it keeps).
+    std::set<std::string> folders, names;
+    for (const std::string& f : files) {
+        if (f.empty()) continue;
+        folders.insert(absoluteName(folderKey(f)));
+        names.insert(absoluteName(f));
+    }
+    std::vector<std::string> removed;
+    std::set<std::string> named;
+    if (!filesOfJournals(folders, named)) return removed;
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        std::filesystem::directory_iterator it(folder, ec);
+        std::size_t seen = 0;
+        for (; !ec && it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
+            const std::string name = it->path().filename().string();
+            const std::string path = absoluteName(it->path().string());
             std::string_view rest;
+            // A temporary ".cvtmp-<pid>-<n>" of a process now gone is nobody's
+            // but a journal's; a kept file ".cvkeep-<pid>-<n>-<name>" only ours.
             pid_t pid = processOfHiddenName(name, kTemporaryPrefix, rest);
-            bool mine = false;
-            if (pid) {
-                // ".cvtmp-<pid>-<n>-<tag>"
+            bool free = pid != 0;
+            if (!pid && (pid = processOfHiddenName(name, kSnapshotPrefix, rest))) {
                 const std::size_t dash = rest.find('-');
-                mine = dash != std::string_view::npos && ours.first.count(std::string(rest.substr(dash + 1))) > 0;
-            } else if ((pid = processOfHiddenName(name, kSnapshotPrefix, rest))) {
-                // ".cvkeep-<pid>-<n>-<name>"
-                const std::size_t dash = rest.find('-');
-                mine = dash != std::string_view::npos && ours.second.count(std::string(rest.substr(dash + 1))) > 0;
+                free = dash != std::string_view::npos &&
+                       names.count(absoluteName(base::joinPath(folder, std::string(rest.substr(dash + 1))))) > 0;
             }
             std::error_code fe;
-            if (!mine || !it->is_regular_file(fe) || !processGone(pid)) continue;
+            if (!free || named.count(path) || !it->is_regular_file(fe) || !processGone(pid)) continue;
             if (base::deleteFile(it->path().string())) removed.push_back(it->path().string());
         }
     }

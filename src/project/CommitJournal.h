@@ -143,10 +143,12 @@ struct Recovery {
     std::string message(const std::string& projectFile) const;
 };
 
-// Removes, from the folders of `files`, the temporaries (".cvtmp-*") and the
-// kept files of a snapshot (".cvkeep-*") that a process now gone left for one
-// of `files`. Only to be called with the project's lock held and no journal
-// of it left: then no live commit owns them. Returns the files removed.
+// Removes, from the folders of `files`, the temporaries (".cvtmp-*") that a
+// process now gone left and no journal in those folders names, and the kept
+// files of a snapshot (".cvkeep-*") of one of `files` that such a process
+// left. Nothing when a journal there cannot be read. Only to be called with
+// the project's lock held and its own journals dealt with. Returns the files
+// removed.
 std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& files);
 
 // Finishes or undoes the commit the journal of `projectFile` names, removes

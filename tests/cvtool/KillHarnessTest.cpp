@@ -161,8 +161,9 @@ struct CommandCase {
     bool ventilation;    // on the two-net ventilation project with Brisko's outputs
     bool changes;        // the command changes the project's files
     bool afterBeforeEnd = true; // a kill before its last step can find the files of after
-    // Another run fixture with one more input file, for the conversions of
-    // the inputs the chamber has not.
+    // Another fixture project (a run fixture's folder, or "diurnal": the
+    // links, 24-step flow and matter fixtures) with one more input file (a
+    // fixture's path), for the conversions of the inputs the chamber has not.
     const char* fixture = nullptr;
     const char* input = nullptr;
 };
@@ -178,10 +179,14 @@ const CommandCase kCommands[] = {
     // Without edits the files written hold what they held: only no mix may come of it.
     {"SaveMods", [](const Paths& p) { return std::vector<std::string>{"savemods", p.project}; }, false, false},
     {"EditExport", [](const Paths& p) { return std::vector<std::string>{"edit", p.project, "--op", "export " + p.exp + " include"}; }, false, true},
-    {"ConvertRestrictions", [](const Paths& p) { return std::vector<std::string>{"convert", "restrictions", p.project, p.proj + "/restrictions.txt"}; }, false, true, true, "runs/weir", "restrictions.txt"},
-    {"ConvertDosing", [](const Paths& p) { return std::vector<std::string>{"convert", "dosing", p.project, p.proj + "/dosing.txt"}; }, false, true, true, "runs/dosing", "dosing.txt"},
-    {"ConvertSediment", [](const Paths& p) { return std::vector<std::string>{"convert", "sediment", p.project, p.proj + "/sediment.txt"}; }, false, true, true, "runs/sediment", "sediment.txt"},
-    {"ConvertNodes", [](const Paths& p) { return std::vector<std::string>{"convert", "nodes", p.project, p.proj + "/nodes.txt"}; }, false, true, true, "runs/wet_well", "nodes.txt"},
+    {"ConvertRestrictions", [](const Paths& p) { return std::vector<std::string>{"convert", "restrictions", p.project, p.proj + "/restrictions.txt"}; }, false, true, true, "runs/weir", "runs/weir/restrictions.txt"},
+    {"ConvertDosing", [](const Paths& p) { return std::vector<std::string>{"convert", "dosing", p.project, p.proj + "/dosing.txt"}; }, false, true, true, "runs/dosing", "runs/dosing/dosing.txt"},
+    {"ConvertSediment", [](const Paths& p) { return std::vector<std::string>{"convert", "sediment", p.project, p.proj + "/sediment.txt"}; }, false, true, true, "runs/sediment", "runs/sediment/sediment.txt"},
+    {"ConvertNodes", [](const Paths& p) { return std::vector<std::string>{"convert", "nodes", p.project, p.proj + "/nodes.txt"}; }, false, true, true, "runs/wet_well", "runs/wet_well/nodes.txt"},
+    {"ConvertAirFlow", [](const Paths& p) { return std::vector<std::string>{"convert", "airflow", p.project, p.proj + "/airflow24.txt"}; }, false, true, true, "diurnal", "airflow/airflow24.txt"},
+    {"ConvertXYCallouts", [](const Paths& p) { return std::vector<std::string>{"convert", "callouts", "xy", p.project, p.proj + "/xy.txt"}; }, false, true, true, "diurnal", "callouts/xy.txt"},
+    {"ConvertNodeCallouts", [](const Paths& p) { return std::vector<std::string>{"convert", "callouts", "node", p.project, p.proj + "/nodes.txt"}; }, false, true, true, "diurnal", "callouts/nodes.txt"},
+    {"ConvertGasEqCallouts", [](const Paths& p) { return std::vector<std::string>{"convert", "callouts", "gaseq", p.project, p.proj + "/gaseq.txt"}; }, false, true, true, "diurnal", "callouts/gaseq.txt"},
     {"VentLoad", [](const Paths& p) {
          const std::string out = p.root + "/zol_model/output/p_BKoutput_Net000";
          return std::vector<std::string>{"vent", "load", p.project, out + "0.txt", out + "1.txt"};
@@ -230,12 +235,20 @@ protected:
             for (const char* net : {"0", "1"})
                 ASSERT_TRUE(fs::exists(p.root + "/zol_model/output/p_BKoutput_Net000" + std::string(net) + ".txt"));
         } else {
-            const std::string folder = fixtures + "/" + (GetParam().fixture ? GetParam().fixture : "runs/chamber") + "/";
-            for (const char* f : {"links.txt", "flow.txt", "matter.txt"}) fs::copy_file(folder + f, p.proj + "/" + f);
-            if (GetParam().input) fs::copy_file(folder + GetParam().input, p.proj + "/" + GetParam().input);
+            const std::string fixture = GetParam().fixture ? GetParam().fixture : "runs/chamber";
+            const bool diurnal = fixture == "diurnal";
+            const std::string folder = fixtures + "/" + fixture + "/";
+            fs::copy_file(diurnal ? fixtures + "/links/links.txt" : folder + "links.txt", p.proj + "/links.txt");
+            fs::copy_file(diurnal ? fixtures + "/flow/diurnal24.txt" : folder + "flow.txt", p.proj + "/flow.txt");
+            fs::copy_file(diurnal ? fixtures + "/matter/matter24.txt" : folder + "matter.txt", p.proj + "/matter.txt");
+            if (GetParam().input)
+                fs::copy_file(fixtures + "/" + GetParam().input,
+                              p.proj + "/" + fs::path(GetParam().input).filename().string());
             tool({"new", p.project});
             tool({"convert", "network", p.project, p.proj + "/links.txt"});
-            tool({"convert", "flow", p.project, p.proj + "/flow.txt"});
+            std::vector<std::string> flow{"convert", "flow", p.project, p.proj + "/flow.txt"};
+            if (diurnal) flow.push_back("--variation");
+            tool(flow);
             tool({"convert", "matter", p.project, p.proj + "/matter.txt"});
         }
         if (!GetParam().ventilation && !GetParam().fixture) {

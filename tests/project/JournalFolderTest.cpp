@@ -16,7 +16,6 @@
 
 #include "BuilderTestSupport.h"
 #include "base/FileIO.h"
-#include "base/TemporaryFiles.h"
 #include "model/Globals.h"
 #include "project/CommitJournal.h"
 #include "project/NetworkConversion.h"
@@ -228,44 +227,49 @@ TEST(StaleFiles, TheNextCommandRemovesWhatNoLiveCommandOwnsAndSaysSo) {
     const std::string project = dir.file("p.cvp");
     base::writeFileAtomic(project, "p");
     const pid_t gone = goneProcess();
-    const std::string tag = base::temporaryTagFor(project);
-    const auto name = [&](pid_t pid, int n, const std::string& rest) {
-        return dir.file(".cvtmp-" + std::to_string(pid) + "-" + std::to_string(n) + "-" + rest);
+    const auto name = [&](pid_t pid, int n) {
+        return dir.file(".cvtmp-" + std::to_string(pid) + "-" + std::to_string(n));
     };
-    const std::string stale = name(gone, 3, tag);
-    const std::string live = name(::getpid(), 4, tag);                              // a command still running
-    const std::string others = name(gone, 5, base::temporaryTagFor(dir.file("q.cvp"))); // another project's
-    const std::string staleLog = name(gone, 6, base::temporaryTagFor(dir.file("p.log")));
+    const std::string stale = name(gone, 3);
+    const std::string live = name(::getpid(), 4); // a command still running
+    const std::string ofACommit = name(gone, 5);  // another project's commit, cut short
     const std::string kept = dir.file(".cvkeep-" + std::to_string(gone) + "-0-p.cvp");
     const std::string keptOfOthers = dir.file(".cvkeep-" + std::to_string(gone) + "-1-q_links.net");
-    for (const std::string& f : {stale, live, others, staleLog, kept, keptOfOthers}) base::writeFileAtomic(f, "x");
+    for (const std::string& f : {stale, live, ofACommit, kept, keptOfOthers}) base::writeFileAtomic(f, "x");
+    CommitPlan other;
+    other.renames = {{ofACommit, dir.file("q.cvp"), ""}};
+    base::writeFileAtomic(project::journalPathFor(dir.file("q.cvp")), project::journalText({other, false, {}}));
 
     base::RecordingMessageSink sink;
     EXPECT_TRUE(project::recoverProject(project, sink));
     EXPECT_FALSE(base::fileExists(stale));
-    EXPECT_FALSE(base::fileExists(staleLog));
     EXPECT_FALSE(base::fileExists(kept));
     EXPECT_TRUE(base::fileExists(live));
-    EXPECT_TRUE(base::fileExists(others));
+    EXPECT_TRUE(base::fileExists(ofACommit));
     EXPECT_TRUE(base::fileExists(keptOfOthers));
     ASSERT_EQ(sink.entries().size(), 1u);
     const std::string& told = sink.entries()[0].text;
     EXPECT_NE(told.find("were removed"), std::string::npos) << told;
-    for (const std::string& f : {stale, staleLog, kept}) EXPECT_NE(told.find(f), std::string::npos) << told;
+    for (const std::string& f : {stale, kept}) EXPECT_NE(told.find(f), std::string::npos) << told;
     EXPECT_EQ(told.find(live), std::string::npos) << told;
     // The kept file of another project is listed, not removed.
     EXPECT_NE(told.find(keptOfOthers), std::string::npos) << told;
 }
 
-TEST(StaleFiles, NothingIsRemovedWhileACommitIsStillToBeFinished) {
+TEST(StaleFiles, NothingIsRemovedBesideAJournalThatCannotBeRead) {
     corvane::testing::TempDir dir;
     const std::string project = dir.file("p.cvp");
     base::writeFileAtomic(project, "p");
-    // A journal that cannot be acted on (damaged): the project is not opened.
-    base::writeFileAtomic(project::journalPathFor(project), "Corvane commit journal 2\n");
-    const std::string stale = dir.file(".cvtmp-" + std::to_string(goneProcess()) + "-3-" + base::temporaryTagFor(project));
+    const std::string stale = dir.file(".cvtmp-" + std::to_string(goneProcess()) + "-3");
     base::writeFileAtomic(stale, "x");
+    // Another project's journal, damaged: what it names is unknown.
+    base::writeFileAtomic(project::journalPathFor(dir.file("q.cvp")), "Corvane commit journal 2\n");
     base::RecordingMessageSink sink;
+    EXPECT_TRUE(project::recoverProject(project, sink));
+    EXPECT_TRUE(base::fileExists(stale));
+    // This project's own journal damaged: the project is not even opened.
+    base::deleteFile(project::journalPathFor(dir.file("q.cvp")));
+    base::writeFileAtomic(project::journalPathFor(project), "Corvane commit journal 2\n");
     EXPECT_FALSE(project::recoverProject(project, sink));
     EXPECT_TRUE(base::fileExists(stale));
 }
