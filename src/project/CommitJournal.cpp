@@ -122,6 +122,9 @@ std::vector<std::string> rollBack(const CommitPlan& plan) {
         if (!r.backup.empty() && base::fileExists(r.backup)) {
             try {
                 base::renameFileSynced(r.backup, r.target);
+                // A backup that is a second name of the file still in place:
+                // the rename leaves both names, and the kept one goes here.
+                if (base::fileExists(r.backup)) base::deleteFile(r.backup);
             } catch (const std::exception&) {
                 unresolved.push_back(r.target + " (its earlier content is in " + r.backup + ")");
             }
@@ -395,7 +398,11 @@ std::vector<std::string> placeFiles(const std::string& journalPath, const Commit
         std::vector<std::string> folders;
         for (const JournalRename& r : plan.renames) {
             if (hooks.beforeRename) hooks.beforeRename(r.target);
-            if (!r.backup.empty()) base::renameFileSynced(r.target, r.backup);
+            // The file that stands there is kept under a second name, so that
+            // its name never goes missing for a reader; moved aside where
+            // the file system has no second names.
+            if (!r.backup.empty() && !base::linkFileSynced(r.target, r.backup))
+                base::renameFileSynced(r.target, r.backup);
             base::renameFileUnsynced(r.temporary, r.target);
             std::string folder = base::folderOfPath(r.target);
             if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));

@@ -48,13 +48,14 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs cvtool with `env` added to its environment and waits for it.
-Ended runTool(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+// Runs a program with `env` added to its environment and waits for it.
+Ended runProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::pair<std::string, std::string>>& env = {}) {
     char outName[] = "/tmp/cvtool-kill-out-XXXXXX";
     char errName[] = "/tmp/cvtool-kill-err-XXXXXX";
     const int outFd = ::mkstemp(outName);
     const int errFd = ::mkstemp(errName);
-    std::vector<std::string> argv{CORVANE_CVTOOL};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargs;
     for (auto& a : argv) cargs.push_back(a.data());
@@ -80,6 +81,11 @@ Ended runTool(const std::vector<std::string>& args, const std::vector<std::pair<
     ::unlink(outName);
     ::unlink(errName);
     return e;
+}
+
+// Runs cvtool with `env` added to its environment and waits for it.
+Ended runTool(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    return runProgram(CORVANE_CVTOOL, args, env);
 }
 
 bool hidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
@@ -225,15 +231,18 @@ protected:
             tool({"convert", "network", p.project, p.proj + "/links.txt"});
             tool({"convert", "flow", p.project, p.proj + "/flow.txt"});
             tool({"vent", "show", p.project, "--home", p.root});
-            const std::string local = p.root + "/zol_model/zol_main/brisko.exe";
-            fs::copy_file(CORVANE_BRISKO_STANDIN, local, fs::copy_options::overwrite_existing);
-            ::chmod(local.c_str(), 0755);
-            // One net at a time: the outputs of a run of two nets that arrive
-            // within the same second are not always both taken.
-            for (const char* net : {"0", "1"})
-                tool({"vent", "run", p.project, "--nets", net, "--scale", "2", "--drops", "--timeout", "120"});
-            for (const char* net : {"0", "1"})
-                ASSERT_TRUE(fs::exists(p.root + "/zol_model/output/p_BKoutput_Net000" + std::string(net) + ".txt"));
+            // Brisko's outputs, made by the stand-in from the inputs exported
+            // for both nets (started here, not through the program's wait for them).
+            tool({"vent", "export", p.project, "--nets", "0,1", "--scale", "2", "--drops"});
+            for (const char* net : {"0", "1"}) {
+                const std::string n = std::string("Net000") + net + ".txt";
+                const Ended made = runProgram(CORVANE_BRISKO_STANDIN,
+                                              {"--inputfile", p.root + "/zol_model/input/p_BKinput_" + n, "--outputfile",
+                                               p.root + "/zol_model/output/p_BKoutput_" + n, "--patm", "101325",
+                                               "--pventb", "101325", "--tatm", "25", "--rhatm", "45", "--t", "25",
+                                               "--rh", "100"});
+                ASSERT_EQ(made.code, 0) << made.err;
+            }
         } else {
             const std::string fixture = GetParam().fixture ? GetParam().fixture : "runs/chamber";
             const bool diurnal = fixture == "diurnal";
