@@ -8,6 +8,7 @@
 
 #include "ProgramWindows.h"
 #include "automation/SeriesWorker.h"
+#include "project/ProjectLock.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/CarbonStyle.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == corvane::automation::kSeriesWorkerWord)
         return corvane::automation::runSeriesWorker(std::vector<std::string>(argv + 2, argv + argc));
     QApplication app(argc, argv);
+    // What a command refused on a project this window is writing is told.
+    corvane::project::setLockHolderName("the Corvane window");
     // Without the style the program keeps the default look; nothing is reported.
     applyCarbonStyle(app);
     QApplication::setApplicationName(QStringLiteral("Corvane"));

@@ -82,10 +82,10 @@ void BM_JournalOfACommit(benchmark::State& state) {
     Folder folder;
     const project::CommitPlan plan = planIn(folder.path);
     const std::string journal = project::journalPathFor(folder.path + "/p.cvp");
-    const std::string text = project::journalText({plan, false});
-    const std::string complete = project::journalText({plan, true}).substr(text.size());
+    const std::string text = project::journalText({plan, false, {}});
+    const std::string complete = project::journalText({plan, true, {}}).substr(text.size());
     for (auto _ : state) {
-        base::writeFileAtomic(journal, project::journalText({plan, false}));
+        base::writeFileAtomic(journal, project::journalText({plan, false, {}}));
         base::appendUnsynced(journal, complete);
         base::deleteFile(journal);
     }
@@ -121,7 +121,7 @@ void BM_RecoverCommit(benchmark::State& state) {
             std::filesystem::rename(plan.renames[i].target, plan.renames[i].backup);
             std::filesystem::rename(plan.renames[i].temporary, plan.renames[i].target);
         }
-        base::writeFileAtomic(project::journalPathFor(projectFile), project::journalText({plan, false}));
+        base::writeFileAtomic(project::journalPathFor(projectFile), project::journalText({plan, false, {}}));
         state.ResumeTiming();
         const project::Recovery r = project::recoverCommit(projectFile);
         if (r.way != (forward ? project::Recovery::Way::RolledForward : project::Recovery::Way::RolledBack))

@@ -260,6 +260,18 @@ void renameFileSynced(const std::string& from, const std::string& to) {
     syncFolder(folderOf(to));
 }
 
+bool linkFileSynced(const std::string& from, const std::string& to) {
+    if (!stepAllowed(FileStep::Rename, to)) throw FileError(to, "cannot keep the file: " + errnoText(errno));
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        const int err = errno;
+        if (err == EPERM || err == EXDEV || err == EMLINK || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS)
+            return false;
+        throw FileError(to, "cannot keep the file: " + errnoText(err));
+    }
+    syncFolder(folderOf(to));
+    return true;
+}
+
 void renameFileUnsynced(const std::string& from, const std::string& to) {
     if (!stepAllowed(FileStep::Rename, to) || ::rename(from.c_str(), to.c_str()) != 0)
         throw FileError(to, "cannot replace the file: " + errnoText(errno));

@@ -21,6 +21,10 @@ void syncTemporaries(const std::vector<std::pair<std::string, std::string>>& tem
 // for renames whose order on disk a recovery does not depend on. Throws
 // FileError naming `to`.
 void renameFileUnsynced(const std::string& from, const std::string& to);
+// Gives the file `from` the second name `to` (a new name), synced: false
+// when the file system has no second names; throws FileError naming `to`
+// for any other failure.
+bool linkFileSynced(const std::string& from, const std::string& to);
 // Flushes the folder's entries to disk (nothing when it cannot be opened).
 void syncFolderEntries(const std::string& folder);
 

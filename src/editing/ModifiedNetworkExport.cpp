@@ -15,6 +15,8 @@
 #include "base/Paths.h"
 #include "editing/Extraction.h"
 #include "project/ProjectFiles.h"
+#include "project/CommitJournal.h"
+#include "project/ProjectLock.h"
 #include "project/StagedFiles.h"
 
 namespace corvane::editing {
@@ -485,11 +487,17 @@ void writeExportFiles(const std::vector<ExportFile>& files,
     for (const ExportFile& f : files)
         if (ownFileRefusal(f.path))
             throw base::FileError(f.path, "is one of the project's own files and is not overwritten");
+    std::string journalOwner = project::currentProjectFile();
+    if (journalOwner.empty()) journalOwner = files.front().path;
+    const project::ProjectLockGuard lock(journalOwner);
+    // What an export killed before its journal was written left of these
+    // files in the export folder goes first.
+    std::vector<std::string> paths;
+    for (const ExportFile& f : files) paths.push_back(f.path);
+    project::removeStaleTemporaries(paths);
     project::StagedFiles staged;
     staged.beforeRename = beforeRename;
     for (const ExportFile& f : files) staged.stage(f.path, f.text);
-    std::string journalOwner = project::currentProjectFile();
-    if (journalOwner.empty()) journalOwner = files.front().path;
     staged.putInPlace(journalOwner);
 }
 

@@ -1,31 +1,44 @@
 #include "project/CommitJournal.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <map>
 #include <set>
+#include <stdexcept>
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Paths.h"
 #include "base/TemporaryFiles.h"
+#include "engine/hydraulics/HydraulicsCache.h"
+#include "model/Globals.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectLock.h"
 #include "project/StagedFiles.h"
 
 namespace corvane::project {
 
 namespace {
 
-constexpr std::string_view kHeader = "Corvane commit journal 1";
+constexpr std::string_view kHeader = "Corvane commit journal 2";
+// The first version named every file by its absolute name.
+constexpr std::string_view kHeaderV1 = "Corvane commit journal 1";
 constexpr std::string_view kTemporaryPrefix = ".cvtmp-";
 constexpr std::string_view kBackupPrefix = ".cvold-";
 constexpr std::string_view kJournalPrefix = ".cvjournal-";
 // The files a project snapshot keeps while a command of several conversions runs.
 constexpr std::string_view kSnapshotPrefix = ".cvkeep-";
+constexpr std::string_view kSnapshotJournalPrefix = ".cvsnapshot-";
+constexpr std::string_view kSnapshotHeader = "Corvane project snapshot 1";
 // Added after the end line once every rename is done. It is not synced: the
 // files themselves tell a recovery which way to go, the mark only confirms it,
 // and a mark cut short counts as none.
@@ -61,6 +74,23 @@ bool isHiddenBeside(const std::string& name, const std::string& target, std::str
     return startsWith(base::fileNameOfPath(name), prefix) && folderKey(name) == folderKey(target);
 }
 
+// An absolute, normalised name (names relative to the working folder made absolute).
+std::string absoluteName(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    if (ec) p = path;
+    return p.lexically_normal().string();
+}
+
+// `path` relative to `folder` (both absolute, normalised) when it lies in
+// the folder or below it; empty otherwise.
+std::string insideFolder(const std::string& path, const std::string& folder) {
+    std::string prefix = folder;
+    if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return {};
+    return path.substr(prefix.size());
+}
+
 bool fitsOnALine(const std::string& path) {
     return !path.empty() && path.find_first_of("\t\r\n") == std::string::npos;
 }
@@ -92,6 +122,9 @@ std::vector<std::string> rollBack(const CommitPlan& plan) {
         if (!r.backup.empty() && base::fileExists(r.backup)) {
             try {
                 base::renameFileSynced(r.backup, r.target);
+                // A backup that is a second name of the file still in place:
+                // the rename leaves both names, and the kept one goes here.
+                if (base::fileExists(r.backup)) base::deleteFile(r.backup);
             } catch (const std::exception&) {
                 unresolved.push_back(r.target + " (its earlier content is in " + r.backup + ")");
             }
@@ -149,6 +182,44 @@ void removeJournalSynced(const std::string& journalPath) {
     ::close(fd);
 }
 
+// A journal found in another folder than the one it was written for: the
+// project folder was copied or moved after a crash. Its names inside the
+// folder are this folder's files already (see readJournalText). The files
+// outside the folder are the same files for both folders: a copy leaves them
+// to the project it was written for (which still has them, or its journal),
+// a moved folder takes them along. Throws base::FileError when what is left
+// cannot decide the commit's way (its last file lies outside the folder).
+void leaveOthersFiles(JournalContents& journal, const std::string& projectFile, std::vector<std::string>& leftAlone) {
+    const std::string mine = absoluteName(projectFile);
+    const std::string theirs = absoluteName(journal.projectFile);
+    if (theirs == mine) return;
+    if (!base::fileExists(theirs) && !base::fileExists(journalPathFor(theirs))) return; // moved
+    const std::string here = absoluteName(folderKey(projectFile));
+    const auto outside = [&](const std::string& name) { return insideFolder(absoluteName(name), here).empty(); };
+    CommitPlan& plan = journal.plan;
+    if (outside(plan.renames.back().target))
+        throw base::FileError(journalPathFor(projectFile),
+                              "it was written for the project " + journal.projectFile +
+                                  " and the file that completes its change lies outside this project's folder: " +
+                                  plan.renames.back().target);
+    std::vector<JournalRename> renames;
+    for (JournalRename& r : plan.renames) {
+        if (outside(r.target))
+            leftAlone.push_back(r.target);
+        else
+            renames.push_back(std::move(r));
+    }
+    plan.renames = std::move(renames);
+    std::vector<std::string> deletions;
+    for (std::string& d : plan.deletions) {
+        if (outside(d))
+            leftAlone.push_back(d);
+        else
+            deletions.push_back(std::move(d));
+    }
+    plan.deletions = std::move(deletions);
+}
+
 std::string listed(const std::vector<std::string>& files) {
     std::string out;
     for (const std::string& f : files) out += "\n" + f;
@@ -185,19 +256,24 @@ std::string backupNameFor(const std::string& target, std::size_t n) {
 
 std::string journalText(const JournalContents& contents) {
     const CommitPlan& plan = contents.plan;
+    if (plan.renames.empty()) throw std::invalid_argument("journalText: a commit journal names at least one file");
+    const std::string projectFile =
+        absoluteName(contents.projectFile.empty() ? plan.renames.back().target : contents.projectFile);
+    const std::string folder = absoluteName(folderKey(projectFile));
+    // Names inside the project's folder relative to it, the others as they are.
+    const auto named = [&](const std::string& path) {
+        if (!fitsOnALine(path)) throw base::FileError(path, "the name cannot be kept in the commit journal");
+        const std::string absolute = absoluteName(path);
+        std::string relative = insideFolder(absolute, folder);
+        return relative.empty() ? absolute : relative;
+    };
     std::string text(kHeader);
     text += "\n";
-    for (const JournalRename& r : plan.renames) {
-        for (const std::string* p : {&r.temporary, &r.target})
-            if (!fitsOnALine(*p)) throw base::FileError(*p, "the name cannot be kept in the commit journal");
-        if (!r.backup.empty() && !fitsOnALine(r.backup))
-            throw base::FileError(r.backup, "the name cannot be kept in the commit journal");
-        text += "rename\t" + r.temporary + "\t" + r.target + "\t" + r.backup + "\n";
-    }
-    for (const std::string& f : plan.deletions) {
-        if (!fitsOnALine(f)) throw base::FileError(f, "the name cannot be kept in the commit journal");
-        text += "delete\t" + f + "\n";
-    }
+    text += "project\t" + named(projectFile) + "\t" + projectFile + "\n";
+    for (const JournalRename& r : plan.renames)
+        text += "rename\t" + named(r.temporary) + "\t" + named(r.target) + "\t" +
+                (r.backup.empty() ? std::string() : named(r.backup)) + "\n";
+    for (const std::string& f : plan.deletions) text += "delete\t" + named(f) + "\n";
     text += "end\t" + std::to_string(plan.renames.size()) + "\t" + std::to_string(plan.deletions.size()) + "\t" +
             hex(checksum(text)) + "\n";
     if (contents.complete) text += kCompleteMark;
@@ -220,27 +296,70 @@ JournalContents readJournalText(std::string_view text, const std::string& path) 
 
     JournalContents out;
     out.complete = mark == kCompleteMark;
-    std::size_t lineNo = 0;
+    // The lines, then the names in them read as names of this folder.
+    std::vector<std::vector<std::string>> lines;
     std::size_t start = 0;
+    bool firstVersion = false;
     while (start < body.size()) {
         const std::size_t nl = body.find('\n', start);
         const std::string_view line = body.substr(start, nl - start);
         start = nl + 1;
-        ++lineNo;
-        const std::string where = "line " + std::to_string(lineNo) + ": ";
-        if (lineNo == 1) {
-            if (line != kHeader) damaged(path, where + "not a commit journal of this version");
+        if (lines.empty() && line == kHeaderV1) {
+            firstVersion = true;
+            lines.push_back({});
             continue;
         }
-        const std::vector<std::string> f = splitTabs(line);
+        if (lines.empty()) {
+            if (line != kHeader) damaged(path, "line 1: not a commit journal of this version");
+            lines.push_back({});
+            continue;
+        }
+        lines.push_back(splitTabs(line));
+    }
+    const std::string here = absoluteName(folderKey(path));
+    std::string origin; // the folder the journal was written in
+    std::size_t lineNo = 1;
+    if (!firstVersion) {
+        if (lines.size() < 2 || lines[1].size() != 3 || lines[1][0] != "project" || lines[1][2].empty() ||
+            lines[1][2][0] != '/')
+            damaged(path, "line 2: the project it was written for is not named");
+        out.projectFile = lines[1][2];
+        origin = absoluteName(folderKey(out.projectFile));
+        lineNo = 2;
+    } else {
+        // The project it was written for: the last rename's file.
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (it->size() == 4 && (*it)[0] == "rename") {
+                out.projectFile = absoluteName((*it)[2]);
+                break;
+            }
+        origin = absoluteName(folderKey(out.projectFile));
+    }
+    const auto resolved = [&](const std::string& name, const std::string& where) -> std::string {
+        if (name.empty()) return name;
+        if (name[0] == '/') {
+            if (!firstVersion) return name;
+            // A name of the first version inside the folder it was written in
+            // is the same file of this folder.
+            const std::string relative = insideFolder(absoluteName(name), origin);
+            return relative.empty() ? name : absoluteName(base::joinPath(here, relative));
+        }
+        if (firstVersion) damaged(path, where + "a name is not absolute");
+        const std::string full = absoluteName(base::joinPath(here, name));
+        if (insideFolder(full, here).empty()) damaged(path, where + "a name leads out of the project's folder");
+        return full;
+    };
+    for (std::size_t i = lineNo; i < lines.size(); ++i) {
+        const std::vector<std::string>& f = lines[i];
+        const std::string where = "line " + std::to_string(i + 1) + ": ";
         if (f[0] == "rename" && f.size() == 4 && out.plan.deletions.empty()) {
-            JournalRename r{f[1], f[2], f[3]};
+            JournalRename r{resolved(f[1], where), resolved(f[2], where), resolved(f[3], where)};
             if (r.target.empty() || !isHiddenBeside(r.temporary, r.target, kTemporaryPrefix) ||
                 (!r.backup.empty() && !isHiddenBeside(r.backup, r.target, kBackupPrefix)))
                 damaged(path, where + "the rename names files that are not the commit's own");
             out.plan.renames.push_back(std::move(r));
         } else if (f[0] == "delete" && f.size() == 2 && !f[1].empty()) {
-            out.plan.deletions.push_back(f[1]);
+            out.plan.deletions.push_back(resolved(f[1], where));
         } else {
             damaged(path, where + "not readable");
         }
@@ -258,7 +377,11 @@ JournalContents readJournalText(std::string_view text, const std::string& path) 
 
 std::vector<std::string> placeFiles(const std::string& journalPath, const CommitPlan& plan,
                                     const PlacementHooks& hooks) {
-    JournalContents journal{plan, false};
+    JournalContents journal{plan, false, {}};
+    // The journal lies beside the project file it is named after.
+    const std::string journalName = base::fileNameOfPath(journalPath);
+    if (startsWith(journalName, kJournalPrefix))
+        journal.projectFile = base::joinPath(base::folderOfPath(journalPath), journalName.substr(kJournalPrefix.size()));
     try {
         base::writeFileAtomic(journalPath, journalText(journal));
     } catch (...) {
@@ -275,7 +398,11 @@ std::vector<std::string> placeFiles(const std::string& journalPath, const Commit
         std::vector<std::string> folders;
         for (const JournalRename& r : plan.renames) {
             if (hooks.beforeRename) hooks.beforeRename(r.target);
-            if (!r.backup.empty()) base::renameFileSynced(r.target, r.backup);
+            // The file that stands there is kept under a second name, so that
+            // its name never goes missing for a reader; moved aside where
+            // the file system has no second names.
+            if (!r.backup.empty() && !base::linkFileSynced(r.target, r.backup))
+                base::renameFileSynced(r.target, r.backup);
             base::renameFileUnsynced(r.temporary, r.target);
             std::string folder = base::folderOfPath(r.target);
             if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
@@ -309,13 +436,207 @@ exchange::ExchangeFiles withJournal(exchange::ExchangeFiles files) {
     return files;
 }
 
+std::string snapshotJournalPathFor(const std::string& projectFile) {
+    return base::joinPath(base::folderOfPath(projectFile),
+                          std::string(kSnapshotJournalPrefix) + base::fileNameOfPath(projectFile));
+}
+
+void writeSnapshotJournal(const std::string& projectFile, const std::vector<SnapshotEntry>& entries) {
+    const std::string project = absoluteName(projectFile);
+    const std::string folder = absoluteName(folderKey(project));
+    const auto named = [&](const std::string& path) {
+        if (!fitsOnALine(path)) throw base::FileError(path, "the name cannot be kept in the snapshot journal");
+        const std::string absolute = absoluteName(path);
+        std::string relative = insideFolder(absolute, folder);
+        return relative.empty() ? absolute : relative;
+    };
+    std::string text(kSnapshotHeader);
+    text += "\nproject\t" + named(project) + "\t" + project + "\n";
+    for (const SnapshotEntry& e : entries)
+        text += e.kept.empty() ? "absent\t" + named(e.path) + "\n"
+                               : "keep\t" + named(e.path) + "\t" + named(e.kept) + "\n";
+    text += "end\t" + std::to_string(entries.size()) + "\t" + hex(checksum(text)) + "\n";
+    base::writeFileAtomic(snapshotJournalPathFor(projectFile), text);
+}
+
+void removeSnapshotJournal(const std::string& projectFile) { removeJournalSynced(snapshotJournalPathFor(projectFile)); }
+
+std::vector<std::string> restoreSnapshotFiles(const std::vector<SnapshotEntry>& entries) {
+    std::vector<std::string> failed;
+    for (const SnapshotEntry& e : entries) {
+        if (e.kept.empty()) {
+            if (base::fileExists(e.path) && !base::deleteFile(e.path)) failed.push_back(e.path);
+            continue;
+        }
+        if (!base::fileExists(e.kept)) continue; // put back already
+        try {
+            base::renameFileSynced(e.kept, e.path);
+        } catch (const std::exception&) {
+            // The earlier bytes stay under the hidden name for the user.
+            failed.push_back(e.path + " (its earlier content is in " + e.kept + ")");
+            continue;
+        }
+        // A file left as it was is a link to the kept one: the rename leaves
+        // both names, and the hidden one goes here.
+        base::deleteFile(e.kept);
+    }
+    return failed;
+}
+
+namespace {
+
+// The process id in a hidden name "<prefix><pid>-...", or 0.
+pid_t processOfHiddenName(std::string_view name, std::string_view prefix, std::string_view& rest) {
+    if (!startsWith(name, prefix)) return 0;
+    name.remove_prefix(prefix.size());
+    long long pid = 0;
+    std::size_t i = 0;
+    for (; i < name.size() && i < 10 && name[i] >= '0' && name[i] <= '9'; ++i) pid = pid * 10 + (name[i] - '0');
+    if (i == 0 || i >= name.size() || name[i] != '-' || pid <= 0 || pid > 0x7fffffff) return 0;
+    rest = name.substr(i + 1);
+    return static_cast<pid_t>(pid);
+}
+
+// True when no process of that id runs (any more).
+bool processGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+} // namespace
+
+namespace {
+
+std::vector<SnapshotEntry> readSnapshotJournal(const std::string& path, std::string& projectFile);
+
+// The hidden files the journals in `folders` name (of any project: a commit
+// of another project cut short still needs its temporaries). False when a
+// journal cannot be read: then nothing of those folders is known to be free.
+bool filesOfJournals(const std::set<std::string>& folders, std::set<std::string>& named) {
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        std::filesystem::directory_iterator it(folder, ec);
+        std::size_t seen = 0;
+        for (; !ec && it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
+            const std::string name = it->path().filename().string();
+            const std::string path = it->path().string();
+            try {
+                if (startsWith(name, kJournalPrefix)) {
+                    const JournalContents j = readJournalText(base::readWholeFile(path), path);
+                    for (const JournalRename& r : j.plan.renames) {
+                        named.insert(absoluteName(r.temporary));
+                        if (!r.backup.empty()) named.insert(absoluteName(r.backup));
+                    }
+                } else if (startsWith(name, kSnapshotJournalPrefix)) {
+                    std::string writtenFor;
+                    for (const SnapshotEntry& e : readSnapshotJournal(path, writtenFor))
+                        if (!e.kept.empty()) named.insert(absoluteName(e.kept));
+                }
+            } catch (const std::exception&) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& files) {
+    // The folders, and the names of the files that are ours (a kept file
+    // carries the name of the file it keeps).
+    std::set<std::string> folders, names;
+    for (const std::string& f : files) {
+        if (f.empty()) continue;
+        folders.insert(absoluteName(folderKey(f)));
+        names.insert(absoluteName(f));
+    }
+    std::vector<std::string> removed;
+    std::set<std::string> named;
+    if (!filesOfJournals(folders, named)) return removed;
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        std::filesystem::directory_iterator it(folder, ec);
+        std::size_t seen = 0;
+        for (; !ec && it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
+            const std::string name = it->path().filename().string();
+            const std::string path = absoluteName(it->path().string());
+            std::string_view rest;
+            // A temporary ".cvtmp-<pid>-<n>" of a process now gone is nobody's
+            // but a journal's; a kept file ".cvkeep-<pid>-<n>-<name>" only ours.
+            pid_t pid = processOfHiddenName(name, kTemporaryPrefix, rest);
+            bool free = pid != 0;
+            if (!pid && (pid = processOfHiddenName(name, kSnapshotPrefix, rest))) {
+                const std::size_t dash = rest.find('-');
+                free = dash != std::string_view::npos &&
+                       names.count(absoluteName(base::joinPath(folder, std::string(rest.substr(dash + 1))))) > 0;
+            }
+            std::error_code fe;
+            if (!free || named.count(path) || !it->is_regular_file(fe) || !processGone(pid)) continue;
+            if (base::deleteFile(it->path().string())) removed.push_back(it->path().string());
+        }
+    }
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
+namespace {
+
+// The snapshot journal read back; throws base::FileError naming `path`.
+std::vector<SnapshotEntry> readSnapshotJournal(const std::string& path, std::string& projectFile) {
+    const std::string text = base::readWholeFile(path);
+    if (text.size() > kMaxJournalBytes) damaged(path, "it is too large");
+    const std::size_t endAt = text.rfind("\nend\t");
+    if (endAt == std::string::npos || text.back() != '\n') damaged(path, "it has no end line (it was cut short)");
+    const std::string body = text.substr(0, endAt + 1);
+    const std::vector<std::string> end = splitTabs(std::string_view(text).substr(endAt + 1, text.size() - endAt - 2));
+    if (end.size() != 3 || end[2] != hex(checksum(body))) damaged(path, "its checksum does not match its contents");
+    std::vector<std::vector<std::string>> lines;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        const std::size_t nl = body.find('\n', start);
+        lines.push_back(splitTabs(std::string_view(body).substr(start, nl - start)));
+        start = nl + 1;
+    }
+    if (lines.size() < 2 || lines[0].size() != 1 || lines[0][0] != kSnapshotHeader)
+        damaged(path, "line 1: not a snapshot journal of this version");
+    if (lines[1].size() != 3 || lines[1][0] != "project" || lines[1][2].empty() || lines[1][2][0] != '/')
+        damaged(path, "line 2: the project it was written for is not named");
+    projectFile = lines[1][2];
+    const std::string here = absoluteName(folderKey(path));
+    const auto resolved = [&](const std::string& name, const std::string& where) {
+        if (!name.empty() && name[0] == '/') return name;
+        const std::string full = absoluteName(base::joinPath(here, name));
+        if (name.empty() || insideFolder(full, here).empty())
+            damaged(path, where + "a name leads out of the project's folder");
+        return full;
+    };
+    std::vector<SnapshotEntry> entries;
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        const std::vector<std::string>& f = lines[i];
+        const std::string where = "line " + std::to_string(i + 1) + ": ";
+        if (f[0] == "keep" && f.size() == 3) {
+            SnapshotEntry e{resolved(f[1], where), resolved(f[2], where)};
+            if (!isHiddenBeside(e.kept, e.path, kSnapshotPrefix))
+                damaged(path, where + "the kept file is not the snapshot's own");
+            entries.push_back(std::move(e));
+        } else if (f[0] == "absent" && f.size() == 2) {
+            entries.push_back({resolved(f[1], where), {}});
+        } else {
+            damaged(path, where + "not readable");
+        }
+    }
+    if (end[1] != std::to_string(entries.size())) damaged(path, "its counts do not match its lines");
+    return entries;
+}
+
+} // namespace
+
 Recovery recoverCommit(const std::string& projectFile) {
     Recovery out;
     const std::string journalPath = journalPathFor(projectFile);
     if (base::fileExists(journalPath)) {
         out.journal = journalPath;
         try {
-            const JournalContents journal = readJournalText(base::readWholeFile(journalPath), journalPath);
+            JournalContents journal = readJournalText(base::readWholeFile(journalPath), journalPath);
+            leaveOthersFiles(journal, projectFile, out.leftAlone);
             const JournalRename& last = journal.plan.renames.back();
             const bool forward = journal.complete || !base::fileExists(last.temporary);
             if (forward) {
@@ -339,6 +660,66 @@ Recovery recoverCommit(const std::string& projectFile) {
             return out;
         }
     }
+    // A command of several commits cut short: its commits are undone together.
+    const std::string snapshotPath = snapshotJournalPathFor(projectFile);
+    if (base::fileExists(snapshotPath)) {
+        try {
+            std::string writtenFor;
+            std::vector<SnapshotEntry> entries = readSnapshotJournal(snapshotPath, writtenFor);
+            // The files outside a copied folder belong to the project it was copied from.
+            const std::string here = absoluteName(folderKey(projectFile));
+            if (absoluteName(writtenFor) != absoluteName(projectFile) &&
+                (base::fileExists(writtenFor) || base::fileExists(snapshotJournalPathFor(writtenFor)))) {
+                std::vector<SnapshotEntry> mine;
+                for (SnapshotEntry& e : entries) {
+                    if (insideFolder(absoluteName(e.path), here).empty())
+                        out.leftAlone.push_back(e.path);
+                    else
+                        mine.push_back(std::move(e));
+                }
+                entries = std::move(mine);
+            }
+            for (const std::string& f : restoreSnapshotFiles(entries)) out.unresolved.push_back(f);
+            out.snapshotRestored = true;
+            if (out.unresolved.empty()) removeJournalSynced(snapshotPath);
+        } catch (const base::FileError& e) {
+            out.journal = snapshotPath;
+            out.way = Recovery::Way::Damaged;
+            out.problem = e.reason();
+            return out;
+        }
+    }
+    // What commands killed before they had a journal left: nothing of a
+    // commit still to finish (its journal would be there).
+    if (!base::fileExists(journalPath) && !base::fileExists(snapshotPath)) {
+        // The project's own files, and the files of its commits and its log,
+        // in its folder and below it: a folder elsewhere may hold the files of
+        // another project of the same name (the one this folder was copied
+        // from), whose commit may still be to finish.
+        const std::string ownWater = hydraulicsCacheFileName(projectFile, kWaterHydraulicsSuffix);
+        std::vector<std::string> files{projectFile,
+                                       journalPath,
+                                       snapshotPath,
+                                       projectLogPath(projectFile),
+                                       ownWater,
+                                       engine::hydraulicsFingerprintPath(ownWater),
+                                       hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix)};
+        try {
+            model::ProjectSetupRecordT record = readProjectFile(projectFile);
+            // A copied folder's record names the files of the folder it came from.
+            adoptFilesBesideProject(record, projectFile);
+            for (std::string& f : projectFileNames(record, projectFile)) files.push_back(std::move(f));
+            const std::string water = record.WaterHydFile.utf8();
+            if (!water.empty()) files.push_back(engine::hydraulicsFingerprintPath(water));
+        } catch (const std::exception&) {
+            // An unreadable project: only the files beside it.
+        }
+        const std::string here = absoluteName(folderKey(projectFile));
+        std::erase_if(files, [&](const std::string& f) {
+            return absoluteName(folderKey(f)) != here && insideFolder(absoluteName(f), here).empty();
+        });
+        out.removed = removeStaleTemporaries(files);
+    }
     // Kept files that no journal accounts for are the user's to judge.
     const std::string folder = base::folderOfPath(projectFile);
     std::error_code ec;
@@ -346,7 +727,8 @@ Recovery recoverCommit(const std::string& projectFile) {
     std::size_t seen = 0;
     for (; !ec && it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
         const std::string name = it->path().filename().string();
-        if ((startsWith(name, kBackupPrefix) || startsWith(name, kSnapshotPrefix)) && it->is_regular_file(ec))
+        if ((startsWith(name, kBackupPrefix) || startsWith(name, kSnapshotPrefix)) && it->is_regular_file(ec) &&
+            std::find(out.removed.begin(), out.removed.end(), it->path().string()) == out.removed.end())
             out.leftovers.push_back(it->path().string());
     }
     std::sort(out.leftovers.begin(), out.leftovers.end());
@@ -368,10 +750,26 @@ std::string Recovery::message(const std::string& projectFile) const {
                "it was after that change.";
         break;
     case Way::Damaged:
-        return "The commit journal " + journal + " of the project " + projectFile + " cannot be used (" + problem +
+        return std::string(startsWith(base::fileNameOfPath(journal), kSnapshotJournalPrefix) ? "The snapshot journal "
+                                                                                          : "The commit journal ") +
+               journal + " of the project " + projectFile + " cannot be used (" + problem +
                "). Nothing was changed and the project was not opened: check its files, then delete the journal.";
     }
+    if (snapshotRestored) {
+        if (!text.empty()) text += " ";
+        text += "A command of several changes to the project " + projectFile +
+                " (reloading all data files) was cut short: the project was restored as it was before that command.";
+    }
     if (!unresolved.empty()) text += " These files could not be restored:" + listed(unresolved);
+    if (!leftAlone.empty())
+        text += " The change was written for a project in another folder (this folder was copied from it): its "
+                "files outside this folder were left to that project:" +
+                listed(leftAlone);
+    if (!removed.empty()) {
+        if (!text.empty()) text += "\n\n";
+        text += "Files left by a command on the project " + projectFile +
+                " that was cut short before it could remove them were removed:" + listed(removed);
+    }
     if (!leftovers.empty()) {
         if (!text.empty()) text += "\n\n";
         text += "Files kept from an earlier change of a project were found beside the project " + projectFile +
@@ -388,6 +786,18 @@ std::string projectLogPath(const std::string& projectFile) {
 }
 
 bool recoverProject(const std::string& projectFile, base::MessageSink& sink) {
+    // A worker of a series reads the project its parent holds: a journal it
+    // finds is the parent's live commit.
+    if (model::WorkerProcess) return true;
+    // A recovery changes files: only one command at a time, and never under
+    // a command that is writing the project (its journal is live).
+    std::optional<ProjectLockGuard> lock;
+    try {
+        lock.emplace(projectFile);
+    } catch (const ProjectBusy& e) {
+        sink.error(e.what());
+        return false;
+    }
     const Recovery recovery = recoverCommit(projectFile);
     if (!recovery.found()) return true;
     const std::string text = recovery.message(projectFile);

@@ -19,6 +19,16 @@
 // The journal is a text file of our own, versioned and closed by a line with
 // the counts and a checksum; a journal that does not read back whole is
 // reported and never acted on.
+//
+// The journal names the project file it was written for, and the files
+// inside the project's folder relative to that folder, so that a project
+// folder copied or moved after a crash recovers its own files and never those
+// of the folder it came from. Files outside the folder are named as they are;
+// a journal found in another folder than the one it was written for (a copy)
+// leaves them alone, unless the project it was written for is gone (a move).
+// Journals of the first version name every file as it is: the files inside
+// the folder of the project they were written for are taken as the same files
+// of the folder they are found in.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,6 +56,9 @@ struct CommitPlan {
 struct JournalContents {
     CommitPlan plan;
     bool complete = false; // every rename was done
+    // The project file the journal was written for (as it was then); empty:
+    // the last rename's file.
+    std::string projectFile;
 };
 
 // The journal of the project file `projectFile`: a hidden file beside it.
@@ -55,8 +68,10 @@ std::string journalPathFor(const std::string& projectFile);
 // kept file of this process's commit): a hidden name beside it that no file has.
 std::string backupNameFor(const std::string& target, std::size_t n);
 
-// The journal's text, and its reading back. readJournalText throws
-// base::FileError naming `path` and what is wrong with the text.
+// The journal's text, and its reading back. `path` is where the journal lies:
+// the names relative to the project's folder are read as names in its folder.
+// readJournalText throws base::FileError naming `path` and what is wrong
+// with the text.
 std::string journalText(const JournalContents& contents);
 JournalContents readJournalText(std::string_view text, const std::string& path);
 
@@ -86,6 +101,25 @@ void writeFilesTogether(const std::string& projectFile,
 // then written together under the project's journal (when a project file is named).
 exchange::ExchangeFiles withJournal(exchange::ExchangeFiles files);
 
+// The snapshot journal: a command made of several commits (reloading all data
+// files) keeps the project's files first (ProjectSnapshot.h) and names them in
+// this journal beside the project file until it ends; a snapshot journal found
+// when the project is opened means the command was cut short, and the kept
+// files are put back: the command's commits count as one, all or none.
+struct SnapshotEntry {
+    std::string path; // the project's file
+    std::string kept; // the hidden file that keeps its earlier bytes; empty when it did not exist
+};
+std::string snapshotJournalPathFor(const std::string& projectFile);
+// Written whole and synced before the command changes anything; throws base::FileError.
+void writeSnapshotJournal(const std::string& projectFile, const std::vector<SnapshotEntry>& entries);
+// Removes it lastingly (the point at which the command's commits stand).
+void removeSnapshotJournal(const std::string& projectFile);
+// Puts every kept file back under its name and deletes the files that did not
+// exist; every step looks at the disk, so doing it twice does no harm. Returns
+// the files that could not be put back.
+std::vector<std::string> restoreSnapshotFiles(const std::vector<SnapshotEntry>& entries);
+
 // What opening a project found of an earlier commit.
 struct Recovery {
     enum class Way { Nothing, RolledBack, RolledForward, Damaged };
@@ -94,17 +128,33 @@ struct Recovery {
     std::string problem;                // what is wrong with a damaged journal
     std::vector<std::string> unresolved; // files that could not be restored (their state)
     std::vector<std::string> leftovers; // kept files (".cvold-*", ".cvkeep-*") no journal names, left in place
+    // Files outside the project's folder that a journal copied from another
+    // folder names, left alone: they belong to the project it was written for.
+    std::vector<std::string> leftAlone;
+    bool snapshotRestored = false; // a command of several commits cut short was undone
+    // Temporaries and kept files of commands killed before they could remove
+    // them (their process is gone, no journal names them), removed.
+    std::vector<std::string> removed;
 
-    bool found() const { return way != Way::Nothing || !leftovers.empty(); }
+    bool found() const { return way != Way::Nothing || snapshotRestored || !leftovers.empty() || !removed.empty(); }
     // A project whose journal is damaged must not be opened.
     bool refusesOpening() const { return way == Way::Damaged; }
     // The one message for the user (empty when nothing was found).
     std::string message(const std::string& projectFile) const;
 };
 
-// Finishes or undoes the commit the journal of `projectFile` names, and lists
-// the kept files of earlier commits in the project's folder that no journal
-// names. Nothing is asked or shown.
+// Removes, from the folders of `files`, the temporaries (".cvtmp-*") that a
+// process now gone left and no journal in those folders names, and the kept
+// files of a snapshot (".cvkeep-*") of one of `files` that such a process
+// left. Nothing when a journal there cannot be read. Only to be called with
+// the project's lock held and its own journals dealt with. Returns the files
+// removed.
+std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& files);
+
+// Finishes or undoes the commit the journal of `projectFile` names, removes
+// what commands killed earlier left of the project's files
+// (removeStaleTemporaries), and lists the kept files of earlier commits in the
+// project's folder that no journal names. Nothing is asked or shown.
 Recovery recoverCommit(const std::string& projectFile);
 
 // The project's log: a text file beside the project file, one dated line per

@@ -36,7 +36,7 @@ void forEachStepArray(StepArrays set, F&& f) {
 
 ConversionTransaction::ConversionTransaction(std::string projectFile, Start start, StepArrays rebuilt,
                                              StepArrays untouched)
-    : m_projectFile(std::move(projectFile)), m_project(std::make_unique<ProjectState>(liveProjectState())) {
+    : m_projectFile(std::move(projectFile)), m_lock(std::in_place, m_projectFile), m_project(std::make_unique<ProjectState>(liveProjectState())) {
     model::ModelData& live = model::liveModel();
     if (start == Start::FromLiveModel) {
         // What a command writes from memory would belong to a network the
@@ -85,6 +85,7 @@ void ConversionTransaction::rollback() {
     live = std::move(*m_model);
     liveProjectState() = std::move(*m_project);
     m_finished = true;
+    m_lock.reset();
 }
 
 std::vector<std::string> ConversionTransaction::commit() {
@@ -130,6 +131,7 @@ std::vector<std::string> ConversionTransaction::commit() {
     model::clearLastRunResults();
     m_model.reset();
     m_project.reset();
+    m_lock.reset();
     return notDeleted;
 }
 

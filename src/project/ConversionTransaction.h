@@ -40,6 +40,7 @@
 
 #include "base/RecordFile.h"
 #include "model/Globals.h"
+#include "project/ProjectLock.h"
 #include "project/ProjectState.h"
 #include "project/StagedFiles.h"
 
@@ -156,6 +157,8 @@ public:
 
 private:
     std::string m_projectFile;
+    // Held from before the model is set aside until the commit or the rollback.
+    std::optional<ProjectLockGuard> m_lock;
     std::unique_ptr<model::ModelData> m_model;
     std::unique_ptr<ProjectState> m_project;
     StagedFiles m_files;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "base/Errors.h"
@@ -17,6 +18,7 @@
 #include "project/CustomSections.h"
 #include "project/EditedNetwork.h"
 #include "project/FullFlowCapacity.h"
+#include "project/ProjectLock.h"
 #include "project/StartupRestore.h"
 
 namespace corvane::project {
@@ -77,12 +79,15 @@ void writeProjectFile() {
     if (path.empty()) throw base::FileError(model::kGeneralFileName, "no project file is open");
     // The counts of an edited structure would make the project unloadable.
     if (model::structureEdited()) throw base::FileError(path, model::kStructureEditedMessage);
+    const ProjectLockGuard lock(path);
     base::writeSingleRecord(path, ProjectSetupRecord);
 }
 
 void writeParameterFile() {
     const std::string path = ProjectSetupRecord.ParFileName.utf8();
     if (path.empty()) throw base::FileError(currentProjectFile(), "the project names no parameter file");
+    std::optional<ProjectLockGuard> lock;
+    if (!currentProjectFile().empty()) lock.emplace(currentProjectFile());
     base::writeSingleRecord(path, model::ParSetRecord);
 }
 
@@ -96,6 +101,8 @@ void writePipeFile(const std::vector<model::PipeLayoutType>& pipes) {
                                         std::to_string(count) + " pipes are in memory");
     const std::span<const model::PipeLayoutType> records(pipes.data(), count);
     if (model::EditState != model::NetworkEditState::Values) {
+        std::optional<ProjectLockGuard> lock;
+        if (!currentProjectFile().empty()) lock.emplace(currentProjectFile());
         base::writeRecordFile(path, records);
         return;
     }
@@ -195,14 +202,39 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
         lines.push_back(name + " -> " + by);
         return true;
     };
-    // Names whose file of the same name lies beside the project file; their
-    // folders are the ones this project was copied from.
-    std::vector<std::string> copiedFrom;
+    // The folder the record was written in, when it shows one other than this
+    // folder: the parameter file the project was created with ("<name>.par"
+    // beside its project file). Its files are the ones this folder was copied
+    // (or moved) from.
+    std::string origin;
+    {
+        const std::string par = elsewhere(r.ParFileName);
+        const std::string stem = baseNameWithoutExtension(projectFile);
+        if (!par.empty() && fileNameOfPath(par) == stem + ".par") origin = folderOfPath(par);
+    }
+    // The file of this folder that stands for `name`: at the same place below
+    // this folder as `name` below the origin, else beside the project file.
+    const auto inOrigin = [&](const std::string& name) -> std::string {
+        if (origin.empty()) return {};
+        const std::filesystem::path rel =
+            std::filesystem::path(name).lexically_normal().lexically_relative(std::filesystem::path(origin).lexically_normal());
+        if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") return {};
+        return rel.string();
+    };
+    const auto counterpart = [&](const std::string& name) {
+        const std::string rel = inOrigin(name);
+        return joinPath(folder, rel.empty() ? fileNameOfPath(name) : rel);
+    };
+    // Each name on its own evidence: its file is missing and this folder holds
+    // one in its place, or it lies in the folder the record was written in and
+    // this folder holds the copy. A file of the same name that merely lies
+    // here (a text file of the user's beside the project) is no evidence.
     const auto adoptPresent = [&](base::ShortStr<255>* field) {
         const std::string name = elsewhere(*field);
         if (name.empty()) return;
-        const std::string beside = joinPath(folder, fileNameOfPath(name));
-        if (base::fileExists(beside) && replace(*field, name, beside)) copiedFrom.push_back(folderOfPath(name));
+        const std::string here = counterpart(name);
+        if (samePath(here, name) || !base::fileExists(here)) return;
+        if (!base::fileExists(name) || !inOrigin(name).empty()) replace(*field, name, here);
     };
     for (base::ShortStr<255>* field : inputs) adoptPresent(field);
     for (base::ShortStr<255>* field : outputs) adoptPresent(field);
@@ -210,11 +242,8 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
     // also where the copy lacks the file (one not yet written, or left out).
     for (base::ShortStr<255>* field : outputs) {
         const std::string name = elsewhere(*field);
-        if (name.empty()) continue;
-        const std::string from = folderOfPath(name);
-        const bool copied = std::any_of(copiedFrom.begin(), copiedFrom.end(),
-                                        [&](const std::string& f) { return samePath(f, from); });
-        if (copied) replace(*field, name, joinPath(folder, fileNameOfPath(name)));
+        if (name.empty() || inOrigin(name).empty()) continue;
+        replace(*field, name, counterpart(name));
     }
     // The hydraulics cache always lies beside the project file: one of
     // another folder is another project's, whether or not a copy lies here.

@@ -124,17 +124,21 @@ std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT&
 std::vector<std::string> projectFileNames(const model::ProjectSetupRecordT& record, const std::string& projectFile);
 
 // The files of a project are the ones beside its project file. A project
-// folder copied whole keeps, in its record, the absolute names of the folder
-// it was copied from, so that its runs and conversions would read and write
-// the other project's files. Every file name of `record` (the text files, the
-// parameter files, the converted files, the logs, the output points and the
-// calibration files) that lies in another folder than `projectFile` is
-// replaced by the file of the same name beside `projectFile` when that file
-// exists. A folder from which a name was so replaced is the one the project
-// was copied from: every other name of a file the project writes that still
-// lies there is moved beside `projectFile` too. A hydraulics cache in another
-// folder is replaced by the project's own cache name
-// (hydraulicsCacheFileName) in any case. Names in another folder that no copy
+// folder copied (or moved) whole keeps, in its record, the absolute names of
+// the folder it came from, so that its runs and conversions would read and
+// write the other project's files. The folder the record was written in is
+// the one of its parameter file ("<project name>.par"). Each name of `record`
+// (the text files, the parameter files, the converted files, the logs, the
+// output points and the calibration files) that lies in another folder than
+// `projectFile` is replaced, on its own evidence, by its counterpart in this
+// folder (at the same place below it as below the folder the record was
+// written in, else beside the project file) when that counterpart exists and
+// either the named file is missing or it lies in the folder the record was
+// written in. A file of the same name that merely lies beside the project is
+// no evidence. Every other name of a file the project writes that lies in the
+// folder the record was written in is moved here too. A hydraulics cache in
+// another folder is replaced by the project's own cache name
+// (hydraulicsCacheFileName) in any case. Names in another folder that nothing
 // explains (a text folder of the user's) stay. Returns one line per replaced
 // name ("old -> new", UTF-8), empty when nothing was replaced.
 std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& record, const std::string& projectFile);

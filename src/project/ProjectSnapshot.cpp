@@ -7,6 +7,7 @@
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "project/CommitJournal.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::project {
@@ -29,7 +30,7 @@ void keepFile(const std::string& path, const std::string& kept) {
 } // namespace
 
 ProjectSnapshot::ProjectSnapshot(std::string projectFile)
-    : m_model(std::make_unique<model::ModelData>(model::liveModel())),
+    : m_projectFile(projectFile), m_lock(std::in_place, projectFile), m_model(std::make_unique<model::ModelData>(model::liveModel())),
       m_project(std::make_unique<ProjectState>(liveProjectState())) {
     std::set<std::string> seen;
     try {
@@ -43,6 +44,11 @@ ProjectSnapshot::ProjectSnapshot(std::string projectFile)
             }
             m_files.push_back(std::move(w));
         }
+        // From here until keep() or restore() a crash is undone when the
+        // project is next opened.
+        std::vector<SnapshotEntry> entries;
+        for (const Watched& w : m_files) entries.push_back({w.path, w.kept});
+        writeSnapshotJournal(m_projectFile, entries);
     } catch (...) {
         removeKept();
         throw;
@@ -62,31 +68,24 @@ std::vector<std::string> ProjectSnapshot::restore() {
     std::vector<std::string> failed;
     if (m_finished) return failed;
     m_finished = true;
-    for (const Watched& w : m_files) {
-        if (w.kept.empty()) {
-            if (base::fileExists(w.path) && !base::deleteFile(w.path)) failed.push_back(w.path);
-            continue;
-        }
-        try {
-            base::renameFileSynced(w.kept, w.path);
-        } catch (const std::exception&) {
-            // The earlier bytes stay under the hidden name for the user.
-            failed.push_back(w.path + " (its earlier content is in " + w.kept + ")");
-            continue;
-        }
-        // A file left as it was is a link to the kept one: the rename leaves
-        // both names, and the hidden one goes here.
-        ::unlink(w.kept.c_str());
-    }
+    std::vector<SnapshotEntry> entries;
+    for (const Watched& w : m_files) entries.push_back({w.path, w.kept});
+    failed = restoreSnapshotFiles(entries);
+    // A journal left names the files still to put back.
+    if (failed.empty()) removeSnapshotJournal(m_projectFile);
     model::liveModel() = std::move(*m_model);
     liveProjectState() = std::move(*m_project);
+    m_lock.reset();
     return failed;
 }
 
 void ProjectSnapshot::keep() {
     if (m_finished) return;
     m_finished = true;
+    // The point at which the command's changes stand; the kept files go after.
+    removeSnapshotJournal(m_projectFile);
     removeKept();
+    m_lock.reset();
 }
 
 std::vector<std::string> ProjectSnapshot::watchedFiles() const {

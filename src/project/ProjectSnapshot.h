@@ -18,10 +18,12 @@
 // memory back; keep() drops the kept files and leaves everything as the
 // command left it. A snapshot destroyed without either restores.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/Globals.h"
+#include "project/ProjectLock.h"
 #include "project/ProjectState.h"
 
 namespace corvane::project {
@@ -53,6 +55,8 @@ private:
     };
     void removeKept();
 
+    std::string m_projectFile;
+    std::optional<ProjectLockGuard> m_lock; // until keep() or restore()
     std::vector<Watched> m_files;
     std::unique_ptr<model::ModelData> m_model;
     std::unique_ptr<ProjectState> m_project;

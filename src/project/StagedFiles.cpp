@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "base/Errors.h"
@@ -11,6 +12,7 @@
 #include "base/TemporaryFiles.h"
 #include "project/CommitJournal.h"
 #include "project/ProjectFiles.h"
+#include "project/ProjectLock.h"
 
 namespace corvane::project {
 
@@ -43,6 +45,13 @@ void StagedFiles::discard() {
     m_staged.clear();
 }
 
+std::string StagedFiles::temporaryOf(const std::string& path) const {
+    const std::string finalPath = base::resolveLinks(path);
+    for (const Staged& s : m_staged)
+        if (s.finalPath == finalPath) return s.tempPath;
+    return {};
+}
+
 std::vector<std::string> StagedFiles::finalPaths() const {
     std::vector<std::string> out;
     out.reserve(m_staged.size());
@@ -54,7 +63,9 @@ std::vector<std::string> StagedFiles::putInPlace(const std::string& projectFile,
                                                  const std::vector<std::string>& deletions,
                                                  const std::function<bool(const std::string&)>& removeFile) {
     CommitPlan plan;
+    std::optional<ProjectLockGuard> lock;
     try {
+        lock.emplace(projectFile);
         for (const Staged& s : m_staged) base::checkReplaceable(s.finalPath);
         // Every temporary reaches the disk before the journal names it: a
         // recovery may put any of them in place.

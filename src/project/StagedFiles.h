@@ -46,6 +46,9 @@ public:
     // Afterwards the set is empty. Returns the files that could not be deleted.
     std::vector<std::string> putInPlace(const std::string& projectFile, const std::vector<std::string>& deletions = {},
                                         const std::function<bool(const std::string&)>& removeFile = {});
+    // The temporary that holds the staged bytes of `path` (empty when not
+    // staged); a rename keeps its time, so its age is the file's age once in place.
+    std::string temporaryOf(const std::string& path) const;
     // The final names staged, in order.
     std::vector<std::string> finalPaths() const;
     // Removes the temporaries without putting anything in place.

@@ -35,7 +35,7 @@ protected:
         plan.renames = {{dir.file(".cvtmp-1-0"), project, dir.file(".cvold-1-0-p.cvp")}};
         base::writeFileAtomic(plan.renames[0].temporary, "new bytes");
         std::filesystem::rename(project, plan.renames[0].backup);
-        base::writeFileAtomic(project::journalPathFor(project), project::journalText({plan, false}));
+        base::writeFileAtomic(project::journalPathFor(project), project::journalText({plan, false, {}}));
     }
 
     // The commands that load the project, each to run on it.

@@ -53,7 +53,7 @@ protected:
             if (!r.backup.empty()) std::filesystem::rename(r.target, r.backup);
             std::filesystem::rename(r.temporary, r.target);
         }
-        base::writeFileAtomic(project::journalPathFor(project), project::journalText({plan, complete}));
+        base::writeFileAtomic(project::journalPathFor(project), project::journalText({plan, complete, {}}));
         return plan;
     }
 
@@ -66,7 +66,8 @@ TEST_F(Journal, ItsTextReadsBackAsWritten) {
     plan.renames = {{tmp("a"), file("a"), old("a")}, {tmp("p.cvp"), project, ""}};
     plan.deletions = {file("x"), file("y")};
     for (const bool complete : {false, true}) {
-        const JournalContents back = project::readJournalText(project::journalText({plan, complete}), "j");
+        const JournalContents back =
+            project::readJournalText(project::journalText({plan, complete, {}}), project::journalPathFor(project));
         EXPECT_EQ(back.complete, complete);
         ASSERT_EQ(back.plan.renames.size(), 2u);
         EXPECT_EQ(back.plan.renames[0].temporary, tmp("a"));
@@ -76,18 +77,18 @@ TEST_F(Journal, ItsTextReadsBackAsWritten) {
         EXPECT_EQ(back.plan.deletions, plan.deletions);
     }
     // A complete mark cut short counts as none.
-    const std::string marked = project::journalText({plan, true});
-    EXPECT_FALSE(project::readJournalText(marked.substr(0, marked.size() - 3), "j").complete);
+    const std::string marked = project::journalText({plan, true, {}});
+    EXPECT_FALSE(project::readJournalText(marked.substr(0, marked.size() - 3), project::journalPathFor(project)).complete);
     // A name that would break its line is refused before anything is written.
     plan.deletions.push_back(file("bad\nname"));
-    EXPECT_THROW(project::journalText({plan, false}), base::FileError);
+    EXPECT_THROW(project::journalText({plan, false, {}}), base::FileError);
 }
 
 TEST_F(Journal, ADamagedTextIsRefusedWithItsReason) {
     CommitPlan plan;
     plan.renames = {{tmp("a"), file("a"), old("a")}, {tmp("p.cvp"), project, ""}};
     plan.deletions = {file("x")};
-    const std::string good = project::journalText({plan, false});
+    const std::string good = project::journalText({plan, false, {}});
     const auto replaced = [&](const std::string& from, const std::string& to) {
         std::string t = good;
         t.replace(t.find(from), from.size(), to);
@@ -106,18 +107,18 @@ TEST_F(Journal, ADamagedTextIsRefusedWithItsReason) {
         {"cut short", good.substr(0, good.size() / 2), "no end line"},
         {"last byte missing", good.substr(0, good.size() - 1), "cut short"},
         {"a byte changed", replaced("rename", "rEname"), "checksum"},
-        {"another version", replaced("journal 1", "journal 9"), "checksum"},
+        {"another version", replaced("journal 2", "journal 9"), "checksum"},
         {"a line added after the end", good + "delete\t/x\n", "after its end line"},
         {"a line added before the end", replaced("end\t", "delete\t/x\nend\t"), "checksum"},
-        {"foreign names", project::journalText({foreign, false}), "not the commit's own"},
+        {"foreign names", project::journalText({foreign, false, {}}), "not the commit's own"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         try {
-            project::readJournalText(c.text, "/some/.cvjournal-p.cvp");
+            project::readJournalText(c.text, project::journalPathFor(project));
             ADD_FAILURE() << "accepted";
         } catch (const base::FileError& e) {
-            EXPECT_EQ(e.path(), "/some/.cvjournal-p.cvp");
+            EXPECT_EQ(e.path(), project::journalPathFor(project));
             EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
         }
     }
@@ -230,7 +231,7 @@ TEST_F(Journal, StartUpRecoversTheRememberedProjectEvenWhenItsProjectFileIsAway)
     plan.renames = {{tmp("p.cvp"), project, old("p.cvp")}};
     base::writeFileAtomic(tmp("p.cvp"), "new");
     std::filesystem::rename(project, old("p.cvp"));
-    base::writeFileAtomic(project::journalPathFor(project), project::journalText({plan, false}));
+    base::writeFileAtomic(project::journalPathFor(project), project::journalText({plan, false, {}}));
 
     base::RecordingMessageSink sink;
     const project::StartupOutcome out = project::StartupRestore(dir.path(), sink);

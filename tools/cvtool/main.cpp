@@ -1,13 +1,23 @@
 // cvtool: drives the computing libraries without a window, for tests,
 // benchmarks and regression runs.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
+
+#include "base/FileIO.h"
 
 #include "cvtool/Command.h"
 #include "engine/quality/RunCommands.h"
 #include "project/ConversionHooks.h"
+#include "project/ProjectLock.h"
 
 namespace cvtool {
 
@@ -65,6 +75,43 @@ int runDump(const Args& args) {
     throw UsageError("unknown dump kind '" + args[0] + "'");
 }
 
+// For the tests that kill a command part-way or hold it while another
+// starts (the program itself never sets these):
+//   CORVANE_TEST_KILL_AT_STEP=N       SIGKILL before the N-th rename, sync or
+//                                     removal of a file (counted from 0);
+//   CORVANE_TEST_KILL_AT_ANY_STEP=N   the same, writes of file bytes counted too;
+//   CORVANE_TEST_PAUSE_FDS=TOLD,GO    before the first rename, sync or removal,
+//                                     write a byte to descriptor TOLD, then
+//                                     wait until descriptor GO has a byte or is
+//                                     closed.
+void installTestStepHooks() {
+    const char* killAt = std::getenv("CORVANE_TEST_KILL_AT_STEP");
+    const char* killAtAny = std::getenv("CORVANE_TEST_KILL_AT_ANY_STEP");
+    const char* pause = std::getenv("CORVANE_TEST_PAUSE_FDS");
+    if (!killAt && !killAtAny && !pause) return;
+    const long target = killAt ? std::atol(killAt) : killAtAny ? std::atol(killAtAny) : -1;
+    const bool countWrites = killAt == nullptr && killAtAny != nullptr;
+    int told = -1, go = -1;
+    if (pause && std::sscanf(pause, "%d,%d", &told, &go) != 2) told = go = -1;
+    long step = 0;
+    corvane::base::setFileStepHook([=](corvane::base::FileStep s, const std::string&) mutable {
+        const bool write = s == corvane::base::FileStep::Write;
+        if (told >= 0 && !write) {
+            const char byte = 'p';
+            if (::write(told, &byte, 1) == 1) {
+                char answer = 0;
+                while (::read(go, &answer, 1) < 0 && errno == EINTR) {
+                }
+            }
+            ::close(told);
+            ::close(go);
+            told = go = -1;
+        }
+        if (target >= 0 && (countWrites || !write) && step++ == target) ::raise(SIGKILL);
+        return 0;
+    });
+}
+
 const CommandRegistration kDump({"dump", "dump KIND FILE", "prints a record file as TSV (kinds below)", runDump});
 
 } // namespace
@@ -86,6 +133,11 @@ int main(int argc, char** argv) {
         std::cerr << "cvtool: unknown command '" << args[0] << "' (cvtool --help lists them)\n";
         return 2;
     }
+    // A project this command takes is held until the command ends: nothing
+    // else changes it between the command's reading and its writing.
+    installTestStepHooks();
+    corvane::project::setLockHolderName("cvtool " + it->name);
+    const corvane::project::CommandLockScope lockScope;
     try {
         return it->run(Args(args.begin() + 1, args.end()));
     } catch (const UsageError& e) {

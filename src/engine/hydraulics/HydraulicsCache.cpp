@@ -207,9 +207,36 @@ std::string hexBits(double v) {
     return s;
 }
 
+// The checksum of a cache file's bytes (FNV-1a, 64 bits), as the
+// fingerprint file keeps it.
+std::string contentChecksum(std::string_view bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (int shift = 60; shift >= 0; shift -= 4) out.push_back(kDigits[(h >> shift) & 0xF]);
+    return out;
+}
+
+// The lines the fingerprint file ends with: what the two files hold.
+std::string contentLines(std::string_view water, std::string_view gas) {
+    return "water-content=" + contentChecksum(water) + "\ngas-content=" + contentChecksum(gas) + "\n";
+}
+
+std::string waterCacheBytes();
+std::string gasCacheBytes();
+
 } // namespace
 
-void WriteWaterHydraulicsFile() {
+void WriteWaterHydraulicsFile() { base::writeFileAtomic(waterFile(), waterCacheBytes()); }
+void WriteGasHydraulicsFile() { base::writeFileAtomic(gasFile(), gasCacheBytes()); }
+
+namespace {
+
+std::string waterCacheBytes() {
     requireNetworkArrays();
     const std::size_t P = pipeCount();
     const std::size_t T = stepCount();
@@ -252,10 +279,10 @@ void WriteWaterHydraulicsFile() {
             putDouble(out, end[j].Qg);
         }
     }
-    base::writeFileAtomic(waterFile(), out);
+    return out;
 }
 
-void WriteGasHydraulicsFile() {
+std::string gasCacheBytes() {
     requireNetworkArrays();
     const std::size_t P = pipeCount();
     const std::size_t T = stepCount();
@@ -275,8 +302,10 @@ void WriteGasHydraulicsFile() {
             putDouble(out, g.PeriCMean);
         }
     }
-    base::writeFileAtomic(gasFile(), out);
+    return out;
 }
+
+} // namespace
 
 bool ReadWaterHydraulicsFile() {
     std::string bytes;
@@ -335,7 +364,11 @@ std::string hydraulicsFingerprintPath(std::string_view waterCacheFile) {
     return std::string(waterCacheFile) + ".fingerprint";
 }
 
-void writeHydraulicsFingerprint() { base::writeFileAtomic(hydraulicsFingerprintPath(waterFile()), hydraulicsFingerprint()); }
+void writeHydraulicsFingerprint() {
+    base::writeFileAtomic(hydraulicsFingerprintPath(waterFile()),
+                          hydraulicsFingerprint() +
+                              contentLines(base::readWholeFile(waterFile()), base::readWholeFile(gasFile())));
+}
 
 HydraulicsCacheState checkHydraulicsCache() {
     const auto& record = model::ProjectSetupRecord;
@@ -349,8 +382,16 @@ HydraulicsCacheState checkHydraulicsCache() {
     const std::string fingerprintFile = hydraulicsFingerprintPath(waterFile());
     if (!base::fileExists(fingerprintFile)) return HydraulicsCacheState::FingerprintMismatch;
     try {
-        if (base::readWholeFile(fingerprintFile) != hydraulicsFingerprint())
+        // The fingerprint, then the checksums of what the two files hold: a
+        // fingerprint without them (a cache of an earlier version) vouches
+        // for nothing, and the hydraulics are computed afresh.
+        const std::string text = base::readWholeFile(fingerprintFile);
+        const std::string expected = hydraulicsFingerprint();
+        if (text.compare(0, expected.size(), expected) != 0 || text.size() == expected.size())
             return HydraulicsCacheState::FingerprintMismatch;
+        if (text.substr(expected.size()) !=
+            contentLines(base::readWholeFile(waterFile()), base::readWholeFile(gasFile())))
+            return HydraulicsCacheState::ContentMismatch;
     } catch (const base::FileError&) {
         return HydraulicsCacheState::FingerprintMismatch;
     }
@@ -363,13 +404,23 @@ bool hydraulicsCacheUsable(base::MessageSink* sink) {
     return state == HydraulicsCacheState::Usable;
 }
 
+std::vector<std::pair<std::string, std::string>> hydraulicsCacheFiles() {
+    std::string water = waterCacheBytes();
+    std::string gas = gasCacheBytes();
+    std::string fingerprint = hydraulicsFingerprint() + contentLines(water, gas);
+    const std::string name = waterFile();
+    return {{name, std::move(water)}, {gasFile(), std::move(gas)}, {hydraulicsFingerprintPath(name), std::move(fingerprint)}};
+}
+
 void writeHydraulicsCache() {
     const std::string fingerprintFile = hydraulicsFingerprintPath(waterFile());
     if (base::fileExists(fingerprintFile) && !base::deleteFile(fingerprintFile))
         throw base::FileError(fingerprintFile, "cannot be removed before the hydraulics cache is rewritten");
-    WriteWaterHydraulicsFile();
-    WriteGasHydraulicsFile();
-    writeHydraulicsFingerprint();
+    const std::string water = waterCacheBytes();
+    const std::string gas = gasCacheBytes();
+    base::writeFileAtomic(waterFile(), water);
+    base::writeFileAtomic(gasFile(), gas);
+    base::writeFileAtomic(fingerprintFile, hydraulicsFingerprint() + contentLines(water, gas));
 }
 
 void completeHydraulicsStage() {

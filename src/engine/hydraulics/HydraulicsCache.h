@@ -21,10 +21,17 @@
 // Beside them, the fingerprint file (hydraulicsFingerprintPath: the water
 // file's name with ".fingerprint" added) holds the engine's cache format
 // number, the counts and every parameter and setting the cached hydraulics
-// depend on (hydraulicsFingerprint). The cache is used only when it matches.
+// depend on (hydraulicsFingerprint), then the checksums of the bytes of the
+// two files ("water-content=" and "gas-content=", 16 hexadecimal digits of
+// FNV-1a 64). The cache is used only when the fingerprint matches and the
+// files hold the bytes it vouches for; a fingerprint without the checksums (a
+// cache of an earlier version) is not trusted and the hydraulics are computed
+// afresh.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/MessageSink.h"
 
@@ -71,7 +78,8 @@ bool ReadGasHydraulicsFile();
 // default limits).
 std::string hydraulicsFingerprint();
 std::string hydraulicsFingerprintPath(std::string_view waterCacheFile);
-// Writes hydraulicsFingerprint() beside the water file, atomically.
+// Writes hydraulicsFingerprint() and the checksums of the two files as they
+// are on disk beside the water file, atomically.
 void writeHydraulicsFingerprint();
 
 // Why the cache may or may not be used, in the order it is checked.
@@ -81,14 +89,16 @@ enum class HydraulicsCacheState {
     FileMissing,          // a cache file does not exist or cannot be read
     CountMismatch,        // a file's counts differ from the project's
     SizeMismatch,         // a file's size is not that of its records
-    FingerprintMismatch,  // no fingerprint file, or another fingerprint (format included)
+    FingerprintMismatch,  // no fingerprint file, or another fingerprint (format included), or no checksums
+    ContentMismatch,      // the files do not hold the bytes the fingerprint's checksums vouch for
 };
 HydraulicsCacheState checkHydraulicsCache();
 
 // The driver's decision: true when the cache can be read, that is the stamp
 // rule holds (HydraulicsStamp = FlowFileAge, and not 0), both files exist with
 // the project's counts and exactly the size of their records, and the
-// fingerprint file holds the fingerprint of this run. On a count mismatch
+// fingerprint file holds the fingerprint of this run and the checksums of the
+// bytes the two files hold. On a count mismatch
 // (with a valid stamp) the mismatch message is shown through `sink` when one
 // is given. False means: compute the hydraulics afresh.
 bool hydraulicsCacheUsable(base::MessageSink* sink = nullptr);
@@ -96,6 +106,11 @@ bool hydraulicsCacheUsable(base::MessageSink* sink = nullptr);
 // Both files read and checked before either is put into the arrays; false
 // (nothing changed) when either fails the checks of the readers.
 bool readHydraulicsCache();
+
+// The three files of the cache as the arrays hold it now, as (name, bytes):
+// the water file, the gas file and the fingerprint with their checksums, for a
+// command that puts them in place together with other files.
+std::vector<std::pair<std::string, std::string>> hydraulicsCacheFiles();
 
 // The cache written after a fresh computation: the fingerprint file removed,
 // the water and the gas file written, the fingerprint written last, so that

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/DateTime.h"
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/RecordFile.h"
 #include "base/Numbers.h"
 #include "base/Paths.h"
 #include "engine/hydraulics/AirFlow.h"
@@ -40,10 +45,33 @@
 #include "model/ParameterDraws.h"
 #include "model/ParameterTable.h"
 #include "project/ProjectFiles.h"
+#include "project/StagedFiles.h"
+#include "project/conversions/StartStateFile.h"
 
 namespace corvane::engine {
 
 namespace {
+
+// The files of a run that computed the hydraulics: the start states, the
+// cache and the project file (with the new stamp and the run's flow factor).
+void writeRunFiles() {
+    auto& r = model::ProjectSetupRecord;
+    const std::string projectFile = project::currentProjectFile();
+    if (projectFile.empty()) throw base::FileError(model::kGeneralFileName, "no project file is open");
+    // The counts of an edited structure would make the project unloadable.
+    if (model::structureEdited()) throw base::FileError(projectFile, model::kStructureEditedMessage);
+    // One commit: after a crash the project has all of them or none.
+    project::StagedFiles files;
+    const std::string flow = r.FlowRecordFile.utf8();
+    project::withStartStateBytes([&](std::string_view bytes) { files.stage(flow, bytes); });
+    base::DateTime age = 0;
+    r.FlowFileAge = base::fileAge(files.temporaryOf(flow), age) ? age : 0.0;
+    for (const auto& [path, bytes] : hydraulicsCacheFiles()) files.stage(path, bytes);
+    r.HydraulicsStamp = r.FlowFileAge;
+    files.stage(projectFile, base::recordBytes(std::span<const model::ProjectSetupRecordT>(&r, 1)));
+    files.putInPlace(projectFile);
+}
+
 
 using model::ProjectSetupRecord;
 
@@ -348,10 +376,7 @@ void computeHydraulicsStage(RunContext& run, EngineHost& host) {
     // start states, the cache, and the project file (with the new stamp and
     // the run's flow factor) last.
     if (model::WorkerProcess) return;
-    WriteStartStateFile();
-    writeHydraulicsCache();
-    r.HydraulicsStamp = r.FlowFileAge;
-    project::writeProjectFile();
+    writeRunFiles();
 }
 
 } // namespace

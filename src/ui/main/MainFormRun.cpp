@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "map/MapState.h"
 #include "model/Globals.h"
 #include "project/ProjectBuilder.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectLock.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
 
@@ -164,6 +167,11 @@ void TCV_MainForm::runOnce(const QObject* Sender) {
         model::RunCount = 1;
         bool ran = false;
         try {
+            // The project is this run's until it ends: another command on it
+            // is refused meanwhile, and one already on it refuses this run.
+            const project::CommandLockScope lockScope;
+            std::optional<project::ProjectLockGuard> projectLock;
+            if (!project::currentProjectFile().empty()) projectLock.emplace(project::currentProjectFile());
             // A flow-variation run writes its output points' time series.
             engine::RunCommandOptions options;
             options.writeFlowVariationOutput = [](int tryNo) { automation::WriteFlowVarOutFile(tryNo); };

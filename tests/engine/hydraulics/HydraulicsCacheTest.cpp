@@ -426,5 +426,52 @@ TEST_F(CacheHitTest, AHitLeavesTheHydraulicsOfTheFreshComputation) {
     EXPECT_GT(dtHit, 0);
 }
 
+// The fingerprint vouches for the bytes of the two files: values overwritten
+// under a fingerprint left as it was (a velocity of 1.8e-32 where 0.19
+// belongs) are not read, nor is a cache whose fingerprint has no checksums
+// (one of an earlier version): both are computed afresh.
+TEST_F(CacheFilesTest, ValuesChangedUnderTheFingerprintAreNotUsed) {
+    fillRandom(17);
+    engine::writeHydraulicsCache();
+    ASSERT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::Usable);
+    const std::string water = base::readWholeFile(waterPath());
+    const std::string gas = base::readWholeFile(gasPath());
+    const std::string fingerprintFile = engine::hydraulicsFingerprintPath(waterPath());
+    const std::string fingerprint = base::readWholeFile(fingerprintFile);
+    EXPECT_NE(fingerprint.find("\nwater-content="), std::string::npos) << fingerprint;
+    EXPECT_NE(fingerprint.find("\ngas-content="), std::string::npos) << fingerprint;
+
+    const struct {
+        const char* what;
+        std::size_t offset; // in the water file, or the gas file when gas
+        bool gas;
+    } cases[] = {
+        {"Vw of pipe 0, step 0", 8 + 40, false},
+        {"Qw of the outflow of the last record", water.size() - 16, false},
+        {"Qg of pipe 1, step 3", 8 + (1 * 24 + 3) * 64, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = c.gas ? gas : water;
+        const double tiny = 1.8e-32;
+        std::memcpy(bytes.data() + c.offset, &tiny, 8);
+        base::writeFileAtomic(c.gas ? gasPath() : waterPath(), bytes);
+        EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::ContentMismatch);
+        EXPECT_FALSE(engine::hydraulicsCacheUsable());
+        base::writeFileAtomic(c.gas ? gasPath() : waterPath(), c.gas ? gas : water);
+        EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::Usable);
+    }
+
+    // A fingerprint of the earlier kind: right for this run but without checksums.
+    base::writeFileAtomic(fingerprintFile, engine::hydraulicsFingerprint());
+    EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::FingerprintMismatch);
+    // A checksum line cut short.
+    base::writeFileAtomic(fingerprintFile, fingerprint.substr(0, fingerprint.size() - 3));
+    EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::ContentMismatch);
+    // Written again by the writer of the fingerprint alone: usable again.
+    engine::writeHydraulicsFingerprint();
+    EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::Usable);
+}
+
 } // namespace
 } // namespace corvane

@@ -1,0 +1,204 @@
+#include "project/ProjectLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "base/Paths.h"
+#include "model/Globals.h"
+
+namespace corvane::project {
+
+namespace {
+
+constexpr std::string_view kLockPrefix = ".cvlock-";
+// What a lock file may hold that is worth showing.
+constexpr std::size_t kMaxHolderBytes = 512;
+
+struct HeldLock {
+    std::string key; // the lock file's absolute name
+    int fd = -1;
+    int guards = 0;
+};
+
+// The locks this process holds. They are a resource of the process (a lock
+// belongs to the process, not to a run), so they are kept here.
+struct LockTable {
+    std::mutex mutex;
+    std::vector<HeldLock> held;
+    int scopes = 0;
+    std::string holderName = "another Corvane command";
+};
+
+LockTable g_locks;
+
+LockTable& table() { return g_locks; }
+
+std::string keyFor(const std::string& projectFile) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(lockPathFor(projectFile), ec);
+    if (ec) p = lockPathFor(projectFile);
+    return p.lexically_normal().string();
+}
+
+std::string now() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+// What the lock file says of its holder (written by the holder once locked).
+std::string holderOf(int fd) {
+    char buf[kMaxHolderBytes];
+    const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+    std::string text = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return text.empty() ? std::string("another command") : text;
+}
+
+// The file goes while the lock is still held (see the guard), then the lock.
+void release(HeldLock& h) {
+    if (h.fd < 0) return;
+    ::unlink(h.key.c_str());
+    ::close(h.fd); // closing the only descriptor drops the flock
+    h.fd = -1;
+}
+
+} // namespace
+
+std::string lockPathFor(const std::string& projectFile) {
+    return base::joinPath(base::folderOfPath(projectFile), std::string(kLockPrefix) + base::fileNameOfPath(projectFile));
+}
+
+void setLockHolderName(std::string name) {
+    std::lock_guard<std::mutex> g(table().mutex);
+    table().holderName = std::move(name);
+}
+
+ProjectLockGuard::ProjectLockGuard(const std::string& projectFile) {
+    if (model::WorkerProcess) return;
+    LockTable& t = table();
+    std::lock_guard<std::mutex> g(t.mutex);
+    const std::string key = keyFor(projectFile);
+    for (HeldLock& h : t.held)
+        if (h.key == key) {
+            ++h.guards;
+            m_key = key;
+            return;
+        }
+    // The lock file is removed when the lock ends, so a lock is only good
+    // while its file still has the name: a file removed (and perhaps made
+    // anew by another command) between the open and the flock is tried again.
+    // A new lock file is made whole under a name of its own, locked, and then
+    // linked to its name, so that a command refused finds its holder named.
+    const std::string text = t.holderName + " (process " + std::to_string(::getpid()) + ", since " + now() + ")\n";
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        // Not inherited by the programs this process starts: a worker that
+        // outlived its parent would otherwise keep the project locked.
+        fd = ::open(key.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            const std::string fresh = key + "." + std::to_string(::getpid());
+            fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0) return; // no lock file can be made here: nothing can be written here either
+            const bool made = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                              ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            const bool linked = made && ::link(fresh.c_str(), key.c_str()) == 0;
+            ::unlink(fresh.c_str());
+            if (!linked) {
+                ::close(fd);
+                fd = -1;
+                if (!made) return; // a file system without locks
+                continue;          // another command made its file first
+            }
+            break;
+        }
+        if (fd < 0) fd = ::open(key.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return; // a lock file that cannot be opened: a folder that cannot be written
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) < 0 && errno == EINTR) {
+        }
+        if (rc < 0) {
+            const int err = errno;
+            if (err != EWOULDBLOCK) {
+                ::close(fd);
+                return; // a file system without locks
+            }
+            const std::string holder = holderOf(fd);
+            ::close(fd);
+            throw ProjectBusy(projectFile, "the project is in use by " + holder +
+                                               "; nothing was changed. Try again when that has finished.");
+        }
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) != 0 || ::stat(key.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
+            opened.st_ino != named.st_ino) {
+            ::close(fd);
+            fd = -1;
+            continue;
+        }
+        // The file of a command that ended without removing it: its text
+        // replaced in one write.
+        if (::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) {
+            [[maybe_unused]] const int r = ::ftruncate(fd, static_cast<off_t>(text.size()));
+        }
+    }
+    if (fd < 0) return; // the name keeps changing: taken as a folder without locks
+    t.held.push_back({key, fd, 1});
+    m_key = key;
+}
+
+ProjectLockGuard::~ProjectLockGuard() {
+    if (m_key.empty()) return;
+    LockTable& t = table();
+    std::lock_guard<std::mutex> g(t.mutex);
+    for (auto it = t.held.begin(); it != t.held.end(); ++it)
+        if (it->key == m_key) {
+            if (--it->guards == 0 && t.scopes == 0) {
+                release(*it);
+                t.held.erase(it);
+            }
+            return;
+        }
+}
+
+CommandLockScope::CommandLockScope() {
+    std::lock_guard<std::mutex> g(table().mutex);
+    ++table().scopes;
+}
+
+CommandLockScope::~CommandLockScope() {
+    LockTable& t = table();
+    std::lock_guard<std::mutex> g(t.mutex);
+    if (--t.scopes > 0) return;
+    for (auto it = t.held.begin(); it != t.held.end();) {
+        if (it->guards == 0) {
+            release(*it);
+            it = t.held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool holdsProjectLock(const std::string& projectFile) {
+    LockTable& t = table();
+    std::lock_guard<std::mutex> g(t.mutex);
+    const std::string key = keyFor(projectFile);
+    for (const HeldLock& h : t.held)
+        if (h.key == key) return true;
+    return false;
+}
+
+} // namespace corvane::project

@@ -1,0 +1,66 @@
+#pragma once
+// One command at a time on a project.
+//
+// Every command that writes a project holds a lock on it while it runs: an
+// exclusive flock on a hidden lock file beside the project file
+// (".cvlock-" + the project file's name). A second command on the same
+// project is refused at once, with a message naming the project and what
+// holds it. The kernel drops the lock when the holding process ends, however
+// it ends, so a crash leaves no stale lock (only its empty file, taken over
+// by the next command); a lock that ends removes its file.
+//
+// Within one process the lock is taken once: guards for the same project
+// nest. Locks taken while a CommandLockScope lives are held until the scope
+// ends (cvtool holds one for the whole command, so that the project is not
+// changed between its reading and its writing); without a scope a lock ends
+// with its last guard (the window's conversions and writes).
+//
+// Worker processes (model::WorkerProcess: stochastic, calibration and batch
+// workers) write no project file and take no lock: their parent may hold it.
+#include <string>
+
+#include "base/Errors.h"
+
+namespace corvane::project {
+
+// The lock file of the project file `projectFile`.
+std::string lockPathFor(const std::string& projectFile);
+
+// What this process is, for the message another command gets when it is
+// refused (for example "cvtool run" or "the Corvane window").
+void setLockHolderName(std::string name);
+
+// Thrown when another process holds the project.
+class ProjectBusy : public base::FileError {
+public:
+    using base::FileError::FileError;
+};
+
+class ProjectLockGuard {
+public:
+    // Takes the lock of `projectFile` (or counts one more guard of a lock this
+    // process holds). Throws ProjectBusy when another process holds it. A
+    // folder where no lock file can be made (read-only) is taken as unlocked:
+    // no command can write there either.
+    explicit ProjectLockGuard(const std::string& projectFile);
+    ~ProjectLockGuard();
+    ProjectLockGuard(const ProjectLockGuard&) = delete;
+    ProjectLockGuard& operator=(const ProjectLockGuard&) = delete;
+
+private:
+    std::string m_key; // empty when nothing is held
+};
+
+// Keeps the locks taken while it lives until it ends.
+class CommandLockScope {
+public:
+    CommandLockScope();
+    ~CommandLockScope();
+    CommandLockScope(const CommandLockScope&) = delete;
+    CommandLockScope& operator=(const CommandLockScope&) = delete;
+};
+
+// True when this process holds the lock of `projectFile`.
+bool holdsProjectLock(const std::string& projectFile);
+
+} // namespace corvane::project

@@ -1,0 +1,562 @@
+// Every cvtool command that writes a project, killed with SIGKILL before each
+// of its renames, syncs and removals and at further moments drawn at random
+// (a write of file bytes included): the next command on the project finds it
+// as it was before the command or as the command left it, never a mix, with
+// nothing of the killed command left beside it, and the project runs. Also:
+// the project folder copied or moved right after the crash recovers its own
+// files, and the copy leaves the original's folder untouched.
+//
+// Set CORVANE_KILL_SWEEP=full for the bigger sweep (more random moments, the
+// copy and move cases for every command).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/FileIO.h"
+#include "model/ProjectSetupRecord.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvane::testing::TempDir;
+
+struct Ended {
+    int code = -1;
+    bool killed = false;
+    std::string out, err;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a program with `env` added to its environment and waits for it.
+Ended runProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    char outName[] = "/tmp/cvtool-kill-out-XXXXXX";
+    char errName[] = "/tmp/cvtool-kill-err-XXXXXX";
+    const int outFd = ::mkstemp(outName);
+    const int errFd = ::mkstemp(errName);
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargs;
+    for (auto& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        ::execv(cargs[0], cargs.data());
+        ::_exit(127);
+    }
+    Ended e;
+    int status = 0;
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    e.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    e.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ::close(outFd);
+    ::close(errFd);
+    e.out = readFile(outName);
+    e.err = readFile(errName);
+    ::unlink(outName);
+    ::unlink(errName);
+    return e;
+}
+
+// Runs cvtool with `env` added to its environment and waits for it.
+Ended runTool(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    return runProgram(CORVANE_CVTOOL, args, env);
+}
+
+bool hidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
+// A file of a folder tree: its bytes and its time (restored with it: a run
+// compares the ages of files).
+struct Entry {
+    std::string bytes;
+    fs::file_time_type time;
+};
+using Tree = std::map<std::string, Entry>;     // path relative to the root
+using Files = std::map<std::string, std::string>; // name -> bytes
+
+Tree treeOf(const std::string& root) {
+    Tree t;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) t[fs::relative(e.path(), root).string()] = {readFile(e.path().string()), e.last_write_time()};
+    return t;
+}
+
+void restoreTree(const std::string& root, const Tree& tree) {
+    for (const auto& e : fs::directory_iterator(root)) fs::remove_all(e.path());
+    for (const auto& [rel, entry] : tree) {
+        const fs::path p = fs::path(root) / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << entry.bytes;
+        fs::last_write_time(p, entry.time);
+    }
+}
+
+// The project's own files: every visible file of the folder (not below it)
+// but the log, which the recovery itself writes.
+Files visibleFiles(const std::string& folder) {
+    Files out;
+    if (!fs::exists(folder)) return out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_regular_file() && !hidden(name) && name != "p.log") out[name] = readFile(e.path().string());
+    }
+    return out;
+}
+
+// What a command leaves of a commit beside the files.
+std::vector<std::string> leftovers(const std::string& folder) {
+    std::vector<std::string> out;
+    if (!fs::exists(folder)) return out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        for (const char* prefix : {".cvtmp-", ".cvold-", ".cvjournal-", ".cvsnapshot-", ".cvkeep-"})
+            if (name.rfind(prefix, 0) == 0) out.push_back(name);
+    }
+    return out;
+}
+
+std::string differences(const Files& now, const Files& before, const Files& after) {
+    std::string text;
+    std::map<std::string, int> names;
+    for (const Files* f : {&now, &before, &after})
+        for (const auto& [n, b] : *f) names[n] = 0;
+    for (const auto& [n, unused] : names) {
+        const bool inNow = now.count(n) > 0;
+        const bool asBefore = before.count(n) ? inNow && now.at(n) == before.at(n) : !inNow;
+        const bool asAfter = after.count(n) ? inNow && now.at(n) == after.at(n) : !inNow;
+        if (!asBefore || !asAfter)
+            text += "\n  " + n + (inNow ? "" : " (missing)") + (asBefore ? " as before" : "") + (asAfter ? " as after" : "");
+    }
+    return text;
+}
+
+// ---- The commands and the projects they run on ---------------------------------
+
+struct Paths {
+    std::string root, proj, project, exp;
+};
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> (*args)(const Paths& p);
+    bool ventilation;    // on the two-net ventilation project with Brisko's outputs
+    bool changes;        // the command changes the project's files
+    bool afterBeforeEnd = true; // a kill before its last step can find the files of after
+    // Another fixture project (a run fixture's folder, or "diurnal": the
+    // links, 24-step flow and matter fixtures) with one more input file (a
+    // fixture's path), for the conversions of the inputs the chamber has not.
+    const char* fixture = nullptr;
+    const char* input = nullptr;
+};
+
+
+const CommandCase kCommands[] = {
+    {"ConvertNetwork", [](const Paths& p) { return std::vector<std::string>{"convert", "network", p.project, p.proj + "/links.txt"}; }, false, true},
+    {"ConvertFlow", [](const Paths& p) { return std::vector<std::string>{"convert", "flow", p.project, p.proj + "/flow.txt"}; }, false, true},
+    {"ConvertMatter", [](const Paths& p) { return std::vector<std::string>{"convert", "matter", p.project, p.proj + "/matter.txt"}; }, false, true},
+    {"Run", [](const Paths& p) { return std::vector<std::string>{"run", p.project, "--seed", "1"}; }, false, true},
+    // One commit: its last step (the snapshot journal's removal) is its point of no return.
+    {"Reload", [](const Paths& p) { return std::vector<std::string>{"reload", p.project}; }, false, true, false},
+    // Without edits the files written hold what they held: only no mix may come of it.
+    {"SaveMods", [](const Paths& p) { return std::vector<std::string>{"savemods", p.project}; }, false, false},
+    {"EditExport", [](const Paths& p) { return std::vector<std::string>{"edit", p.project, "--op", "export " + p.exp + " include"}; }, false, true},
+    {"ConvertRestrictions", [](const Paths& p) { return std::vector<std::string>{"convert", "restrictions", p.project, p.proj + "/restrictions.txt"}; }, false, true, true, "runs/weir", "runs/weir/restrictions.txt"},
+    {"ConvertDosing", [](const Paths& p) { return std::vector<std::string>{"convert", "dosing", p.project, p.proj + "/dosing.txt"}; }, false, true, true, "runs/dosing", "runs/dosing/dosing.txt"},
+    {"ConvertSediment", [](const Paths& p) { return std::vector<std::string>{"convert", "sediment", p.project, p.proj + "/sediment.txt"}; }, false, true, true, "runs/sediment", "runs/sediment/sediment.txt"},
+    {"ConvertNodes", [](const Paths& p) { return std::vector<std::string>{"convert", "nodes", p.project, p.proj + "/nodes.txt"}; }, false, true, true, "runs/wet_well", "runs/wet_well/nodes.txt"},
+    {"ConvertAirFlow", [](const Paths& p) { return std::vector<std::string>{"convert", "airflow", p.project, p.proj + "/airflow24.txt"}; }, false, true, true, "diurnal", "airflow/airflow24.txt"},
+    {"ConvertXYCallouts", [](const Paths& p) { return std::vector<std::string>{"convert", "callouts", "xy", p.project, p.proj + "/xy.txt"}; }, false, true, true, "diurnal", "callouts/xy.txt"},
+    {"ConvertNodeCallouts", [](const Paths& p) { return std::vector<std::string>{"convert", "callouts", "node", p.project, p.proj + "/nodes.txt"}; }, false, true, true, "diurnal", "callouts/nodes.txt"},
+    {"ConvertGasEqCallouts", [](const Paths& p) { return std::vector<std::string>{"convert", "callouts", "gaseq", p.project, p.proj + "/gaseq.txt"}; }, false, true, true, "diurnal", "callouts/gaseq.txt"},
+    {"VentLoad", [](const Paths& p) {
+         const std::string out = p.root + "/zol_model/output/p_BKoutput_Net000";
+         return std::vector<std::string>{"vent", "load", p.project, out + "0.txt", out + "1.txt"};
+     }, true, true},
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+bool fullSweep() {
+    const char* v = std::getenv("CORVANE_KILL_SWEEP");
+    return v && std::string(v) == "full";
+}
+
+void replaceIn(const std::string& file, const std::string& from, const std::string& to) {
+    std::string text = readFile(file);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " not in " << file;
+    text.replace(at, from.size(), to);
+    corvane::base::writeFileAtomic(file, text);
+}
+
+class KillHarness : public ::testing::TestWithParam<CommandCase> {
+protected:
+    void SetUp() override {
+        p.root = dir.path();
+        p.proj = dir.file("proj");
+        p.project = p.proj + "/p.cvp";
+        p.exp = dir.file("exp");
+        fs::create_directories(p.proj);
+        fs::create_directories(p.exp);
+        const std::string fixtures = CORVANE_FIXTURES;
+        if (GetParam().ventilation) {
+            fs::copy_file(fixtures + "/ventilation/links.txt", p.proj + "/links.txt");
+            fs::copy_file(fixtures + "/ventilation/average.txt", p.proj + "/flow.txt");
+            tool({"new", p.project});
+            tool({"convert", "network", p.project, p.proj + "/links.txt"});
+            tool({"convert", "flow", p.project, p.proj + "/flow.txt"});
+            tool({"vent", "show", p.project, "--home", p.root});
+            // Brisko's outputs, made by the stand-in from the inputs exported
+            // for both nets (started here, not through the program's wait for them).
+            tool({"vent", "export", p.project, "--nets", "0,1", "--scale", "2", "--drops"});
+            for (const char* net : {"0", "1"}) {
+                const std::string n = std::string("Net000") + net + ".txt";
+                const Ended made = runProgram(CORVANE_BRISKO_STANDIN,
+                                              {"--inputfile", p.root + "/zol_model/input/p_BKinput_" + n, "--outputfile",
+                                               p.root + "/zol_model/output/p_BKoutput_" + n, "--patm", "101325",
+                                               "--pventb", "101325", "--tatm", "25", "--rhatm", "45", "--t", "25",
+                                               "--rh", "100"});
+                ASSERT_EQ(made.code, 0) << made.err;
+            }
+        } else {
+            const std::string fixture = GetParam().fixture ? GetParam().fixture : "runs/chamber";
+            const bool diurnal = fixture == "diurnal";
+            const std::string folder = fixtures + "/" + fixture + "/";
+            fs::copy_file(diurnal ? fixtures + "/links/links.txt" : folder + "links.txt", p.proj + "/links.txt");
+            fs::copy_file(diurnal ? fixtures + "/flow/diurnal24.txt" : folder + "flow.txt", p.proj + "/flow.txt");
+            fs::copy_file(diurnal ? fixtures + "/matter/matter24.txt" : folder + "matter.txt", p.proj + "/matter.txt");
+            if (GetParam().input)
+                fs::copy_file(fixtures + "/" + GetParam().input,
+                              p.proj + "/" + fs::path(GetParam().input).filename().string());
+            tool({"new", p.project});
+            tool({"convert", "network", p.project, p.proj + "/links.txt"});
+            std::vector<std::string> flow{"convert", "flow", p.project, p.proj + "/flow.txt"};
+            if (diurnal) flow.push_back("--variation");
+            tool(flow);
+            tool({"convert", "matter", p.project, p.proj + "/matter.txt"});
+        }
+        if (!GetParam().ventilation && !GetParam().fixture) {
+            // Text files changed since, so that every conversion and the reload
+            // give other files than the project holds.
+            replaceIn(p.proj + "/links.txt", "300\t300\t300\t1.5\t0.5000\t60\t11.30", "300\t300\t300\t2.0\t0.5000\t60\t11.30");
+            replaceIn(p.proj + "/flow.txt", "N1\t2", "N1\t3");
+            replaceIn(p.proj + "/matter.txt", "cod\tg/m3\t500", "cod\tg/m3\t600");
+        }
+        ASSERT_FALSE(HasFailure());
+        base = treeOf(p.root);
+    }
+
+    Ended tool(const std::vector<std::string>& args, int code = 0) {
+        Ended e = runTool(args);
+        EXPECT_EQ(e.code, code) << args[0] << " " << (args.size() > 1 ? args[1] : "") << "\n" << e.err << e.out;
+        return e;
+    }
+
+    std::vector<std::string> command() const { return GetParam().args(p); }
+
+    // The files as they were set up (the export folder, empty, too).
+    void reset() {
+        restoreTree(p.root, base);
+        fs::create_directories(p.exp);
+    }
+
+    // The next command: it opens the project (which finishes or undoes a
+    // commit cut short) and loads it (which writes the project file).
+    Ended nextCommand(const std::string& project) {
+        Ended next = runTool({"params", "export", "--project", project, p.root + "/next.ini"});
+        EXPECT_EQ(next.code, 0) << next.err;
+        return next;
+    }
+
+    // The files of before and of after the command, each as the next command leaves them.
+    void referenceStates() {
+        reset();
+        nextCommand(p.project);
+        before = state(p.proj);
+        reset();
+        const Ended whole = runTool(command());
+        ASSERT_EQ(whole.code, 0) << whole.err;
+        nextCommand(p.project);
+        after = state(p.proj);
+    }
+
+    // The project's files, and the export folder's where the command writes there.
+    // The age of the start-state file and the stamp of the cache (the time of
+    // the run that wrote them) are left out of the project file's bytes.
+    Files state(const std::string& proj) const {
+        Files f = visibleFiles(proj);
+        const auto record = f.find("p.cvp");
+        if (record != f.end() && record->second.size() == sizeof(corvane::model::ProjectSetupRecordT))
+            for (const std::size_t at : {offsetof(corvane::model::ProjectSetupRecordT, FlowFileAge),
+                                         offsetof(corvane::model::ProjectSetupRecordT, HydraulicsStamp)})
+                record->second.replace(at, 8, 8, '\0');
+        for (const auto& [n, b] : visibleFiles(p.exp)) f["exp/" + n] = b;
+        return f;
+    }
+
+    // The next command on the project `project` (it finishes or undoes what
+    // was cut short) then the check that it holds the files of before or of
+    // after, and nothing of the killed command. Returns 0 as before, 1 as after.
+    int checkNext(const std::string& proj, const std::string& what, bool copied = false) {
+        SCOPED_TRACE(what);
+        const std::string project = proj + "/p.cvp";
+        const Ended next = nextCommand(project);
+        Files now = state(proj), was = before, will = after;
+        // The record of a copied or moved folder is rewritten with the names of its files.
+        if (copied)
+            for (Files* f : {&now, &was, &will}) f->erase("p.cvp");
+        const bool asBefore = now == was;
+        const bool asAfter = now == will;
+        EXPECT_TRUE(asBefore || asAfter) << "a mixed set of files:" << differences(now, was, will);
+        EXPECT_EQ(leftovers(proj), std::vector<std::string>{}) << next.err;
+        if (std::string(GetParam().name) == "EditExport") {
+            // The export folder's leftovers go with the next export into it.
+            const Ended again = runTool(command());
+            EXPECT_EQ(again.code, 0) << again.err;
+            EXPECT_EQ(leftovers(p.exp), std::vector<std::string>{});
+        }
+        // A new network needs its flow converted again before it runs.
+        if (asAfter && !asBefore && std::string(GetParam().name) == "ConvertNetwork") {
+            EXPECT_EQ(runTool({"convert", "flow", project, proj + "/flow.txt"}).code, 0);
+        }
+        const Ended ran = runTool({"run", project, "--seed", "1"});
+        EXPECT_EQ(ran.code, 0) << "the project does not run:\n" << ran.err;
+        return asBefore ? 0 : 1;
+    }
+
+    TempDir dir;
+    Paths p;
+    Tree base;
+    Files before, after;
+};
+
+TEST_P(KillHarness, AKillAtAnyStepLeavesTheProjectAsBeforeOrAsAfter) {
+    referenceStates();
+    if (GetParam().changes) {
+        ASSERT_NE(after, before) << "the command changes nothing: the test shows nothing";
+    }
+
+    // At each rename, sync and removal.
+    int killAt = 0, sawBefore = 0, sawAfter = 0;
+    for (; killAt < 500; ++killAt) {
+        reset();
+        const Ended killed = runTool(command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}});
+        if (!killed.killed) {
+            EXPECT_EQ(killed.code, 0) << killed.err;
+            nextCommand(p.project);
+            EXPECT_EQ(state(p.proj), after);
+            break;
+        }
+        (checkNext(p.proj, "killed at step " + std::to_string(killAt)) ? sawAfter : sawBefore)++;
+        if (HasFailure()) return;
+    }
+    ASSERT_LT(killAt, 500);
+    EXPECT_GT(killAt, 0);
+    EXPECT_GT(sawBefore, 0);
+    if (GetParam().changes && GetParam().afterBeforeEnd) {
+        EXPECT_GT(sawAfter, 0);
+    }
+
+    // At moments drawn at random among every step, writes of bytes included.
+    std::mt19937 random(20261213u + static_cast<unsigned>(killAt));
+    const int draws = fullSweep() ? 40 : 4;
+    int randomKills = 0;
+    for (int d = 0; d < draws; ++d) {
+        const int at = std::uniform_int_distribution<int>(0, killAt + killAt / 2)(random);
+        reset();
+        const Ended killed = runTool(command(), {{"CORVANE_TEST_KILL_AT_ANY_STEP", std::to_string(at)}});
+        if (!killed.killed) continue;
+        ++randomKills;
+        checkNext(p.proj, "killed at any step " + std::to_string(at));
+        if (HasFailure()) return;
+    }
+    std::cout << "[ counts   ] " << GetParam().name << ": " << killAt << " kill points (" << sawBefore << " before, "
+              << sawAfter << " after), " << randomKills << " of " << draws << " random moments killed\n";
+}
+
+// The folder copied, or moved, right after the crash: each recovers its own files.
+TEST_P(KillHarness, AFolderCopiedOrMovedAfterACrashRecoversItsOwnFiles) {
+    const std::string name = GetParam().name;
+    if (!fullSweep() && name != "ConvertNetwork" && name != "Reload" && name != "ConvertFlow")
+        GTEST_SKIP() << "in the full sweep only (CORVANE_KILL_SWEEP=full)";
+    if (name == "EditExport") GTEST_SKIP() << "its files lie outside the project folder";
+    referenceStates();
+    const std::string copy = dir.file("copy"), moved = dir.file("moved");
+
+    int killAt = 0, copies = 0;
+    for (; killAt < 500; ++killAt) {
+        SCOPED_TRACE("killed at step " + std::to_string(killAt));
+        reset();
+        if (!runTool(command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}}).killed) break;
+        // The copy first: the original's folder must stay exactly as the crash left it.
+        fs::copy(p.proj, copy, fs::copy_options::recursive);
+        const Tree original = treeOf(p.proj);
+        checkNext(copy, "the copy", true);
+        const Tree untouched = treeOf(p.proj);
+        EXPECT_TRUE(untouched.size() == original.size() &&
+                    std::equal(untouched.begin(), untouched.end(), original.begin(),
+                               [](const auto& a, const auto& b) { return a.first == b.first && a.second.bytes == b.second.bytes; }))
+            << "opening the copy changed the original";
+        checkNext(p.proj, "the original after its copy");
+        ++copies;
+        // Moved.
+        reset();
+        ASSERT_TRUE(runTool(command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}}).killed);
+        fs::rename(p.proj, moved);
+        checkNext(moved, "the moved folder", true);
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(copies, 0);
+    std::cout << "[ counts   ] " << name << ": " << copies << " kill points copied and moved\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, KillHarness, ::testing::ValuesIn(kCommands),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---- Two writers at once -------------------------------------------------------
+
+struct Writer {
+    pid_t pid = -1;
+    int told = -1; // readable when the writer waits before its first change
+    int go = -1;   // written or closed to let it go on
+    std::string errFile;
+};
+
+// Starts cvtool so that it stops before its first change to the disk and says so.
+Writer startWriter(const std::vector<std::string>& args, const std::string& errFile) {
+    // Not inherited by the other writer: only this one holds its ends.
+    int told[2], go[2];
+    EXPECT_EQ(::pipe2(told, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(go, O_CLOEXEC), 0);
+    std::vector<std::string> argv{CORVANE_CVTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargs;
+    for (auto& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    Writer w;
+    w.errFile = errFile;
+    w.pid = ::fork();
+    if (w.pid == 0) {
+        ::close(told[0]);
+        ::close(go[1]);
+        ::fcntl(told[1], F_SETFD, 0);
+        ::fcntl(go[0], F_SETFD, 0);
+        const std::string fds = std::to_string(told[1]) + "," + std::to_string(go[0]);
+        ::setenv("CORVANE_TEST_PAUSE_FDS", fds.c_str(), 1);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(err, 2);
+        ::execv(cargs[0], cargs.data());
+        ::_exit(127);
+    }
+    ::close(told[1]);
+    ::close(go[0]);
+    w.told = told[0];
+    w.go = go[1];
+    return w;
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TwoWriters, OneWritesTheOtherIsRefusedAtOnceAndTheProjectRuns) {
+    TempDir dir;
+    const std::string proj = dir.file("proj"), project = proj + "/p.cvp";
+    fs::create_directories(proj);
+    for (const char* f : {"links.txt", "flow.txt", "matter.txt"})
+        fs::copy_file(std::string(CORVANE_FIXTURES) + "/runs/chamber/" + f, proj + "/" + f);
+    for (const auto& args : std::vector<std::vector<std::string>>{{"new", project},
+                                                                   {"convert", "network", project, proj + "/links.txt"},
+                                                                   {"convert", "flow", project, proj + "/flow.txt"},
+                                                                   {"convert", "matter", project, proj + "/matter.txt"}})
+        ASSERT_EQ(runTool(args).code, 0) << args[0];
+    const Tree base = treeOf(proj);
+    const std::vector<std::vector<std::string>> writers{
+        {"run", project, "--seed", "1"},
+        {"convert", "flow", project, proj + "/flow.txt"},
+        {"convert", "matter", project, proj + "/matter.txt"},
+        {"convert", "network", project, proj + "/links.txt"},
+        {"reload", project},
+        {"savemods", project},
+    };
+    int firstWon = 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        restoreTree(proj, base);
+        const auto& a = writers[static_cast<std::size_t>(round) % writers.size()];
+        const auto& b = writers[static_cast<std::size_t>(round * 7 + 1) % writers.size()];
+        Writer w[2] = {startWriter(a, dir.file("a.err")), startWriter(b, dir.file("b.err"))};
+        // Wait until one stops before its first change and the other has ended.
+        int winner = -1, loser = -1;
+        bool ended[2] = {false, false};
+        while (winner < 0 || loser < 0) {
+            pollfd fds[2] = {{w[0].told, POLLIN, 0}, {w[1].told, POLLIN, 0}};
+            ASSERT_GT(::poll(fds, 2, 120000), 0) << "neither writer went on within two minutes";
+            for (int i = 0; i < 2; ++i) {
+                if (ended[i] || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                char byte;
+                if (::read(w[i].told, &byte, 1) == 1) {
+                    ASSERT_LT(winner, 0) << "both writers went on at once";
+                    winner = i;
+                } else {
+                    ended[i] = true;
+                    loser = i;
+                }
+                if (winner == i) ended[i] = true; // it waits now
+            }
+        }
+        ASSERT_NE(winner, loser);
+        const int refusedCode = waitFor(w[loser].pid);
+        const std::string refused = readFile(w[loser].errFile);
+        EXPECT_EQ(refusedCode, 1) << refused;
+        EXPECT_NE(refused.find(project), std::string::npos) << refused;
+        EXPECT_NE(refused.find("in use by cvtool " + (winner == 0 ? a : b)[0]), std::string::npos) << refused;
+        ::close(w[winner].go);
+        EXPECT_EQ(waitFor(w[winner].pid), 0) << readFile(w[winner].errFile);
+        for (const Writer& x : w) ::close(x.told);
+        ::close(w[loser].go);
+        firstWon += winner == 0;
+        EXPECT_EQ(leftovers(proj), std::vector<std::string>{});
+        // A new network needs its flow converted again before it runs.
+        if ((winner == 0 ? a : b)[1] == "network") {
+            EXPECT_EQ(runTool({"convert", "flow", project, proj + "/flow.txt"}).code, 0);
+        }
+        const Ended ran = runTool({"run", project, "--seed", "1"});
+        EXPECT_EQ(ran.code, 0) << "the project does not run:\n" << ran.err;
+        if (HasFailure()) return;
+    }
+    std::cout << "[ counts   ] 20 rounds: the first started won " << firstWon << ", the second " << 20 - firstWon
+              << "\n";
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// Which names of a project record are taken to mean the files beside the
+// project file: each name on its own evidence (its file is missing and this
+// folder holds one in its place, or the record was written in the folder this
+// one was copied from), never because a file of the same name merely lies
+// beside the project.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/FileIO.h"
+#include "model/ProjectSetupRecord.h"
+#include "project/ProjectFiles.h"
+#include "support/TempDir.h"
+
+using namespace corvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Adopt : public ::testing::Test {
+protected:
+    void write(const std::string& path) {
+        fs::create_directories(fs::path(path).parent_path());
+        base::writeFileAtomic(path, "x");
+    }
+    // A record written in `folder` for the project p.cvp there, its text files
+    // and converted files in `inputs` (the folder itself or one below it).
+    model::ProjectSetupRecordT recordIn(const std::string& folder, const std::string& inputs) {
+        model::ProjectSetupRecordT r{};
+        r.ParFileName.assignUtf8(folder + "/p.par");
+        r.NetworkFileName.assignUtf8(inputs + "/links.txt");
+        r.FlowFileName.assignUtf8(inputs + "/flow.txt");
+        r.MatterFileName.assignUtf8(inputs + "/matter.txt");
+        r.NetworkRecordFile.assignUtf8(inputs + "/p_links.net");
+        r.FlowRecordFile.assignUtf8(inputs + "/p_flow.flw");
+        return r;
+    }
+    void writeFilesOf(const model::ProjectSetupRecordT& r) {
+        for (const auto* f : {&r.ParFileName, &r.NetworkFileName, &r.FlowFileName, &r.MatterFileName,
+                              &r.NetworkRecordFile, &r.FlowRecordFile})
+            write(f->utf8());
+    }
+    corvane::testing::TempDir dir;
+};
+
+TEST_F(Adopt, AStrayFileBesideAProjectWithInputsBelowItChangesNothing) {
+    const std::string p = dir.file("p");
+    model::ProjectSetupRecordT r = recordIn(p, p + "/sub");
+    writeFilesOf(r);
+    write(p + "/matter.txt"); // a file of the user's that happens to have the name
+    write(p + "/links.txt");
+    const model::ProjectSetupRecordT before = r;
+    EXPECT_EQ(project::adoptFilesBesideProject(r, p + "/p.cvp"), std::vector<std::string>{});
+    EXPECT_EQ(r.MatterFileName.utf8(), before.MatterFileName.utf8());
+    EXPECT_EQ(r.NetworkFileName.utf8(), before.NetworkFileName.utf8());
+    EXPECT_EQ(r.NetworkRecordFile.utf8(), before.NetworkRecordFile.utf8());
+}
+
+TEST_F(Adopt, AMissingFileIsTakenFromBesideTheProjectOnItsOwnEvidence) {
+    // Written for a project of another name: no folder it came from is known.
+    const std::string p = dir.file("p");
+    model::ProjectSetupRecordT r = recordIn(dir.file("elsewhere"), dir.file("in"));
+    r.ParFileName.assignUtf8(dir.file("elsewhere") + "/other.par");
+    writeFilesOf(r);
+    fs::remove(dir.file("in") + "/matter.txt");
+    write(p + "/matter.txt");
+    write(p + "/flow.txt"); // its named file exists: no evidence
+    const auto lines = project::adoptFilesBesideProject(r, p + "/p.cvp");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], dir.file("in") + "/matter.txt -> " + p + "/matter.txt");
+    EXPECT_EQ(r.MatterFileName.utf8(), p + "/matter.txt");
+    EXPECT_EQ(r.FlowFileName.utf8(), dir.file("in") + "/flow.txt");
+}
+
+TEST_F(Adopt, ACopiedFolderTakesItsOwnFilesAlsoBelowItWhileTheOriginalStays) {
+    const std::string original = dir.file("original");
+    model::ProjectSetupRecordT r = recordIn(original, original + "/sub");
+    writeFilesOf(r);
+    const std::string copy = dir.file("copy");
+    fs::copy(original, copy, fs::copy_options::recursive);
+    const auto lines = project::adoptFilesBesideProject(r, copy + "/p.cvp");
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(r.ParFileName.utf8(), copy + "/p.par");
+    EXPECT_EQ(r.NetworkFileName.utf8(), copy + "/sub/links.txt");
+    EXPECT_EQ(r.MatterFileName.utf8(), copy + "/sub/matter.txt");
+    EXPECT_EQ(r.NetworkRecordFile.utf8(), copy + "/sub/p_links.net");
+    EXPECT_EQ(r.FlowRecordFile.utf8(), copy + "/sub/p_flow.flw");
+    // The original's own record, opened where it was written, changes nothing.
+    model::ProjectSetupRecordT own = recordIn(original, original + "/sub");
+    EXPECT_EQ(project::adoptFilesBesideProject(own, original + "/p.cvp"), std::vector<std::string>{});
+}
+
+} // namespace
