@@ -121,12 +121,16 @@ int openTemporaryBeside(const std::string& path, std::string& tmp, mode_t& mode)
     const std::string dir = folderOf(path);
     // A short name of its own, so that a target name near the file-system limit
     // still gets a temporary file.
-    tmp = dir + "/.cvtmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     struct stat old {};
     mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw FileError(path, "cannot write the file: " + errnoText(errno));
-    return fd;
+    // A name taken already (left by a killed process whose number this one
+    // now has) is passed over for the next.
+    for (int attempt = 0;; ++attempt) {
+        tmp = dir + "/.cvtmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST || attempt == 999) throw FileError(path, "cannot write the file: " + errnoText(errno));
+    }
 }
 
 // Writes all bytes of the file `path`; false with errno set on failure.

@@ -335,7 +335,10 @@ protected:
         EXPECT_TRUE(asBefore || asAfter) << "a mixed set of files:" << differences(now, was, will);
         EXPECT_EQ(leftovers(proj), std::vector<std::string>{}) << next.err;
         if (std::string(GetParam().name) == "EditExport") {
-            // The export folder's leftovers go with the next export into it.
+            // The export folder's leftovers go with the next export into it
+            // (into an emptied folder: an export asks before it replaces a
+            // file, and cvtool answers No).
+            for (const auto& [n, b] : visibleFiles(p.exp)) std::filesystem::remove(p.exp + "/" + n);
             const Ended again = runTool(command());
             EXPECT_EQ(again.code, 0) << again.err;
             EXPECT_EQ(leftovers(p.exp), std::vector<std::string>{});
