@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/hydraulics/IterationBounds.h"
 #include "engine/numerics/Numerics.h"
 #include "model/Globals.h"
 #include "model/ParameterDraws.h"
@@ -51,7 +52,7 @@ void applyLoadedAirValues(const model::PipeLoadedParType& loaded, double Ag, dou
 }
 
 void warnPassBound(std::uint32_t pipe, std::uint32_t step) {
-    model::runWarnings().append("The air velocity of the pipe " + model::PipeLayout[pipe].PipeName.utf8() +
+    appendRunWarning("The air velocity of the pipe " + model::PipeLayout[pipe].PipeName.utf8() +
                                 " in time step " + std::to_string(static_cast<std::uint64_t>(step) + 1) +
                                 " reached its limit of " + std::to_string(kMaxAirFlowPasses) +
                                 " iterations; the last value is used.");
@@ -176,6 +177,10 @@ double backwaterDragAirVelocity(const AirSpace& space, const AirConstants& air, 
 }
 
 void PipeAirFlow(std::uint32_t pipe, std::uint32_t step) {
+    PipeAirFlow(pipe, step, model::ProjectSetupRecord.CurrentTime);
+}
+
+void PipeAirFlow(std::uint32_t pipe, std::uint32_t step, double stepTime) {
     const model::PipeLayoutType& layout = model::PipeLayout.at(pipe);
     const model::WaterHydraulicsType& water = model::WaterHydraulics.at(pipe, step);
     model::GasHydraulicsType& gas = model::GasHydraulics.at(pipe, step);
@@ -201,30 +206,59 @@ void PipeAirFlow(std::uint32_t pipe, std::uint32_t step) {
     gas.Qg = Qg;
     gas.vg = vg;
     gas.ResidenceTimeG = vg > 0.0 ? layout.Length / vg : 0.0;
-    end.TimeG = model::ProjectSetupRecord.CurrentTime + gas.ResidenceTimeG;
+    end.TimeG = stepTime + gas.ResidenceTimeG;
     const std::uint32_t sentinel = model::ProjectSetupRecord.nSteps;
     if (sentinel < model::VarParEnd.columns()) model::VarParEnd[pipe][sentinel].TimeG = 1e12;
+}
+
+void PipeAirFlows(std::uint32_t pipe) {
+    const auto& record = model::ProjectSetupRecord;
+    double clock = 0.0;
+    for (std::uint32_t j = 0; j < record.nSteps; ++j) {
+        if (model::GasHydraulics.at(pipe, j).Ag > 0) PipeAirFlow(pipe, j, clock);
+        clock += record.TimeStepSec;
+    }
+}
+
+double airFlowClockAfterLastStep() {
+    const auto& record = model::ProjectSetupRecord;
+    double clock = 0.0;
+    for (std::uint32_t j = 0; j < record.nSteps; ++j) clock += record.TimeStepSec;
+    return clock;
+}
+
+bool hasBackwaterAirFlow(std::uint32_t pipe) {
+    const std::uint32_t nSteps = model::ProjectSetupRecord.nSteps;
+    for (std::uint32_t s = 0; s < nSteps; ++s) {
+        const model::WaterHydraulicsType& water = model::WaterHydraulics.at(pipe, s);
+        if (water.HasBW && !water.IsFlowingFull && water.Qw > 0.0) return true;
+    }
+    return false;
+}
+
+void BackwaterPipeAirFlow(HydraulicsWork& work, const BackwaterProfileFunction& profile, std::uint32_t pipe) {
+    const std::uint32_t nSteps = model::ProjectSetupRecord.nSteps;
+    const AirConstants air{model::PipeLayout.at(pipe).k_wet, model::CDrag, airKinematicViscosity(model::T)};
+    // The clock of the air-flow pass: 0 at every pipe, plus StepLength per step.
+    double clock = 0.0;
+    for (std::uint32_t s = 0; s < nSteps; ++s) {
+        const model::WaterHydraulicsType& water = model::WaterHydraulics.at(pipe, s);
+        if (water.HasBW && !water.IsFlowingFull && water.Qw > 0.0) {
+            if (work.passClock)
+                work.StepTime = clock;
+            else
+                model::ProjectSetupRecord.CurrentTime = clock;
+            profile(work, pipe, s);
+            backwaterStepAirFlow(work, pipe, s, air);
+        }
+        clock += model::ProjectSetupRecord.TimeStepSec;
+    }
 }
 
 void BackwaterAirFlow(HydraulicsWork& work, const BackwaterProfileFunction& profile) {
     const StepTimeRestore restore;
     const std::uint32_t nPipes = model::ProjectSetupRecord.nPipes;
-    const std::uint32_t nSteps = model::ProjectSetupRecord.nSteps;
-    AirConstants air{0.0, model::CDrag, airKinematicViscosity(model::T)};
-    for (std::uint32_t p = 0; p < nPipes; ++p) {
-        air.k = model::PipeLayout.at(p).k_wet;
-        // The clock of the air-flow pass: 0 at every pipe, plus StepLength per step.
-        double clock = 0.0;
-        for (std::uint32_t s = 0; s < nSteps; ++s) {
-            const model::WaterHydraulicsType& water = model::WaterHydraulics.at(p, s);
-            if (water.HasBW && !water.IsFlowingFull && water.Qw > 0.0) {
-                model::ProjectSetupRecord.CurrentTime = clock;
-                profile(work, p, s);
-                backwaterStepAirFlow(work, p, s, air);
-            }
-            clock += model::ProjectSetupRecord.TimeStepSec;
-        }
-    }
+    for (std::uint32_t p = 0; p < nPipes; ++p) BackwaterPipeAirFlow(work, profile, p);
 }
 
 } // namespace corvane::engine

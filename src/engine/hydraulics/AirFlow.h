@@ -116,6 +116,18 @@ double backwaterDragAirVelocity(const AirSpace& space, const AirConstants& air,
 // a goose-neck flow of 0. Throws std::out_of_range for a pipe or step outside
 // the model arrays.
 void PipeAirFlow(std::uint32_t pipe, std::uint32_t step);
+// The same with the start of the step given instead of read from the project
+// record (a pass that computes pipes side by side keeps a clock per pipe).
+void PipeAirFlow(std::uint32_t pipe, std::uint32_t step, double stepTime);
+
+// PipeAirFlow of every step of one pipe where Ag of the step is positive, on
+// the pipe's own clock: 0 at its first step, plus the project record's
+// TimeStepSec per step. Writes only the pipe's own rows (and its warnings).
+void PipeAirFlows(std::uint32_t pipe);
+
+// That clock after the last step: the project record's CurrentTime as a pass
+// of PipeAirFlows over the pipes one after the other leaves it.
+double airFlowClockAfterLastStep();
 
 // The backwater profile of a pipe step (see BackwaterProfile): fills the model's
 // BWsegments and BWsegmentCount and sets work.BWnoGasSpace.
@@ -140,5 +152,17 @@ using BackwaterProfileFunction = std::function<double(HydraulicsWork&, std::uint
 // The pass writes no TimeG of its own: the profile's rewrite of the outlet
 // times, on the step's own clock, gives TimeG the value PipeAirFlow gave it.
 void BackwaterAirFlow(HydraulicsWork& work, const BackwaterProfileFunction& profile);
+
+// BackwaterAirFlow of one pipe: its steps with backwater as above, on the
+// pass's clock for the pipe. The clock is work.StepTime when the work keeps a
+// pass clock of its own (passClock), else the project record's CurrentTime,
+// which the call leaves at the start of the pipe's last backwater step. It
+// writes only the pipe's own rows, the work's profile and its warnings, so
+// that pipes may run side by side, each on a work of its own.
+void BackwaterPipeAirFlow(HydraulicsWork& work, const BackwaterProfileFunction& profile, std::uint32_t pipe);
+
+// Whether BackwaterPipeAirFlow computes a profile for the pipe (some step has
+// backwater, water and is not flowing full).
+bool hasBackwaterAirFlow(std::uint32_t pipe);
 
 } // namespace corvane::engine

@@ -46,6 +46,14 @@ namespace corvane::engine {
 // messages run after every pipe (work.progress).
 // Requires the per-pipe-and-step arrays (NetworkArrays.h); NodeVaried is read
 // where it holds the node and step.
+// Each step of the pass reads and writes only that step's rows, so with
+// work.sideBySide the steps run side by side, each through every pipe in the
+// pass's order on a work of its own (its profile, clock, critical-depth memo
+// and governing pipes). The run's warnings are entered afterwards in the order
+// of the pass on one thread (pipe by pipe, within a pipe the parts above in
+// their order, within a part step by step), and the work ends with the
+// profile the pass on one thread leaves in it (that of the last pipe's last
+// step with a profile, or none); the runner keeps the window live.
 void CalculateBackwater(HydraulicsWork& work, bool withRestrictions);
 
 // The friction slope of the pipe flowing full at its velocity Vw: R the

@@ -4,7 +4,9 @@
 // between calls. It is one member of the run context, so a run holds all of
 // its working state in one object.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,15 @@
 #include "model/RunRecords.h"
 
 namespace corvane::engine {
+
+// Runs item(k, worker) for every k below n, side by side on up to as many
+// workers as it was made for (worker numbers below that count, one thread at
+// a time per number), and returns when all have run. With `waitsFor`, item k
+// runs only after every item of waitsFor[k] (earlier items, ascending) has
+// ended, and all it wrote is seen by item k; without, the items wait for
+// none. The items catch what they throw.
+using SideBySide = std::function<void(std::size_t n, const std::vector<std::vector<std::uint32_t>>* waitsFor,
+                                      const std::function<void(std::size_t, std::uint32_t)>& item)>;
 
 // What the network passes of the hydraulics (the hydraulic pass, the
 // backwater pass) show while they run: the main window's progress bar and
@@ -82,6 +93,12 @@ struct HydraulicsWork {
     // window messages run; null shows nothing. Set by the run driver for the
     // hydraulics stage (it must outlive the calls it is set for).
     PassProgress* progress = nullptr;
+    // Where the network passes run side by side: the hydraulic pass its pipes
+    // over the graph of the rows they share, the backwater pass its steps
+    // (the steps of one pass touch none of each other's data); empty: one
+    // pipe after the other on the calling thread. Set by the run driver for
+    // the hydraulics stage of a run on several threads.
+    SideBySide sideBySide;
 
     // Working storage of the network passes, sized by each pass for itself
     // and reused by the next (never read across passes):

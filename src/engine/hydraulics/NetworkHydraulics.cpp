@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "base/Numbers.h"
+#include "engine/hydraulics/IterationBounds.h"
 #include "engine/hydraulics/NetworkArrays.h"
 #include "engine/hydraulics/OrderPipes.h"
 #include "engine/hydraulics/PipeHydraulics.h"
@@ -53,10 +56,9 @@ void markUpstreamCarriers(HydraulicsWork& work, const PipeLayoutType& p) {
         if (validPipe(ups[m])) work.upstreamCarriesWater[m] = carriesWater(static_cast<std::size_t>(ups[m])) ? 1 : 0;
 }
 
-double sumPipeInflow(const HydraulicsWork& work, std::size_t p, std::size_t j) {
+double sumPipeInflow(const HydraulicsWork& work, std::size_t p, std::size_t j, double stepTime) {
     const PipeLayoutType& pipe = model::PipeLayout[p];
     const auto water = model::WaterHydraulics[p];
-    const double stepTime = model::ProjectSetupRecord.CurrentTime;
     const bool flowVariation = model::ProjectSetupRecord.FlowVariation;
     double qw = model::runInflow[p][j];
     const auto ups = upstreamPipes(pipe);
@@ -126,7 +128,7 @@ void clearStoredRestrictions() {
 
 // With flow variation: the residence time of the water entering in step j
 // follows the velocities of the steps it spends in the pipe.
-void followResidenceTimes(std::size_t p) {
+void followResidenceTimes(std::size_t p, double& clock) {
     const std::size_t T = stepCount();
     const double stepLength = model::ProjectSetupRecord.TimeStepSec;
     const double length = model::PipeLayout[p].Length;
@@ -137,7 +139,7 @@ void followResidenceTimes(std::size_t p) {
         double travelled = 0;
         double time = 0;
         const double start = static_cast<double>(j) * stepLength;
-        model::ProjectSetupRecord.CurrentTime = start;
+        clock = start;
         for (std::size_t i = j; i < T; ++i) {
             const double reach = water[i].Vw * stepLength;
             if (length > travelled + reach) {
@@ -201,7 +203,7 @@ void SumPipeInflow(HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step)
     requireNetworkArrays();
     if (pipe >= pipeCount() || step >= stepCount()) throw std::out_of_range("SumPipeInflow: pipe or step out of range");
     markUpstreamCarriers(work, model::PipeLayout[pipe]);
-    model::WaterHydraulics[pipe][step].Qw = sumPipeInflow(work, pipe, step);
+    model::WaterHydraulics[pipe][step].Qw = sumPipeInflow(work, pipe, step, model::ProjectSetupRecord.CurrentTime);
 }
 
 void MarkRestrictedPipes(HydraulicsWork&, std::uint32_t pipe, std::uint32_t step) {
@@ -211,52 +213,159 @@ void MarkRestrictedPipes(HydraulicsWork&, std::uint32_t pipe, std::uint32_t step
     markRestricted(pipe, step);
 }
 
+namespace {
+
+// The pass for the pipe at position k of the calculation order, on the step
+// clock `clock` (the project record's CurrentTime on one thread, a clock of
+// the pipe's own side by side), which it leaves as the pass on one thread
+// leaves the record's after this pipe. It reads and writes the rows of the
+// pipe and of its upstream pipes only.
+void hydraulicPipe(HydraulicsWork& work, std::uint32_t p, double& clock) {
+    const std::size_t T = stepCount();
+    const double stepLength = model::ProjectSetupRecord.TimeStepSec;
+    const PipeLayoutType& pipe = model::PipeLayout[p];
+    const auto water = model::WaterHydraulics[p];
+    const auto gas = model::GasHydraulics[p];
+    const auto start = model::VarParCstart[p];
+    const auto outlet = model::VarParEnd[p];
+    markUpstreamCarriers(work, pipe);
+
+    clock = 0;
+    for (std::size_t j = 0; j < T; ++j) {
+        const auto step = static_cast<std::uint32_t>(j);
+        WaterHydraulicsType& w = water[j];
+        w.Qw = 0;
+        w.Qw = sumPipeInflow(work, p, j, clock);
+        if (w.Qw > 0) markRestricted(p, j);
+        if (w.Qw < kNoFlow) w.Qw = 0;
+        if (w.Qw > 0) {
+            PipeHydraulics(work, p, step);
+            if (w.Qw > pipe.Qfull && pipe.Qfull > 0) w.IsFlowingFull = true;
+        }
+        if (w.Qw == 0) GasSpaceGeometry(work, p, step);
+        start[j].time = clock;
+        outlet[j].TimeW = clock + w.ResidenceTimeW;
+        outlet[j].Qw = w.Qw;
+        clock += stepLength;
+        w.VwMean = w.Vw;
+        w.dwMean = w.y_n;
+        w.AwMean = w.Aw;
+        w.PeriWMean = w.PeriW;
+        w.BrMean = w.Br;
+        gas[j].AgMean = gas[j].Ag;
+        gas[j].PeriCMean = gas[j].PeriC;
+    }
+    if (model::ProjectSetupRecord.FlowVariation) followResidenceTimes(p, clock);
+    outlet[T].TimeW = kSeriesEndTime;
+}
+
+// The positions of the calculation order each position must wait for: every
+// earlier position that touches a row it touches (the rows of its own pipe
+// and of its upstream pipes, whose outlets it reads and whose inlet
+// restriction a divider stores), so that all pipes touching one row take it
+// in calculation order.
+std::vector<std::vector<std::uint32_t>> hydraulicPassGraph(std::size_t ordered) {
+    constexpr auto kNone = static_cast<std::uint32_t>(-1);
+    std::vector<std::uint32_t> lastTouch(pipeCount(), kNone);
+    std::vector<std::vector<std::uint32_t>> waitsFor(ordered);
+    for (std::size_t k = 0; k < ordered; ++k) {
+        const std::uint32_t p = model::CalcOrder[k];
+        std::vector<std::uint32_t>& waits = waitsFor[k];
+        const auto touch = [&](std::size_t row) {
+            if (lastTouch[row] != kNone) waits.push_back(lastTouch[row]);
+            lastTouch[row] = static_cast<std::uint32_t>(k);
+        };
+        touch(p);
+        for (const std::int32_t u : upstreamPipes(model::PipeLayout[p]))
+            if (validPipe(u) && static_cast<std::uint32_t>(u) != p) touch(static_cast<std::size_t>(u));
+        std::sort(waits.begin(), waits.end());
+        waits.erase(std::unique(waits.begin(), waits.end()), waits.end());
+    }
+    return waitsFor;
+}
+
+// The pass with the pipes side by side over hydraulicPassGraph
+// (work.sideBySide): each on a work and a step clock of its own (the
+// backwater profile of a pipe without capacity runs on that clock, in that
+// work's profile), its warnings kept and entered afterwards in calculation
+// order, the record's clock left as the last pipe leaves it, and the work's
+// profile as the last pipe that computed one left it.
+void hydraulicsOverGraph(HydraulicsWork& work, std::size_t ordered) {
+    const std::vector<std::vector<std::uint32_t>> waitsFor = hydraulicPassGraph(ordered);
+    std::vector<RunWarningBuffer> warnings(ordered);
+    std::vector<std::exception_ptr> failures(ordered);
+    std::vector<double> clocks(ordered, 0.0);
+    std::vector<std::uint64_t> profiles(ordered, 0);
+    struct LastProfile {
+        std::mutex mutex;
+        std::size_t position = 0;
+        bool computed = false;
+        std::vector<model::BWhydraulicType> segments;
+        std::uint32_t segmentCount = 0;
+        bool noGasSpace = false;
+        double lastDistanceStep = 0;
+    } last;
+    work.sideBySide(ordered, &waitsFor, [&](std::size_t k, std::uint32_t) {
+        const RunWarningRedirect redirect(warnings[k]);
+        // A work of its own per pipe: what the pass keeps in it between calls
+        // is the pipe's own (its upstream pipes carrying water, its profile).
+        HydraulicsWork own;
+        std::vector<model::BWhydraulicType> segments;
+        std::uint32_t segmentCount = 0;
+        own.CalculatingHydraulics = work.CalculatingHydraulics;
+        own.FindHydJumps = work.FindHydJumps;
+        own.passClock = true;
+        own.ownSegments = &segments;
+        own.ownSegmentCount = &segmentCount;
+        try {
+            hydraulicPipe(own, model::CalcOrder[k], own.StepTime);
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
+        clocks[k] = own.StepTime;
+        profiles[k] = own.profilesComputed;
+        if (own.profilesComputed > 0) {
+            const std::lock_guard<std::mutex> lock(last.mutex);
+            if (!last.computed || k > last.position) {
+                last.computed = true;
+                last.position = k;
+                last.segments.swap(segments);
+                last.segmentCount = segmentCount;
+                last.noGasSpace = own.BWnoGasSpace;
+                last.lastDistanceStep = own.lastDistanceStep;
+            }
+        }
+    });
+    for (std::size_t k = 0; k < ordered; ++k) {
+        warnings[k].replay();
+        if (failures[k]) std::rethrow_exception(failures[k]);
+        work.profilesComputed += profiles[k];
+    }
+    model::ProjectSetupRecord.CurrentTime = clocks[ordered - 1];
+    if (last.computed) {
+        work.BWsegments() = std::move(last.segments);
+        work.BWsegmentCount() = last.segmentCount;
+        work.BWnoGasSpace = last.noGasSpace;
+        work.lastDistanceStep = last.lastDistanceStep;
+    }
+}
+
+} // namespace
+
 void CalculateHydraulics(HydraulicsWork& work) {
     requireNetworkArrays();
     const std::size_t P = pipeCount();
-    const std::size_t T = stepCount();
     auto& record = model::ProjectSetupRecord;
-    const double stepLength = record.TimeStepSec;
     const std::size_t ordered = orderedSlotCount(std::span<const std::uint32_t>(model::CalcOrder), P);
 
     clearStoredRestrictions();
-    for (std::size_t k = 0; k < ordered; ++k) {
-        const std::uint32_t p = model::CalcOrder[k];
-        const PipeLayoutType& pipe = model::PipeLayout[p];
-        const auto water = model::WaterHydraulics[p];
-        const auto gas = model::GasHydraulics[p];
-        const auto start = model::VarParCstart[p];
-        const auto outlet = model::VarParEnd[p];
-        markUpstreamCarriers(work, pipe);
-
-        record.CurrentTime = 0;
-        for (std::size_t j = 0; j < T; ++j) {
-            const auto step = static_cast<std::uint32_t>(j);
-            WaterHydraulicsType& w = water[j];
-            w.Qw = 0;
-            w.Qw = sumPipeInflow(work, p, j);
-            if (w.Qw > 0) markRestricted(p, j);
-            if (w.Qw < kNoFlow) w.Qw = 0;
-            if (w.Qw > 0) {
-                PipeHydraulics(work, p, step);
-                if (w.Qw > pipe.Qfull && pipe.Qfull > 0) w.IsFlowingFull = true;
-            }
-            if (w.Qw == 0) GasSpaceGeometry(work, p, step);
-            start[j].time = record.CurrentTime;
-            outlet[j].TimeW = record.CurrentTime + w.ResidenceTimeW;
-            outlet[j].Qw = w.Qw;
-            record.CurrentTime += stepLength;
-            w.VwMean = w.Vw;
-            w.dwMean = w.y_n;
-            w.AwMean = w.Aw;
-            w.PeriWMean = w.PeriW;
-            w.BrMean = w.Br;
-            gas[j].AgMean = gas[j].Ag;
-            gas[j].PeriCMean = gas[j].PeriC;
+    if (work.sideBySide && ordered >= 2) {
+        hydraulicsOverGraph(work, ordered);
+    } else {
+        for (std::size_t k = 0; k < ordered; ++k) {
+            hydraulicPipe(work, model::CalcOrder[k], record.CurrentTime);
+            showPassProgress(work, k, P);
         }
-        if (record.FlowVariation) followResidenceTimes(p);
-        outlet[T].TimeW = kSeriesEndTime;
-        showPassProgress(work, k, P);
     }
     clearStoredRestrictions();
 }

@@ -48,6 +48,13 @@ inline constexpr double kSeriesEndTime = 1e12;
 // DoneStoreRestric marks, within one pass, the pipe steps whose restriction
 // has been stored; the pass clears it for every pipe and step at its start
 // and at its end.
+// With work.sideBySide the pipes run side by side, each after every earlier
+// pipe that touches the rows of its own pipe or of one of its upstream pipes
+// (the rows it reads and, for a divider, writes), each on a step clock and
+// a work of its own; the run's warnings are entered pipe by pipe in
+// calculation order and ProjectSetupRecord.CurrentTime ends as the last
+// pipe's clock, so that the arrays, warnings and clock are those of the pass
+// on one thread. The runner, not the pass, keeps the window live then.
 void CalculateHydraulics(HydraulicsWork& work);
 
 // WaterHydraulics[pipe][step].Qw := the pipe's own inflow (runInflow) plus,

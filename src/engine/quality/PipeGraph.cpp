@@ -451,10 +451,18 @@ std::size_t runPipeGraph(const PipeGraph& graph, std::uint32_t threads,
         std::atomic<std::size_t>& count;
         ~BodyDone() { count.fetch_add(1, std::memory_order_release); }
     };
+    // Everything made above (the counts, the queue, the admission) and all
+    // the caller wrote before the call happens before any body runs: released
+    // here and acquired at the start of every body, whichever of the
+    // library's threads runs it (threads made by an earlier call do not get
+    // that order from their creation).
+    std::atomic<bool> prepared{false};
+    prepared.store(true, std::memory_order_release);
     // The worker numbers: a thread of the arena keeps its slot for the call.
     tbb::task_arena arena(static_cast<int>(threads));
     arena.execute([&] {
         tbb::parallel_for_each(std::begin(start), std::end(start), [&](std::size_t k, tbb::feeder<std::size_t>& feeder) {
+            (void)prepared.load(std::memory_order_acquire);
             const BodyDone done{bodiesDone};
             if (k == n) {
                 for (const std::size_t r : ready) feeder.add(r);

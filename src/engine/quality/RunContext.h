@@ -273,8 +273,9 @@ struct PressureMainWork {
     std::vector<model::VarParEndType> OutletSeries;
 };
 
-// The threads a run may use for its process pass (ParallelPass.h) and its
-// backward gas pass (ParallelBackwardPass.h): cvtool's
+// The threads a run may use for the air flows of its hydraulics stage
+// (ParallelAirFlows.h), its process pass (ParallelPass.h) and its backward
+// gas pass (ParallelBackwardPass.h): cvtool's
 // --threads, capped by base::threadsPerProcess so that the processes of a
 // series times their threads stay within the cores; cvtool run and the
 // desktop program take every core when nothing is said. 1 computes the pipes
@@ -313,7 +314,7 @@ struct RunContext {
     AssignedAirWork assignedAir;   // the air flows assigned to falling streams
     HydraulicsWork hydraulics;     // the working state of the hydraulics
     PressureMainWork pressureMain; // the working outlet series of a pressure main
-    RunParallelism parallel;       // the threads of the process pass
+    RunParallelism parallel;       // the threads of the air flows and the process passes
 };
 
 } // namespace corvane::engine

@@ -27,6 +27,7 @@
 #include "engine/quality/InletGas.h"
 #include "engine/quality/InletMixing.h"
 #include "engine/quality/OutletSeries.h"
+#include "engine/quality/ParallelAirFlows.h"
 #include "engine/quality/ParallelPass.h"
 #include "engine/quality/PipeScratch.h"
 #include "engine/quality/ProcessGuard.h"
@@ -113,18 +114,10 @@ void markHydraulicJumps() {
 }
 
 // The air flow of every pipe step in calculation order, then the backwater
-// pipes and the node balances.
-void computeAirFlows(HydraulicsWork& work) {
-    for (std::uint32_t k = 0; k < model::orderedPipeCount; ++k) {
-        const std::uint32_t p = model::CalcOrder[k];
-        ProjectSetupRecord.CurrentTime = 0;
-        for (std::uint32_t j = 0; j < stepCount(); ++j) {
-            if (model::GasHydraulics[p][j].Ag > 0) PipeAirFlow(p, j);
-            ProjectSetupRecord.CurrentTime += ProjectSetupRecord.TimeStepSec;
-        }
-    }
-    BackwaterAirFlow(work, BackwaterProfile);
-    NodeAirBalance(work);
+// pipes (both over the pipes on the run's threads), then the node balances.
+void computeAirFlows(RunContext& run) {
+    ComputePipeAirFlows(run.hydraulics, BackwaterProfile, run.parallel.threads);
+    NodeAirBalance(run.hydraulics);
 }
 
 
@@ -362,7 +355,7 @@ void computeHydraulicsStage(RunContext& run, EngineHost& host) {
     host.setProgressPosition(0);
     if (single) host.setPhaseText("Calculating gas flows");
     host.processPendingEvents();
-    computeAirFlows(hyd);
+    computeAirFlows(run);
     // A cache computed afresh goes under the project's own names beside the
     // project file remembered in "General.dat", never over a pair the user
     // saved and loaded (the record may name one that this run could not use).
@@ -416,6 +409,15 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
 
     // ---- Stage 3: hydraulics, backwater and air flows, or the cache
     hyd.progress = &host;
+    if (run.parallel.threads > 1) hyd.sideBySide = sideBySideOnThreads(run.parallel.threads, &host);
+    // Neither outlives the stage, however it ends.
+    struct StageHooks {
+        HydraulicsWork& work;
+        ~StageHooks() {
+            work.progress = nullptr;
+            work.sideBySide = nullptr;
+        }
+    } stageHooks{hyd};
     if (hydraulicsCacheUsable(&host) && readHydraulicsCache()) {
         completeHydraulicsStage();
         // The restriction lists are not in the cache; the pass and the gas
@@ -426,6 +428,7 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
     }
     SetOutletSentinels();
     hyd.progress = nullptr;
+    hyd.sideBySide = nullptr;
 
     // ---- Stage 4: preparation of the process pass
     hyd.CalculatingHydraulics = false;

@@ -5,12 +5,15 @@
 // progress shown by both network passes.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "NetworkModel.h"
+#include "support/ArrayBytes.h"
 #include "engine/hydraulics/BackwaterPass.h"
 #include "engine/hydraulics/BackwaterProfile.h"
 #include "engine/hydraulics/NetworkHydraulics.h"
@@ -161,6 +164,101 @@ TEST_F(BackwaterPassTest, ProfilesOfThePassRunOnEachStepsClock) {
     for (std::size_t j = 0; j < 3; ++j)
         EXPECT_EQ(model::VarParEnd[0][j].TimeW, 900.0 * static_cast<double>(j) + water(0, j).ResidenceTimeW);
     EXPECT_EQ(model::ProjectSetupRecord.CurrentTime, 1234);
+}
+
+// ---- Side by side ------------------------------------------------------------------------
+
+// Runs the items as late as their graph allows: always the highest item whose
+// items to wait for have run, on worker numbers 0 and 1.
+void latestFirst(std::size_t n, const std::vector<std::vector<std::uint32_t>>* waitsFor,
+                 const std::function<void(std::size_t, std::uint32_t)>& item) {
+    std::vector<char> done(n, 0);
+    for (std::size_t ran = 0; ran < n; ++ran)
+        for (std::size_t k = n; k-- > 0;) {
+            if (done[k]) continue;
+            bool ready = true;
+            if (waitsFor != nullptr)
+                for (const std::uint32_t before : (*waitsFor)[k]) ready = ready && done[before] != 0;
+            if (!ready) continue;
+            item(k, static_cast<std::uint32_t>(k % 2));
+            done[k] = 1;
+            break;
+        }
+}
+
+// The hydraulic pass with its pipes and the backwater pass with its steps
+// side by side (here each item as late as the graph allows) leave every
+// array, the profile, the step clock and the run's warnings in their order
+// as the passes on one thread do. Two pipes of custom shape without a table
+// warn in every pass; C and D, without fall, compute a profile already in
+// the hydraulic pass.
+TEST_F(BackwaterPassTest, PassesSideBySideLeaveWhatThePassesOnOneThreadLeave) {
+    struct Result {
+        std::vector<unsigned char> water, gas, flow, outlet, segments;
+        std::uint32_t segmentCount = 0;
+        std::uint64_t profiles = 0;
+        double clock = 0;
+        std::vector<std::string> warnings;
+    };
+    const auto snapshot = [&] {
+        Result r;
+        r.water = testing::bytesOf(model::WaterHydraulics);
+        r.gas = testing::bytesOf(model::GasHydraulics);
+        r.flow = testing::bytesOf(model::PipeFlowPar);
+        r.outlet = testing::bytesOf(model::VarParEnd);
+        const auto& profile = work.BWsegments();
+        r.segments.resize(profile.size() * sizeof(model::BWhydraulicType));
+        if (!profile.empty()) std::memcpy(r.segments.data(), profile.data(), r.segments.size());
+        r.segmentCount = work.BWsegmentCount();
+        r.profiles = work.profilesComputed;
+        r.clock = model::ProjectSetupRecord.CurrentTime;
+        r.warnings.assign(model::RunWarnings.begin(), model::RunWarnings.begin() + model::RunWarningsCount);
+        return r;
+    };
+    const auto passes = [&](bool sideBySide) {
+        reset();
+        work = engine::HydraulicsWork{};
+        build({{"A", 0, 1, "G", 0.5, 0.004, 50},
+               {"B", 1, 2, "G", 0.5, 0.003, 50, "EGG"},
+               {"C", 3, 2, "G", 0.4, 0.0, 30},
+               {"D", 2, 4, "G", 0.6, 0.0, 40, "EGG"},
+               {"E", 4, 5, "G", 0.8, 0.002, 60}},
+              {10.5, 10.3, 10.15, 10.15, 10.15, 10.03}, 4, true, 600);
+        for (std::size_t p = 0; p < pipes(); ++p)
+            for (std::size_t j = 0; j < steps(); ++j)
+                setInflow(p, j, 0.01 * static_cast<double>(p + 1) * (1 + 0.4 * static_cast<double>(j)));
+        setDefaultRestrictions();
+        work.CalculatingHydraulics = true;
+        if (sideBySide) work.sideBySide = latestFirst;
+        engine::CalculateHydraulics(work);
+        std::vector<Result> r{snapshot()};
+        model::runWarnings().clear();
+        model::ProjectSetupRecord.CurrentTime = 77;
+        engine::CalculateBackwater(work, false);
+        r.push_back(snapshot());
+        return r;
+    };
+    const std::vector<Result> serial = passes(false);
+    const std::vector<Result> sideBySide = passes(true);
+    ASSERT_EQ(serial[0].warnings.size(), 2u) << "each pipe of custom shape warns once";
+    EXPECT_NE(serial[0].warnings[0].find("pipe B"), std::string::npos) << "the hydraulic pass goes downstream";
+    ASSERT_EQ(serial[1].warnings.size(), 2u);
+    EXPECT_NE(serial[1].warnings[0].find("pipe D"), std::string::npos) << "the backwater pass goes upstream";
+    EXPECT_GT(serial[0].profiles, 0u) << "the pipes without fall";
+    EXPECT_EQ(serial[1].clock, 77);
+    for (std::size_t pass = 0; pass < 2; ++pass) {
+        const Result& a = serial[pass];
+        const Result& b = sideBySide[pass];
+        EXPECT_EQ(b.warnings, a.warnings) << pass;
+        EXPECT_EQ(b.segmentCount, a.segmentCount) << pass;
+        EXPECT_EQ(b.profiles, a.profiles) << pass;
+        EXPECT_EQ(b.clock, a.clock) << pass;
+        EXPECT_TRUE(b.water == a.water) << pass;
+        EXPECT_TRUE(b.gas == a.gas) << pass;
+        EXPECT_TRUE(b.flow == a.flow) << pass;
+        EXPECT_TRUE(b.outlet == a.outlet) << pass;
+        EXPECT_TRUE(b.segments == a.segments) << pass;
+    }
 }
 
 // ---- Progress --------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "NetworkModel.h"
+#include "support/ArrayBytes.h"
 #include "engine/hydraulics/BackwaterProfile.h"
 #include "engine/hydraulics/NetworkHydraulics.h"
 #include "engine/hydraulics/PipeHydraulics.h"
@@ -191,6 +192,53 @@ TEST_F(SteadyNetworkTest, APipeRestrictedAboveAFlowDivisionKeepsWhatItsInletStor
     EXPECT_EQ(water(D, 0).Qw, 0.02);
     expectRelative(water(E, 0).Qw, 0.6 * 0.02 + 2 * 0.001, 1e-12, "E");
     expectRelative(water(F, 0).Qw, 0.4 * 0.02, 1e-12, "F");
+}
+
+// Runs the items as late as their graph allows: always the highest item whose
+// items to wait for have run, on worker numbers 0 to 2.
+void latestFirst(std::size_t n, const std::vector<std::vector<std::uint32_t>>* waitsFor,
+                 const std::function<void(std::size_t, std::uint32_t)>& item) {
+    std::vector<char> done(n, 0);
+    for (std::size_t ran = 0; ran < n; ++ran)
+        for (std::size_t k = n; k-- > 0;) {
+            if (done[k]) continue;
+            bool ready = true;
+            if (waitsFor != nullptr)
+                for (const std::uint32_t before : (*waitsFor)[k]) ready = ready && done[before] != 0;
+            if (!ready) continue;
+            item(k, static_cast<std::uint32_t>(k % 3));
+            done[k] = 1;
+            break;
+        }
+}
+
+// The pass with its pipes side by side over the graph it gives (here each
+// pipe as late as the graph allows) leaves every array and the step clock as
+// the pass on one thread does, with a restriction above the flow division and
+// one on a branch below it.
+TEST_F(SteadyNetworkTest, PipesSideBySideLeaveWhatThePassOnOneThreadLeaves) {
+    const auto pass = [&](bool sideBySide) {
+        SetUp();
+        work = engine::HydraulicsWork{};
+        for (std::size_t j = 0; j < steps(); ++j) {
+            model::VarParCstart[D][j].Qrestriction = 0.02;
+            model::VarParCstart[E][j].Qrestriction = 0.011;
+        }
+        if (sideBySide) work.sideBySide = latestFirst;
+        engine::CalculateHydraulics(work);
+        std::vector<std::vector<unsigned char>> out{testing::bytesOf(model::WaterHydraulics),
+                                                    testing::bytesOf(model::GasHydraulics),
+                                                    testing::bytesOf(model::VarParCstart),
+                                                    testing::bytesOf(model::VarParEnd)};
+        return std::make_pair(out, model::ProjectSetupRecord.CurrentTime);
+    };
+    const auto serial = pass(false);
+    const auto sideBySide = pass(true);
+    EXPECT_TRUE(model::VarParCstart[D][0].ISrestricted);
+    EXPECT_EQ(sideBySide.second, serial.second);
+    const char* names[] = {"WaterHydraulics", "GasHydraulics", "VarParCstart", "VarParEnd"};
+    for (std::size_t a = 0; a < serial.first.size(); ++a)
+        EXPECT_TRUE(sideBySide.first[a] == serial.first[a]) << names[a];
 }
 
 TEST_F(NetworkModel, DefaultLimitsFollowTheSectionAndLoadedLimitsStay) {

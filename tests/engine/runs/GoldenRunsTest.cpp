@@ -154,7 +154,8 @@ TEST_P(GoldenRuns, MatchTheReviewedOutputs) {
 }
 
 // Every dump of the project's last run, byte for byte, the results without
-// the seconds each pipe took (they differ from run to run).
+// the seconds each pipe took (they differ from run to run), and what the run
+// printed (its phases and warnings, in their order).
 std::map<std::string, std::string> runTexts(ProjectRun& p, const std::vector<std::string>& options) {
     const std::vector<std::string> kinds{"water", "gas", "start", "end", "plot", "nodes", "results", "profile", "means"};
     const ToolRun tool = p.run(kinds, options);
@@ -168,6 +169,7 @@ std::map<std::string, std::string> runTexts(ProjectRun& p, const std::vector<std
         for (std::size_t c = 0; c < results.row(r).size(); ++c)
             if (c != time) kept += results.row(r)[c] + (c + 1 < results.row(r).size() ? "\t" : "\n");
     out["results"] = kept;
+    out["standard error"] = tool.err;
     return out;
 }
 
@@ -193,6 +195,34 @@ TEST_P(GoldenRuns, GiveTheSameBytesOnEveryThreadCount) {
     }
 }
 
+// The hydraulics computed afresh (the hydraulics, backwater and air flows of
+// the run on its threads) give the same bytes on any number of threads too:
+// every dump, the cache the run writes, and its warnings and phases in their
+// order.
+TEST_P(GoldenRuns, ComputeTheHydraulicsToTheSameBytesOnEveryThreadCount) {
+    if (updating()) GTEST_SKIP() << "the golden files are being written";
+    const std::string name = GetParam();
+    ProjectRun p;
+    buildCase(p, name);
+    const fs::path water = fs::path(p.folder()) / "p_hydraulics.wHy";
+    const fs::path gas = fs::path(p.folder()) / "p_hydraulics.gHy";
+    const auto fresh = [&](const char* threads) {
+        for (const auto& e : fs::directory_iterator(p.folder()))
+            if (e.path().filename().string().starts_with("p_hydraulics.")) fs::remove(e.path());
+        auto texts = runTexts(p, {"--threads", threads});
+        EXPECT_TRUE(fs::exists(water) && fs::exists(gas)) << "the run computed the hydraulics and wrote the cache";
+        texts["water cache"] = readText(water.string());
+        texts["gas cache"] = readText(gas.string());
+        return texts;
+    };
+    const auto serial = fresh("1");
+    for (const char* threads : {"8", "3", "8"}) {
+        const auto parallel = fresh(threads);
+        for (const auto& [kind, text] : serial)
+            EXPECT_TRUE(parallel.at(kind) == text) << name << " " << kind << " with " << threads << " threads";
+    }
+}
+
 // Nothing of a run reaches the next run of a series: with nothing drawn,
 // the third run of a series leaves the bytes of a run in a fresh process.
 TEST_P(GoldenRuns, ALaterRunOfASeriesEqualsARunOfItsOwn) {
@@ -203,7 +233,11 @@ TEST_P(GoldenRuns, ALaterRunOfASeriesEqualsARunOfItsOwn) {
     ASSERT_EQ(p.run().code, 0); // the cache, which every run compared reads
     const auto alone = runTexts(p, {});
     const auto third = runTexts(p, {"--runs", "3"});
-    for (const auto& [kind, text] : alone) EXPECT_TRUE(third.at(kind) == text) << name << " " << kind;
+    // A series prints more than a single run: only its dumps are compared.
+    for (const auto& [kind, text] : alone)
+        if (kind != "standard error") {
+            EXPECT_TRUE(third.at(kind) == text) << name << " " << kind;
+        }
 }
 
 // What a pipe of the process pass writes of other pipes and nodes (its drop

@@ -4,6 +4,7 @@
 // after which the next run is the same as an undisturbed one. The same for
 // the backward gas pass, on the sewer with air drawn upstream in many pipes.
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -119,6 +120,32 @@ TEST(ParallelPass, GivesTheSerialBytesOnAGeneratedSewerTenTimesInARow) {
         const RunTexts parallel = runTexts(p, "8");
         ASSERT_EQ(parallel.code, 0) << parallel.err;
         expectSameDumps(serial, parallel, "in round " + std::to_string(round));
+        EXPECT_EQ(parallel.err, serial.err) << "the warnings and phases, in their order";
+    }
+}
+
+// The hydraulics stage computed afresh on several threads (the backwater
+// passes over the steps, the air flows over the pipes) gives the serial
+// bytes too: every dump, the cache the run writes, and what the run printed.
+TEST(ParallelPass, ComputesTheHydraulicsOfAGeneratedSewerToTheSerialBytes) {
+    ProjectRun p;
+    buildSewer(p, 800);
+    const auto fresh = [&](const char* threads) {
+        for (const auto& e : std::filesystem::directory_iterator(p.folder()))
+            if (e.path().filename().string().starts_with("p_hydraulics.")) std::filesystem::remove(e.path());
+        RunTexts texts = runTexts(p, threads);
+        texts.dumps["water cache"] = readText(p.folder() + "/p_hydraulics.wHy");
+        texts.dumps["gas cache"] = readText(p.folder() + "/p_hydraulics.gHy");
+        return texts;
+    };
+    const RunTexts serial = fresh("1");
+    ASSERT_EQ(serial.code, 0) << serial.err;
+    EXPECT_NE(serial.err.find("Calculating backwater"), std::string::npos) << "the hydraulics were computed";
+    for (const char* threads : {"8", "3", "8"}) {
+        const RunTexts parallel = fresh(threads);
+        ASSERT_EQ(parallel.code, 0) << parallel.err;
+        for (const auto& [kind, text] : serial.dumps)
+            EXPECT_TRUE(parallel.dumps.at(kind) == text) << kind << " with " << threads << " threads";
         EXPECT_EQ(parallel.err, serial.err) << "the warnings and phases, in their order";
     }
 }
@@ -295,7 +322,8 @@ TEST(ParallelBackwardPass, GivesTheSerialBytesOnASewerWithAirDrawnUpstreamTenTim
     ProjectRun p;
     buildSewer(p, 800);
     drawAirUpstream(p, 800);
-    ASSERT_EQ(p.run().code, 0);
+    const ToolRun first = p.run();
+    ASSERT_EQ(first.code, 0) << first.err;
     const RunTexts serial = runTexts(p, "1");
     ASSERT_EQ(serial.code, 0) << serial.err;
     {
