@@ -226,15 +226,6 @@ std::string listed(const std::vector<std::string>& files) {
     return out;
 }
 
-std::string now() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
-
 } // namespace
 
 std::string journalPathFor(const std::string& projectFile) {
@@ -778,6 +769,15 @@ std::string Recovery::message(const std::string& projectFile) const {
     return text;
 }
 
+std::string localTimeText() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
 std::string projectLogPath(const std::string& projectFile) {
     const std::string name = base::fileNameOfPath(projectFile);
     const std::size_t dot = name.rfind('.');
@@ -805,7 +805,7 @@ bool recoverProject(const std::string& projectFile, base::MessageSink& sink) {
     // takes nothing from the project.
     const std::string logPath = projectLogPath(projectFile);
     try {
-        std::string line = now() + "\t";
+        std::string line = localTimeText() + "\t";
         // One event per line: the lines of the message are joined by "; ".
         for (const char c : text) line += c == '\n' ? std::string("; ") : std::string(1, c);
         std::string log = base::fileExists(logPath) ? base::readWholeFile(logPath) : std::string();

@@ -161,6 +161,10 @@ Recovery recoverCommit(const std::string& projectFile);
 // event.
 std::string projectLogPath(const std::string& projectFile);
 
+// The local time now as "YYYY-MM-DD hh:mm:ss", as the log and the lock file
+// date their lines.
+std::string localTimeText();
+
 // What opening a project does first: recoverCommit, then, when something was
 // found, one message through `sink` and the same text added to the project's
 // log. Returns false when the project must not be opened (a damaged journal).

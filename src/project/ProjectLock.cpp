@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Paths.h"
+#include "project/CommitJournal.h"
 #include "model/Globals.h"
 
 namespace corvane::project {
@@ -46,15 +47,6 @@ std::string keyFor(const std::string& projectFile) {
     std::filesystem::path p = std::filesystem::absolute(lockPathFor(projectFile), ec);
     if (ec) p = lockPathFor(projectFile);
     return p.lexically_normal().string();
-}
-
-std::string now() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
 }
 
 // What the lock file says of its holder (written by the holder once locked).
@@ -103,7 +95,8 @@ ProjectLockGuard::ProjectLockGuard(const std::string& projectFile) {
     // anew by another command) between the open and the flock is tried again.
     // A new lock file is made whole under a name of its own, locked, and then
     // linked to its name, so that a command refused finds its holder named.
-    const std::string text = t.holderName + " (process " + std::to_string(::getpid()) + ", since " + now() + ")\n";
+    const std::string text =
+        t.holderName + " (process " + std::to_string(::getpid()) + ", since " + localTimeText() + ")\n";
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         // Not inherited by the programs this process starts: a worker that
