@@ -99,7 +99,7 @@ void writeDump(const std::string& kind, std::ostream& out) {
 }
 
 constexpr const char* kRunUsage =
-    "run PROJECT.cvp [--runs N] [--seed S] [--first J] [--threads N] [--dump KIND FILE]... (KIND: water, gas, start, "
+    "run PROJECT.cvp [--runs N] [--seed S] [--first J] [--threads N] [--profile-keep BYTES] [--dump KIND FILE]... (KIND: water, gas, start, "
     "end, plot, nodes, "
     "profile, results, means)";
 
@@ -111,6 +111,8 @@ int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
     takeOption(args, "--first", first);
     const bool seeded = takeOption(args, "--seed", seed);
     const bool threaded = takeOption(args, "--threads", threads);
+    std::string keep;
+    const bool keepGiven = takeOption(args, "--profile-keep", keep);
     if (args.size() != 1) throw UsageError(std::string("usage: cvtool ") + kRunUsage);
     long long count = 0, seedValue = 0, threadCount = 0;
     if (!base::parseInteger(runs, count) || count < 0) throw UsageError("--runs takes a whole number of 0 or more");
@@ -123,6 +125,13 @@ int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
     run.parallel.threads = threaded ? base::threadsPerProcess(static_cast<std::uint32_t>(threadCount), 1)
                            : model::WorkerProcess ? 1
                                                   : base::threadsPerProcess(0, 1);
+    long long keepBytes = 0;
+    if (keepGiven && (!base::parseInteger(keep, keepBytes) || keepBytes < 0))
+        throw UsageError("--profile-keep takes a whole number of bytes, 0 for none");
+    if (keepGiven) {
+        run.parallel.keepProfiles = keepBytes > 0;
+        run.parallel.keptProfilesBudget = static_cast<std::uint64_t>(keepBytes);
+    }
     long long firstRun = 1;
     if (!base::parseInteger(first, firstRun) || firstRun < 1) throw UsageError("--first takes a whole number of 1 or more");
     TerminalBuilderUi ui;
@@ -201,7 +210,9 @@ int runProfile(const Args& argsIn) {
 const CommandRegistration kRun({"run", kRunUsage,
                                 "runs the project as \"Run once\" (or --runs N runs), printing the phase labels and "
                                 "the run's warnings on standard error; --threads caps the threads of the process pass (at most the "
-                                "cores); --dump writes a model array as TSV after the "
+                                "cores); --profile-keep: the bytes the hydraulics stage may keep its backwater profiles in for the air "
+                                "flows (0: none, every profile marched again; default a quarter of the free memory); "
+                                "--dump writes a model array as TSV after the "
                                 "run",
                                 runRun});
 const CommandRegistration kProfile({"profile", kProfileUsage,

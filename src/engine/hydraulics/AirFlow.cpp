@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "engine/hydraulics/IterationBounds.h"
+#include "engine/hydraulics/KeptProfiles.h"
 #include "engine/numerics/Numerics.h"
 #include "model/Globals.h"
 #include "model/ParameterDraws.h"
@@ -70,23 +72,39 @@ private:
     double m_saved;
 };
 
-// The air flow of one backwater pipe step from the profile just computed.
-void backwaterStepAirFlow(const HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step,
-                          const AirConstants& air) {
+// What the air flow of a backwater pipe step takes of its profile: the means
+// of the segments' air area, wall perimeter above the water and surface
+// width, and whether a segment has no air space.
+struct ProfileAirSpace {
+    double agMean = 0, periCMean = 0, brMean = 0;
+    bool noGasSpace = false;
+};
+
+ProfileAirSpace airSpaceOf(const HydraulicsWork& work) {
     auto& profile = work.BWsegments();
     const std::size_t n = std::min<std::size_t>(work.BWsegmentCount(), profile.size());
-    double agMean = 0, periCMean = 0, brMean = 0;
+    ProfileAirSpace space;
     const auto count = static_cast<double>(n);
     for (std::size_t i = 0; i < n; ++i) {
         const model::BWhydraulicType& seg = profile[i];
-        agMean += seg.Ag / count;
-        periCMean += seg.PeriC / count;
-        brMean += seg.Br / count;
+        space.agMean += seg.Ag / count;
+        space.periCMean += seg.PeriC / count;
+        space.brMean += seg.Br / count;
     }
+    space.noGasSpace = work.BWnoGasSpace;
+    return space;
+}
 
+// The air flow of one backwater pipe step from its profile's air space; the
+// residence time of the air from the segments' air areas (`segmentAg(i)` of
+// segment i of n), after `segmentVg(i, Vg)` was told each segment's velocity.
+template <class SegmentAg, class SegmentVg>
+void backwaterStepAirFlow(const ProfileAirSpace& space, std::size_t n, SegmentAg&& segmentAg,
+                          SegmentVg&& segmentVg, std::uint32_t pipe, std::uint32_t step, const AirConstants& air) {
+    const double agMean = space.agMean, periCMean = space.periCMean, brMean = space.brMean;
     model::GasHydraulicsType& gas = model::GasHydraulics.at(pipe, step);
     model::VarParEndType& end = model::VarParEnd.at(pipe, step);
-    if (!(periCMean > 0.0) || work.BWnoGasSpace) {
+    if (!(periCMean > 0.0) || space.noGasSpace) {
         // No wall above the water, or a segment without air space blocks the air.
         gas.Qg = 0;
         gas.vg = 0;
@@ -110,9 +128,9 @@ void backwaterStepAirFlow(const HydraulicsWork& work, std::uint32_t pipe, std::u
     const double dx = model::PipeFlowPar.at(pipe, step).dx;
     gas.ResidenceTimeG = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        model::BWhydraulicType& seg = profile[i];
-        seg.Vg = perArea(Qg, seg.Ag);
-        if (seg.Vg > 0.0) gas.ResidenceTimeG += dx / seg.Vg;
+        const double segVg = perArea(Qg, segmentAg(i));
+        segmentVg(i, segVg);
+        if (segVg > 0.0) gas.ResidenceTimeG += dx / segVg;
     }
 }
 
@@ -239,6 +257,16 @@ bool hasBackwaterAirFlow(std::uint32_t pipe) {
 void BackwaterPipeAirFlow(HydraulicsWork& work, const BackwaterProfileFunction& profile, std::uint32_t pipe) {
     const std::uint32_t nSteps = model::ProjectSetupRecord.nSteps;
     const AirConstants air{model::PipeLayout.at(pipe).k_wet, model::CDrag, airKinematicViscosity(model::T)};
+    // The profiles kept by the backwater pass are replayed where their inputs
+    // still hold; a profile marched here is not kept (the pipes of this pass
+    // run side by side).
+    struct KeepingOff {
+        HydraulicsWork& work;
+        KeptProfiles* kept;
+        ~KeepingOff() { work.keptProfiles = kept; }
+    } keepingOff{work, work.keptProfiles};
+    work.keptProfiles = nullptr;
+    const KeptProfiles* kept = keepingOff.kept;
     // The clock of the air-flow pass: 0 at every pipe, plus StepLength per step.
     double clock = 0.0;
     for (std::uint32_t s = 0; s < nSteps; ++s) {
@@ -248,8 +276,24 @@ void BackwaterPipeAirFlow(HydraulicsWork& work, const BackwaterProfileFunction& 
                 work.StepTime = clock;
             else
                 model::ProjectSetupRecord.CurrentTime = clock;
-            profile(work, pipe, s);
-            backwaterStepAirFlow(work, pipe, s, air);
+            const KeptProfile* profiled = kept != nullptr ? kept->find(pipe, s) : nullptr;
+            if (profiled != nullptr) {
+                KeptProfiles::replay(*profiled, work, pipe, s, clock);
+                ++work.profilesReplayed;
+                const std::span<const double> ag = kept->segmentAg(*profiled, s);
+                const ProfileAirSpace space{profiled->airAgMean, profiled->airPeriCMean, profiled->airBrMean,
+                                            profiled->noGasSpace};
+                backwaterStepAirFlow(
+                    space, ag.size(), [&](std::size_t i) { return ag[i]; }, [](std::size_t, double) {}, pipe, s,
+                    air);
+            } else {
+                profile(work, pipe, s);
+                auto& segments = work.BWsegments();
+                const std::size_t n = std::min<std::size_t>(work.BWsegmentCount(), segments.size());
+                backwaterStepAirFlow(
+                    airSpaceOf(work), n, [&](std::size_t i) { return segments[i].Ag; },
+                    [&](std::size_t i, double vg) { segments[i].Vg = vg; }, pipe, s, air);
+            }
         }
         clock += model::ProjectSetupRecord.TimeStepSec;
     }

@@ -332,6 +332,7 @@ void backwaterOverSteps(HydraulicsWork& work, const PassLists& lists, std::size_
         HydraulicsWork& w = worker.work;
         w.CalculatingHydraulics = work.CalculatingHydraulics;
         w.FindHydJumps = work.FindHydJumps;
+        w.keptProfiles = work.keptProfiles;
         w.passClock = true;
         w.ownSegments = &worker.segments;
         w.ownSegmentCount = &worker.segmentCount;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/hydraulics/IterationBounds.h"
+#include "engine/hydraulics/KeptProfiles.h"
 #include "engine/hydraulics/Sections.h"
 #include "engine/numerics/Numerics.h"
 #include "model/Globals.h"
@@ -682,8 +683,14 @@ double hydJumpFactor(double Fr) {
 }
 
 double BackwaterProfile(HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step) {
+    // A profile of the hydraulics stage is kept for the air flows, with the
+    // inputs it was marched from.
+    const bool keep = work.keptProfiles != nullptr && work.CalculatingHydraulics && !work.FindHydJumps;
+    const ProfileInputs inputs = keep ? profileInputsOf(pipe, step) : ProfileInputs{};
     Profile profile(work, pipe, step);
-    return profile.run();
+    const double level = profile.run();
+    if (keep) work.keptProfiles->keep(work, pipe, step, inputs);
+    return level;
 }
 
 double DownstreamBoundaryDepth(HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step) {

@@ -15,6 +15,8 @@
 
 namespace corvane::engine {
 
+class KeptProfiles;
+
 // Runs item(k, worker) for every k below n, side by side on up to as many
 // workers as it was made for (worker numbers below that count, one thread at
 // a time per number), and returns when all have run. With `waitsFor`, item k
@@ -78,9 +80,15 @@ struct HydraulicsWork {
     std::uint32_t* ownSegmentCount = nullptr;
     std::vector<model::BWhydraulicType>& BWsegments() const;
     std::uint32_t& BWsegmentCount() const;
+    // Where the profiles of the hydraulics stage are kept for the air-flow
+    // stage (KeptProfiles.h), null where they are not: set by the run driver
+    // for the backwater passes and the air flows, and handed by those passes
+    // to the works of their workers.
+    KeptProfiles* keptProfiles = nullptr;
     // Profiles computed with this work (the pass tells by it whether a pipe
-    // computed one).
+    // computed one), and kept profiles the air flows replayed instead.
     std::uint64_t profilesComputed = 0;
+    std::uint64_t profilesReplayed = 0;
     // The distance step of the last march step of the last profile with water,
     // m (the jump search measures the jump length against it).
     double lastDistanceStep = 0;

@@ -75,6 +75,7 @@ struct AirWorker {
     explicit AirWorker(const HydraulicsWork& run) {
         work.CalculatingHydraulics = run.CalculatingHydraulics;
         work.FindHydJumps = run.FindHydJumps;
+        work.keptProfiles = run.keptProfiles;
         work.passClock = true;
         work.ownSegments = &segments;
         work.ownSegmentCount = &segmentCount;
@@ -151,7 +152,10 @@ void ComputePipeAirFlows(HydraulicsWork& work, const BackwaterProfileFunction& p
         }
         return computed;
     });
-    for (const auto& worker : workers) work.profilesComputed += worker->work.profilesComputed;
+    for (const auto& worker : workers) {
+        work.profilesComputed += worker->work.profilesComputed;
+        work.profilesReplayed += worker->work.profilesReplayed;
+    }
     second->finish(secondFailed);
     if (lastPipe < nPipes) {
         work.BWsegments() = std::move(last.segments);

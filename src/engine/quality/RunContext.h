@@ -297,6 +297,12 @@ struct RunParallelism {
     // The most the saves of the pass's unsettled pipes held at once in the
     // last pass on several threads, bytes.
     std::uint64_t savedBytesPeak = 0;
+    // Whether the backwater pass of the hydraulics stage keeps its profiles
+    // for the air flows (KeptProfiles.h), and the bytes they may take; 0: a
+    // quarter of the free memory. Without, the air flows march every profile
+    // again (the same results, more time).
+    bool keepProfiles = true;
+    std::uint64_t keptProfilesBudget = 0;
 };
 
 struct RunContext {

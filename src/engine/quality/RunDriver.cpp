@@ -12,6 +12,7 @@
 #include "base/RecordFile.h"
 #include "base/Numbers.h"
 #include "base/Paths.h"
+#include "base/ThreadBudget.h"
 #include "engine/hydraulics/AirFlow.h"
 #include "engine/hydraulics/BackwaterPass.h"
 #include "engine/hydraulics/BackwaterProfile.h"
@@ -24,6 +25,7 @@
 #include "engine/quality/BackwardGasPass.h"
 #include "engine/quality/DropsAndJunctions.h"
 #include "engine/hydraulics/IterationBounds.h"
+#include "engine/hydraulics/KeptProfiles.h"
 #include "engine/quality/InletGas.h"
 #include "engine/quality/InletMixing.h"
 #include "engine/quality/OutletSeries.h"
@@ -346,6 +348,22 @@ void computeHydraulicsStage(RunContext& run, EngineHost& host) {
     if (single) host.setPhaseText("Calculating backwater");
     host.processPendingEvents();
     BuildRestrictionLists();
+    // The profiles of the backwater passes are kept for the air flows, and
+    // freed before the process pass allocates its arrays.
+    KeptProfiles kept;
+    struct KeepScope {
+        HydraulicsWork& work;
+        KeptProfiles& kept;
+        ~KeepScope() {
+            work.keptProfiles = nullptr;
+            kept.clear();
+        }
+    } keepScope{hyd, kept};
+    if (run.parallel.keepProfiles) {
+        const std::uint64_t budget = run.parallel.keptProfilesBudget > 0 ? run.parallel.keptProfilesBudget
+                                                                         : base::availableMemoryBytes() / 4;
+        if (kept.start(pipeCount(), stepCount(), static_cast<std::size_t>(budget))) hyd.keptProfiles = &kept;
+    }
     CalculateBackwater(hyd, false);
     for (std::uint32_t i = 0; i < pipeCount(); ++i)
         for (std::uint32_t j = 0; j < stepCount(); ++j)
@@ -355,7 +373,16 @@ void computeHydraulicsStage(RunContext& run, EngineHost& host) {
     host.setProgressPosition(0);
     if (single) host.setPhaseText("Calculating gas flows");
     host.processPendingEvents();
+    // The last pipe the air flows profile leaves its profile in the run's
+    // work: its profiles are marched, not replayed.
+    for (std::uint32_t p = pipeCount(); p-- > 0;)
+        if (hasBackwaterAirFlow(p)) {
+            kept.marchedPipe = p;
+            break;
+        }
     computeAirFlows(run);
+    hyd.keptProfiles = nullptr;
+    kept.clear();
     // A cache computed afresh goes under the project's own names beside the
     // project file remembered in "General.dat", never over a pair the user
     // saved and loaded (the record may name one that this run could not use).

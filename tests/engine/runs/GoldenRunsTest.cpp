@@ -198,7 +198,8 @@ TEST_P(GoldenRuns, GiveTheSameBytesOnEveryThreadCount) {
 // The hydraulics computed afresh (the hydraulics, backwater and air flows of
 // the run on its threads) give the same bytes on any number of threads too:
 // every dump, the cache the run writes, and its warnings and phases in their
-// order.
+// order. The reference marches every backwater profile of the air flows
+// again; the others replay the profiles the backwater pass kept.
 TEST_P(GoldenRuns, ComputeTheHydraulicsToTheSameBytesOnEveryThreadCount) {
     if (updating()) GTEST_SKIP() << "the golden files are being written";
     const std::string name = GetParam();
@@ -206,20 +207,22 @@ TEST_P(GoldenRuns, ComputeTheHydraulicsToTheSameBytesOnEveryThreadCount) {
     buildCase(p, name);
     const fs::path water = fs::path(p.folder()) / "p_hydraulics.wHy";
     const fs::path gas = fs::path(p.folder()) / "p_hydraulics.gHy";
-    const auto fresh = [&](const char* threads) {
+    const auto fresh = [&](const char* threads, const char* keep) {
         for (const auto& e : fs::directory_iterator(p.folder()))
             if (e.path().filename().string().starts_with("p_hydraulics.")) fs::remove(e.path());
-        auto texts = runTexts(p, {"--threads", threads});
+        std::vector<std::string> options{"--threads", threads};
+        if (keep != nullptr) options.insert(options.end(), {"--profile-keep", keep});
+        auto texts = runTexts(p, options);
         EXPECT_TRUE(fs::exists(water) && fs::exists(gas)) << "the run computed the hydraulics and wrote the cache";
         texts["water cache"] = readText(water.string());
         texts["gas cache"] = readText(gas.string());
         return texts;
     };
-    const auto serial = fresh("1");
-    for (const char* threads : {"8", "3", "8"}) {
-        const auto parallel = fresh(threads);
+    const auto serial = fresh("1", "0");
+    for (const char* threads : {"1", "8", "3", "8"}) {
+        const auto other = fresh(threads, nullptr);
         for (const auto& [kind, text] : serial)
-            EXPECT_TRUE(parallel.at(kind) == text) << name << " " << kind << " with " << threads << " threads";
+            EXPECT_TRUE(other.at(kind) == text) << name << " " << kind << " with " << threads << " threads";
     }
 }
 

@@ -16,6 +16,7 @@
 #include "PassWriteCheck.h"
 #include "RunSupport.h"
 #include "base/DateTime.h"
+#include "engine/hydraulics/KeptProfiles.h"
 #include "engine/quality/BackwardGasPass.h"
 #include "PassSnapshot.h"
 #include "engine/quality/RecordingEngineHost.h"
@@ -88,8 +89,10 @@ struct RunTexts {
     int code = 0;
 };
 
-RunTexts runTexts(ProjectRun& p, const char* threads) {
-    const ToolRun tool = p.run(kKinds, {"--threads", threads});
+RunTexts runTexts(ProjectRun& p, const char* threads, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> options{"--threads", threads};
+    options.insert(options.end(), more.begin(), more.end());
+    const ToolRun tool = p.run(kKinds, options);
     RunTexts out{{}, tool.err, tool.code};
     for (const std::string& kind : kKinds) out.dumps[kind] = readText(p.dumpFile(kind));
     const Table results = p.dump("results");
@@ -127,26 +130,74 @@ TEST(ParallelPass, GivesTheSerialBytesOnAGeneratedSewerTenTimesInARow) {
 // The hydraulics stage computed afresh on several threads (the backwater
 // passes over the steps, the air flows over the pipes) gives the serial
 // bytes too: every dump, the cache the run writes, and what the run printed.
+// The reference marches every backwater profile of the air flows again; the
+// other runs replay the profiles the backwater pass kept: all of them, or
+// those a budget of about half their segments held (the rest marched).
 TEST(ParallelPass, ComputesTheHydraulicsOfAGeneratedSewerToTheSerialBytes) {
+    constexpr int kPipes = 800;
     ProjectRun p;
-    buildSewer(p, 800);
-    const auto fresh = [&](const char* threads) {
+    buildSewer(p, kPipes);
+    const auto fresh = [&](const char* threads, const std::vector<std::string>& more) {
         for (const auto& e : std::filesystem::directory_iterator(p.folder()))
             if (e.path().filename().string().starts_with("p_hydraulics.")) std::filesystem::remove(e.path());
-        RunTexts texts = runTexts(p, threads);
+        RunTexts texts = runTexts(p, threads, more);
         texts.dumps["water cache"] = readText(p.folder() + "/p_hydraulics.wHy");
         texts.dumps["gas cache"] = readText(p.folder() + "/p_hydraulics.gHy");
         return texts;
     };
-    const RunTexts serial = fresh("1");
+    const RunTexts serial = fresh("1", {"--profile-keep", "0"});
     ASSERT_EQ(serial.code, 0) << serial.err;
     EXPECT_NE(serial.err.find("Calculating backwater"), std::string::npos) << "the hydraulics were computed";
-    for (const char* threads : {"8", "3", "8"}) {
-        const RunTexts parallel = fresh(threads);
-        ASSERT_EQ(parallel.code, 0) << parallel.err;
-        for (const auto& [kind, text] : serial.dumps)
-            EXPECT_TRUE(parallel.dumps.at(kind) == text) << kind << " with " << threads << " threads";
-        EXPECT_EQ(parallel.err, serial.err) << "the warnings and phases, in their order";
+    // The slots of every pipe step, and 8 bytes for 20 of the some 40 segments
+    // of a pipe step.
+    const std::string half = std::to_string(kPipes * kSteps * (sizeof(engine::KeptProfile) + 20 * sizeof(double)));
+    const std::pair<const char*, std::vector<std::string>> runs[] = {
+        {"1", {}}, {"8", {}}, {"3", {}}, {"8", {}}, {"1", {"--profile-keep", half}}, {"8", {"--profile-keep", half}}};
+    for (const auto& [threads, more] : runs) {
+        const RunTexts other = fresh(threads, more);
+        ASSERT_EQ(other.code, 0) << other.err;
+        const std::string what = std::string(threads) + " threads" + (more.empty() ? "" : ", a budget of " + half);
+        for (const auto& [kind, text] : serial.dumps) EXPECT_TRUE(other.dumps.at(kind) == text) << kind << " with " << what;
+        EXPECT_EQ(other.err, serial.err) << "the warnings and phases, in their order, with " << what;
+    }
+}
+
+// The air flows replay the profiles the backwater pass kept instead of
+// marching them again: on one thread and on several, each replay is one
+// profile fewer marched, and a budget for part of them replays part.
+TEST(ParallelPass, TheAirFlowsReplayTheProfilesTheBackwaterPassKept) {
+    ProjectRun p;
+    buildSewer(p, 200);
+    struct Counts {
+        std::uint64_t marched = 0, replayed = 0;
+    };
+    const auto fresh = [&](std::uint32_t threads, bool keep, std::uint64_t budget) {
+        for (const auto& e : std::filesystem::directory_iterator(p.folder()))
+            if (e.path().filename().string().starts_with("p_hydraulics.")) std::filesystem::remove(e.path());
+        RecordingBuilderUi ui;
+        EXPECT_EQ(project::openProjectFile(p.project(), ui), project::CommandResult::Done);
+        model::RunCount = 1;
+        engine::RecordingEngineHost host;
+        host.RunStartTime = base::now();
+        engine::RunContext context;
+        context.parallel.threads = threads;
+        context.parallel.keepProfiles = keep;
+        context.parallel.keptProfilesBudget = budget;
+        EXPECT_TRUE(engine::RunIt(context, host, engine::RunCommandOptions{}));
+        return Counts{context.hydraulics.profilesComputed, context.hydraulics.profilesReplayed};
+    };
+    for (const std::uint32_t threads : {1u, 3u}) {
+        const Counts none = fresh(threads, false, 0);
+        EXPECT_EQ(none.replayed, 0u);
+        const Counts all = fresh(threads, true, 0);
+        // Nearly every pipe step of the sewer has backwater; the last pipe's
+        // steps are marched (its profile stays in the run's work).
+        EXPECT_GT(all.replayed, 200u * kSteps / 2) << threads << " threads";
+        EXPECT_EQ(all.marched + all.replayed, none.marched) << threads << " threads";
+        const Counts part = fresh(threads, true, 200u * kSteps * (sizeof(engine::KeptProfile) + 10 * sizeof(double)));
+        EXPECT_GT(part.replayed, 0u) << threads << " threads";
+        EXPECT_LT(part.replayed, all.replayed) << threads << " threads";
+        EXPECT_EQ(part.marched + part.replayed, none.marched) << threads << " threads";
     }
 }
 
