@@ -16,7 +16,8 @@
 // arrays. bench/README.md has the figures.
 //
 // CORVANE_BENCH_KEEP=DIR keeps the generated projects in DIR (one folder per
-// step count) for profiling `cvtool run` on them.
+// step count) for profiling `cvtool run` on them; CORVANE_BENCH_PIPES=N
+// generates N pipes instead of 10,000.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +57,13 @@ using benchsupport::stepHeader;
 
 constexpr int kPipes = 10000;
 
+// The pipes of the generated network: kPipes, or CORVANE_BENCH_PIPES.
+int pipeCount() {
+    const char* given = std::getenv("CORVANE_BENCH_PIPES");
+    const int pipes = given != nullptr ? std::atoi(given) : 0;
+    return pipes > 0 ? pipes : kPipes;
+}
+
 
 // A septic-prone wastewater at every node: total COD split into its
 // components, sulfate as a load, the pH.
@@ -89,7 +97,7 @@ bool buildProject(const std::filesystem::path& folder, int steps) {
     base::setDecimalSeparator('.');
     QuietBuilderUi ui;
     ui.chosenFile = (folder / "links.txt").string();
-    base::writeFileAtomic(ui.chosenFile, generatedSewerLinkFile(kPipes));
+    base::writeFileAtomic(ui.chosenFile, generatedSewerLinkFile(pipeCount()));
     if (project::createProjectFile((folder / "bench.cvp").string(), ui) != project::CommandResult::Done) return false;
     if (project::ConvertLinkFile(ui, false) != project::ConversionResult::Converted) return false;
     ui.chosenFile = (folder / "flows.txt").string();

@@ -211,7 +211,8 @@ const CommandRegistration kRun({"run", kRunUsage,
                                 "runs the project as \"Run once\" (or --runs N runs), printing the phase labels and "
                                 "the run's warnings on standard error; --threads caps the threads of the process pass (at most the "
                                 "cores); --profile-keep: the bytes the hydraulics stage may keep its backwater profiles in for the air "
-                                "flows (0: none, every profile marched again; default a quarter of the free memory); "
+                                "flows (0: none, every profile marched again; default the bytes of a copy of the source water of every "
+                                "pipe step, at most a quarter of the free memory); "
                                 "--dump writes a model array as TSV after the "
                                 "run",
                                 runRun});

@@ -280,7 +280,7 @@ void BackwaterPipeAirFlow(HydraulicsWork& work, const BackwaterProfileFunction& 
             if (profiled != nullptr) {
                 KeptProfiles::replay(*profiled, work, pipe, s, clock);
                 ++work.profilesReplayed;
-                const std::span<const double> ag = kept->segmentAg(*profiled, s);
+                const std::span<const double> ag = kept->segmentAg(*profiled);
                 const ProfileAirSpace space{profiled->airAgMean, profiled->airPeriCMean, profiled->airBrMean,
                                             profiled->noGasSpace};
                 backwaterStepAirFlow(

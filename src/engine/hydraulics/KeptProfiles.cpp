@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "engine/hydraulics/BackwaterProfile.h"
 #include "engine/hydraulics/HydraulicsWork.h"
@@ -43,11 +42,12 @@ bool KeptProfiles::start(std::size_t pipes, std::size_t steps, std::size_t budge
     if (pipes == 0 || steps == 0 || slots / steps != pipes || slots > budgetBytes / sizeof(KeptProfile)) return false;
     try {
         m_slots.resize(slots);
-        m_segments.resize(steps);
-        // Each step's segments in one block of the size its profiles take
-        // (as many as the budget allows), so that the block is taken and
-        // given back whole.
-        std::size_t room = budgetBytes - slots * sizeof(KeptProfile);
+        // Each step a range of the size its profiles take, as far as the
+        // budget goes.
+        std::size_t room = (budgetBytes - slots * sizeof(KeptProfile)) / sizeof(double);
+        m_stepEnd.assign(steps, 0);
+        m_stepUsed.assign(steps, 0);
+        std::size_t total = 0;
         for (std::size_t s = 0; s < steps; ++s) {
             std::size_t count = 0;
             for (std::size_t p = 0; p < pipes && p < model::PipeLayout.size(); ++p) {
@@ -56,27 +56,28 @@ bool KeptProfiles::start(std::size_t pipes, std::size_t steps, std::size_t budge
                 if (!(dx > 0) || !std::isfinite(dx)) dx = length > 0 ? length / 4 : 0.0;
                 count += backwaterSegmentCount(length, dx);
             }
-            count = std::min(count, room / sizeof(double));
-            m_segments[s].reserve(count);
-            room -= count * sizeof(double);
+            count = std::min(count, room);
+            room -= count;
+            m_stepUsed[s] = total;
+            total += count;
+            m_stepEnd[s] = total;
         }
+        m_segments.reset(new double[std::max<std::size_t>(total, 1)]);
     } catch (const std::exception&) { // memory, or a segment count beyond 32 bits
         clear();
         return false;
     }
     m_pipes = pipes;
     m_steps = steps;
-    m_budget = budgetBytes;
-    m_used = slots * sizeof(KeptProfile);
     return true;
 }
 
 void KeptProfiles::clear() {
     std::vector<KeptProfile>().swap(m_slots);
-    std::vector<std::vector<double>>().swap(m_segments);
+    m_segments.reset();
+    std::vector<std::size_t>().swap(m_stepEnd);
+    std::vector<std::size_t>().swap(m_stepUsed);
     m_pipes = m_steps = 0;
-    m_budget = 0;
-    m_used = 0;
     marchedPipe = UINT32_MAX;
 }
 
@@ -84,6 +85,7 @@ void KeptProfiles::keep(const HydraulicsWork& work, std::uint32_t pipe, std::uin
                         const ProfileInputs& inputs) {
     if (pipe >= m_pipes || step >= m_steps) return;
     KeptProfile& k = m_slots[step * m_pipes + pipe];
+    const bool before = k.kept;
     k.kept = false;
     // A step without water is never asked for (and its profile writes the
     // air's residence time, which a replay does not).
@@ -91,22 +93,18 @@ void KeptProfiles::keep(const HydraulicsWork& work, std::uint32_t pipe, std::uin
     const auto& segments = work.BWsegments();
     const std::size_t n = std::min<std::size_t>(work.BWsegmentCount(), segments.size());
     if (n == 0) return;
-    std::vector<double>& pool = m_segments[step];
-    // The segments of an earlier profile of this pipe step are not reused
-    // (a pipe step is profiled again only by a later pass).
-    const std::size_t bytes = n * sizeof(double);
-    if (m_used.fetch_add(bytes) + bytes > m_budget) {
-        m_used.fetch_sub(bytes);
+    // A pipe step profiled again (an outlet, a later pass) takes the place
+    // of its earlier profile where that is large enough.
+    std::size_t first = 0;
+    if (before && n <= k.segmentCount) {
+        first = k.firstSegment;
+    } else if (m_stepUsed[step] + n <= m_stepEnd[step]) {
+        first = m_stepUsed[step];
+        m_stepUsed[step] += n;
+    } else {
         return;
     }
-    const std::size_t first = pool.size();
-    try {
-        for (std::size_t i = 0; i < n; ++i) pool.push_back(segments[i].Ag);
-    } catch (const std::bad_alloc&) {
-        pool.resize(first);
-        m_used.fetch_sub(bytes);
-        return;
-    }
+    for (std::size_t i = 0; i < n; ++i) m_segments[first + i] = segments[i].Ag;
 
     const model::WaterHydraulicsType& w = model::WaterHydraulics.at(pipe, step);
     const model::GasHydraulicsType& g = model::GasHydraulics.at(pipe, step);
@@ -149,8 +147,8 @@ const KeptProfile* KeptProfiles::find(std::uint32_t pipe, std::uint32_t step) co
     return &k;
 }
 
-std::span<const double> KeptProfiles::segmentAg(const KeptProfile& kept, std::uint32_t step) const {
-    return std::span<const double>(m_segments[step]).subspan(kept.firstSegment, kept.segmentCount);
+std::span<const double> KeptProfiles::segmentAg(const KeptProfile& kept) const {
+    return std::span<const double>(m_segments.get() + kept.firstSegment, kept.segmentCount);
 }
 
 std::size_t KeptProfiles::keptCount() const {

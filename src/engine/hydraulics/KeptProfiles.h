@@ -19,13 +19,13 @@
 // again: the march gave them already, and the run's list holds each line
 // once.
 //
-// What is kept costs about 200 bytes a pipe step and 8 bytes a segment; the
+// What is kept costs about 240 bytes a pipe step and 8 bytes a segment; the
 // keeping stops at a budget (a pipe step beyond it is marched again), and the
 // whole is freed when the air flows are done, before the process pass
 // allocates its arrays.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -69,7 +69,7 @@ struct KeptProfile {
     // every segment, from the upstream end.
     double airAgMean = 0, airPeriCMean = 0, airBrMean = 0;
     std::uint32_t segmentCount = 0;
-    std::size_t firstSegment = 0; // in the pool of the step
+    std::size_t firstSegment = 0; // in the block of segments
     bool kept = false;
 };
 
@@ -91,7 +91,7 @@ public:
     // inputs; null otherwise.
     const KeptProfile* find(std::uint32_t pipe, std::uint32_t step) const;
     // The air areas of its segments.
-    std::span<const double> segmentAg(const KeptProfile& kept, std::uint32_t step) const;
+    std::span<const double> segmentAg(const KeptProfile& kept) const;
 
     // Writes what the kept profile wrote into the records of (pipe, step),
     // with the outlet times of the step starting at `stepTime`, and leaves in
@@ -108,10 +108,12 @@ public:
 
 private:
     std::size_t m_pipes = 0, m_steps = 0;
-    std::size_t m_budget = 0;
-    std::atomic<std::size_t> m_used{0};
-    std::vector<KeptProfile> m_slots;            // [step][pipe]
-    std::vector<std::vector<double>> m_segments; // per step
+    std::vector<KeptProfile> m_slots; // [step][pipe]
+    // The air areas of the segments, in one block (taken and given back
+    // whole, untouched where unused): each step has a range of its own,
+    // filled by the one thread that profiles the step.
+    std::unique_ptr<double[]> m_segments;
+    std::vector<std::size_t> m_stepEnd, m_stepUsed;
 };
 
 } // namespace corvane::engine

@@ -298,7 +298,8 @@ struct RunParallelism {
     // last pass on several threads, bytes.
     std::uint64_t savedBytesPeak = 0;
     // Whether the backwater pass of the hydraulics stage keeps its profiles
-    // for the air flows (KeptProfiles.h), and the bytes they may take; 0: a
+    // for the air flows (KeptProfiles.h), and the bytes they may take; 0: the
+    // bytes of a copy of the source water of every pipe step, at most a
     // quarter of the free memory. Without, the air flows march every profile
     // again (the same results, more time).
     bool keepProfiles = true;

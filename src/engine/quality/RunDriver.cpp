@@ -360,8 +360,14 @@ void computeHydraulicsStage(RunContext& run, EngineHost& host) {
         }
     } keepScope{hyd, kept};
     if (run.parallel.keepProfiles) {
-        const std::uint64_t budget = run.parallel.keptProfilesBudget > 0 ? run.parallel.keptProfilesBudget
-                                                                         : base::availableMemoryBytes() / 4;
+        // By default they take no more than a copy of the run's source water
+        // for every pipe step would (which the process pass no longer holds
+        // whole), and at most a quarter of the free memory.
+        const std::uint64_t sourceCopy = static_cast<std::uint64_t>(pipeCount()) * (stepCount() + 1ull) *
+                                         sizeof(model::VarParCstartType);
+        const std::uint64_t budget = run.parallel.keptProfilesBudget > 0
+                                         ? run.parallel.keptProfilesBudget
+                                         : std::min(sourceCopy, base::availableMemoryBytes() / 4);
         if (kept.start(pipeCount(), stepCount(), static_cast<std::size_t>(budget))) hyd.keptProfiles = &kept;
     }
     CalculateBackwater(hyd, false);
