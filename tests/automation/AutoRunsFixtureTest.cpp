@@ -12,6 +12,7 @@
 #include "automation/AutoDose.h"
 #include "engine/quality/RecordingEngineHost.h"
 #include "engine/quality/RunCommands.h"
+#include "engine/quality/RunPreparation.h"
 #include "model/Globals.h"
 #include "model/ParameterDraws.h"
 #include "model/ParameterTable.h"
@@ -121,6 +122,19 @@ std::string bytesOf(const Array& a) {
     return out;
 }
 
+// The bytes of the run's source water of every pipe in every step, as the
+// passes read it.
+std::string sourceWaterBytes(engine::RunContext& run) {
+    std::string out;
+    for (std::size_t i = 0; i < model::VarParCstart.size(); ++i)
+        for (std::size_t j = 0; j < model::VarParCstart.columns(); ++j) {
+            const auto& e = engine::runSourceEntry(run.sourceWater, static_cast<std::uint32_t>(i),
+                                                   static_cast<std::uint32_t>(j));
+            out.append(reinterpret_cast<const char*>(&e), sizeof e);
+        }
+    return out;
+}
+
 TEST_F(FixtureRuns, EveryCalibrationTrialStartsFromTheConvertedInflows) {
     // A COD factor of 1.5 on the given inflows.
     model::ParSetRecord.Entries[205].Mean = 1.5;
@@ -141,7 +155,7 @@ TEST_F(FixtureRuns, EveryCalibrationTrialStartsFromTheConvertedInflows) {
         inflows.push_back(bytesOf(model::VarParCstart));
         trial.calculate();
         ASSERT_FALSE(model::RunAborted);
-        water.push_back(bytesOf(model::runSource));
+        water.push_back(sourceWaterBytes(run));
     }
     EXPECT_TRUE(inflows[2] == inflows[0]) << "the third trial starts from other inflows";
     EXPECT_TRUE(water[2] == water[0]) << "the third trial runs on other water";
