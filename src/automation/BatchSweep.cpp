@@ -7,6 +7,7 @@
 #include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/Paths.h"
+#include "engine/quality/RunPreparation.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "automation/SeriesWorkers.h"
@@ -60,13 +61,19 @@ BatchReference batchReference() {
     // The run's source water holds the drawn composition times the run's
     // CODFactor: divided by it, the load is that of ModifyCOD 1, whatever the
     // last run's factor was. Before any run the converted composition serves.
-    const bool runSourceReady = model::runSource.columns() > 0 && defined(model::CODFactor);
+    // A run that drew nothing keeps no array: its entries are computed here.
+    const bool storedWhole = model::runSource.columns() > 0;
+    const bool runSourceReady = (storedWhole || model::runSourceBasis.byPipe) && defined(model::CODFactor);
+    engine::SourceWaterWork work;
     if (model::VarParCstart.columns() > 0)
         for (std::size_t p = 0; p < setup.nPipes && p < model::VarParCstart.size(); ++p) {
             const auto& given = model::VarParCstart[p][0];
-            const double cod = runSourceReady && p < model::runSource.size()
-                                   ? organicCOD(model::runSource[p][0]) / model::CODFactor
-                                   : organicCOD(given);
+            const bool fromRun = runSourceReady && (!storedWhole || p < model::runSource.size());
+            const double cod =
+                fromRun ? organicCOD(engine::runSourceEntry(work, static_cast<std::uint32_t>(p), 0,
+                                                            engine::SourceRead::OneEntry)) /
+                              model::CODFactor
+                        : organicCOD(given);
             ref.L0 += given.Qw * cod;
         }
     ref.PE = ref.L0 * 86400 / kCODPerPE;

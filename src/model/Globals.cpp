@@ -27,6 +27,7 @@ PipeStepArray<GasHydraulicsType>& GasHydraulics = g_model.GasHydraulics;
 PipeStepArray<VarParCstartType>& VarParCstart = g_model.VarParCstart;
 PipeStepArray<double>& runInflow = g_model.runInflow;
 PipeStepArray<VarParCstartType>& runSource = g_model.runSource;
+RunSourceBasis& runSourceBasis = g_model.runSourceBasis;
 PipeStepArray<VarParEndType>& VarParEnd = g_model.VarParEnd;
 PipeStepArray<VarParCstartPlotType>& VarParCstartPlot = g_model.VarParCstartPlot;
 std::vector<std::vector<GasWaterVar>>& GasWater = g_model.GasWater;

@@ -16,6 +16,7 @@
 // is declared here, in ModelData, or it is not model data.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,6 +53,21 @@ inline constexpr const char* kStructureEditedMessage =
     "The network in memory has been modified. Export the modified network and build a project from it, "
     "or reopen the project to drop the edits";
 
+// The values of a run whose composition takes no random numbers from which
+// its source water is computed pipe by pipe (runSource, below): what the run preparation read,
+// kept so that an entry computed later, by the passes or after the run, is
+// the one the preparation would have stored.
+struct RunSourceBasis {
+    bool byPipe = false;           // the last preparation left runSource empty
+    std::uint64_t preparation = 0; // counts the preparations that set it
+    std::size_t drawnSteps = 0;    // the steps 0 .. drawnSteps - 1 of a pipe are drawn; later ones copied
+    double CODFactor = 0, pHFactor = 0;
+    double Kw = 0;     // ion product of water, (mol/L)^2
+    double pKaH2S = 0; // first acidity constant of hydrogen sulfide at the run's temperature
+    std::array<double, 42> means{}; // the Mean of the default-composition entries 163 to 204
+    std::array<std::array<double, 8>, 3> DissociationConsts{};
+};
+
 struct ModelData {
     // ---- The three single records --------------------------------------------------
     ProjectSetupRecordT ProjectSetupRecord{};     // the project file (".cvp")
@@ -84,7 +100,15 @@ struct ModelData {
     // (PrepareSourceWater). The run reads its source water here; VarParCstart
     // keeps the converted composition, so that ".flw", whoever writes it,
     // holds what the conversions gave and each run draws and scales afresh.
+    //
+    // A run whose composition takes no random numbers (RunNumber 0, or the
+    // default-composition entries all "Fixed") leaves runSource empty: each of
+    // its entries is then a function of VarParCstart, the pipe's flags in
+    // PipeVar and the values of the run kept in runSourceBasis, and the run
+    // computes a pipe's entries when it reaches the pipe
+    // (engine::runSourceEntry reads either).
     PipeStepArray<VarParCstartType> runSource;       // [P][T+1]
+    RunSourceBasis runSourceBasis;
     PipeStepArray<VarParEndType> VarParEnd;          // [P][T+1]
     PipeStepArray<VarParCstartPlotType> VarParCstartPlot; // [P][T+1]
     std::vector<std::vector<GasWaterVar>> GasWater;  // [P][cells of the pipe]: rows of their own sizes
@@ -215,6 +239,7 @@ extern PipeStepArray<GasHydraulicsType>& GasHydraulics;
 extern PipeStepArray<VarParCstartType>& VarParCstart;
 extern PipeStepArray<double>& runInflow;
 extern PipeStepArray<VarParCstartType>& runSource;
+extern RunSourceBasis& runSourceBasis;
 extern PipeStepArray<VarParEndType>& VarParEnd;
 extern PipeStepArray<VarParCstartPlotType>& VarParCstartPlot;
 extern std::vector<std::vector<GasWaterVar>>& GasWater;

@@ -142,6 +142,12 @@ double DrawParameterValue(ParameterEntry entry) {
     return entry.Mean; // "Fixed" and any other text
 }
 
+bool drawsFromGenerator(const ParameterEntry& entry) {
+    if (RunNumber == 0) return false;
+    const std::string_view dist = entry.Distribution.view();
+    return dist == "Normal" || dist == "LogNormal" || dist == "Linear";
+}
+
 // ---- Application ------------------------------------------------------------------
 
 namespace {

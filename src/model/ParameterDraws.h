@@ -50,6 +50,11 @@ double DrawLinear(double mean, double sd, double min, double max);
 // that comes out non-finite falls back to Mean, clamped to the bounds.
 double DrawParameterValue(ParameterEntry entry);
 
+// Whether DrawParameterValue(entry) takes numbers from the generator now:
+// RunNumber above 0 and the distribution "Normal", "LogNormal" or "Linear".
+// Otherwise its value is the entry's Mean.
+bool drawsFromGenerator(const ParameterEntry& entry);
+
 // Fills every working variable from the global ParSetRecord, in the fixed order
 // that decides which random number each entry receives.
 void ApplyParameterSet();

@@ -10,8 +10,10 @@
 #include "base/RecordFile.h"
 #include "automation/AutoCal.h"
 #include "automation/AutoDose.h"
+#include "automation/BatchSweep.h"
 #include "engine/quality/RecordingEngineHost.h"
 #include "engine/quality/RunCommands.h"
+#include "engine/quality/RunPreparation.h"
 #include "model/Globals.h"
 #include "model/ParameterDraws.h"
 #include "model/ParameterTable.h"
@@ -121,6 +123,19 @@ std::string bytesOf(const Array& a) {
     return out;
 }
 
+// The bytes of the run's source water of every pipe in every step, as the
+// passes read it.
+std::string sourceWaterBytes(engine::RunContext& run) {
+    std::string out;
+    for (std::size_t i = 0; i < model::VarParCstart.size(); ++i)
+        for (std::size_t j = 0; j < model::VarParCstart.columns(); ++j) {
+            const auto& e = engine::runSourceEntry(run.sourceWater, static_cast<std::uint32_t>(i),
+                                                   static_cast<std::uint32_t>(j));
+            out.append(reinterpret_cast<const char*>(&e), sizeof e);
+        }
+    return out;
+}
+
 TEST_F(FixtureRuns, EveryCalibrationTrialStartsFromTheConvertedInflows) {
     // A COD factor of 1.5 on the given inflows.
     model::ParSetRecord.Entries[205].Mean = 1.5;
@@ -141,11 +156,46 @@ TEST_F(FixtureRuns, EveryCalibrationTrialStartsFromTheConvertedInflows) {
         inflows.push_back(bytesOf(model::VarParCstart));
         trial.calculate();
         ASSERT_FALSE(model::RunAborted);
-        water.push_back(bytesOf(model::runSource));
+        water.push_back(sourceWaterBytes(run));
     }
     EXPECT_TRUE(inflows[2] == inflows[0]) << "the third trial starts from other inflows";
     EXPECT_TRUE(water[2] == water[0]) << "the third trial runs on other water";
     EXPECT_FALSE(water[0].empty());
+}
+
+// The batch sweep's reference load reads the last run's source water: the
+// same numbers whether the run stored it (a distribution that draws makes it
+// do so; a normal one without spread draws the Mean) or computed it pipe by
+// pipe in the workers of a pass on three threads.
+TEST_F(FixtureRuns, TheBatchReferenceReadsTheSameSourceWaterStoredOrComputedByPipe) {
+    model::ParSetRecord.Entries[205].Mean = 1.3; // ModifyCOD
+    const auto runOnce = [&](const char* nitrite, std::uint32_t threads) {
+        model::ParSetRecord.Entries[170].Distribution = nitrite;
+        model::ParSetRecord.Entries[170].StDev = 0;
+        model::RunCount = 1;
+        run.parallel.threads = threads;
+        engine::RunCommandOptions options;
+        options.seed = 2;
+        EXPECT_TRUE(engine::RunIt(run, host, options));
+        EXPECT_FALSE(model::RunAborted);
+    };
+    // The first run computes the hydraulics (and the restriction fields of the
+    // inflow records); the two compared read them back from the cache.
+    runOnce("Fixed", 1);
+    runOnce("Normal", 1);
+    ASSERT_GT(model::runSource.columns(), 0u);
+    const automation::BatchReference stored = automation::batchReference();
+    const std::string storedWater = sourceWaterBytes(run);
+    const std::string storedOutlets = bytesOf(model::VarParEnd);
+
+    runOnce("Fixed", 3);
+    EXPECT_EQ(model::runSource.columns(), 0u);
+    const automation::BatchReference byPipe = automation::batchReference();
+    EXPECT_GT(stored.L0, 0);
+    EXPECT_EQ(byPipe.L0, stored.L0);
+    EXPECT_EQ(byPipe.PE, stored.PE);
+    EXPECT_TRUE(sourceWaterBytes(run) == storedWater);
+    EXPECT_TRUE(bytesOf(model::VarParEnd) == storedOutlets);
 }
 
 TEST_F(FixtureRuns, CalibrationFindsTheValueATargetWasMadeWith) {

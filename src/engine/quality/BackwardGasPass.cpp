@@ -15,6 +15,7 @@
 #include "engine/quality/ProcessStep.h"
 #include "engine/quality/ProfileStorage.h"
 #include "engine/quality/ProtectedRates.h"
+#include "engine/quality/RunPreparation.h"
 #include "engine/quality/SegmentHydraulics.h"
 #include "engine/quality/SolvePH.h"
 #include "engine/quality/StateFields.h"
@@ -80,7 +81,7 @@ void loadInletState(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
     StateVector& s = run.state;
     const model::VarParCstartPlotType& inlet = model::VarParCstartPlot[pipe][step];
     for (const fields::InletField& f : fields::kInletFields) s.*f.state = inlet.*f.inlet;
-    const model::VarParCstartType& given = model::runSource[pipe][step];
+    const model::VarParCstartType& given = runSourceEntry(run.sourceWater, pipe, step);
     for (const fields::Gas& g : fields::kGases) s.*g.state = given.*g.inflowPpm * 1e-6;
     s.SurfaceCorrosion = 0;
 }

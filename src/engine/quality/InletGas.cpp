@@ -7,6 +7,7 @@
 #include "engine/numerics/Numerics.h"
 #include "engine/quality/Dosing.h"
 #include "engine/quality/OutletSeries.h"
+#include "engine/quality/RunPreparation.h"
 #include "engine/quality/StateFields.h"
 #include "model/Globals.h"
 
@@ -37,9 +38,12 @@ Gases nodeGases(const model::NodeVariedType& node) {
     return g;
 }
 
-// The gases of an inflow record (ppm) as fractions.
-Gases inflowGases(std::uint32_t pipe, std::uint32_t step) {
-    const model::VarParCstartType& e = model::runSource[pipe][step];
+// The gases of the run's source water (ppm) of pipe `pipe` as fractions. The
+// row of the pipe being computed serves when it holds the pipe; any other
+// pipe's entry (a drop target's, the pipe a node draws its air from) is
+// computed alone, leaving that row in place.
+Gases inflowGases(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
+    const model::VarParCstartType& e = runSourceEntry(run.sourceWater, pipe, step, SourceRead::OneEntry);
     Gases g{};
     for (std::size_t k = 0; k < kGasCount; ++k) g[k] = e.*kGases[k].inflowPpm * kPpm;
     return g;
@@ -147,7 +151,7 @@ void InletGasComposition(RunContext& run, std::uint32_t pipe, std::uint32_t step
     model::NodeVariedType* node = hasNode ? &nodeAt(layout.UpNodeIDno, step) : nullptr;
     Gases mixed = node != nullptr ? nodeGases(*node) : atmosphere;
     const double intake = node != nullptr ? node->QgIntake : 0.0;
-    if (intake > 0) addScaled(sum, inflowGases(pipe, step), intake - taken);
+    if (intake > 0) addScaled(sum, inflowGases(run, pipe, step), intake - taken);
 
     if (qOwn <= 0) mixed = atmosphere;
     if (node != nullptr) {
@@ -230,7 +234,7 @@ void collectNodeGases(RunContext& run, std::uint32_t pipe, std::uint32_t step, s
     const double intake = node.QgIntake;
     if (intake > 0) {
         const Gases drawnIn =
-            reference >= 0 ? inflowGases(static_cast<std::uint32_t>(reference), step) : atmosphericAir();
+            reference >= 0 ? inflowGases(run, static_cast<std::uint32_t>(reference), step) : atmosphericAir();
         addScaled(sum, drawnIn, intake);
         flow += intake;
     }

@@ -5,6 +5,7 @@
 
 #include "engine/quality/Dosing.h"
 #include "engine/quality/OutletSeries.h"
+#include "engine/quality/RunPreparation.h"
 #include "engine/quality/StateFields.h"
 #include "model/Globals.h"
 
@@ -74,7 +75,7 @@ void addUpstream(std::uint32_t pipe, std::uint32_t u, double t, Loads& loads, do
 
 void InletMixing(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
     StateVector& s = run.state;
-    const model::VarParCstartType& own = model::runSource[pipe][step];
+    const model::VarParCstartType& own = runSourceEntry(run.sourceWater, pipe, step);
     const double ownFlow = model::runInflow[pipe][step];
     const double t = currentStepTime(run.hydraulics);
 

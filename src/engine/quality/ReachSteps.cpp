@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/numerics/Numerics.h"
 #include "engine/quality/RunPreparation.h"
@@ -99,6 +101,46 @@ void AllocateRunResults(RunContext& run) {
     run.assignedAir.reset(pipes, steps);
 }
 
+namespace {
+
+// The reaches of pipe `i` in steps 0 to steps - 1; `upstream` set when the
+// air of one of them flows upstream (its backwardGasSteps flag set), as it
+// comes. Writes the pipe's own rows only.
+void reachStepsOfPipe(const RunContext& run, const ReachStepServices& services, std::uint32_t i, std::size_t steps,
+                      double maxdtd, double dxd, bool& upstream) {
+    const model::PipeLayoutType& l = model::PipeLayout[i];
+    const char kind = kindOf(i);
+    const auto flags = model::backwardGasSteps[i];
+    for (std::size_t sj = 0; sj < steps; ++sj) {
+        const auto j = static_cast<std::uint32_t>(sj);
+        const model::WaterHydraulicsType& w = model::WaterHydraulics[i][j];
+        const model::GasHydraulicsType& g = model::GasHydraulics[i][j];
+        model::PipeFlowParType& f = model::PipeFlowPar[i][j];
+
+        const bool full = kind == 'P' || (w.Qw >= l.Qfull && l.Qfull > 0);
+        if (full) {
+            fullReach(i, j, maxdtd, dxd);
+        } else if (kind != 'C' && w.Qw > 0) {
+            f.dt = w.Vw > 0 ? f.dx / w.Vw / kSecondsPerDay : maxdtd;
+            f.dtGas = g.vg != 0 ? std::fabs(f.dx / (g.vg * kSecondsPerDay)) : f.dt;
+        }
+        if (kind == 'C') {
+            f.dt = ParSetRecord.dtChamber;
+            f.dtGas = f.dt;
+        }
+        oxygenTransfer(run, services, i, j);
+        if (g.Qg < 0) {
+            upstream = true;
+            flags[j] = true;
+        }
+    }
+}
+
+// Pipes per item when the pipes go side by side.
+constexpr std::size_t kPipesPerItem = 64;
+
+} // namespace
+
 void CalcReachSteps(RunContext& run, const ReachStepServices& services) {
     const double maxdtd = storedValue(kMaxDtEntry) / kSecondsPerDay;
     const double dxd = storedValue(kDefaultDxEntry);
@@ -107,33 +149,33 @@ void CalcReachSteps(RunContext& run, const ReachStepServices& services) {
     auto& flags = model::backwardGasSteps;
     if (flags.size() < pipes || flags.columns() < steps) flags.resize(pipes, steps);
 
-    for (std::size_t pi = 0; pi < pipes; ++pi) {
-        const auto i = static_cast<std::uint32_t>(pi);
-        const model::PipeLayoutType& l = model::PipeLayout[i];
-        const char kind = kindOf(i);
-        for (std::size_t sj = 0; sj < steps; ++sj) {
-            const auto j = static_cast<std::uint32_t>(sj);
-            const model::WaterHydraulicsType& w = model::WaterHydraulics[i][j];
-            const model::GasHydraulicsType& g = model::GasHydraulics[i][j];
-            model::PipeFlowParType& f = model::PipeFlowPar[i][j];
-
-            const bool full = kind == 'P' || (w.Qw >= l.Qfull && l.Qfull > 0);
-            if (full) {
-                fullReach(i, j, maxdtd, dxd);
-            } else if (kind != 'C' && w.Qw > 0) {
-                f.dt = w.Vw > 0 ? f.dx / w.Vw / kSecondsPerDay : maxdtd;
-                f.dtGas = g.vg != 0 ? std::fabs(f.dx / (g.vg * kSecondsPerDay)) : f.dt;
+    // Side by side only where no pipe grows the shared profile list.
+    if (services.sideBySide && pipes > kPipesPerItem && model::GasWater.size() >= pipes) {
+        const std::size_t items = (pipes + kPipesPerItem - 1) / kPipesPerItem;
+        std::vector<char> upstream(pipes, 0);
+        std::vector<std::exception_ptr> failed(pipes);
+        services.sideBySide(items, nullptr, [&](std::size_t k, std::uint32_t) {
+            const std::size_t end = std::min(pipes, (k + 1) * kPipesPerItem);
+            for (std::size_t pi = k * kPipesPerItem; pi < end; ++pi) {
+                bool found = false;
+                try {
+                    reachStepsOfPipe(run, services, static_cast<std::uint32_t>(pi), steps, maxdtd, dxd, found);
+                } catch (...) {
+                    failed[pi] = std::current_exception();
+                }
+                upstream[pi] = found;
+                if (failed[pi]) return;
             }
-            if (kind == 'C') {
-                f.dt = ParSetRecord.dtChamber;
-                f.dtGas = f.dt;
-            }
-            oxygenTransfer(run, services, i, j);
-            if (g.Qg < 0) {
-                run.flags.BackwardGasPass = true;
-                flags[i][j] = true;
-            }
+        });
+        // In the order of the pipes, as one after the other.
+        for (std::size_t pi = 0; pi < pipes; ++pi) {
+            if (upstream[pi]) run.flags.BackwardGasPass = true;
+            if (failed[pi]) std::rethrow_exception(failed[pi]);
         }
+    } else {
+        for (std::size_t pi = 0; pi < pipes; ++pi)
+            reachStepsOfPipe(run, services, static_cast<std::uint32_t>(pi), steps, maxdtd, dxd,
+                             run.flags.BackwardGasPass);
     }
 
     if (services.NodeAirBalance) services.NodeAirBalance();

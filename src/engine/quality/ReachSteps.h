@@ -21,6 +21,10 @@ struct ReachStepServices {
     // The node air balances and the node water balances of every node and step.
     std::function<void()> NodeAirBalance;
     std::function<void()> NodeWaterBalance;
+    // When set, the pipes' reaches are prepared side by side through it (each
+    // pipe writes only its own rows); the node balances run after them on
+    // the calling thread.
+    SideBySide sideBySide;
 };
 
 // Sizes StepCorrosionMax, StepCorrosionMean, StepVwMean, StepVgMean,
@@ -52,7 +56,10 @@ void AllocateRunResults(RunContext& run);
 //    gives no deficit ratio.
 // 5. Qg < 0: run.flags.BackwardGasPass and the step's backwardGasSteps flag.
 // Pipe steps without water keep their dt and dtGas. Then NodeAirBalance and
-// NodeWaterBalance; MaxDtDays := maxdtd; WetWellMode := false. Needs
+// NodeWaterBalance; MaxDtDays := maxdtd; WetWellMode := false. With
+// services.sideBySide the pipes go side by side, with the same result; an
+// exception of a pipe is thrown after all have run, that of the first such
+// pipe. Needs
 // TemperatureConstants (SOsat) done and the result arrays allocated. Throws
 // std::logic_error when a reach needs the drop cap and DropTransferFactor is
 // not set.

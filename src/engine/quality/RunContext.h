@@ -273,6 +273,21 @@ struct PressureMainWork {
     std::vector<model::VarParEndType> OutletSeries;
 };
 
+// The run's source water of one pipe, when the run computes it pipe by pipe
+// (model::runSourceBasis; read through runSourceEntry, RunPreparation.h):
+// `row` holds steps 0 to nSteps of `pipe`, computed at the first read of the
+// pipe under the preparation `preparation`, sized once and reused pipe after
+// pipe; `entry` holds a single entry read of another pipe (the air a node
+// draws in from a pipe that is not the one being computed). The preparation
+// sets `pipe` to none. Each worker of a pass on several threads has its own.
+inline constexpr std::uint32_t kNoSourcePipe = UINT32_MAX;
+struct SourceWaterWork {
+    std::vector<model::VarParCstartType> row;
+    std::uint32_t pipe = kNoSourcePipe;
+    std::uint64_t preparation = 0;
+    model::VarParCstartType entry{};
+};
+
 // The threads a run may use for the air flows of its hydraulics stage
 // (ParallelAirFlows.h), its process pass (ParallelPass.h) and its backward
 // gas pass (ParallelBackwardPass.h): cvtool's
@@ -321,6 +336,7 @@ struct RunContext {
     AssignedAirWork assignedAir;   // the air flows assigned to falling streams
     HydraulicsWork hydraulics;     // the working state of the hydraulics
     PressureMainWork pressureMain; // the working outlet series of a pressure main
+    SourceWaterWork sourceWater;   // the run's source water of the pipe being computed
     RunParallelism parallel;       // the threads of the air flows and the process passes
 };
 

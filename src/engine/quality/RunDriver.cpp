@@ -477,6 +477,8 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
     services.DropTransferFactor = DropTransferFactor;
     services.NodeAirBalance = [&hyd] { NodeAirBalance(hyd); };
     services.NodeWaterBalance = [] { NodeWaterBalance(); };
+    // The reaches of the pipes side by side; the window stays live meanwhile.
+    if (run.parallel.threads > 1) services.sideBySide = sideBySideOnThreads(run.parallel.threads, &host);
     CalcReachSteps(run, services);
     host.setElapsedText(timePassedText(host.secondsSinceRunStart()));
     if (single) host.setPhaseText("Calculating processes");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -260,9 +261,88 @@ model::ParameterEntry centredSourceEntry(const model::ParameterEntry& stored, do
     return e;
 }
 
+namespace {
+
+constexpr int kFirstSourceEntry = 163;
+
+double basisFactor(const model::RunSourceBasis& b, Factor f) {
+    switch (f) {
+    case Factor::COD: return b.CODFactor;
+    case Factor::PH: return b.pHFactor;
+    case Factor::None: break;
+    }
+    return 1.0;
+}
+
+// The entry (pipe, step) of a run whose components take no random numbers,
+// into `e`: every draw is the Mean of its entry, which for a given component is the given value
+// (centredSourceEntry), so the entry is the one PrepareSourceWater stores
+// from the same inputs. The speciation goes through `s` (s.Kw set).
+void composeSourceEntry(const model::RunSourceBasis& b, std::size_t pipe, std::size_t step, VarParCstartType& e,
+                        StateVector& s) {
+    e = model::VarParCstart.at(pipe, step);
+    if (step >= b.drawnSteps) return;
+    const PipeVarType* matter = pipe < model::PipeVar.size() ? &model::PipeVar[pipe] : nullptr;
+    for (const SourceComponent& c : kSourceComponents) {
+        const double drawn =
+            isGiven(c, matter) ? e.*c.field : b.means[static_cast<std::size_t>(c.entry - kFirstSourceEntry)];
+        e.*c.field = drawn * basisFactor(b, c.factor);
+    }
+    speciateSource(e, s, b.DissociationConsts);
+    e.SH2Sw = e.SH2Sdisw / (1 + Power(10.0, e.pH - b.pKaH2S));
+}
+
+// PrepareSourceWater of a run whose components take no random numbers: the
+// basis kept, the
+// averages and the working state set as the stored array would set them.
+void prepareSourceWaterByPipe(RunContext& run) {
+    model::runSource.clear();
+    model::RunSourceBasis& b = model::runSourceBasis;
+    b.byPipe = true;
+    ++b.preparation;
+    const auto& cstart = model::VarParCstart;
+    b.drawnSteps = std::min(stepCount() + 1, cstart.columns());
+    b.CODFactor = model::CODFactor;
+    b.pHFactor = model::pHFactor;
+    b.Kw = run.state.Kw;
+    b.pKaH2S = run.temperature.pKaH2S;
+    for (std::size_t k = 0; k < b.means.size(); ++k)
+        b.means[k] = ParSetRecord.Entries[static_cast<std::size_t>(kFirstSourceEntry) + k].Mean;
+    b.DissociationConsts = ParSetRecord.DissociationConsts;
+
+    VarParCstartType e{};
+    StateVector s{};
+    s.Kw = b.Kw;
+    const std::size_t pipes = std::min(cstart.size(), model::PipeVar.size());
+    for (std::size_t i = 0; i < pipes && cstart.columns() > 0; ++i) {
+        composeSourceEntry(b, i, 0, e, s);
+        PipeVarType& matter = model::PipeVar[i];
+        for (const SourceComponent& c : kSourceComponents)
+            if (!isGiven(c, &matter)) matter.*c.average = e.*c.field;
+    }
+    // The working state the speciation of the last pipe's last drawn step leaves.
+    if (cstart.size() > 0 && b.drawnSteps > 0) composeSourceEntry(b, cstart.size() - 1, b.drawnSteps - 1, e, run.state);
+}
+
+} // namespace
+
 void PrepareSourceWater(RunContext& run) {
     model::CODFactor = model::DrawParameterValue(ParSetRecord.Entries[kModifyCODEntry]);
     model::pHFactor = model::DrawParameterValue(ParSetRecord.Entries[kModifyPHEntry]);
+    run.sourceWater.pipe = kNoSourcePipe;
+    // When no component takes a random number every value is its entry's
+    // Mean (the given value for a given component): the entries need not be
+    // stored, they are computed where they are read. Draws keep the whole
+    // array, filled in this order, which decides the random number each
+    // value receives.
+    const bool random = std::any_of(kSourceComponents.begin(), kSourceComponents.end(), [](const SourceComponent& c) {
+        return model::drawsFromGenerator(ParSetRecord.Entries[static_cast<std::size_t>(c.entry)]);
+    });
+    if (!random) {
+        prepareSourceWaterByPipe(run);
+        return;
+    }
+    model::runSourceBasis.byPipe = false;
     // The draws and factors go into the run's own copy: VarParCstart keeps
     // the converted composition that ".flw" holds.
     model::runSource = model::VarParCstart;
@@ -294,10 +374,39 @@ void PrepareSourceWater(RunContext& run) {
     }
 }
 
+const VarParCstartType& runSourceEntry(SourceWaterWork& work, std::uint32_t pipe, std::uint32_t step,
+                                       SourceRead read) {
+    const auto& whole = model::runSource;
+    if (pipe < whole.size() && step < whole.columns()) return whole[pipe][step];
+    const model::RunSourceBasis& b = model::runSourceBasis;
+    if (work.pipe == pipe && work.preparation == b.preparation && step < work.row.size()) return work.row[step];
+    const std::size_t columns = model::VarParCstart.columns();
+    if (step >= columns || pipe >= model::VarParCstart.size())
+        throw std::out_of_range("runSourceEntry: no inflow entry for this pipe and step");
+    // What the computation raises is not the reader's: the stored array was
+    // computed before the pass, whose flags start clear at every pipe.
+    const int flags = raisedFlags();
+    StateVector s{};
+    s.Kw = b.Kw;
+    if (read == SourceRead::OneEntry) {
+        composeSourceEntry(b, pipe, step, work.entry, s);
+        setRaisedFlags(flags);
+        return work.entry;
+    }
+    work.pipe = kNoSourcePipe;
+    work.row.resize(columns);
+    for (std::size_t j = 0; j < columns; ++j) composeSourceEntry(b, pipe, j, work.row[j], s);
+    work.pipe = pipe;
+    work.preparation = b.preparation;
+    setRaisedFlags(flags);
+    return work.row[step];
+}
+
 void CalcSourceSpeciation(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
-    VarParCstartType& e = model::runSource.at(pipe, step);
-    StateVector& s = run.state;
-    const auto& k = ParSetRecord.DissociationConsts;
+    speciateSource(model::runSource.at(pipe, step), run.state, ParSetRecord.DissociationConsts);
+}
+
+void speciateSource(VarParCstartType& e, StateVector& s, const std::array<std::array<double, 8>, 3>& k) {
     const auto K1 = [&k](int system) { return k[0][static_cast<std::size_t>(system)]; };
     const auto K2 = [&k](int system) { return k[1][static_cast<std::size_t>(system)]; };
     const auto K3 = [&k](int system) { return k[2][static_cast<std::size_t>(system)]; };

@@ -14,6 +14,7 @@
 // reuse of the hydraulics cache nor a calibration trial can scale them twice.
 // Code that recomputes an own inflow during a run stores it with
 // setOwnInflow, which keeps both arrays in step.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -99,7 +100,30 @@ void DiscretisePipes();
 // then CalcSourceSpeciation and SH2Sw := SH2Sdisw / (1 + 10^(pH - pKaH2S)).
 // Finally every component that was not given gets its pipe average in PipeVar
 // from step 0. Needs TemperatureConstants (Kw, pKaH2S) done for the run.
+//
+// A run whose components take no random numbers (RunNumber 0, or every
+// entry 163 to 204 "Fixed": each draw is then its entry's Mean, for a given
+// component the given value) stores none of it: runSource is emptied, and what the entries are computed
+// from besides VarParCstart and the pipes' flags goes into
+// model::runSourceBasis; runSourceEntry computes them when they are read.
+// The factors, the averages in PipeVar and the working state the last entry's
+// speciation leaves in run.state are those of the stored array.
 void PrepareSourceWater(RunContext& run);
+
+// How a read of runSourceEntry that is not served from runSource keeps what it
+// computes: PipeRow computes every step of the pipe into work.row (a pass reads
+// the pipe it computes step after step); OneEntry computes the one entry into
+// work.entry and leaves the row as it is.
+enum class SourceRead { PipeRow, OneEntry };
+
+// The run's source water of pipe `pipe` in step `step`: runSource's entry when
+// runSource holds it, otherwise the entry computed from model::runSourceBasis,
+// VarParCstart and PipeVar's flags as PrepareSourceWater would have stored it,
+// kept in `work` until the next read of another pipe or entry. Leaves the
+// floating-point flags as they were. Throws std::out_of_range for an entry
+// VarParCstart does not hold.
+const model::VarParCstartType& runSourceEntry(SourceWaterWork& work, std::uint32_t pipe, std::uint32_t step,
+                                              SourceRead read = SourceRead::PipeRow);
 
 // The copy of the default entry `stored` that a given value `given` centres
 // the draw on: value := given; spread, minimum and maximum scaled by
@@ -113,5 +137,10 @@ model::ParameterEntry centredSourceEntry(const model::ParameterEntry& stored, do
 // that the charge balance of SolvePH is zero at that pH. Leaves the working
 // pH and the species of the entry in run.state. Needs run.state.Kw.
 void CalcSourceSpeciation(RunContext& run, std::uint32_t pipe, std::uint32_t step);
+
+// The same for the inflow entry `e`, with the dissociation constants `k`,
+// into `s` (needs s.Kw; reads nothing else of it).
+void speciateSource(model::VarParCstartType& e, StateVector& s,
+                    const std::array<std::array<double, 8>, 3>& k);
 
 } // namespace corvane::engine

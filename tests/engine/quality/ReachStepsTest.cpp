@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ProcessPassSupport.h"
+#include "engine/quality/ParallelAirFlows.h"
 #include "engine/quality/RunPreparation.h"
 #include "engine/quality/TemperatureConstants.h"
 
@@ -241,6 +243,84 @@ TEST_F(ReachPreparation, AirFlowingUpstreamMarksTheStepForTheBackwardPass) {
     EXPECT_EQ(model::PipeRefVelocity, (std::vector<double>{-1.0, -1.0}));
     EXPECT_FALSE(model::PipeResults[0].QgMod);
     EXPECT_FALSE(model::PipeResults[1].CalcDone);
+}
+
+// Side by side the reaches come out as one pipe after the other gives them:
+// every reach, every profile row's size, every backward-pass mark and the
+// run's switch, on hundreds of pipes of every kind; and the missing drop cap
+// fails both ways.
+TEST_F(ReachPreparation, SideBySideEveryReachIsTheOneOfOnePipeAfterTheOther) {
+    constexpr std::uint32_t kPipes = 300, kSteps = 4;
+    network(kPipes, 0, kSteps);
+    const char* kinds[] = {"G", "P", "C", "T", "G"};
+    for (std::uint32_t i = 0; i < kPipes; ++i) {
+        kind(i, kinds[i % 5]);
+        auto& l = model::PipeLayout[i];
+        l.Length = 5.0 + static_cast<double>(i % 37) * 3.3;
+        l.Slope = 0.001 * static_cast<double>(i % 9) - 0.001;
+        l.Qfull = i % 11 == 0 ? 0 : 0.05 + 0.01 * static_cast<double>(i % 5);
+        for (std::uint32_t j = 0; j < kSteps; ++j) {
+            auto& w = model::WaterHydraulics[i][j];
+            w.Qw = (i + j) % 13 == 0 ? 0 : 0.01 * static_cast<double>((i * 7 + j) % 10);
+            w.Vw = (i + j) % 17 == 0 ? 0 : 0.002 * static_cast<double>((i * 3 + j) % 400);
+            w.Aw = 0.02 + 0.001 * static_cast<double>(j);
+            w.Br = 0.3;
+            w.y_n = 0.1;
+            auto& g = model::GasHydraulics[i][j];
+            g.Ag = i % 4 == 0 ? 0 : 0.05;
+            g.Qg = (i + 2 * j) % 19 == 0 ? -0.002 : 0.003;
+            g.vg = 0.1 * g.Qg / 0.05;
+            model::PipeFlowPar[i][j].dx = engine::reachLength(l.Length, model::DxDefault, 1);
+        }
+    }
+    // Steep slow channels, whose reaches take up enough oxygen for the drop cap.
+    for (std::uint32_t i = 5; i < kPipes; i += 25) {
+        model::PipeLayout[i].Slope = 1.0;
+        for (std::uint32_t j = 0; j < kSteps; ++j) {
+            model::WaterHydraulics[i][j].Qw = 0.02;
+            model::WaterHydraulics[i][j].Vw = 0.01;
+            model::GasHydraulics[i][j].Ag = 0.05;
+        }
+    }
+    services.DropTransferFactor = [](double h, double q, double, std::uint32_t) { return 1 + h + q; };
+    const auto start = model::PipeFlowPar;
+    const auto startProfiles = model::GasWater;
+    struct Outcome {
+        model::PipeStepArray<model::PipeFlowParType> reaches;
+        model::PipeStepArray<base::DelphiBool> marks;
+        std::vector<std::size_t> cells;
+        bool backward = false;
+    };
+    const auto outcome = [&](bool sideBySide) {
+        model::PipeFlowPar = start;
+        model::GasWater = startProfiles;
+        model::backwardGasSteps.assign(kPipes, kSteps);
+        run.flags.BackwardGasPass = false;
+        services.sideBySide = sideBySide ? engine::sideBySideOnThreads(4, nullptr) : engine::SideBySide{};
+        prepare();
+        Outcome o{model::PipeFlowPar, model::backwardGasSteps, {}, run.flags.BackwardGasPass};
+        for (const auto& row : model::GasWater) o.cells.push_back(row.size());
+        return o;
+    };
+    const Outcome serial = outcome(false);
+    const Outcome parallel = outcome(true);
+    ASSERT_TRUE(serial.backward);
+    EXPECT_EQ(parallel.backward, serial.backward);
+    const auto bytes = [](const auto& a) {
+        const auto all = a.all();
+        return std::string(reinterpret_cast<const char*>(all.data()), all.size_bytes());
+    };
+    EXPECT_TRUE(bytes(parallel.reaches) == bytes(serial.reaches));
+    EXPECT_TRUE(bytes(parallel.marks) == bytes(serial.marks));
+    EXPECT_EQ(parallel.cells, serial.cells);
+    EXPECT_TRUE(bytes(serial.reaches) != bytes(start)) << "nothing prepared";
+
+    services.DropTransferFactor = nullptr;
+    for (const bool sideBySide : {false, true}) {
+        model::PipeFlowPar = start;
+        services.sideBySide = sideBySide ? engine::sideBySideOnThreads(4, nullptr) : engine::SideBySide{};
+        EXPECT_THROW(prepare(), std::logic_error) << sideBySide;
+    }
 }
 
 // ---- The end of the reach loop ------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "base/RecordFile.h"
 #include "base/RecordingMessageSink.h"
 #include "engine/hydraulics/OrderPipes.h"
+#include "engine/numerics/Numerics.h"
 #include "engine/quality/SolvePH.h"
 #include "engine/quality/TemperatureConstants.h"
 #include "support/TempDir.h"
@@ -394,6 +395,10 @@ protected:
         entry(kModifyCOD).Mean = 2.0;
         entry(kModifypH).Mean = 1.1;
     }
+    // The run's source water as the passes read it.
+    const model::VarParCstartType& source(std::size_t i, std::size_t j) {
+        return engine::runSourceEntry(run.sourceWater, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
+    }
 };
 
 TEST_F(SourceWater, DefaultsGivenValuesAndFactors) {
@@ -416,7 +421,7 @@ TEST_F(SourceWater, DefaultsGivenValuesAndFactors) {
     EXPECT_EQ(model::CODFactor, 2.0);
     EXPECT_EQ(model::pHFactor, 1.1);
     for (std::size_t j = 0; j <= 2; ++j) { // the spare entry too
-        const auto& none = model::runSource[0][j];
+        const auto& none = source(0, j);
         EXPECT_EQ(none.SF, entry(163).Mean * 2);
         EXPECT_EQ(none.XHw, entry(177).Mean * 2);
         EXPECT_EQ(none.SO, entry(168).Mean);
@@ -425,7 +430,7 @@ TEST_F(SourceWater, DefaultsGivenValuesAndFactors) {
         EXPECT_EQ(none.HnCO2tot, entry(200).Mean);
         EXPECT_DOUBLE_EQ(none.pH, entry(204).Mean * 1.1);
 
-        const auto& given = model::runSource[1][j];
+        const auto& given = source(1, j);
         EXPECT_EQ(given.SF, 100);
         EXPECT_EQ(given.SH2Sdisw, 4);
         EXPECT_DOUBLE_EQ(given.pH, 7.7);
@@ -433,24 +438,105 @@ TEST_F(SourceWater, DefaultsGivenValuesAndFactors) {
         // The molecular share of the sulfide at the pKa of 20 degC.
         EXPECT_NEAR(given.SH2Sw, 4 / (1 + std::pow(10.0, 7.7 - 7.05)), 1e-12);
 
-        const auto& total = model::runSource[2][j];
+        const auto& total = source(2, j);
         EXPECT_EQ(total.SF, 80);
         EXPECT_EQ(total.XSf, 200);
         EXPECT_EQ(total.SA, 0); // a COD fraction the total did not give
         EXPECT_EQ(total.SO, entry(168).Mean);
     }
     // Averages of what was not given come from step 0; given ones stay.
-    EXPECT_EQ(model::PipeVar[0].SF_Av, model::runSource[0][0].SF);
-    EXPECT_EQ(model::PipeVar[0].Xs0_Av, model::runSource[0][0].XS0);
-    EXPECT_EQ(model::PipeVar[0].pTracerg_Av, model::runSource[0][0].pTracerg);
+    EXPECT_EQ(model::PipeVar[0].SF_Av, source(0, 0).SF);
+    EXPECT_EQ(model::PipeVar[0].Xs0_Av, source(0, 0).XS0);
+    EXPECT_EQ(model::PipeVar[0].pTracerg_Av, source(0, 0).pTracerg);
     EXPECT_EQ(model::PipeVar[1].SF_Av, 123);
     EXPECT_EQ(model::PipeVar[1].pH_Av, 6.5);
-    EXPECT_EQ(model::PipeVar[1].SA_Av, model::runSource[1][0].SA);
+    EXPECT_EQ(model::PipeVar[1].SA_Av, source(1, 0).SA);
     EXPECT_EQ(model::PipeVar[2].XSf_Av, 0); // given by the total COD
     EXPECT_EQ(model::PipeVar[2].SO_Av, entry(168).Mean);
     // The working state holds the pH and species of the last entry.
-    EXPECT_EQ(run.state.pH, model::runSource[2][2].pH);
+    EXPECT_EQ(run.state.pH, source(2, 2).pH);
     EXPECT_GT(run.state.MolHCO3, 0);
+}
+
+// A run whose composition takes no random numbers (a numbered run with every
+// entry fixed, or run number 0 whatever the distributions) stores no source
+// water: every entry read, in any order and whichever way it is read, is byte
+// for byte the one the stored array holds when a distribution that draws its
+// Mean (a normal one without spread) makes the preparation store it; so are
+// the factors, the averages and the working state the preparation leaves. The
+// entries do not follow later changes of the parameter set, and a read
+// leaves the floating-point flags as it found them.
+TEST_F(SourceWater, WithoutRandomNumbersEveryEntryIsTheOneTheStoredArrayHolds) {
+    for (int k = 163; k <= 207; ++k) entry(k).Distribution = "Fixed";
+    model::PipeVar[1].SFLoaded = true;
+    model::PipeVar[1].pHLoaded = true;
+    model::PipeVar[1].SH2SdiswLoaded = true;
+    model::PipeVar[2].CODtotLoaded = true;
+    model::PipeVar[2].HnCO2totLoaded = true;
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j <= 2; ++j) {
+            auto& e = model::VarParCstart[i][j];
+            e.SF = 10.0 * static_cast<double>(i + j) + 0.3;
+            e.XSf = 7.0 + static_cast<double>(j);
+            e.pH = 6.8 + 0.1 * static_cast<double>(j);
+            e.SH2Sdisw = 0.5 * static_cast<double>(j + 1);
+            e.HnCO2tot = 0.004;
+        }
+    // A given pH far out of range: its speciation overflows.
+    model::VarParCstart[1][1].pH = -400;
+    const std::vector<model::PipeVarType> matter = model::PipeVar;
+    const engine::StateVector before = run.state;
+    const model::ParSetRecordT parameters = model::ParSetRecord;
+
+    // Nitrite (entry 170) is given by no pipe: a normal draw without spread
+    // is its Mean, and makes the preparation store the array.
+    entry(170).Distribution = "Normal";
+    entry(170).StDev = 0;
+    model::RunNumber = 1;
+    engine::PrepareSourceWater(run);
+    const auto stored = model::runSource;
+    const std::vector<model::PipeVarType> storedMatter = model::PipeVar;
+    const engine::StateVector storedState = run.state;
+    const double codFactor = model::CODFactor, pHFactor = model::pHFactor;
+    ASSERT_EQ(stored.size(), 3u);
+    ASSERT_EQ(stored.columns(), 3u);
+
+    struct ByPipe {
+        std::uint32_t runNumber;
+        const char* nitriteDistribution;
+    };
+    for (const ByPipe c : {ByPipe{1, "Fixed"}, ByPipe{0, "Normal"}}) {
+        SCOPED_TRACE(std::to_string(c.runNumber) + " " + c.nitriteDistribution);
+        model::ParSetRecord = parameters;
+        entry(170).Distribution = c.nitriteDistribution;
+        entry(170).StDev = 0;
+        model::PipeVar = matter;
+        run.state = before;
+        model::RunNumber = c.runNumber;
+        engine::PrepareSourceWater(run);
+        EXPECT_EQ(model::runSource.columns(), 0u) << "the source water was stored";
+        EXPECT_EQ(model::CODFactor, codFactor);
+        EXPECT_EQ(model::pHFactor, pHFactor);
+        EXPECT_EQ(std::memcmp(model::PipeVar.data(), storedMatter.data(), sizeof(model::PipeVarType) * 3), 0);
+        EXPECT_EQ(std::memcmp(&run.state, &storedState, sizeof storedState), 0);
+
+        // Later changes of the parameter set do not reach the run's entries.
+        entry(163).Mean *= 3;
+        entry(kModifyCOD).Mean = 5;
+        model::ParSetRecord.DissociationConsts[0][model::kCarbonicAcid] *= 2;
+        const std::pair<std::uint32_t, std::uint32_t> reads[] = {{2, 2}, {0, 0}, {0, 2}, {1, 1}, {2, 0},
+                                                                 {1, 0}, {0, 1}, {2, 1}, {1, 2}, {0, 0}};
+        for (const engine::SourceRead how : {engine::SourceRead::PipeRow, engine::SourceRead::OneEntry}) {
+            for (const auto& [i, j] : reads) {
+                engine::clearArithmeticFlags();
+                const auto& e = engine::runSourceEntry(run.sourceWater, i, j, how);
+                EXPECT_FALSE(engine::arithmeticFailed()) << i << "," << j;
+                EXPECT_EQ(std::memcmp(&e, &stored[i][j], sizeof e), 0) << i << "," << j;
+            }
+        }
+        EXPECT_THROW(engine::runSourceEntry(run.sourceWater, 3, 0), std::out_of_range);
+    }
+    EXPECT_FALSE(std::isfinite(stored[1][1].Scat)) << "the overflowing entry was not reached";
 }
 
 TEST_F(SourceWater, EveryInflowIsBalancedAtItsOwnPH) {
@@ -462,7 +548,7 @@ TEST_F(SourceWater, EveryInflowIsBalancedAtItsOwnPH) {
     engine::PrepareSourceWater(run);
     for (std::size_t i = 0; i < 3; ++i) {
         for (std::size_t j = 0; j <= 2; ++j) {
-            const auto& e = model::runSource[i][j];
+            const auto& e = source(i, j);
             engine::StateVector& s = run.state;
             s.SA = e.SA;
             s.SH2Sdisw = e.SH2Sdisw;

@@ -16,6 +16,7 @@
 #include "base/RecordFile.h"
 #include "engine/quality/RecordingEngineHost.h"
 #include "engine/quality/RunCommands.h"
+#include "engine/quality/RunPreparation.h"
 #include "model/Globals.h"
 #include "model/ParameterTable.h"
 #include "project/ProjectBuilder.h"
@@ -124,7 +125,7 @@ TEST_F(RunThenConversions, LeaveTheFlowFileAndTheNextRunsInletAsTheyWere) {
         inletSF = model::VarParCstartPlot[0][0].SF;
         // The run's water is the converted one times the factor; the
         // converted composition in memory stays as the file holds it.
-        EXPECT_NEAR(model::runSource[0][0].SF, convertedSF * kCODFactor, 1e-9 * convertedSF);
+        EXPECT_NEAR(engine::runSourceEntry(run.sourceWater, 0, 0).SF, convertedSF * kCODFactor, 1e-9 * convertedSF);
         EXPECT_EQ(model::VarParCstart[0][0].SF, convertedSF);
         const bool box = model::ProjectSetupRecord.FlowVariation;
         ui.fileAnswers.push_back(dir.file("restrictions.txt"));

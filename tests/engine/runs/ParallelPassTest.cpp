@@ -369,6 +369,46 @@ void drawAirUpstream(ProjectRun& p, int pipes) {
     p.loadAirFlows(flows);
 }
 
+// The run's source water on several threads: a run whose composition takes
+// no random numbers computes it pipe by pipe in the passes' workers, a series
+// whose composition is drawn keeps the array drawn in order before the pass;
+// both give the serial bytes, on 3 and 8 threads.
+TEST(ParallelPass, GivesTheSerialBytesWithTheSourceWaterDrawnOrComputedPipeByPipe) {
+    ProjectRun p;
+    buildSewer(p, 400);
+    // Pipes draw air upstream, so the backward gas pass reads the source air too.
+    drawAirUpstream(p, 400);
+    ASSERT_EQ(p.run().code, 0);
+    struct Case {
+        const char* what;
+        bool drawn;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {{"a single run", false, {}}, {"a drawn series of two runs", true, {"--runs", "2"}}};
+    std::map<bool, RunTexts> serialOf;
+    for (const Case& c : cases) {
+        p.editParameterFile([&](model::ParSetRecordT& r) {
+            // Sulfate (given), nitrate (not given) and the pH (given).
+            for (const int k : {171, 169, 204}) {
+                auto& e = r.Entries[static_cast<std::size_t>(k)];
+                e.Distribution = c.drawn ? "Normal" : "Fixed";
+                if (e.StDev <= 0) e.StDev = 0.1 * e.Mean + 0.01;
+            }
+        });
+        const RunTexts serial = runTexts(p, "1", c.options);
+        ASSERT_EQ(serial.code, 0) << c.what << ": " << serial.err;
+        for (const char* threads : {"3", "8"}) {
+            const RunTexts parallel = runTexts(p, threads, c.options);
+            ASSERT_EQ(parallel.code, 0) << parallel.err;
+            expectSameDumps(serial, parallel, std::string(c.what) + " with " + threads + " threads");
+            EXPECT_EQ(parallel.err, serial.err) << c.what;
+        }
+        serialOf[c.drawn] = serial;
+    }
+    // The draws reached the water.
+    EXPECT_TRUE(serialOf[true].dumps.at("end") != serialOf[false].dumps.at("end"));
+}
+
 TEST(ParallelBackwardPass, GivesTheSerialBytesOnASewerWithAirDrawnUpstreamTenTimesInARow) {
     ProjectRun p;
     buildSewer(p, 800);
