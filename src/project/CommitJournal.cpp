@@ -226,6 +226,16 @@ std::string listed(const std::vector<std::string>& files) {
     return out;
 }
 
+// How a journal names a file: inside the project's folder `folder` relative
+// to it, elsewhere as it is. A name that cannot stand on one line of the
+// journal (`journal`, for the message) is refused.
+std::string nameInJournal(const std::string& path, const std::string& folder, const char* journal) {
+    if (!fitsOnALine(path)) throw base::FileError(path, std::string("the name cannot be kept in the ") + journal);
+    const std::string absolute = absoluteName(path);
+    std::string relative = insideFolder(absolute, folder);
+    return relative.empty() ? absolute : relative;
+}
+
 } // namespace
 
 std::string journalPathFor(const std::string& projectFile) {
@@ -251,13 +261,7 @@ std::string journalText(const JournalContents& contents) {
     const std::string projectFile =
         absoluteName(contents.projectFile.empty() ? plan.renames.back().target : contents.projectFile);
     const std::string folder = absoluteName(folderKey(projectFile));
-    // Names inside the project's folder relative to it, the others as they are.
-    const auto named = [&](const std::string& path) {
-        if (!fitsOnALine(path)) throw base::FileError(path, "the name cannot be kept in the commit journal");
-        const std::string absolute = absoluteName(path);
-        std::string relative = insideFolder(absolute, folder);
-        return relative.empty() ? absolute : relative;
-    };
+    const auto named = [&](const std::string& path) { return nameInJournal(path, folder, "commit journal"); };
     std::string text(kHeader);
     text += "\n";
     text += "project\t" + named(projectFile) + "\t" + projectFile + "\n";
@@ -435,12 +439,7 @@ std::string snapshotJournalPathFor(const std::string& projectFile) {
 void writeSnapshotJournal(const std::string& projectFile, const std::vector<SnapshotEntry>& entries) {
     const std::string project = absoluteName(projectFile);
     const std::string folder = absoluteName(folderKey(project));
-    const auto named = [&](const std::string& path) {
-        if (!fitsOnALine(path)) throw base::FileError(path, "the name cannot be kept in the snapshot journal");
-        const std::string absolute = absoluteName(path);
-        std::string relative = insideFolder(absolute, folder);
-        return relative.empty() ? absolute : relative;
-    };
+    const auto named = [&](const std::string& path) { return nameInJournal(path, folder, "snapshot journal"); };
     std::string text(kSnapshotHeader);
     text += "\nproject\t" + named(project) + "\t" + project + "\n";
     for (const SnapshotEntry& e : entries)

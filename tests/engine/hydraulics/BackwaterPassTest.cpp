@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LatestFirst.h"
 #include "NetworkModel.h"
 #include "support/ArrayBytes.h"
 #include "engine/hydraulics/BackwaterPass.h"
@@ -168,24 +169,6 @@ TEST_F(BackwaterPassTest, ProfilesOfThePassRunOnEachStepsClock) {
 
 // ---- Side by side ------------------------------------------------------------------------
 
-// Runs the items as late as their graph allows: always the highest item whose
-// items to wait for have run, on worker numbers 0 and 1.
-void latestFirst(std::size_t n, const std::vector<std::vector<std::uint32_t>>* waitsFor,
-                 const std::function<void(std::size_t, std::uint32_t)>& item) {
-    std::vector<char> done(n, 0);
-    for (std::size_t ran = 0; ran < n; ++ran)
-        for (std::size_t k = n; k-- > 0;) {
-            if (done[k]) continue;
-            bool ready = true;
-            if (waitsFor != nullptr)
-                for (const std::uint32_t before : (*waitsFor)[k]) ready = ready && done[before] != 0;
-            if (!ready) continue;
-            item(k, static_cast<std::uint32_t>(k % 2));
-            done[k] = 1;
-            break;
-        }
-}
-
 // The hydraulic pass with its pipes and the backwater pass with its steps
 // side by side (here each item as late as the graph allows) leave every
 // array, the profile, the step clock and the run's warnings in their order
@@ -229,7 +212,7 @@ TEST_F(BackwaterPassTest, PassesSideBySideLeaveWhatThePassesOnOneThreadLeave) {
                 setInflow(p, j, 0.01 * static_cast<double>(p + 1) * (1 + 0.4 * static_cast<double>(j)));
         setDefaultRestrictions();
         work.CalculatingHydraulics = true;
-        if (sideBySide) work.sideBySide = latestFirst;
+        if (sideBySide) work.sideBySide = corvane::testing::latestFirst(2);
         engine::CalculateHydraulics(work);
         std::vector<Result> r{snapshot()};
         model::runWarnings().clear();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LatestFirst.h"
 #include "NetworkModel.h"
 #include "support/ArrayBytes.h"
 #include "engine/hydraulics/BackwaterProfile.h"
@@ -194,24 +195,6 @@ TEST_F(SteadyNetworkTest, APipeRestrictedAboveAFlowDivisionKeepsWhatItsInletStor
     expectRelative(water(F, 0).Qw, 0.4 * 0.02, 1e-12, "F");
 }
 
-// Runs the items as late as their graph allows: always the highest item whose
-// items to wait for have run, on worker numbers 0 to 2.
-void latestFirst(std::size_t n, const std::vector<std::vector<std::uint32_t>>* waitsFor,
-                 const std::function<void(std::size_t, std::uint32_t)>& item) {
-    std::vector<char> done(n, 0);
-    for (std::size_t ran = 0; ran < n; ++ran)
-        for (std::size_t k = n; k-- > 0;) {
-            if (done[k]) continue;
-            bool ready = true;
-            if (waitsFor != nullptr)
-                for (const std::uint32_t before : (*waitsFor)[k]) ready = ready && done[before] != 0;
-            if (!ready) continue;
-            item(k, static_cast<std::uint32_t>(k % 3));
-            done[k] = 1;
-            break;
-        }
-}
-
 // The pass with its pipes side by side over the graph it gives (here each
 // pipe as late as the graph allows) leaves every array and the step clock as
 // the pass on one thread does, with a restriction above the flow division and
@@ -224,7 +207,7 @@ TEST_F(SteadyNetworkTest, PipesSideBySideLeaveWhatThePassOnOneThreadLeaves) {
             model::VarParCstart[D][j].Qrestriction = 0.02;
             model::VarParCstart[E][j].Qrestriction = 0.011;
         }
-        if (sideBySide) work.sideBySide = latestFirst;
+        if (sideBySide) work.sideBySide = corvane::testing::latestFirst(3);
         engine::CalculateHydraulics(work);
         std::vector<std::vector<unsigned char>> out{testing::bytesOf(model::WaterHydraulics),
                                                     testing::bytesOf(model::GasHydraulics),
