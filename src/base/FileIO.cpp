@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <utility>
 
 #include "base/Errors.h"
+#include "base/ParallelBlocks.h"
 #include "base/Paths.h"
 
 namespace corvane::base {
@@ -311,17 +313,23 @@ FileReader::FileReader(const std::string& path) : m_path(path) {
 
 FileReader::~FileReader() { ::close(m_fd); }
 
-void FileReader::readAll(char* destination, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(m_fd, destination + done, n - done, static_cast<off_t>(done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw FileError(m_path, "read failed: " + errnoText(errno));
+void FileReader::readAll(char* destination, std::size_t n, std::uint32_t threads) {
+    // The bytes from `from` to `to`.
+    const auto readRange = [&](std::size_t from, std::size_t to) {
+        std::size_t done = from;
+        while (done < to) {
+            const ssize_t got = ::pread(m_fd, destination + done, to - done, static_cast<off_t>(done));
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                throw FileError(m_path, "read failed: " + errnoText(errno));
+            }
+            if (got == 0) throw FileError(m_path, "the file ended after " + std::to_string(done) + " bytes");
+            done += static_cast<std::size_t>(got);
         }
-        if (got == 0) throw FileError(m_path, "the file ended after " + std::to_string(done) + " bytes");
-        done += static_cast<std::size_t>(got);
-    }
+    };
+    constexpr std::size_t kBlock = std::size_t{8} << 20;
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    runBlocks(blocks, threads, [&](std::size_t b) { readRange(b * kBlock, std::min(n, (b + 1) * kBlock)); });
 }
 
 void writeFileAtomic(const std::string& path, std::string_view bytes) {

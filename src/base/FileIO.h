@@ -23,8 +23,9 @@ public:
     FileReader& operator=(const FileReader&) = delete;
     std::size_t size() const { return m_size; }
     // Reads exactly `n` bytes from the start of the file; throws FileError
-    // when the file holds fewer.
-    void readAll(char* destination, std::size_t n);
+    // when the file holds fewer. With `threads` above 1 a large read is made
+    // in blocks side by side (base::runBlocks).
+    void readAll(char* destination, std::size_t n, std::uint32_t threads = 1);
 
 private:
     std::string m_path;

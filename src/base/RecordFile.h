@@ -4,6 +4,7 @@
 // and every record passes its own validation (Booleans 0/1, string lengths,
 // indexes in range).
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "base/ParallelBlocks.h"
 #include "base/ShortStr.h"
 
 namespace corvane::base {
@@ -57,14 +59,22 @@ void validateRecord(const T& rec, RecordCheck& check) {
 }
 
 // Validates every record; throws FileError naming `path` and the first record
-// that fails.
+// that fails. With `threads` above 1 the records are checked in blocks side by
+// side; the record named is the first that fails all the same.
 template <class T>
-void validateRecords(const std::string& path, std::span<const T> recs) {
-    for (std::size_t i = 0; i < recs.size(); ++i) {
-        RecordCheck check;
-        validateRecord(recs[i], check);
-        if (!check.ok()) throw FileError(path, "record " + std::to_string(i) + ": " + check.reason());
-    }
+void validateRecords(const std::string& path, std::span<const T> recs, std::uint32_t threads = 1) {
+    const auto checkRange = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            RecordCheck check;
+            validateRecord(recs[i], check);
+            if (!check.ok()) throw FileError(path, "record " + std::to_string(i) + ": " + check.reason());
+        }
+    };
+    if constexpr (!ValidatedRecord<T>) return;
+    constexpr std::size_t kBlock = 8192;
+    const std::size_t blocks = (recs.size() + kBlock - 1) / kBlock;
+    // The lowest block that fails throws, and its first failing record is the file's first.
+    runBlocks(blocks, threads, [&](std::size_t b) { checkRange(b * kBlock, std::min(recs.size(), (b + 1) * kBlock)); });
 }
 
 template <class T>
@@ -91,10 +101,11 @@ std::vector<T> recordsFromBytes(const std::string& path, std::string_view bytes)
 // exactly that many records, checked before anything is allocated. `Alloc`
 // is the allocator of the array the records are to stay in; `capacity` gives
 // the array room for that many records (an array that is to grow later).
+// `threads` above 1 reads and checks a large file in blocks side by side.
 template <class T, class Alloc = std::allocator<T>>
 std::vector<T, Alloc> readRecordFile(const std::string& path,
                                      std::optional<std::size_t> expectedCount = std::nullopt,
-                                     std::size_t capacity = 0) {
+                                     std::size_t capacity = 0, std::uint32_t threads = 1) {
     static_assert(std::is_trivially_copyable_v<T>);
     FileReader file(path);
     checkRecordFileSize<T>(path, file.size());
@@ -105,8 +116,8 @@ std::vector<T, Alloc> readRecordFile(const std::string& path,
     std::vector<T, Alloc> out;
     out.reserve(std::max(count, capacity)); // room that is never written costs no memory
     out.resize(count);
-    if (count > 0) file.readAll(reinterpret_cast<char*>(out.data()), count * sizeof(T));
-    validateRecords<T>(path, std::span<const T>(out.data(), out.size()));
+    if (count > 0) file.readAll(reinterpret_cast<char*>(out.data()), count * sizeof(T), threads);
+    validateRecords<T>(path, std::span<const T>(out.data(), out.size()), threads);
     return out;
 }
 

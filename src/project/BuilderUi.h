@@ -6,6 +6,7 @@
 // controls; cvtool and the tests implement it with recorders that answer from
 // a script, so nothing ever blocks on a dialog.
 #include <optional>
+#include <cstdint>
 #include <string>
 
 #include "base/DateTime.h"
@@ -27,6 +28,11 @@ public:
     // The flow loader reports the project's flow-variation flag for the
     // builder's "Run flow variations" box.
     virtual void flowVariationLoaded(bool flowVariation) = 0;
+
+    // The threads the loaders may read and check large record files on: a
+    // run command sets its run's threads while it loads the run's inputs;
+    // 1, the calling thread alone, otherwise.
+    std::uint32_t fileThreads = 1;
 };
 
 // A LoaderUi for work without a window (tools, batch runs): it shows nothing.

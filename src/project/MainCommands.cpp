@@ -53,9 +53,25 @@ std::string loadHydraulicCalculation(const std::string& chosen, base::MessageSin
         return {};
     }
     auto& r = model::ProjectSetupRecord;
+    const std::string water = withExtension(chosen, ".wHy");
+    const std::string gas = withExtension(chosen, ".gHy");
+    // A pair the project could not use is refused before the record names it:
+    // the user learns why, and which hydraulics the next run takes instead.
+    const engine::HydraulicsCacheState state = engine::checkHydraulicsCacheFiles(water, gas);
+    if (state != engine::HydraulicsCacheState::Usable) {
+        // The project's own pair by the same checks (the parameter values are a run's to compare).
+        const bool ownUsable = r.HydraulicsStamp != 0 && r.HydraulicsStamp == r.FlowFileAge &&
+                               engine::checkHydraulicsCacheFiles(r.WaterHydFile.utf8(), r.GasHydFile.utf8()) ==
+                                   engine::HydraulicsCacheState::Usable;
+        sink.error(std::string(kHydraulicsNotLoadedMessage) + " " + water + ": " +
+                   std::string(engine::hydraulicsCacheStateText(state)) + ". " +
+                   (ownUsable ? "The next run uses the hydraulic calculation " + r.WaterHydFile.utf8() + " as before."
+                              : std::string("The next run computes the hydraulics afresh.")));
+        return {};
+    }
     const model::ProjectSetupRecordT before = r;
-    storeName(r.WaterHydFile, withExtension(chosen, ".wHy"));
-    storeName(r.GasHydFile, withExtension(chosen, ".gHy"));
+    storeName(r.WaterHydFile, water);
+    storeName(r.GasHydFile, gas);
     r.HydraulicsStamp = r.FlowFileAge;
     try {
         writeProjectFile();

@@ -23,6 +23,9 @@ inline constexpr const char* kLoadHydraulicsFilter = "Load a hydraulic calculati
 inline constexpr const char* kLoadHydraulicsTitle = "Load a hydraulic calculation (loads both *.wHy and *.gHy)";
 inline constexpr const char* kNoProjectForHydraulicsMessage =
     "Open a project before loading a hydraulic calculation.";
+// The start of the message that refuses a pair the project cannot use; the
+// pair's ".wHy" name, the reason and what the next run uses follow.
+inline constexpr const char* kHydraulicsNotLoadedMessage = "The hydraulic calculation was not loaded:";
 // The reason given (with the project file's name) when the project names no
 // hydraulics cache to save.
 inline constexpr const char* kNoHydraulicsToSaveReason =
@@ -43,8 +46,12 @@ CacheSaveResult saveHydraulicCalculation(const std::string& chosen,
 // hydraulics stamp to the flow-file age and rewrites the project file. Returns
 // the text of HydNameLabel ("Hydraulic file: " and the name without folder and
 // extension). With no project open: the message above, nothing changed, and
-// an empty result. A project file that cannot be written is reported through
-// `sink` and the record is left as it was.
+// an empty result. A pair the project cannot use (engine::
+// checkHydraulicsCacheFiles: a file missing, of other counts or sizes, a
+// fingerprint of another network or flow, or none) is refused the same way
+// with kHydraulicsNotLoadedMessage, the reason and what the next run uses. A
+// project file that cannot be written is reported through `sink` and the
+// record is left as it was.
 std::string loadHydraulicCalculation(const std::string& chosen, base::MessageSink& sink);
 
 // "Save modifications before run": one conversion transaction that writes the

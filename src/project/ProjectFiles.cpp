@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "base/ParallelBlocks.h"
 #include "base/RecordFile.h"
 #include "engine/hydraulics/OrderPipes.h"
 #include "model/CurrentProjectRecord.h"
@@ -245,14 +247,19 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
         if (name.empty() || inOrigin(name).empty()) continue;
         replace(*field, name, counterpart(name));
     }
-    // The hydraulics cache always lies beside the project file: one of
-    // another folder is another project's, whether or not a copy lies here.
+    // The project's own hydraulics cache always lies beside the project file:
+    // one of another folder is another project's, whether or not a copy lies
+    // here. A calculation the user saved and loaded (named otherwise) stays:
+    // each run checks its fingerprint against the project before using it.
     const std::pair<base::ShortStr<255>*, std::string_view> caches[] = {
         {&r.WaterHydFile, kWaterHydraulicsSuffix}, {&r.GasHydFile, kGasHydraulicsSuffix}};
     for (const auto& [field, suffix] : caches) {
         const std::string name = field->utf8();
         if (name.empty() || !std::filesystem::path(name).is_absolute()) continue;
         if (samePath(folderOfPath(name), folder)) continue;
+        const std::string file = fileNameOfPath(name);
+        if (file.size() < suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
         const std::string own = hydraulicsCacheFileName(projectFile, suffix);
         std::string error;
         if (!model::setPath(*field, own, error)) continue;
@@ -262,10 +269,26 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
 }
 
 std::string adoptedFilesMessage(const std::string& projectFile, const std::vector<std::string>& lines) {
-    std::string text = "The project file " + projectFile +
-                       " names files in another folder. The files of the same names beside the project file are "
-                       "used in their place:";
-    for (const std::string& line : lines) text += "\n" + line;
+    // A line "name -> here" whose two file names differ is another project's
+    // hydraulics cache, replaced by this project's own.
+    std::vector<std::string> sameNames, caches;
+    for (const std::string& line : lines) {
+        const std::size_t arrow = line.find(" -> ");
+        const bool same = arrow == std::string::npos ||
+                          fileNameOfPath(line.substr(0, arrow)) == fileNameOfPath(line.substr(arrow + 4));
+        (same ? sameNames : caches).push_back(line);
+    }
+    std::string text = "The project file " + projectFile + " names files in another folder.";
+    if (!sameNames.empty()) {
+        text += " The files of the same names beside the project file are used in their place:";
+        for (const std::string& line : sameNames) text += "\n" + line;
+    }
+    if (!caches.empty()) {
+        text += std::string(sameNames.empty() ? " " : "\n") +
+                "The hydraulics cache of another project is not used; the project's own, beside the project file, is "
+                "used in its place (computed afresh when it does not fit the project):";
+        for (const std::string& line : caches) text += "\n" + line;
+    }
     return text;
 }
 
@@ -539,27 +562,64 @@ bool Loadconvertednetwork(base::MessageSink& sink, LoaderUi& ui) {
 namespace {
 
 struct FlowFiles {
-    std::vector<model::VarParCstartType> states;
+    model::PipeStepArray<model::VarParCstartType>::Storage states;
+    // The file holds every slot of every pipe in order: it is the array itself.
+    bool wholeArray = false;
     std::vector<model::PipeVarType> pipeVar;
 };
 
-FlowFiles readFlowFiles() {
+// A start-state file holds each pipe slot at most once, and as many entries as
+// its writer recorded in the project file: a file cut short (at a record
+// boundary too) or partly overwritten with zeros (every zeroed record names
+// pipe 0, step 0) would run to other results without a word. Every entry is
+// put at [i][j]: both must lie within the arrays the project's counts give,
+// before anything is sized or written. Returns whether the file holds every
+// slot in order.
+bool checkStartStateEntries(const std::string& path, std::span<const model::VarParCstartType> states) {
+    const auto& r = ProjectSetupRecord;
+    const std::size_t slots = static_cast<std::size_t>(r.nSteps) + 1;
+    bool inOrder = states.size() == static_cast<std::size_t>(r.nPipes) * slots;
+    for (std::size_t k = 0; k < states.size(); ++k) {
+        if (states[k].i >= r.nPipes)
+            throw base::FileError(path, "record " + std::to_string(k) + ", field i: pipe index " +
+                                            std::to_string(states[k].i) + " is not below the pipe count " +
+                                            std::to_string(r.nPipes));
+        if (states[k].j > r.nSteps)
+            throw base::FileError(path, "record " + std::to_string(k) + ", field j: step index " +
+                                            std::to_string(states[k].j) + " lies beyond the project's " +
+                                            std::to_string(r.nSteps) + " time steps");
+        inOrder = inOrder && states[k].i == k / slots && states[k].j == k % slots;
+    }
+    if (r.FlowEntryCount != 0 && states.size() != r.FlowEntryCount)
+        throw base::FileError(path, "holds " + std::to_string(states.size()) + " entries where its writer recorded " +
+                                        std::to_string(r.FlowEntryCount) +
+                                        " in the project file: the file is damaged; convert the flow file again");
+    // Every slot once in order needs no further look.
+    if (inOrder) return true;
+    // The record (plus 1) that first held each slot; 0: none yet.
+    std::vector<std::uint32_t> firstRecord(static_cast<std::size_t>(r.nPipes) * slots, 0);
+    for (std::size_t k = 0; k < states.size(); ++k) {
+        std::uint32_t& first = firstRecord[states[k].i * slots + states[k].j];
+        if (first != 0)
+            throw base::FileError(path, "record " + std::to_string(k) + ": pipe index " + std::to_string(states[k].i) +
+                                            ", step index " + std::to_string(states[k].j) +
+                                            " is held a second time (first in record " + std::to_string(first - 1) +
+                                            "): the file is damaged; convert the flow file again");
+        first = static_cast<std::uint32_t>(k + 1);
+    }
+    return false;
+}
+
+FlowFiles readFlowFiles(std::uint32_t threads) {
     const auto& r = ProjectSetupRecord;
     FlowFiles f;
     const std::string flwPath = r.FlowRecordFile.utf8();
-    f.states = base::readRecordFile<model::VarParCstartType>(flwPath);
-    // Every entry is put at [i][j]: both must lie within the arrays the
-    // project's counts give, before anything is sized or written.
-    for (std::size_t k = 0; k < f.states.size(); ++k) {
-        if (f.states[k].i >= r.nPipes)
-            throw base::FileError(flwPath, "record " + std::to_string(k) + ", field i: pipe index " +
-                                               std::to_string(f.states[k].i) + " is not below the pipe count " +
-                                               std::to_string(r.nPipes));
-        if (f.states[k].j > r.nSteps)
-            throw base::FileError(flwPath, "record " + std::to_string(k) + ", field j: step index " +
-                                               std::to_string(f.states[k].j) + " lies beyond the project's " +
-                                               std::to_string(r.nSteps) + " time steps");
-    }
+    // Room for the whole array with its edit room: a file that holds every
+    // slot becomes the array as it was read.
+    const std::size_t slots = static_cast<std::size_t>(r.nSteps) + 1;
+    f.states = base::readRecordFile<model::VarParCstartType, model::ZeroedAllocator<model::VarParCstartType>>(
+        flwPath, std::nullopt, model::withEditRoom(r.nPipes) * slots, threads);
+    f.wholeArray = checkStartStateEntries(flwPath, f.states);
     f.pipeVar = readExactly<model::PipeVarType>(r.PipeVarRecordFile.utf8(), r.nPipes);
     return f;
 }
@@ -597,7 +657,7 @@ bool Loadconvertedflow(base::MessageSink& sink, LoaderUi& ui) {
     }
     FlowFiles files;
     try {
-        files = readFlowFiles();
+        files = readFlowFiles(ui.fileThreads);
     } catch (const std::exception& e) {
         sink.error(withReason(kFlowReadMessage, e));
         model::FlowLoaded = false;
@@ -616,7 +676,17 @@ bool Loadconvertedflow(base::MessageSink& sink, LoaderUi& ui) {
     }
 
     model::AllocatePipeStateArrays();
-    for (const model::VarParCstartType& state : files.states) model::VarParCstart[state.i][state.j] = state;
+    if (files.wholeArray) {
+        model::VarParCstart.assignRows(std::move(files.states), r.nPipes, static_cast<std::size_t>(r.nSteps) + 1);
+    } else {
+        // Each entry to its own slot (the check found every slot once), in blocks side by side.
+        constexpr std::size_t kBlock = 8192;
+        const auto& states = files.states;
+        base::runBlocks((states.size() + kBlock - 1) / kBlock, ui.fileThreads, [&](std::size_t b) {
+            for (std::size_t k = b * kBlock; k < std::min(states.size(), (b + 1) * kBlock); ++k)
+                model::VarParCstart[states[k].i][states[k].j] = states[k];
+        });
+    }
     model::PipeVar = std::move(files.pipeVar);
 
     model::FlowLoaded = true;
@@ -667,7 +737,7 @@ bool LoadNodeVariedFile(base::MessageSink& sink, LoaderUi& ui) {
     model::PipeStepArray<model::NodeVariedType>::Storage flat;
     try {
         flat = base::readRecordFile<model::NodeVariedType, model::ZeroedAllocator<model::NodeVariedType>>(
-            r.NodeVariedRecordFile.utf8(), nodes * steps);
+            r.NodeVariedRecordFile.utf8(), nodes * steps, 0, ui.fileThreads);
     } catch (const std::exception& e) {
         sink.error(withReason(kNodeVariedReadMessage, e));
         model::RunAborted = true;

@@ -137,13 +137,18 @@ std::vector<std::string> projectFileNames(const model::ProjectSetupRecordT& reco
 // written in. A file of the same name that merely lies beside the project is
 // no evidence. Every other name of a file the project writes that lies in the
 // folder the record was written in is moved here too. A hydraulics cache in
-// another folder is replaced by the project's own cache name
-// (hydraulicsCacheFileName) in any case. Names in another folder that nothing
+// another folder named by the naming rule of a project's own cache
+// ("…_hydraulics.wHy", ".gHy") is another project's and is replaced by the
+// project's own cache name (hydraulicsCacheFileName) in any case; a saved
+// calculation the user loaded (any other name) stays, for the runs check its
+// fingerprint before they use it. Names in another folder that nothing
 // explains (a text folder of the user's) stay. Returns one line per replaced
 // name ("old -> new", UTF-8), empty when nothing was replaced.
 std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& record, const std::string& projectFile);
 
-// The message that tells the user, once, which names were replaced.
+// The message that tells the user, once, which names were replaced: the
+// files of the same names beside the project file, and apart from them
+// another project's hydraulics cache replaced by this project's own.
 std::string adoptedFilesMessage(const std::string& projectFile, const std::vector<std::string>& lines);
 
 // Deletes the converted files of `record` (ownConvertedFileNames); a missing

@@ -91,4 +91,45 @@ TEST_F(Adopt, ACopiedFolderTakesItsOwnFilesAlsoBelowItWhileTheOriginalStays) {
     EXPECT_EQ(project::adoptFilesBesideProject(own, original + "/p.cvp"), std::vector<std::string>{});
 }
 
+// The hydraulics cache named by the record: another project's own cache in
+// another folder is replaced by this project's own, and the message says so
+// in its own words (its names differ); a calculation the user saved and
+// loaded from another folder stays named, for each run checks it.
+TEST_F(Adopt, AnotherProjectsCacheIsReplacedAndALoadedCalculationStays) {
+    const std::string p = dir.file("p");
+    const std::string saved = dir.file("saved");
+    struct Case {
+        const char* name;
+        std::string water, gas;     // named by the record
+        std::string waterAfter;     // after the adoption
+        bool sameNamesLine;         // the message claims files of the same names
+    };
+    const Case cases[] = {
+        {"another project's cache", saved + "/Harbour_hydraulics.wHy", saved + "/Harbour_hydraulics.gHy",
+         p + "/p_hydraulics.wHy", false},
+        {"a loaded calculation", saved + "/run2.wHy", saved + "/run2.gHy", saved + "/run2.wHy", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::ProjectSetupRecordT r = recordIn(p, p);
+        writeFilesOf(r);
+        r.WaterHydFile.assignUtf8(c.water);
+        r.GasHydFile.assignUtf8(c.gas);
+        write(c.water);
+        write(c.gas);
+        const auto lines = project::adoptFilesBesideProject(r, p + "/p.cvp");
+        EXPECT_EQ(r.WaterHydFile.utf8(), c.waterAfter);
+        if (c.waterAfter == c.water) {
+            EXPECT_EQ(r.GasHydFile.utf8(), c.gas);
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        const std::string message = project::adoptedFilesMessage(p + "/p.cvp", lines);
+        EXPECT_EQ(message.find("files of the same names") != std::string::npos, c.sameNamesLine) << message;
+        EXPECT_NE(message.find("hydraulics cache of another project"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.water + " -> " + p + "/p_hydraulics.wHy"), std::string::npos) << message;
+    }
+}
+
 } // namespace

@@ -324,6 +324,62 @@ TEST_F(Loaders, AFlowFileOfAnotherFormatIsRefused) {
     }
 }
 
+// A start-state file damaged on disk: every slot of the 3 pipes and 2 slots
+// written (as the writers write a flow with matter), then cut at a record
+// boundary, its second half zeroed or an entry doubled. Each is refused with
+// the file's name and the damage; the file as written, and a sparse file of
+// an earlier version that recorded no count, load.
+TEST_F(Loaders, ADamagedStartStateFileIsRefused) {
+    std::vector<model::VarParCstartType> whole;
+    for (std::uint32_t i = 0; i < 3; ++i)
+        for (std::uint32_t j = 0; j < 2; ++j) whole.push_back(state(i, j, 0.01 * (i + 1) + 0.001 * j));
+    std::vector<model::VarParCstartType> zeroedHalf = whole;
+    for (std::size_t k = whole.size() / 2; k < whole.size(); ++k) zeroedHalf[k] = model::VarParCstartType{};
+    std::vector<model::VarParCstartType> doubled = whole;
+    doubled[4] = whole[1];
+    struct Case {
+        const char* name;
+        std::vector<model::VarParCstartType> states;
+        std::uint32_t recorded; // FlowEntryCount of the project record
+        const char* damage;     // in the message; nullptr: the file loads
+    };
+    const Case cases[] = {
+        {"as written", whole, 6, nullptr},
+        {"cut at a record boundary", {whole.begin(), whole.begin() + 4}, 6, "holds 4 entries where its writer recorded 6"},
+        {"cut to nothing", {}, 6, "holds 0 entries where its writer recorded 6"},
+        {"second half zeroed", zeroedHalf, 6, "record 3: pipe index 0, step index 0 is held a second time (first in record 0)"},
+        {"an entry doubled", doubled, 6, "record 4: pipe index 0, step index 1 is held a second time (first in record 1)"},
+        {"doubled, of an earlier version", doubled, 0, "is held a second time"},
+        {"sparse, of an earlier version", {state(0, 0, 0.01), state(2, 1, 0.02)}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectSetupRecord.nSteps = 1;
+        ProjectSetupRecord.FlowEntryCount = c.recorded;
+        writeFlow(c.states);
+        model::FlowLoaded = false;
+        model::RunAborted = false;
+        sink.clear();
+        if (c.damage == nullptr) {
+            EXPECT_TRUE(project::Loadconvertedflow(sink, loaderUi));
+            EXPECT_TRUE(sink.entries().empty());
+            for (const auto& s : c.states) EXPECT_EQ(bytesOf(model::VarParCstart[s.i][s.j]), bytesOf(s));
+            continue;
+        }
+        const std::string recordBefore = bytesOf(ProjectSetupRecord);
+        EXPECT_FALSE(project::Loadconvertedflow(sink, loaderUi));
+        ASSERT_EQ(sink.entries().size(), 1u);
+        const std::string& text = sink.entries()[0].text;
+        EXPECT_EQ(text.rfind(project::kFlowReadMessage, 0), 0u) << text;
+        EXPECT_NE(text.find(dir.file("p_flows.flw")), std::string::npos) << text;
+        EXPECT_NE(text.find(c.damage), std::string::npos) << text;
+        EXPECT_FALSE(model::FlowLoaded);
+        EXPECT_TRUE(model::RunAborted);
+        EXPECT_EQ(bytesOf(ProjectSetupRecord), recordBefore);
+    }
+    ProjectSetupRecord.FlowEntryCount = 0;
+}
+
 TEST_F(Loaders, WithoutANetworkNamedNoFlowIsLoaded) {
     ProjectSetupRecord.NetworkRecordFile.assign("");
     model::NetworkLoaded = false;

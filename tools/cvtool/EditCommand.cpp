@@ -13,10 +13,12 @@
 #include "base/RecordingMessageSink.h"
 #include "cvtool/Command.h"
 #include "cvtool/ModelNames.h"
+#include "cvtool/TerminalEngineHost.h"
 #include "cvtool/TerminalUi.h"
 #include "base/Numbers.h"
 #include "editing/LayoutEdits.h"
 #include "editing/NetworkEdits.h"
+#include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
 #include "project/MainCommands.h"
 #include "project/ProjectBuilder.h"
@@ -143,6 +145,21 @@ std::string apply(const std::string& op) {
         if (auto refusal = editing::DeleteNodes(requireNode(words[1]))) throw std::runtime_error(*refusal);
         return "deleted node " + words[1];
     }
+    if (word == "run") {
+        // "Run once" on the network as edited so far, as the main window's
+        // run button runs it (edited values run directly); its phase lines
+        // and warnings go to standard error.
+        if (words.size() != 1) throw std::runtime_error("\"run\" takes no arguments");
+        engine::RunContext run;
+        TerminalEngineHost host;
+        model::RunCount = 1;
+        host.RunStartTime = base::now();
+        const bool ran = engine::RunIt(run, host, engine::RunCommandOptions{});
+        for (std::uint32_t k = 0; k < model::RunWarningsCount && k < model::RunWarnings.size(); ++k)
+            std::cerr << "warning: " << model::RunWarnings[k] << '\n';
+        if (!ran || model::RunAborted || host.errorShown) throw std::runtime_error("the run did not complete");
+        return "ran";
+    }
     if (word == "save") {
         // "Save modifications before run" on the network as edited so far.
         if (words.size() != 1) throw std::runtime_error("\"save\" takes no arguments");
@@ -202,7 +219,8 @@ const CommandRegistration kEdit({"edit", kEditUsage,
                                  "modify-flow PIPE FACTOR FILE, modify-quality PIPE FILE [ROW=VALUE...], "
                                  "join UP DOWN [dwdw] [G|P|C], reverse PIPE, "
                                  "edit-pipe PIPE FIELD=VALUE..., connect UPNODE DWNODE [FIELD=VALUE...], "
-                                 "smooth FROMPIPE TOPIPE A B, save (as \"Save modifications before run\")",
+                                 "smooth FROMPIPE TOPIPE A B, save (as \"Save modifications before run\"), "
+                                 "run (as \"Run once\" on the network as edited)",
                                  runEdit});
 
 } // namespace

@@ -5,9 +5,11 @@
 // that standard output holds only the tables.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <iostream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -21,6 +23,7 @@
 #include "cvtool/TerminalEngineHost.h"
 #include "cvtool/TerminalUi.h"
 #include "engine/hydraulics/BackwaterProfile.h"
+#include "engine/quality/ParallelAirFlows.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
 #include "model/RecordFields.h"
@@ -33,17 +36,34 @@ using namespace corvane;
 
 std::string absolute(const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); }
 
+// A dump: its header line, and its rows item by item (a pipe's or a node's
+// rows together), so that blocks of items can be formatted apart.
+struct DumpTable {
+    std::string header;
+    std::size_t items = 0;
+    std::function<void(std::ostream&, std::size_t)> rowsOf;
+};
+
+std::string headerText(std::span<const model::FieldInfo> fields, const std::vector<std::string>& indexColumns) {
+    std::ostringstream out;
+    printHeader(out, fields, indexColumns);
+    return out.str();
+}
+
 // A [rows][steps] array as TSV: `rowColumn`, "name", `stepColumn`, then the fields.
 template <class T, class Array, class Name>
-void writeRows(std::ostream& out, const Array& array, std::size_t rows, std::size_t steps, const char* rowColumn,
-               const char* stepColumn, Name name) {
+DumpTable rowsTable(const Array& array, std::size_t rows, std::size_t steps, const char* rowColumn,
+                    const char* stepColumn, Name name) {
     const auto fields = model::fieldsOf<T>();
-    printHeader(out, fields, {rowColumn, "name", stepColumn});
-    for (std::size_t i = 0; i < rows && i < array.size(); ++i) {
+    DumpTable table{headerText(fields, {rowColumn, "name", stepColumn}), std::min(rows, array.size()), {}};
+    table.rowsOf = [&array, steps, fields, name](std::ostream& out, std::size_t i) {
         const auto row = array[i];
+        const std::string rowName = name(i);
+        const std::string index = std::to_string(i);
         for (std::size_t j = 0; j < steps && j < row.size(); ++j)
-            printRow(out, fields, &row[j], {std::to_string(i), name(i), std::to_string(j)});
-    }
+            printRow(out, fields, &row[j], {index, rowName, std::to_string(j)});
+    };
+    return table;
 }
 
 std::string pipeName(std::size_t i) { return model::PipeLayout[i].PipeName.utf8(); }
@@ -55,47 +75,88 @@ const std::map<std::string, std::string> kDumpKinds = {
     {"profile", "GasWater"},      {"results", "PipeResults"},   {"means", "step results"},
 };
 
-void writeDump(const std::string& kind, std::ostream& out) {
+DumpTable dumpTable(const std::string& kind) {
     const auto& r = model::ProjectSetupRecord;
     const std::size_t pipes = r.nPipes;
     const std::size_t slots = static_cast<std::size_t>(r.nSteps) + 1;
     if (kind == "water")
-        writeRows<model::WaterHydraulicsType>(out, model::WaterHydraulics, pipes, slots, "pipe", "step", pipeName);
-    else if (kind == "gas")
-        writeRows<model::GasHydraulicsType>(out, model::GasHydraulics, pipes, slots, "pipe", "step", pipeName);
-    else if (kind == "start")
-        writeRows<model::VarParCstartType>(out, model::VarParCstart, pipes, slots, "pipe", "step", pipeName);
-    else if (kind == "end")
-        writeRows<model::VarParEndType>(out, model::VarParEnd, pipes, slots, "pipe", "step", pipeName);
-    else if (kind == "plot")
-        writeRows<model::VarParCstartPlotType>(out, model::VarParCstartPlot, pipes, slots, "pipe", "step", pipeName);
-    else if (kind == "nodes")
-        writeRows<model::NodeVariedType>(out, model::NodeVaried, r.nNodes, r.nSteps, "node", "step", nodeName);
-    else if (kind == "profile") {
+        return rowsTable<model::WaterHydraulicsType>(model::WaterHydraulics, pipes, slots, "pipe", "step", pipeName);
+    if (kind == "gas")
+        return rowsTable<model::GasHydraulicsType>(model::GasHydraulics, pipes, slots, "pipe", "step", pipeName);
+    if (kind == "start")
+        return rowsTable<model::VarParCstartType>(model::VarParCstart, pipes, slots, "pipe", "step", pipeName);
+    if (kind == "end") return rowsTable<model::VarParEndType>(model::VarParEnd, pipes, slots, "pipe", "step", pipeName);
+    if (kind == "plot")
+        return rowsTable<model::VarParCstartPlotType>(model::VarParCstartPlot, pipes, slots, "pipe", "step", pipeName);
+    if (kind == "nodes")
+        return rowsTable<model::NodeVariedType>(model::NodeVaried, r.nNodes, r.nSteps, "node", "step", nodeName);
+    if (kind == "profile") {
         const auto fields = model::fieldsOf<model::GasWaterVar>();
-        printHeader(out, fields, {"pipe", "name", "point"});
-        for (std::size_t i = 0; i < pipes && i < model::GasWater.size(); ++i)
+        DumpTable table{headerText(fields, {"pipe", "name", "point"}), std::min(pipes, model::GasWater.size()), {}};
+        table.rowsOf = [fields](std::ostream& out, std::size_t i) {
+            const std::string name = pipeName(i);
             for (std::size_t k = 0; k < model::GasWater[i].size(); ++k)
-                printRow(out, fields, &model::GasWater[i][k], {std::to_string(i), pipeName(i), std::to_string(k)});
-    } else if (kind == "means") {
+                printRow(out, fields, &model::GasWater[i][k], {std::to_string(i), name, std::to_string(k)});
+        };
+        return table;
+    }
+    if (kind == "means") {
         // The per-step results of the process pass ([P][T] arrays of floats).
-        out << "pipe\tname\tstep\tWallShear\tStepCorrosionMax\tStepCorrosionMean\tStepVwMean\tStepVgMean\tStepDepthMean\n";
-        const model::PipeStepArray<float>* arrays[] = {&model::WallShear,  &model::StepCorrosionMax,
-                                                       &model::StepCorrosionMean, &model::StepVwMean,
-                                                       &model::StepVgMean, &model::StepDepthMean};
-        for (std::size_t i = 0; i < pipes; ++i)
-            for (std::size_t j = 0; j < r.nSteps; ++j) {
-                out << i << '\t' << pipeName(i) << '\t' << j;
+        DumpTable table{"pipe\tname\tstep\tWallShear\tStepCorrosionMax\tStepCorrosionMean\tStepVwMean\tStepVgMean\tStepDepthMean\n",
+                        pipes, {}};
+        const std::size_t steps = r.nSteps;
+        table.rowsOf = [steps](std::ostream& out, std::size_t i) {
+            const model::PipeStepArray<float>* arrays[] = {&model::WallShear,  &model::StepCorrosionMax,
+                                                           &model::StepCorrosionMean, &model::StepVwMean,
+                                                           &model::StepVgMean, &model::StepDepthMean};
+            const std::string name = pipeName(i);
+            for (std::size_t j = 0; j < steps; ++j) {
+                out << i << '\t' << name << '\t' << j;
                 for (const auto* a : arrays)
                     out << '\t' << (i < a->size() && j < a->columns() ? base::formatShortest((*a)[i][j]) : "");
                 out << '\n';
             }
-    } else if (kind == "results") {
-        const auto fields = model::fieldsOf<model::PipeResultsType>();
-        printHeader(out, fields, {"pipe", "name", "step"});
-        for (std::size_t i = 0; i < pipes && i < model::PipeResults.size(); ++i)
-            printRow(out, fields, &model::PipeResults[i], {std::to_string(i), pipeName(i), "0"});
+        };
+        return table;
     }
+    // "results": one row per pipe.
+    const auto fields = model::fieldsOf<model::PipeResultsType>();
+    DumpTable table{headerText(fields, {"pipe", "name", "step"}), std::min(pipes, model::PipeResults.size()), {}};
+    table.rowsOf = [fields](std::ostream& out, std::size_t i) {
+        printRow(out, fields, &model::PipeResults[i], {std::to_string(i), pipeName(i), "0"});
+    };
+    return table;
+}
+
+// Writes a dump whole or not at all (a full disk leaves no cut-off table).
+// Its rows are formatted in blocks of items side by side on `threads`
+// threads, a few blocks a thread at a time, and written in order.
+void writeDumpFile(const std::string& kind, const std::string& file, std::uint32_t threads) {
+    const DumpTable table = dumpTable(kind);
+    constexpr std::size_t kItemsPerBlock = 16;
+    const std::size_t blocks = (table.items + kItemsPerBlock - 1) / kItemsPerBlock;
+    const std::size_t wave = std::max<std::size_t>(1, static_cast<std::size_t>(threads) * 4);
+    const engine::SideBySide sideBySide =
+        threads > 1 ? engine::sideBySideOnThreads(threads, nullptr) : engine::SideBySide{};
+    base::AtomicFileWriter writer(file);
+    writer.write(table.header);
+    std::vector<std::string> texts;
+    for (std::size_t first = 0; first < blocks; first += wave) {
+        const std::size_t n = std::min(wave, blocks - first);
+        texts.assign(n, std::string());
+        const auto format = [&](std::size_t k, std::uint32_t) {
+            std::ostringstream out;
+            const std::size_t begin = (first + k) * kItemsPerBlock;
+            for (std::size_t i = begin; i < std::min(table.items, begin + kItemsPerBlock); ++i) table.rowsOf(out, i);
+            texts[k] = out.str();
+        };
+        if (sideBySide && n > 1)
+            sideBySide(n, nullptr, format);
+        else
+            for (std::size_t k = 0; k < n; ++k) format(k, 0);
+        for (const std::string& text : texts) writer.write(text);
+    }
+    writer.commit();
 }
 
 constexpr const char* kRunUsage =
@@ -163,12 +224,9 @@ int runAndDump(const Args& argsIn) {
     engine::RunContext run;
     TerminalEngineHost host;
     const int code = openAndRun(args, run, host);
-    // Each dump is written whole or not at all: a full disk leaves no cut-off table.
     for (const auto& [kind, file] : dumps) {
-        std::ostringstream out;
-        writeDump(kind, out);
         try {
-            base::writeFileAtomic(file, out.str());
+            writeDumpFile(kind, file, run.parallel.threads);
         } catch (const std::exception& e) {
             std::cerr << e.what() << '\n';
             return 1;

@@ -5,12 +5,15 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/Checksum.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "base/MappedFile.h"
 #include "base/Numbers.h"
 #include "engine/hydraulics/FlowDivisionCheck.h"
 #include "engine/hydraulics/NetworkArrays.h"
@@ -30,17 +33,9 @@ void putInt32(std::string& out, std::int32_t v) {
     out.append(bytes, 4);
 }
 
-void putDouble(std::string& out, double v) {
-    char bytes[8];
-    std::memcpy(bytes, &v, 8);
-    out.append(bytes, 8);
-}
-
-void putBool(std::string& out, bool v) { out.push_back(v ? '\1' : '\0'); }
-
 class Cursor {
 public:
-    explicit Cursor(const std::string& bytes, std::size_t at = 0) : m_bytes(bytes), m_at(at) {}
+    explicit Cursor(std::string_view bytes, std::size_t at = 0) : m_bytes(bytes), m_at(at) {}
     std::int32_t int32() {
         std::int32_t v;
         std::memcpy(&v, m_bytes.data() + m_at, 4);
@@ -56,7 +51,7 @@ public:
     bool boolean() { return m_bytes[m_at++] != 0; }
 
 private:
-    const std::string& m_bytes;
+    std::string_view m_bytes;
     std::size_t m_at;
 };
 
@@ -90,7 +85,7 @@ enum class FileCheck { Good, Missing, Counts, Size };
 // Whether a file of `fileSize` bytes beginning with `bytes` (the whole file,
 // or at least its header) holds the project's counts and exactly their
 // records.
-FileCheck checkBytes(const std::string& bytes, std::size_t fileSize, std::size_t recordSize) {
+FileCheck checkBytes(std::string_view bytes, std::size_t fileSize, std::size_t recordSize) {
     if (fileSize < kCacheHeaderSize || bytes.size() < kCacheHeaderSize) return FileCheck::Size;
     std::int32_t pipes = 0, steps = 0;
     if (!headerCounts(pipes, steps)) return FileCheck::Counts;
@@ -98,22 +93,6 @@ FileCheck checkBytes(const std::string& bytes, std::size_t fileSize, std::size_t
     if (c.int32() != pipes || c.int32() != steps) return FileCheck::Counts;
     if (fileSize != expectedSize(recordSize)) return FileCheck::Size;
     return FileCheck::Good;
-}
-
-// The header of a file, without reading the rest.
-FileCheck checkFile(const std::string& path, std::size_t recordSize) {
-    if (path.empty() || !base::fileExists(path)) return FileCheck::Missing;
-    const std::int64_t size = base::fileSize(path);
-    if (size < 0) return FileCheck::Missing;
-    if (static_cast<std::size_t>(size) < kCacheHeaderSize) return FileCheck::Size;
-    try {
-        base::FileReader reader(path);
-        std::string head(kCacheHeaderSize, '\0');
-        reader.readAll(head.data(), kCacheHeaderSize);
-        return checkBytes(head, static_cast<std::size_t>(size), recordSize);
-    } catch (const base::FileError&) {
-        return FileCheck::Missing;
-    }
 }
 
 bool arraysHoldEveryStep() {
@@ -125,78 +104,187 @@ bool arraysHoldEveryStep() {
     return true;
 }
 
-// The whole file, when it passes the checks; empty otherwise.
-bool loadFile(const std::string& path, std::size_t recordSize, std::string& bytes) {
-    if (path.empty() || !base::fileExists(path) || !arraysHoldEveryStep()) return false;
+// A file mapped whole, when it passes the checks of its counts and size;
+// null otherwise (`check` says why).
+std::unique_ptr<base::MappedFile> mapFile(const std::string& path, std::size_t recordSize, FileCheck& check) {
+    check = FileCheck::Missing;
+    if (path.empty() || !base::fileExists(path)) return nullptr;
+    std::unique_ptr<base::MappedFile> file;
     try {
-        bytes = base::readWholeFile(path);
+        file = std::make_unique<base::MappedFile>(path);
     } catch (const base::FileError&) {
-        return false;
+        return nullptr;
     }
-    return checkBytes(bytes, bytes.size(), recordSize) == FileCheck::Good;
+    check = checkBytes(file->bytes(), file->size(), recordSize);
+    if (check != FileCheck::Good) return nullptr;
+    return file;
 }
 
-void decodeWater(const std::string& bytes) {
-    const std::size_t P = pipeCount();
-    const std::size_t T = stepCount();
-    Cursor c(bytes, kCacheHeaderSize);
-    for (std::size_t p = 0; p < P; ++p) {
-        const auto water = model::WaterHydraulics[p];
-        const auto start = model::VarParCstart[p];
-        const auto end = model::VarParEnd[p];
-        for (std::size_t j = 0; j < T; ++j) {
-            model::WaterHydraulicsType& w = water[j];
-            w.Qw = c.real();
-            w.Aw = c.real();
-            w.Br = c.real();
-            w.PeriW = c.real();
-            w.y_n = c.real();
-            w.Vw = c.real();
-            w.h0_Dw = c.real();
-            w.h0_Up = c.real();
-            w.Fr_Up = c.real();
-            w.Fr_Dw = c.real();
-            w.VolWater = c.real();
-            w.ResidenceTimeW = c.real();
-            w.HasBW = c.boolean();
-            w.HasSignificantBW = c.boolean();
-            w.RestrictionAffected = c.boolean();
-            w.HydJump = c.boolean();
-            w.QrestrictionAffected = c.real();
-            w.VwaterUnrestricted = c.real();
-            w.IsFlowingFull = c.boolean();
-            w.VwMean = c.real();
-            w.dwMean = c.real();
-            w.AwMean = c.real();
-            w.PeriWMean = c.real();
-            w.BrMean = c.real();
-            start[j].time = c.real();
-            end[j].TimeW = c.real();
-            end[j].TimeG = c.real();
-            end[j].Qw = c.real();
-            end[j].Qg = c.real();
-        }
+// The pipes in blocks, each block through `runner` (side by side when it
+// runs them so): fn(first, end) for the pipes first .. end - 1.
+constexpr std::size_t kPipesPerBlock = 64;
+
+void forPipeBlocks(const BlockRunner& runner, std::size_t pipes,
+                   const std::function<void(std::size_t, std::size_t)>& fn) {
+    const std::size_t blocks = (pipes + kPipesPerBlock - 1) / kPipesPerBlock;
+    const auto block = [&](std::size_t b) { fn(b * kPipesPerBlock, std::min(pipes, (b + 1) * kPipesPerBlock)); };
+    if (runner && blocks > 1) {
+        runner(blocks, block);
+        return;
     }
+    for (std::size_t b = 0; b < blocks; ++b) block(b);
 }
 
-void decodeGas(const std::string& bytes) {
-    const std::size_t P = pipeCount();
+void decodeWater(std::string_view bytes, const BlockRunner& runner) {
     const std::size_t T = stepCount();
-    Cursor c(bytes, kCacheHeaderSize);
-    for (std::size_t p = 0; p < P; ++p) {
-        const auto gas = model::GasHydraulics[p];
-        for (std::size_t j = 0; j < T; ++j) {
-            model::GasHydraulicsType& g = gas[j];
-            g.Qg = c.real();
-            g.Ag = c.real();
-            g.PeriC = c.real();
-            g.vg = c.real();
-            g.ResidenceTimeG = c.real();
-            g.FlowDivider = c.real();
-            g.AgMean = c.real();
-            g.PeriCMean = c.real();
+    forPipeBlocks(runner, pipeCount(), [&](std::size_t first, std::size_t end) {
+        Cursor c(bytes, kCacheHeaderSize + first * T * kWaterRecordSize);
+        for (std::size_t p = first; p < end; ++p) {
+            const auto water = model::WaterHydraulics[p];
+            const auto start = model::VarParCstart[p];
+            const auto out = model::VarParEnd[p];
+            for (std::size_t j = 0; j < T; ++j) {
+                model::WaterHydraulicsType& w = water[j];
+                w.Qw = c.real();
+                w.Aw = c.real();
+                w.Br = c.real();
+                w.PeriW = c.real();
+                w.y_n = c.real();
+                w.Vw = c.real();
+                w.h0_Dw = c.real();
+                w.h0_Up = c.real();
+                w.Fr_Up = c.real();
+                w.Fr_Dw = c.real();
+                w.VolWater = c.real();
+                w.ResidenceTimeW = c.real();
+                w.HasBW = c.boolean();
+                w.HasSignificantBW = c.boolean();
+                w.RestrictionAffected = c.boolean();
+                w.HydJump = c.boolean();
+                w.QrestrictionAffected = c.real();
+                w.VwaterUnrestricted = c.real();
+                w.IsFlowingFull = c.boolean();
+                w.VwMean = c.real();
+                w.dwMean = c.real();
+                w.AwMean = c.real();
+                w.PeriWMean = c.real();
+                w.BrMean = c.real();
+                start[j].time = c.real();
+                out[j].TimeW = c.real();
+                out[j].TimeG = c.real();
+                out[j].Qw = c.real();
+                out[j].Qg = c.real();
+            }
         }
+    });
+}
+
+void decodeGas(std::string_view bytes, const BlockRunner& runner) {
+    const std::size_t T = stepCount();
+    forPipeBlocks(runner, pipeCount(), [&](std::size_t first, std::size_t end) {
+        Cursor c(bytes, kCacheHeaderSize + first * T * kGasRecordSize);
+        for (std::size_t p = first; p < end; ++p) {
+            const auto gas = model::GasHydraulics[p];
+            for (std::size_t j = 0; j < T; ++j) {
+                model::GasHydraulicsType& g = gas[j];
+                g.Qg = c.real();
+                g.Ag = c.real();
+                g.PeriC = c.real();
+                g.vg = c.real();
+                g.ResidenceTimeG = c.real();
+                g.FlowDivider = c.real();
+                g.AgMean = c.real();
+                g.PeriCMean = c.real();
+            }
+        }
+    });
+}
+
+// Writes at a place of its own in storage sized beforehand.
+class Writer {
+public:
+    explicit Writer(char* at) : m_at(at) {}
+    void real(double v) {
+        std::memcpy(m_at, &v, 8);
+        m_at += 8;
     }
+    void boolean(bool v) { *m_at++ = v ? '\1' : '\0'; }
+
+private:
+    char* m_at;
+};
+
+std::string waterCacheBytes(const BlockRunner& runner) {
+    requireNetworkArrays();
+    const std::size_t T = stepCount();
+    std::string out = header();
+    out.resize(expectedSize(kWaterRecordSize));
+    forPipeBlocks(runner, pipeCount(), [&](std::size_t first, std::size_t end) {
+        Writer w(out.data() + kCacheHeaderSize + first * T * kWaterRecordSize);
+        for (std::size_t p = first; p < end; ++p) {
+            const auto water = model::WaterHydraulics[p];
+            const auto start = model::VarParCstart[p];
+            const auto outlet = model::VarParEnd[p];
+            for (std::size_t j = 0; j < T; ++j) {
+                const model::WaterHydraulicsType& h = water[j];
+                w.real(h.Qw);
+                w.real(h.Aw);
+                w.real(h.Br);
+                w.real(h.PeriW);
+                w.real(h.y_n);
+                w.real(h.Vw);
+                w.real(h.h0_Dw);
+                w.real(h.h0_Up);
+                w.real(h.Fr_Up);
+                w.real(h.Fr_Dw);
+                w.real(h.VolWater);
+                w.real(h.ResidenceTimeW);
+                w.boolean(h.HasBW);
+                w.boolean(h.HasSignificantBW);
+                w.boolean(h.RestrictionAffected);
+                w.boolean(h.HydJump);
+                w.real(h.QrestrictionAffected);
+                w.real(h.VwaterUnrestricted);
+                w.boolean(h.IsFlowingFull);
+                w.real(h.VwMean);
+                w.real(h.dwMean);
+                w.real(h.AwMean);
+                w.real(h.PeriWMean);
+                w.real(h.BrMean);
+                w.real(start[j].time);
+                w.real(outlet[j].TimeW);
+                w.real(outlet[j].TimeG);
+                w.real(outlet[j].Qw);
+                w.real(outlet[j].Qg);
+            }
+        }
+    });
+    return out;
+}
+
+std::string gasCacheBytes(const BlockRunner& runner) {
+    requireNetworkArrays();
+    const std::size_t T = stepCount();
+    std::string out = header();
+    out.resize(expectedSize(kGasRecordSize));
+    forPipeBlocks(runner, pipeCount(), [&](std::size_t first, std::size_t end) {
+        Writer w(out.data() + kCacheHeaderSize + first * T * kGasRecordSize);
+        for (std::size_t p = first; p < end; ++p) {
+            const auto gas = model::GasHydraulics[p];
+            for (std::size_t j = 0; j < T; ++j) {
+                const model::GasHydraulicsType& g = gas[j];
+                w.real(g.Qg);
+                w.real(g.Ag);
+                w.real(g.PeriC);
+                w.real(g.vg);
+                w.real(g.ResidenceTimeG);
+                w.real(g.FlowDivider);
+                w.real(g.AgMean);
+                w.real(g.PeriCMean);
+            }
+        }
+    });
+    return out;
 }
 
 std::string hexBits(double v) {
@@ -207,129 +295,76 @@ std::string hexBits(double v) {
     return s;
 }
 
-// The checksum of a cache file's bytes (FNV-1a, 64 bits), as the
-// fingerprint file keeps it.
-std::string contentChecksum(std::string_view bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (int shift = 60; shift >= 0; shift -= 4) out.push_back(kDigits[(h >> shift) & 0xF]);
-    return out;
-}
-
 // The lines the fingerprint file ends with: what the two files hold.
 std::string contentLines(std::string_view water, std::string_view gas) {
-    return "water-content=" + contentChecksum(water) + "\ngas-content=" + contentChecksum(gas) + "\n";
+    return "water-content=" + base::contentChecksumText(water) + "\ngas-content=" + base::contentChecksumText(gas) +
+           "\n";
 }
 
-std::string waterCacheBytes();
-std::string gasCacheBytes();
+// The checksum of the file a project record names, as a source line gives it:
+// "none" for no name, "missing" for a file that is not there.
+std::string fileChecksum(const base::ShortStr<255>& name) {
+    if (name.empty()) return "none";
+    const std::string path = name.utf8();
+    if (!base::fileExists(path)) return "missing";
+    try {
+        const base::MappedFile file(path);
+        return base::contentChecksumText(file.bytes());
+    } catch (const base::FileError&) {
+        return "unreadable";
+    }
+}
+
+// The network in memory when it has been edited there: its pipes and its
+// calculation order, which no file holds.
+std::string editedNetworkChecksum() {
+    if (model::EditState == model::NetworkEditState::None) return "none";
+    const std::size_t pipes = std::min<std::size_t>(model::ProjectSetupRecord.nPipes, model::PipeLayout.size());
+    std::string bytes(reinterpret_cast<const char*>(model::PipeLayout.data()), pipes * sizeof(model::PipeLayoutType));
+    bytes.append(reinterpret_cast<const char*>(model::CalcOrder.data()), model::CalcOrder.size() * sizeof(std::uint32_t));
+    return (model::EditState == model::NetworkEditState::Values ? "values " : "structure ") +
+           base::contentChecksumText(bytes);
+}
+
+std::string fingerprintWithSources(const std::string* flowChecksum) {
+    return hydraulicsParameterLines() + hydraulicsSourceLines(flowChecksum);
+}
 
 } // namespace
 
-void WriteWaterHydraulicsFile() { base::writeFileAtomic(waterFile(), waterCacheBytes()); }
-void WriteGasHydraulicsFile() { base::writeFileAtomic(gasFile(), gasCacheBytes()); }
-
-namespace {
-
-std::string waterCacheBytes() {
-    requireNetworkArrays();
-    const std::size_t P = pipeCount();
-    const std::size_t T = stepCount();
-    std::string out = header();
-    out.reserve(expectedSize(kWaterRecordSize));
-    for (std::size_t p = 0; p < P; ++p) {
-        const auto water = model::WaterHydraulics[p];
-        const auto start = model::VarParCstart[p];
-        const auto end = model::VarParEnd[p];
-        for (std::size_t j = 0; j < T; ++j) {
-            const model::WaterHydraulicsType& w = water[j];
-            putDouble(out, w.Qw);
-            putDouble(out, w.Aw);
-            putDouble(out, w.Br);
-            putDouble(out, w.PeriW);
-            putDouble(out, w.y_n);
-            putDouble(out, w.Vw);
-            putDouble(out, w.h0_Dw);
-            putDouble(out, w.h0_Up);
-            putDouble(out, w.Fr_Up);
-            putDouble(out, w.Fr_Dw);
-            putDouble(out, w.VolWater);
-            putDouble(out, w.ResidenceTimeW);
-            putBool(out, w.HasBW);
-            putBool(out, w.HasSignificantBW);
-            putBool(out, w.RestrictionAffected);
-            putBool(out, w.HydJump);
-            putDouble(out, w.QrestrictionAffected);
-            putDouble(out, w.VwaterUnrestricted);
-            putBool(out, w.IsFlowingFull);
-            putDouble(out, w.VwMean);
-            putDouble(out, w.dwMean);
-            putDouble(out, w.AwMean);
-            putDouble(out, w.PeriWMean);
-            putDouble(out, w.BrMean);
-            putDouble(out, start[j].time);
-            putDouble(out, end[j].TimeW);
-            putDouble(out, end[j].TimeG);
-            putDouble(out, end[j].Qw);
-            putDouble(out, end[j].Qg);
-        }
-    }
-    return out;
-}
-
-std::string gasCacheBytes() {
-    requireNetworkArrays();
-    const std::size_t P = pipeCount();
-    const std::size_t T = stepCount();
-    std::string out = header();
-    out.reserve(expectedSize(kGasRecordSize));
-    for (std::size_t p = 0; p < P; ++p) {
-        const auto gas = model::GasHydraulics[p];
-        for (std::size_t j = 0; j < T; ++j) {
-            const model::GasHydraulicsType& g = gas[j];
-            putDouble(out, g.Qg);
-            putDouble(out, g.Ag);
-            putDouble(out, g.PeriC);
-            putDouble(out, g.vg);
-            putDouble(out, g.ResidenceTimeG);
-            putDouble(out, g.FlowDivider);
-            putDouble(out, g.AgMean);
-            putDouble(out, g.PeriCMean);
-        }
-    }
-    return out;
-}
-
-} // namespace
+void WriteWaterHydraulicsFile() { base::writeFileAtomic(waterFile(), waterCacheBytes({})); }
+void WriteGasHydraulicsFile() { base::writeFileAtomic(gasFile(), gasCacheBytes({})); }
 
 bool ReadWaterHydraulicsFile() {
-    std::string bytes;
-    if (!loadFile(waterFile(), kWaterRecordSize, bytes)) return false;
-    decodeWater(bytes);
+    if (!arraysHoldEveryStep()) return false;
+    FileCheck check;
+    const auto file = mapFile(waterFile(), kWaterRecordSize, check);
+    if (!file) return false;
+    decodeWater(file->bytes(), {});
     return true;
 }
 
 bool ReadGasHydraulicsFile() {
-    std::string bytes;
-    if (!loadFile(gasFile(), kGasRecordSize, bytes)) return false;
-    decodeGas(bytes);
+    if (!arraysHoldEveryStep()) return false;
+    FileCheck check;
+    const auto file = mapFile(gasFile(), kGasRecordSize, check);
+    if (!file) return false;
+    decodeGas(file->bytes(), {});
     return true;
 }
 
 bool readHydraulicsCache() {
-    std::string water, gas;
-    if (!loadFile(waterFile(), kWaterRecordSize, water) || !loadFile(gasFile(), kGasRecordSize, gas)) return false;
-    decodeWater(water);
-    decodeGas(gas);
+    if (!arraysHoldEveryStep()) return false;
+    FileCheck waterCheck, gasCheck;
+    const auto water = mapFile(waterFile(), kWaterRecordSize, waterCheck);
+    const auto gas = mapFile(gasFile(), kGasRecordSize, gasCheck);
+    if (!water || !gas) return false;
+    decodeWater(water->bytes(), {});
+    decodeGas(gas->bytes(), {});
     return true;
 }
 
-std::string hydraulicsFingerprint() {
+std::string hydraulicsParameterLines() {
     const auto& record = model::ProjectSetupRecord;
     std::string s = "Corvane hydraulics cache fingerprint\n";
     const auto count = [&](const char* key, std::uint64_t v) { s += std::string(key) + "=" + std::to_string(v) + "\n"; };
@@ -360,42 +395,127 @@ std::string hydraulicsFingerprint() {
     return s;
 }
 
+std::string hydraulicsSourceLines(const std::string* flowChecksum) {
+    const auto& r = model::ProjectSetupRecord;
+    std::string s;
+    s += "network=" + fileChecksum(r.NetworkRecordFile) + "\n";
+    s += "order=" + fileChecksum(r.CalcOrderFile) + "\n";
+    s += "flow=" + (flowChecksum != nullptr ? *flowChecksum : fileChecksum(r.FlowRecordFile)) + "\n";
+    s += "shapes=" + (r.nShapes > 0 ? fileChecksum(r.ShapeRecordFile) : std::string("none")) + "\n";
+    s += "sediment-shapes=" + (r.nSedShapes > 0 ? fileChecksum(r.SedShapeRecordFile) : std::string("none")) + "\n";
+    s += "nodes=" + fileChecksum(r.NodeFixedRecordFile) + "\n";
+    s += "node-states=" + fileChecksum(r.NodeVariedRecordFile) + "\n";
+    s += "air-flows=" + fileChecksum(r.GasFlowRecordFile) + "\n";
+    s += "edited=" + editedNetworkChecksum() + "\n";
+    return s;
+}
+
+std::string hydraulicsFingerprint() { return fingerprintWithSources(nullptr); }
+
 std::string hydraulicsFingerprintPath(std::string_view waterCacheFile) {
     return std::string(waterCacheFile) + ".fingerprint";
 }
 
 void writeHydraulicsFingerprint() {
+    const base::MappedFile water(waterFile());
+    const base::MappedFile gas(gasFile());
     base::writeFileAtomic(hydraulicsFingerprintPath(waterFile()),
-                          hydraulicsFingerprint() +
-                              contentLines(base::readWholeFile(waterFile()), base::readWholeFile(gasFile())));
+                          hydraulicsFingerprint() + contentLines(water.bytes(), gas.bytes()));
 }
 
-HydraulicsCacheState checkHydraulicsCache() {
+namespace {
+
+// Whether a fingerprint file's `text` begins with the fingerprint of the
+// hydraulics the project would compute now; `contentAt` is where the
+// checksums of the two files follow. With `parameters` false only the format,
+// the counts and the source lines are compared: the working parameter values
+// are set by a run, and a run compares them.
+bool fingerprintFits(const std::string& text, bool parameters, std::size_t& contentAt) {
+    const std::string sources = hydraulicsSourceLines();
+    std::size_t sourcesAt = 0;
+    if (parameters) {
+        const std::string lines = hydraulicsParameterLines();
+        if (text.compare(0, lines.size(), lines) != 0) return false;
+        sourcesAt = lines.size();
+    } else {
+        const std::string_view first = "Corvane hydraulics cache fingerprint\n";
+        sourcesAt = text.find("\nnetwork=");
+        if (text.compare(0, first.size(), first) != 0 || sourcesAt == std::string::npos) return false;
+        ++sourcesAt;
+        const std::string_view head(text.data(), sourcesAt);
+        const auto& r = model::ProjectSetupRecord;
+        for (const std::string& line : {"format=" + std::to_string(kHydraulicsCacheFormat), "nPipes=" + std::to_string(r.nPipes),
+                                        "nSteps=" + std::to_string(r.nSteps)})
+            if (head.find("\n" + line + "\n") == std::string_view::npos) return false;
+    }
+    if (text.compare(sourcesAt, sources.size(), sources) != 0) return false;
+    contentAt = sourcesAt + sources.size();
+    // A fingerprint without the checksums of the files vouches for nothing.
+    return contentAt < text.size();
+}
+
+// Every check of the cache in the files `waterName` and `gasName`, each file
+// mapped once (the stamp's first when `stamp`); when `runner` is given and
+// the cache is usable, its two files are read into the arrays.
+HydraulicsCacheState checkAndRead(const std::string& waterName, const std::string& gasName, bool stamp,
+                                  const BlockRunner* runner) {
     const auto& record = model::ProjectSetupRecord;
-    if (record.HydraulicsStamp == 0 || record.HydraulicsStamp != record.FlowFileAge)
+    if (stamp && (record.HydraulicsStamp == 0 || record.HydraulicsStamp != record.FlowFileAge))
         return HydraulicsCacheState::StampInvalid;
-    const FileCheck water = checkFile(waterFile(), kWaterRecordSize);
-    const FileCheck gas = checkFile(gasFile(), kGasRecordSize);
-    if (water == FileCheck::Missing || gas == FileCheck::Missing) return HydraulicsCacheState::FileMissing;
-    if (water == FileCheck::Counts || gas == FileCheck::Counts) return HydraulicsCacheState::CountMismatch;
-    if (water == FileCheck::Size || gas == FileCheck::Size) return HydraulicsCacheState::SizeMismatch;
-    const std::string fingerprintFile = hydraulicsFingerprintPath(waterFile());
+    FileCheck waterCheck, gasCheck;
+    const auto water = mapFile(waterName, kWaterRecordSize, waterCheck);
+    const auto gas = mapFile(gasName, kGasRecordSize, gasCheck);
+    if (waterCheck == FileCheck::Missing || gasCheck == FileCheck::Missing) return HydraulicsCacheState::FileMissing;
+    if (waterCheck == FileCheck::Counts || gasCheck == FileCheck::Counts) return HydraulicsCacheState::CountMismatch;
+    if (waterCheck == FileCheck::Size || gasCheck == FileCheck::Size) return HydraulicsCacheState::SizeMismatch;
+    const std::string fingerprintFile = hydraulicsFingerprintPath(waterName);
     if (!base::fileExists(fingerprintFile)) return HydraulicsCacheState::FingerprintMismatch;
     try {
         // The fingerprint, then the checksums of what the two files hold: a
         // fingerprint without them (a cache of an earlier version) vouches
         // for nothing, and the hydraulics are computed afresh.
         const std::string text = base::readWholeFile(fingerprintFile);
-        const std::string expected = hydraulicsFingerprint();
-        if (text.compare(0, expected.size(), expected) != 0 || text.size() == expected.size())
-            return HydraulicsCacheState::FingerprintMismatch;
-        if (text.substr(expected.size()) !=
-            contentLines(base::readWholeFile(waterFile()), base::readWholeFile(gasFile())))
+        std::size_t contentAt = 0;
+        if (!fingerprintFits(text, stamp, contentAt)) return HydraulicsCacheState::FingerprintMismatch;
+        if (text.substr(contentAt) != contentLines(water->bytes(), gas->bytes()))
             return HydraulicsCacheState::ContentMismatch;
     } catch (const base::FileError&) {
         return HydraulicsCacheState::FingerprintMismatch;
     }
+    if (runner != nullptr) {
+        if (!arraysHoldEveryStep()) return HydraulicsCacheState::SizeMismatch;
+        decodeWater(water->bytes(), *runner);
+        decodeGas(gas->bytes(), *runner);
+    }
     return HydraulicsCacheState::Usable;
+}
+
+} // namespace
+
+HydraulicsCacheState checkHydraulicsCache() { return checkAndRead(waterFile(), gasFile(), true, nullptr); }
+
+HydraulicsCacheState checkHydraulicsCacheFiles(const std::string& waterName, const std::string& gasName) {
+    return checkAndRead(waterName, gasName, false, nullptr);
+}
+
+std::string_view hydraulicsCacheStateText(HydraulicsCacheState state) {
+    switch (state) {
+    case HydraulicsCacheState::Usable:
+        return "the hydraulic calculation fits the project";
+    case HydraulicsCacheState::StampInvalid:
+        return "the network or the flow changed since the hydraulic calculation was made";
+    case HydraulicsCacheState::FileMissing:
+        return "the pair of files (.wHy and .gHy) is not complete or cannot be read";
+    case HydraulicsCacheState::CountMismatch:
+        return "the files hold another number of pipes or time steps than the project";
+    case HydraulicsCacheState::SizeMismatch:
+        return "the files are not of the size their pipes and time steps give";
+    case HydraulicsCacheState::FingerprintMismatch:
+        return "the calculation was made for another network, flow or parameters, or has no fingerprint";
+    case HydraulicsCacheState::ContentMismatch:
+        return "the files do not hold the bytes their fingerprint vouches for";
+    }
+    return "unknown";
 }
 
 bool hydraulicsCacheUsable(base::MessageSink* sink) {
@@ -404,10 +524,17 @@ bool hydraulicsCacheUsable(base::MessageSink* sink) {
     return state == HydraulicsCacheState::Usable;
 }
 
-std::vector<std::pair<std::string, std::string>> hydraulicsCacheFiles() {
-    std::string water = waterCacheBytes();
-    std::string gas = gasCacheBytes();
-    std::string fingerprint = hydraulicsFingerprint() + contentLines(water, gas);
+HydraulicsCacheState readUsableHydraulicsCache(base::MessageSink* sink, const BlockRunner& runner) {
+    const HydraulicsCacheState state = checkAndRead(waterFile(), gasFile(), true, &runner);
+    if (state == HydraulicsCacheState::CountMismatch && sink != nullptr) sink->warn(std::string(kCacheMismatchMessage));
+    return state;
+}
+
+std::vector<std::pair<std::string, std::string>> hydraulicsCacheFiles(const std::string& flowChecksum,
+                                                                      const BlockRunner& runner) {
+    std::string water = waterCacheBytes(runner);
+    std::string gas = gasCacheBytes(runner);
+    std::string fingerprint = fingerprintWithSources(&flowChecksum) + contentLines(water, gas);
     const std::string name = waterFile();
     return {{name, std::move(water)}, {gasFile(), std::move(gas)}, {hydraulicsFingerprintPath(name), std::move(fingerprint)}};
 }
@@ -416,8 +543,8 @@ void writeHydraulicsCache() {
     const std::string fingerprintFile = hydraulicsFingerprintPath(waterFile());
     if (base::fileExists(fingerprintFile) && !base::deleteFile(fingerprintFile))
         throw base::FileError(fingerprintFile, "cannot be removed before the hydraulics cache is rewritten");
-    const std::string water = waterCacheBytes();
-    const std::string gas = gasCacheBytes();
+    const std::string water = waterCacheBytes({});
+    const std::string gas = gasCacheBytes({});
     base::writeFileAtomic(waterFile(), water);
     base::writeFileAtomic(gasFile(), gas);
     base::writeFileAtomic(fingerprintFile, hydraulicsFingerprint() + contentLines(water, gas));

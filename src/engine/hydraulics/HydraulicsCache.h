@@ -21,13 +21,15 @@
 // Beside them, the fingerprint file (hydraulicsFingerprintPath: the water
 // file's name with ".fingerprint" added) holds the engine's cache format
 // number, the counts and every parameter and setting the cached hydraulics
-// depend on (hydraulicsFingerprint), then the checksums of the bytes of the
-// two files ("water-content=" and "gas-content=", 16 hexadecimal digits of
-// FNV-1a 64). The cache is used only when the fingerprint matches and the
-// files hold the bytes it vouches for; a fingerprint without the checksums (a
-// cache of an earlier version) is not trusted and the hydraulics are computed
-// afresh.
+// depend on, the checksums of the files they were computed from and whether
+// the network in memory was edited (hydraulicsFingerprint), then the
+// checksums of the bytes of the two files ("water-content=" and
+// "gas-content=", base::contentChecksumText). The cache is used only when the
+// fingerprint matches and the files hold the bytes it vouches for; a
+// fingerprint of an earlier version (without the checksums of the sources or
+// of the files) is not trusted and the hydraulics are computed afresh.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +60,11 @@ inline constexpr std::string_view kCacheMismatchMessage =
 void WriteWaterHydraulicsFile();
 void WriteGasHydraulicsFile();
 
+// Runs item(0) … item(n - 1), each once, in any order and possibly side by
+// side; the items write to places of their own. An empty runner runs them in
+// order on the calling thread.
+using BlockRunner = std::function<void(std::size_t n, const std::function<void(std::size_t)>& item)>;
+
 // Reads the file named by WaterHydFile (GasHydFile) back into the arrays.
 // Nothing is read, and false returned, when the file is missing or
 // unreadable, when its counts differ from the project's, when its size is
@@ -67,7 +74,10 @@ void WriteGasHydraulicsFile();
 bool ReadWaterHydraulicsFile();
 bool ReadGasHydraulicsFile();
 
-// The fingerprint of the hydraulics the arrays hold now: one line per value,
+// The fingerprint of the hydraulics the arrays hold now: the parameter lines
+// and the source lines below.
+std::string hydraulicsFingerprint();
+// One line per value,
 // "key=value hexadecimal-bits", of kHydraulicsCacheFormat, nPipes, nSteps,
 // FlowVariation, TimeStepSec, and the working values the hydraulics stage
 // reads: FlowFactor (the run's inflows), DxDefault and the stored defaultdx
@@ -76,7 +86,18 @@ bool ReadGasHydraulicsFile();
 // the driver marks), HydJump_1_7 … HydJump_9_0, BWgraphThreshold
 // (HasSignificantBW), RestrictionGravitySewer and RestrictionForceMain (the
 // default limits).
-std::string hydraulicsFingerprint();
+std::string hydraulicsParameterLines();
+// What the hydraulics were computed from, one line each: the checksums of the
+// converted network (".net"), calculation order (".ord"), start states
+// (".flw": `flowChecksum` when given, the checksum of bytes about to replace
+// the file), custom and sediment cross-sections, nodes, node states (the
+// inflows at the nodes the run derives the pipes' own from) and the air flows read
+// back from the ventilation model ("none" for a file the project does not
+// name, "missing" for one that is not there), and "edited=none", or the
+// checksum of the pipes and calculation order in memory when the network
+// there was edited and differs from its files. So a cache of another
+// network, another flow or an edited network that was dropped is never used.
+std::string hydraulicsSourceLines(const std::string* flowChecksum = nullptr);
 std::string hydraulicsFingerprintPath(std::string_view waterCacheFile);
 // Writes hydraulicsFingerprint() and the checksums of the two files as they
 // are on disk beside the water file, atomically.
@@ -93,6 +114,14 @@ enum class HydraulicsCacheState {
     ContentMismatch,      // the files do not hold the bytes the fingerprint's checksums vouch for
 };
 HydraulicsCacheState checkHydraulicsCache();
+// The checks of a pair the user names, `waterFile` and `gasFile` with the
+// fingerprint beside the water file, for the project as it is loaded: the
+// counts, the sizes, the fingerprint's format, counts and sources, and the
+// checksums of the two files; not the stamp, nor the parameter values (a run
+// sets the working values, and compares them).
+HydraulicsCacheState checkHydraulicsCacheFiles(const std::string& waterFile, const std::string& gasFile);
+// Why a cache in `state` is not used (for Usable: that it fits), in words.
+std::string_view hydraulicsCacheStateText(HydraulicsCacheState state);
 
 // The driver's decision: true when the cache can be read, that is the stamp
 // rule holds (HydraulicsStamp = FlowFileAge, and not 0), both files exist with
@@ -107,10 +136,20 @@ bool hydraulicsCacheUsable(base::MessageSink* sink = nullptr);
 // (nothing changed) when either fails the checks of the readers.
 bool readHydraulicsCache();
 
+// The driver's decision and the read in one: every check of
+// hydraulicsCacheUsable (with its message) on each file mapped once, and,
+// when the cache is usable, its files read from the same mapping into the
+// arrays, pipe blocks through `runner`. Any state but Usable: nothing read;
+// compute the hydraulics afresh.
+HydraulicsCacheState readUsableHydraulicsCache(base::MessageSink* sink, const BlockRunner& runner);
+
 // The three files of the cache as the arrays hold it now, as (name, bytes):
 // the water file, the gas file and the fingerprint with their checksums, for a
-// command that puts them in place together with other files.
-std::vector<std::pair<std::string, std::string>> hydraulicsCacheFiles();
+// command that puts them in place together with the start-state file whose
+// new bytes have the checksum `flowChecksum` (base::contentChecksumText). The
+// files are formatted in pipe blocks through `runner`.
+std::vector<std::pair<std::string, std::string>> hydraulicsCacheFiles(const std::string& flowChecksum,
+                                                                      const BlockRunner& runner = {});
 
 // The cache written after a fresh computation: the fingerprint file removed,
 // the water and the gas file written, the fingerprint written last, so that

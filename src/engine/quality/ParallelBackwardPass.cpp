@@ -48,7 +48,10 @@ ParallelPassOutcome runParallelBackwardPass(RunContext& run, const PipeScratch& 
     const auto work = [&](std::size_t k, std::uint32_t w) {
         const std::uint32_t p = graph.order[k];
         const std::uint32_t steps = backwardStepsOf(p);
-        if (steps == 0) return true;
+        if (steps == 0) {
+            pipes->ranWithoutWork(k);
+            return true;
+        }
         GraphWorker& worker = *workers[w];
         const std::lock_guard<std::mutex> busy(worker.busy);
         RunContext& ctx = worker.context;
@@ -69,7 +72,7 @@ ParallelPassOutcome runParallelBackwardPass(RunContext& run, const PipeScratch& 
                 computed = false;
             }
         }
-        pipes->record(k, worker, profilesBefore);
+        pipes->record(k, worker, profilesBefore, computed);
         worker.keepScratch(k);
         finishedPipes.fetch_add(1, std::memory_order_release);
         return computed;

@@ -98,7 +98,7 @@ ParallelPassOutcome runParallelProcessPass(RunContext& run, const PipeScratch& s
         }
         model::PipeResults[p].CalcTime = base::now() - started;
         run.parallel.pipeSeconds[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
-        pipes->record(k, worker, profilesBefore);
+        pipes->record(k, worker, profilesBefore, computed);
         worker.keepScratch(k);
         finishedPipes.fetch_add(1, std::memory_order_release);
         return computed;

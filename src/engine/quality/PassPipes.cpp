@@ -1,6 +1,7 @@
 #include "engine/quality/PassPipes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "model/Globals.h"
@@ -8,7 +9,10 @@
 namespace corvane::engine {
 
 PassPipes::PassPipes(std::vector<PipeRows> writes, const RunContext& run, GraphLimit& limit)
-    : m_pipes(writes.size()), m_limit(limit) {
+    : m_pipes(writes.size()), m_limit(limit), m_notRunTree(writes.size() + 1, 0) {
+    // Every position counts as not run: each node of the tree covers
+    // (i - lowbit(i), i].
+    for (std::size_t i = 1; i < m_notRunTree.size(); ++i) m_notRunTree[i] = static_cast<std::uint32_t>(i & (~i + 1));
     m_limit.bytes.assign(writes.size(), 0);
     for (std::size_t k = 0; k < writes.size(); ++k) {
         const PipeRows& rows = writes[k];
@@ -29,26 +33,70 @@ void PassPipes::save(std::size_t k, const RunContext& run) {
     m_savedPeak = std::max(m_savedPeak, m_saved);
 }
 
-void PassPipes::record(std::size_t k, GraphWorker& worker, std::uint64_t profilesBefore) {
+std::size_t PassPipes::notRun(std::size_t first, std::size_t end) const {
+    const auto prefix = [&](std::size_t n) {
+        std::size_t sum = 0;
+        for (std::size_t i = n; i > 0; i -= i & (~i + 1)) sum += m_notRunTree[i];
+        return sum;
+    };
+    return end <= first ? 0 : prefix(end) - prefix(first);
+}
+
+void PassPipes::markRun(std::size_t k) {
+    for (std::size_t i = k + 1; i < m_notRunTree.size(); i += i & (~i + 1)) --m_notRunTree[i];
+}
+
+void PassPipes::dropProfile(std::size_t k) {
+    Pipe& pipe = m_pipes[k];
+    pipe.profiled = false;
+    m_keptProfiles.erase(k);
+    m_spareProfiles.push_back(std::move(pipe.profile));
+    pipe.profile = {};
+}
+
+void PassPipes::record(std::size_t k, GraphWorker& worker, std::uint64_t profilesBefore, bool computed) {
     Pipe& pipe = m_pipes[k];
     HydraulicsWork& h = worker.context.hydraulics;
     pipe.ran = true;
     pipe.stepTime = h.StepTime;
     pipe.jumps.swap(h.HydJumpList);
     h.HydJumpList.clear();
-    if (h.profilesComputed != profilesBefore) {
+    // A position that failed is never settled: its profile is never used.
+    if (!computed) return;
+    const bool profiled = h.profilesComputed != profilesBefore;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    markRun(k);
+    const auto next = m_keptProfiles.upper_bound(k);
+    // A later kept profile with every position between run supersedes this one.
+    if (profiled && !(next != m_keptProfiles.end() && notRun(k + 1, *next) == 0)) {
         pipe.profiled = true;
-        {
-            // A spare buffer keeps the copies from churning the allocator.
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_spareProfiles.empty()) {
-                pipe.profile.swap(m_spareProfiles.back());
-                m_spareProfiles.pop_back();
-            }
+        // A spare buffer keeps the copies from churning the allocator.
+        if (!m_spareProfiles.empty()) {
+            pipe.profile.swap(m_spareProfiles.back());
+            m_spareProfiles.pop_back();
         }
         pipe.profile.assign(worker.segments.begin(), worker.segments.end());
         pipe.profileCount = worker.segmentCount;
+        m_keptProfiles.insert(k);
+        m_keptPeak = std::max(m_keptPeak, m_keptProfiles.size());
     }
+    closeGap(k);
+}
+
+void PassPipes::ranWithoutWork(std::size_t k) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    markRun(k);
+    closeGap(k);
+}
+
+void PassPipes::closeGap(std::size_t k) {
+    // The kept profile before position k goes when the next kept one after
+    // it has every position between them run.
+    const auto after = m_keptProfiles.lower_bound(k);
+    if (after == m_keptProfiles.begin()) return;
+    const std::size_t before = *std::prev(after);
+    const auto following = m_keptProfiles.upper_bound(before);
+    if (following != m_keptProfiles.end() && notRun(before + 1, *following) == 0) dropProfile(before);
 }
 
 void PassPipes::settle(std::size_t k) {
@@ -61,6 +109,7 @@ void PassPipes::settle(std::size_t k) {
         m_profile.swap(pipe.profile);
         m_profileCount = pipe.profileCount;
         m_anyProfile = true;
+        m_keptProfiles.erase(k);
         m_spareProfiles.push_back(std::move(pipe.profile));
         pipe.profile = {};
     }

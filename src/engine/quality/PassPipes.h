@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "engine/hydraulics/IterationBounds.h"
@@ -30,10 +31,17 @@ public:
     void save(std::size_t k, const RunContext& run);
     // The warnings of position k, to be collected while it runs.
     RunWarningBuffer& warnings(std::size_t k) { return m_pipes[k].warnings; }
-    // After position k ran in `worker`'s context: its step clock, its
-    // hydraulic jumps, the profile it computed last (when it computed one
-    // since profilesComputed was `profilesBefore`).
-    void record(std::size_t k, GraphWorker& worker, std::uint64_t profilesBefore);
+    // After position k ran in `worker`'s context (`computed`: without
+    // failing): its step clock, its hydraulic jumps, the profile it computed
+    // last (when it computed one since profilesComputed was `profilesBefore`).
+    // Only the profile of the last settled position that computed one is
+    // used, so a profile is kept only while it may become that: a profile of
+    // position k goes as soon as a later position with a profile has run and
+    // so has every position between them (a pass that fails can then fail
+    // only after that later one, whose profile takes its place).
+    void record(std::size_t k, GraphWorker& worker, std::uint64_t profilesBefore, bool computed);
+    // Position k had nothing to do (and so has run without failing).
+    void ranWithoutWork(std::size_t k);
 
     // After the graph ended at `failedAt` (its size: every position ran).
     // When a position failed, every position from it on that ran is put back
@@ -66,6 +74,16 @@ private:
     // becomes the latest the pass has settled.
     void settle(std::size_t k);
 
+    // The positions not yet run in [first, end) (m_mutex held).
+    std::size_t notRun(std::size_t first, std::size_t end) const;
+    // Position k has run without failing (m_mutex held).
+    void markRun(std::size_t k);
+    // Drops the kept profile of position k (m_mutex held).
+    void dropProfile(std::size_t k);
+    // Position k has run: drops the kept profile before it that a later one
+    // now supersedes (m_mutex held).
+    void closeGap(std::size_t k);
+
     std::vector<Pipe> m_pipes;
     GraphLimit& m_limit;
     std::mutex m_mutex; // the count of saved bytes and the spare profiles
@@ -75,6 +93,15 @@ private:
     std::vector<model::BWhydraulicType> m_profile;
     std::uint32_t m_profileCount = 0;
     std::vector<std::vector<model::BWhydraulicType>> m_spareProfiles;
+    // The positions not yet run, counted in a Fenwick tree (index k + 1).
+    std::vector<std::uint32_t> m_notRunTree;
+    // The unsettled positions whose profiles are kept, ascending.
+    std::set<std::size_t> m_keptProfiles;
+    // The most profiles kept at once.
+    std::size_t m_keptPeak = 0;
+
+public:
+    std::size_t keptProfilesPeak() const { return m_keptPeak; }
 };
 
 } // namespace corvane::engine

@@ -77,6 +77,13 @@ std::string iterationOutputFileName() {
 }
 
 bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) {
+    // The inputs of the runs are read and checked on the run's threads.
+    struct FileThreads {
+        EngineHost& host;
+        std::uint32_t before;
+        ~FileThreads() { host.fileThreads = before; }
+    } fileThreads{host, host.fileThreads};
+    host.fileThreads = std::max<std::uint32_t>(1, run.parallel.threads);
     // The rows of a stochastic series are collected and written whole when the
     // series ends, however it ends.
     std::string iterationText;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Checksum.h"
 #include "base/DateTime.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
@@ -57,7 +58,7 @@ namespace {
 
 // The files of a run that computed the hydraulics: the start states, the
 // cache and the project file (with the new stamp and the run's flow factor).
-void writeRunFiles() {
+void writeRunFiles(const BlockRunner& runner) {
     auto& r = model::ProjectSetupRecord;
     const std::string projectFile = project::currentProjectFile();
     if (projectFile.empty()) throw base::FileError(model::kGeneralFileName, "no project file is open");
@@ -66,10 +67,14 @@ void writeRunFiles() {
     // One commit: after a crash the project has all of them or none.
     project::StagedFiles files;
     const std::string flow = r.FlowRecordFile.utf8();
-    project::withStartStateBytes([&](std::string_view bytes) { files.stage(flow, bytes); });
+    std::string flowChecksum;
+    project::withStartStateBytes([&](std::string_view bytes) {
+        files.stage(flow, bytes);
+        flowChecksum = base::contentChecksumText(bytes);
+    });
     base::DateTime age = 0;
     r.FlowFileAge = base::fileAge(files.temporaryOf(flow), age) ? age : 0.0;
-    for (const auto& [path, bytes] : hydraulicsCacheFiles()) files.stage(path, bytes);
+    for (const auto& [path, bytes] : hydraulicsCacheFiles(flowChecksum, runner)) files.stage(path, bytes);
     r.HydraulicsStamp = r.FlowFileAge;
     files.stage(projectFile, base::recordBytes(std::span<const model::ProjectSetupRecordT>(&r, 1)));
     files.putInPlace(projectFile);
@@ -82,6 +87,30 @@ bool isKind(const model::PipeLayoutType& p, char kind) { return p.PipeType == st
 
 std::uint32_t pipeCount() { return ProjectSetupRecord.nPipes; }
 std::uint32_t stepCount() { return ProjectSetupRecord.nSteps; }
+
+// Pipe blocks side by side on the run's threads during the hydraulics stage
+// (one after the other on one thread).
+BlockRunner pipeBlocks(HydraulicsWork& hyd) {
+    if (!hyd.sideBySide) return {};
+    return [&hyd](std::size_t n, const std::function<void(std::size_t)>& item) {
+        hyd.sideBySide(n, nullptr, [&](std::size_t k, std::uint32_t) { item(k); });
+    };
+}
+
+// A hydraulic calculation the user loaded (one the record names under other
+// names than the project's own) that this run cannot use: the run says so, as
+// it computes the hydraulics afresh into the project's own files.
+void warnUnusedLoadedCalculation(HydraulicsCacheState state) {
+    const auto& r = ProjectSetupRecord;
+    const std::string project = model::CurrentProjectRecord.ProjectFile.utf8();
+    const std::string water = r.WaterHydFile.utf8();
+    if (project.empty() || water.empty() ||
+        water == project::hydraulicsCacheFileName(project, project::kWaterHydraulicsSuffix))
+        return;
+    appendRunWarning("The hydraulic calculation " + water + " is not used: " +
+                     std::string(hydraulicsCacheStateText(state)) +
+                     ". The hydraulics are computed afresh into the project's own files");
+}
 
 // ---- Stage 1 ---------------------------------------------------------------------
 
@@ -402,7 +431,7 @@ void computeHydraulicsStage(RunContext& run, EngineHost& host) {
     // start states, the cache, and the project file (with the new stamp and
     // the run's flow factor) last.
     if (model::WorkerProcess) return;
-    writeRunFiles();
+    writeRunFiles(pipeBlocks(hyd));
 }
 
 } // namespace
@@ -451,7 +480,9 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
             work.sideBySide = nullptr;
         }
     } stageHooks{hyd};
-    if (hydraulicsCacheUsable(&host) && readHydraulicsCache()) {
+    const HydraulicsCacheState cache = readUsableHydraulicsCache(&host, pipeBlocks(hyd));
+    if (cache != HydraulicsCacheState::Usable) warnUnusedLoadedCalculation(cache);
+    if (cache == HydraulicsCacheState::Usable) {
         completeHydraulicsStage();
         // The restriction lists are not in the cache; the pass and the gas
         // release read them.

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "LatestFirst.h"
 #include "NetworkModel.h"
+#include "base/Checksum.h"
 #include "base/FileIO.h"
 #include "base/RecordingMessageSink.h"
 #include "engine/hydraulics/BackwaterPass.h"
@@ -471,6 +473,115 @@ TEST_F(CacheFilesTest, ValuesChangedUnderTheFingerprintAreNotUsed) {
     // Written again by the writer of the fingerprint alone: usable again.
     engine::writeHydraulicsFingerprint();
     EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::Usable);
+}
+
+// The files the cached hydraulics were computed from, and an edit of the
+// network in memory, are part of the fingerprint: a cache of another network
+// or flow (here: each file changed by one byte, the start states cut by one
+// record or gone) is never usable, and the files put back make it usable
+// again.
+TEST_F(CacheFilesTest, TheSourceFilesAndTheEditStateAreFingerprinted) {
+    fillRandom(18);
+    auto& r = model::ProjectSetupRecord;
+    r.nShapes = 1;
+    r.nSedShapes = 1;
+    struct Source {
+        const char* name;
+        base::ShortStr<255>* field;
+        std::size_t size;
+    };
+    const Source sources[] = {
+        {"network", &r.NetworkRecordFile, 3 * 1208},  {"order", &r.CalcOrderFile, 12},
+        {"start states", &r.FlowRecordFile, 4 * 456}, {"shapes", &r.ShapeRecordFile, 100},
+        {"sediment shapes", &r.SedShapeRecordFile, 100}, {"nodes", &r.NodeFixedRecordFile, 200},
+        {"node states", &r.NodeVariedRecordFile, 400},
+        {"air flows", &r.GasFlowRecordFile, 300},
+    };
+    std::mt19937 rng(5);
+    for (const Source& f : sources) {
+        std::string bytes(f.size, '\0');
+        for (char& b : bytes) b = static_cast<char>(rng());
+        f.field->assignUtf8(dir.file(std::string(f.name) + ".bin"));
+        base::writeFileAtomic(f.field->utf8(), bytes);
+    }
+    engine::writeHydraulicsCache();
+    ASSERT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::Usable);
+    for (const Source& f : sources) {
+        SCOPED_TRACE(f.name);
+        const std::string path = f.field->utf8();
+        const std::string kept = base::readWholeFile(path);
+        std::string changed = kept;
+        changed[f.size / 2] = static_cast<char>(changed[f.size / 2] ^ 0x10);
+        base::writeFileAtomic(path, changed);
+        EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::FingerprintMismatch);
+        base::writeFileAtomic(path, kept.substr(0, kept.size() - (f.size == 4 * 456 ? 456 : 1)));
+        EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::FingerprintMismatch);
+        std::filesystem::remove(path);
+        EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::FingerprintMismatch);
+        base::writeFileAtomic(path, kept);
+        EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::Usable);
+    }
+    // The network edited in memory: its cache is of that network alone.
+    for (const auto state : {model::NetworkEditState::Values, model::NetworkEditState::Structure}) {
+        model::EditState = state;
+        EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::FingerprintMismatch);
+        engine::writeHydraulicsCache();
+        EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::Usable);
+        model::PipeLayout[1].Length += 0.5; // another edit
+        EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::FingerprintMismatch);
+        model::PipeLayout[1].Length -= 0.5;
+        model::EditState = model::NetworkEditState::None;
+        EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::FingerprintMismatch);
+        engine::writeHydraulicsCache();
+    }
+    // The run's files name the checksum of the start states it is about to
+    // put in place: usable once those bytes are the file's.
+    const std::string next(4 * 456, '\7');
+    const auto files = engine::hydraulicsCacheFiles(base::contentChecksumText(next));
+    for (const auto& [path, bytes] : files) base::writeFileAtomic(path, bytes);
+    EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::FingerprintMismatch);
+    base::writeFileAtomic(r.FlowRecordFile.utf8(), next);
+    EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::Usable);
+    r.nShapes = 0;
+    r.nSedShapes = 0;
+    for (const Source& f : sources) f.field->assign("");
+}
+
+// The driver's read: the checks and the read on one mapping of each file,
+// pipe blocks in any order giving the arrays of the read in order; nothing
+// read when the cache is not usable.
+TEST_F(CacheFilesTest, TheReadInBlocksGivesTheArraysOfTheReadInOrder) {
+    // More pipes than one block holds.
+    std::vector<PipeSpec> specs;
+    std::vector<double> z;
+    for (int p = 0; p < 150; ++p) {
+        specs.push_back({"P" + std::to_string(p), p, p + 1});
+        z.push_back(20 - 0.05 * p);
+    }
+    z.push_back(20 - 0.05 * 150);
+    build(specs, z, 5, true);
+    std::mt19937_64 rng(21);
+    for (auto& w : model::WaterHydraulics.all()) w.Vw = static_cast<double>(rng() % 1000) / 7;
+    for (auto& g : model::GasHydraulics.all()) g.Ag = static_cast<double>(rng() % 1000) / 11;
+    for (auto& e : model::VarParEnd.all()) e.TimeW = static_cast<double>(rng() % 1000) / 3;
+    engine::writeHydraulicsCache();
+    const Snapshot written = snapshot(5);
+    const engine::SideBySide sideBySide = testing::latestFirst(3);
+    const engine::BlockRunner blocks = [&](std::size_t n, const std::function<void(std::size_t)>& item) {
+        sideBySide(n, nullptr, [&](std::size_t k, std::uint32_t) { item(k); });
+    };
+    for (auto& w : model::WaterHydraulics.all()) w.Vw = -1;
+    for (auto& g : model::GasHydraulics.all()) g.Ag = -1;
+    for (auto& e : model::VarParEnd.all()) e.TimeW = -1;
+    EXPECT_EQ(engine::readUsableHydraulicsCache(nullptr, blocks), HydraulicsCacheState::Usable);
+    expectSame(snapshot(5), written);
+    // A cache that is not usable is not read.
+    model::FlowFactor += 1;
+    for (auto& w : model::WaterHydraulics.all()) w.Vw = -1;
+    const Snapshot before = snapshot(5);
+    EXPECT_EQ(engine::readUsableHydraulicsCache(nullptr, blocks), HydraulicsCacheState::FingerprintMismatch);
+    expectSame(snapshot(5), before);
+    model::FlowFactor -= 1;
 }
 
 } // namespace

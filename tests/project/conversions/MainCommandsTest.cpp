@@ -154,16 +154,21 @@ TEST_F(HydraulicCalculation, AProjectNeverRunIsRefusedNamingTheProjectAndWritesN
     }
 }
 
-TEST_F(HydraulicCalculation, LoadingNamesThePairStampsItAndRewritesTheProjectFile) {
+TEST_F(HydraulicCalculation, APairTheProjectCannotUseIsNotLoaded) {
     base::RecordingMessageSink sink;
-    // Only old.wHy exists: the names are stored all the same.
+    // Only old.wHy exists, of one byte: refused, the project file as it was.
     base::writeFileAtomic(dir.file("old.wHy"), "x");
-    EXPECT_EQ(loadHydraulicCalculation(dir.file("old.txt"), sink), "Hydraulic file: old");
-    const auto stored = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
-    EXPECT_EQ(stored.WaterHydFile.utf8(), dir.file("old.wHy"));
-    EXPECT_EQ(stored.GasHydFile.utf8(), dir.file("old.gHy"));
-    EXPECT_EQ(stored.HydraulicsStamp, stored.FlowFileAge);
-    EXPECT_TRUE(sink.entries().empty());
+    const auto folder = buildertest::folderBytes(dir.path());
+    EXPECT_EQ(loadHydraulicCalculation(dir.file("old.txt"), sink), "");
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text.rfind(std::string(kHydraulicsNotLoadedMessage) + " " + dir.file("old.wHy") + ": ", 0),
+              0u)
+        << sink.entries()[0].text;
+    // The project's own pair has no usable cache either (its files are not one).
+    EXPECT_NE(sink.entries()[0].text.find("The next run computes the hydraulics afresh."), std::string::npos);
+    EXPECT_EQ(buildertest::folderBytes(dir.path()), folder);
+    EXPECT_EQ(model::ProjectSetupRecord.WaterHydFile.utf8(), dir.file("p_hydraulics.wHy"));
+    sink.clear();
 
     // With no project open: a message and nothing changed.
     model::CurrentProjectRecord.ProjectFile.assign("");
