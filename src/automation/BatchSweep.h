@@ -77,6 +77,10 @@ struct BatchRun {
     bool lastOfSweep = false;      // the sweep's last value
 };
 
+// "Run" with no input ticked: no run is made and no file written.
+inline constexpr const char* kNoInputTickedMessage =
+    "No input is ticked: the batch made no run and wrote no file. Tick the inputs to vary, then press Run.";
+
 struct BatchPlan {
     std::vector<BatchRun> runs;
     std::vector<std::string> messages; // one per refused cell or sweep

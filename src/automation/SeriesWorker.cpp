@@ -96,6 +96,8 @@ std::vector<std::string> seriesWorkerArguments(const SeriesWorkerRequest& reques
             std::to_string(request.block.first),
             "--count",
             std::to_string(request.block.count),
+            "--step",
+            std::to_string(request.block.step),
             "--threads",
             std::to_string(request.threads),
             "--out",
@@ -130,7 +132,7 @@ std::optional<SeriesWorkerRequest> parseSeriesWorkerArguments(const std::vector<
             continue;
         }
         const bool seed = a == "--seed";
-        if (!seed && a != "--runs" && a != "--first" && a != "--count" && a != "--threads") {
+        if (!seed && a != "--runs" && a != "--first" && a != "--count" && a != "--step" && a != "--threads") {
             error = "unknown option " + a;
             return std::nullopt;
         }
@@ -154,10 +156,12 @@ std::optional<SeriesWorkerRequest> parseSeriesWorkerArguments(const std::vector<
     request.seed = numbers["--seed"];
     request.block.first = static_cast<int>(numbers["--first"]);
     request.block.count = static_cast<int>(numbers["--count"]);
+    request.block.step = numbers.count("--step") ? static_cast<int>(numbers["--step"]) : 1;
     request.threads = numbers.count("--threads") ? static_cast<std::uint32_t>(numbers["--threads"]) : 1u;
-    if (static_cast<long long>(request.block.first) + request.block.count - 1 > request.runCount) {
-        error = "runs " + std::to_string(request.block.first) + " to " +
-                std::to_string(static_cast<long long>(request.block.first) + request.block.count - 1) +
+    const long long lastRun =
+        static_cast<long long>(request.block.first) + (static_cast<long long>(request.block.count) - 1) * request.block.step;
+    if (lastRun > request.runCount) {
+        error = "runs " + std::to_string(request.block.first) + " to " + std::to_string(lastRun) +
                 " lie beyond the " + std::to_string(request.runCount) + " runs of the series";
         return std::nullopt;
     }
@@ -184,6 +188,7 @@ int runSeriesWorker(const std::vector<std::string>& arguments) {
     options.runCount = request->runCount;
     options.firstRun = request->block.first;
     options.count = request->block.count;
+    options.step = request->block.step;
     options.seed = request->seed;
     options.outFile = std::filesystem::absolute(request->partFile).string();
     // One line per row written: the coordinator's progress.

@@ -2,8 +2,8 @@
 // The windowless worker mode of the program's executables (the desktop
 // program and cvtool alike): started by the coordinator of a series as
 // `EXECUTABLE --series-worker PROJECT --runs N --seed S --first J --count K
-// --threads T --out PART`, it opens the project, computes runs J..J+K-1 of the
-// N-run series into PART, writes no project file, and reports each run whose
+// [--step D] --threads T --out PART`, it opens the project, computes the K runs
+// J, J+D, ... (D 1: J..J+K-1) of the N-run series into PART, writes no project file, and reports each run whose
 // row it wrote as one line (the run number) on standard output. SIGUSR1 lets
 // the run under way finish and starts no other; SIGUSR2 cuts it short.
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -32,6 +33,16 @@ std::vector<RunBlock> splitRuns(int first, int last, int workers) {
         blocks.push_back({next, count});
         next += count;
     }
+    return blocks;
+}
+
+std::vector<RunBlock> interleaveRuns(int first, int last, int workers) {
+    std::vector<RunBlock> blocks;
+    if (last < first) return blocks;
+    const long long runs = static_cast<long long>(last) - first + 1;
+    const long long n = std::clamp<long long>(workers, 1, runs);
+    for (long long b = 0; b < n; ++b)
+        blocks.push_back({static_cast<int>(first + b), static_cast<int>((runs - b + n - 1) / n), static_cast<int>(n)});
     return blocks;
 }
 
@@ -110,10 +121,22 @@ void WorkerGroup::readReports(int pid, bool toTheEnd) {
     const auto found = m_reportPipes.find(pid);
     if (found == m_reportPipes.end()) return;
     char buffer[512];
+    std::string& partial = m_partialLines[pid];
     for (;;) {
         const ssize_t n = read(found->second, buffer, sizeof buffer);
         if (n > 0) {
-            m_reports += static_cast<std::size_t>(std::count(buffer, buffer + n, '\n'));
+            for (ssize_t k = 0; k < n; ++k) {
+                if (buffer[k] != '\n') {
+                    if (partial.size() < 64) partial.push_back(buffer[k]);
+                    continue;
+                }
+                ++m_reports;
+                long long run = 0;
+                const char* end = partial.data() + partial.size();
+                if (std::from_chars(partial.data(), end, run).ptr == end && !partial.empty())
+                    m_reportedRuns.insert(run);
+                partial.clear();
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -122,6 +145,7 @@ void WorkerGroup::readReports(int pid, bool toTheEnd) {
     if (toTheEnd) {
         close(found->second);
         m_reportPipes.erase(found);
+        m_partialLines.erase(pid);
     }
 }
 

@@ -8,20 +8,29 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace corvane::automation {
 
-// Runs first..last of a series.
+// Runs first, first + step, ... of a series, `count` of them (step 1: the
+// consecutive runs first..first+count-1).
 struct RunBlock {
     int first = 1;
     int count = 0;
+    int step = 1;
 };
 
 // At most `workers` blocks of consecutive runs covering first..last, in run
 // order, their sizes differing by at most one.
 std::vector<RunBlock> splitRuns(int first, int last, int workers);
+
+// At most `workers` interleaved blocks covering first..last: block w takes the
+// runs first + w, first + w + W, ... (W blocks). Workers that go at one pace
+// thus finish the runs about in run order, so a series stopped half-way has
+// computed its first runs without gaps, but for the few under way.
+std::vector<RunBlock> interleaveRuns(int first, int last, int workers);
 
 // The worker count for `requested` workers: at least 1, at most the cores.
 int workerCount(int requested);
@@ -58,6 +67,8 @@ public:
     void collectReports() { m_collectReports = true; }
     // The lines all workers reported so far.
     std::size_t reports() const { return m_reports; }
+    // Whether a worker reported run `run` (a line holding that number).
+    bool reported(long long run) const { return m_reportedRuns.count(run) > 0; }
 
 private:
     std::string m_executable;
@@ -70,6 +81,8 @@ private:
     bool m_collectReports = false;
     std::size_t m_reports = 0;
     std::map<int, int> m_reportPipes; // pid, read end of its standard output
+    std::map<int, std::string> m_partialLines; // pid, the start of a line not yet ended
+    std::set<long long> m_reportedRuns;
 
     void readReports(int pid, bool toTheEnd);
 };

@@ -74,6 +74,17 @@ int countWrittenRuns(const std::string& file, bool flowVariation) {
 
 std::size_t cellCount(const std::string& line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')); }
 
+// "3 to 9" for consecutive runs; "3", "3 and 7", "3, 7 and 11" or
+// "3, 7, ..., 23" for interleaved ones.
+std::string runsText(const RunBlock& b) {
+    const long long lastRun = b.first + (static_cast<long long>(b.count) - 1) * b.step;
+    if (b.step <= 1 && b.count > 1) return std::to_string(b.first) + " to " + std::to_string(lastRun);
+    if (b.count <= 1) return std::to_string(b.first);
+    if (b.count == 2) return std::to_string(b.first) + " and " + std::to_string(lastRun);
+    return std::to_string(b.first) + ", " + std::to_string(b.first + b.step) + (b.count == 3 ? " and " : ", ..., ") +
+           std::to_string(lastRun);
+}
+
 } // namespace
 
 namespace {
@@ -161,22 +172,28 @@ SeriesResult runStochasticSeries(engine::RunContext& run, engine::EngineHost& ho
     try {
         const std::string file = seriesOutputFile(points, options);
         if (!file.empty()) out = std::make_unique<base::AtomicFileWriter>(file);
+        result.file = file;
     } catch (const base::FileError& e) {
         host.error(e.what());
         return result;
     }
 
     const int first = std::max(1, options.firstRun);
-    const long long last = options.count ? static_cast<long long>(first) + *options.count - 1 : options.runCount;
+    const int step = std::max(1, options.step);
+    const long long last = options.count ? static_cast<long long>(first) + (static_cast<long long>(*options.count) - 1) * step
+                                         : options.runCount;
     model::RunCount = static_cast<std::int32_t>(std::min<long long>(last, options.runCount));
+    const int asked = model::RunCount >= first ? (model::RunCount - first) / step + 1 : 0;
     bool headerPending = true;
     std::string writeError;
     engine::RunCommandOptions runOptions;
     runOptions.seed = options.seed;
     runOptions.firstRun = first;
+    runOptions.runStep = step;
     runOptions.afterRun = [&](int j) {
         if (!out || !writeError.empty()) {
             ++result.performed;
+            if (options.onProgress && writeError.empty()) options.onProgress(result.performed, result.performed);
             if (options.afterRow && writeError.empty()) options.afterRow(j);
             return;
         }
@@ -186,6 +203,7 @@ SeriesResult runStochasticSeries(engine::RunContext& run, engine::EngineHost& ho
             out->write(flowVariation ? flowVarLine(fvarPoints)
                                      : iterationRow(stoPoints, static_cast<std::uint32_t>(j)));
             ++result.performed;
+            if (options.onProgress) options.onProgress(result.performed, step == 1 ? result.performed : 0);
             if (options.afterRow) options.afterRow(j);
             // A worker asked to stop before its runs began still stops.
             applyWorkerStop();
@@ -208,8 +226,7 @@ SeriesResult runStochasticSeries(engine::RunContext& run, engine::EngineHost& ho
         }
     }
     if (!writeError.empty()) host.error(writeError);
-    result.complete = ran && writeError.empty() && !model::RunAborted &&
-                      result.performed == model::RunCount - first + 1;
+    result.complete = ran && writeError.empty() && !model::RunAborted && result.performed == asked;
     return result;
 }
 
@@ -247,7 +264,9 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
     SeriesOptions own = options;
     if (!own.seed)
         own.seed = static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    const std::vector<RunBlock> blocks = splitRuns(first, last - 1, workers);
+    // Run j goes to worker (j - first) mod W: the workers keep about in step,
+    // so a series stopped half-way has its first runs without gaps.
+    std::vector<RunBlock> blocks = interleaveRuns(first, last - 1, workers);
     const std::string partBase = (target.empty() ? engine::iterationOutputFileName() : target) + ".part";
     std::vector<std::vector<std::string>> argLists;
     std::vector<std::string> parts;
@@ -286,6 +305,7 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
         own.count = 1;
         own.outFile = partBase + "last";
         own.onStart = nullptr;
+        own.onProgress = nullptr; // counted with the workers' rows below
         own.writeIterationOutput = false; // created above
         parts.push_back(own.outFile);
         mine = runStochasticSeries(run, host, own);
@@ -305,13 +325,26 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
         else if (model::StopRun || !mine.complete) asked = WorkerStop::Interrupt;
     }
     const std::uint32_t ownRows = static_cast<std::uint32_t>(mine.performed);
+    // The runs written without a gap from the first (the last run, computed
+    // here, counts only after all before it).
+    int whole = 0;
+    const auto wholeRuns = [&](const WorkerGroup& group) {
+        while (first + whole < last && group.reported(first + whole)) ++whole;
+        return whole + (first + whole == last && ownRows > 0 ? 1 : 0);
+    };
+    if (ownRows > 0 && options.onProgress) options.onProgress(static_cast<int>(ownRows), last == first ? 1 : 0);
     if (asked == WorkerStop::None) {
         WorkerGroup group(executable.empty() ? ownExecutable() : executable, argLists, workers);
         group.collectReports();
+        std::size_t shown = 0;
         // The windows stay live meanwhile: Interrupt lets the workers finish
         // the run under way, Abort cuts it short; no new run starts.
         while (group.poll()) {
             model::RunNumber = ownRows + static_cast<std::uint32_t>(group.reports());
+            if (group.reports() != shown && options.onProgress) {
+                shown = group.reports();
+                options.onProgress(static_cast<int>(model::RunNumber), wholeRuns(group));
+            }
             host.processPendingEvents();
             const WorkerStop now = model::RunAborted ? WorkerStop::Abort
                                    : model::StopRun  ? WorkerStop::Interrupt
@@ -323,29 +356,37 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         model::RunNumber = ownRows + static_cast<std::uint32_t>(group.reports());
+        if (group.reports() != shown && options.onProgress)
+            options.onProgress(static_cast<int>(model::RunNumber), wholeRuns(group));
         const auto& codes = group.codes();
         for (std::size_t i = 0; i < codes.size(); ++i) {
             if (codes[i] == 0 || asked != WorkerStop::None) continue;
-            host.error("The worker of runs " + std::to_string(blocks[i].first) + " to " +
-                       std::to_string(blocks[i].first + blocks[i].count - 1) + " failed (exit code " +
-                       std::to_string(codes[i]) + ").");
+            host.error("The worker of runs " + runsText(blocks[i]) + " failed (exit code " + std::to_string(codes[i]) +
+                       ").");
             asked = WorkerStop::Abort; // the series is incomplete; what was written is kept
         }
     }
     if (!ownRunFirst && asked == WorkerStop::None) ownRun();
-    // The rows the parts hold, in run order; after a stop the runs that never
-    // came are missing, and the file keeps every row written.
+    // The runs of each part (the last run's part comes last).
+    blocks.push_back({last, 1, 1});
+    // The rows the parts hold, in run order; after a stop the file keeps the
+    // whole runs from the first up to the first that never came.
     std::vector<std::string> written;
-    for (const auto& part : parts) {
+    std::vector<RunBlock> writtenBlocks;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         // A flow-variation part stopped before its first run holds nothing.
         std::error_code ec;
-        if (std::filesystem::file_size(part, ec) > 0 && !ec) written.push_back(part);
+        if (std::filesystem::file_size(parts[i], ec) > 0 && !ec) {
+            written.push_back(parts[i]);
+            writtenBlocks.push_back(blocks[i]);
+        }
     }
     std::string mergeError;
     if (!target.empty() && !written.empty()) {
         const bool stopped = asked != WorkerStop::None || !mine.complete;
-        mergeError = points.flowVariation ? mergeFlowVarParts(target, written)
-                                          : mergeIterationParts(target, written, stopped);
+        const std::optional<long long> stoppedFrom = stopped ? std::optional<long long>(first) : std::nullopt;
+        mergeError = points.flowVariation ? mergeFlowVarRuns(target, written, writtenBlocks, stoppedFrom)
+                                          : mergeIterationParts(target, written, stoppedFrom);
         if (!mergeError.empty()) host.error(mergeError);
     } else if (!target.empty()) {
         // No run came to its row: the file is this series' all the same (its
@@ -360,6 +401,7 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
     }
     result.performed = target.empty() ? 0 : countWrittenRuns(target, points.flowVariation);
     if (target.empty()) result.performed = mine.performed;
+    result.file = target;
     for (const auto& part : parts) {
         std::error_code ec;
         std::filesystem::remove(part, ec);
@@ -368,7 +410,8 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
     return result;
 }
 
-std::string mergeIterationParts(const std::string& out, const std::vector<std::string>& parts, bool gapsAllowed) {
+std::string mergeIterationParts(const std::string& out, const std::vector<std::string>& parts,
+                                std::optional<long long> stoppedFrom) {
     std::vector<std::string> header;
     std::map<long long, std::string> rows;
     for (const auto& part : parts) {
@@ -391,14 +434,75 @@ std::string mergeIterationParts(const std::string& out, const std::vector<std::s
         }
     }
     if (header.empty()) return "no part to merge";
+    std::vector<std::string> lines = header;
+    if (stoppedFrom) {
+        // The runs from the first up to the first missing one.
+        for (auto it = rows.find(*stoppedFrom); it != rows.end() && it->first == *stoppedFrom; ++it, ++*stoppedFrom)
+            lines.push_back(it->second);
+        return writeLines(out, lines);
+    }
     long long expected = rows.empty() ? 0 : rows.begin()->first;
     for (const auto& [runNo, line] : rows) {
-        if (runNo != expected && !gapsAllowed) return "run " + std::to_string(expected) + " is missing from the parts";
+        if (runNo != expected) return "run " + std::to_string(expected) + " is missing from the parts";
         expected = runNo + 1;
     }
-    std::vector<std::string> lines = header;
     for (const auto& [runNo, line] : rows) lines.push_back(line);
     return writeLines(out, lines);
+}
+
+std::string mergeFlowVarRuns(const std::string& out, const std::vector<std::string>& parts,
+                             const std::vector<RunBlock>& blocks, std::optional<long long> stoppedFrom) {
+    if (parts.empty() || parts.size() != blocks.size()) return "no part to merge";
+    std::string header;
+    std::size_t cells = 0;
+    std::map<long long, std::string> runs;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        std::vector<std::string> lines;
+        if (std::string error = readLines(parts[p], lines); !error.empty()) return error;
+        if (lines.empty()) return parts[p] + ": holds no header line";
+        // The first part's header stands for all (as in mergeFlowVarParts);
+        // every line must have its cells.
+        if (header.empty()) {
+            header = lines.front();
+            cells = cellCount(header);
+        } else if (cellCount(lines.front()) != cells) {
+            return parts[p] + ": its header line has " + std::to_string(cellCount(lines.front())) +
+                   " cells where that of " + parts.front() + " has " + std::to_string(cells);
+        }
+        if (lines.size() - 1 > static_cast<std::size_t>(std::max(0, blocks[p].count)))
+            return parts[p] + ": holds more lines than its " + std::to_string(blocks[p].count) + " runs";
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            if (cellCount(lines[i]) != cells)
+                return parts[p] + ": line " + std::to_string(i + 1) + " has " + std::to_string(cellCount(lines[i])) +
+                       " cells where the header has " + std::to_string(cells);
+            const long long run = blocks[p].first + static_cast<long long>(i - 1) * blocks[p].step;
+            if (!runs.emplace(run, lines[i]).second)
+                return parts[p] + ": line " + std::to_string(i + 1) + " repeats run " + std::to_string(run);
+        }
+    }
+    std::vector<std::string> data{header};
+    long long expected = stoppedFrom ? *stoppedFrom : (runs.empty() ? 0 : runs.begin()->first);
+    for (const auto& [run, line] : runs) {
+        if (run != expected) {
+            if (stoppedFrom) break;
+            return "run " + std::to_string(expected) + " is missing from the parts";
+        }
+        data.push_back(line);
+        ++expected;
+    }
+    return writeLines(out, data);
+}
+
+std::string seriesEndedEarlyMessage(const SeriesResult& result, int firstRun, int runCount) {
+    const int asked = std::max(0, runCount - std::max(1, firstRun) + 1);
+    std::string text = result.performed > 0 ? "The series was ended after " + std::to_string(result.performed) +
+                                                  " of its " + std::to_string(asked) + " runs."
+                                            : "The series was ended before its first run was finished.";
+    if (result.file.empty()) return text;
+    if (result.performed == 0) return text + " " + result.file + " holds no run.";
+    const int first = std::max(1, firstRun);
+    return text + " " + result.file + " holds the whole runs " + std::to_string(first) + " to " +
+           std::to_string(first + result.performed - 1) + ", without gaps.";
 }
 
 std::string mergeFlowVarParts(const std::string& out, const std::vector<std::string>& parts) {

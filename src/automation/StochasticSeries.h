@@ -22,6 +22,7 @@ struct SeriesOptions {
     int runCount = 100;                 // N: the runs of the whole series
     int firstRun = 1;                   // J: the first run computed here
     std::optional<int> count;           // K: the runs computed here (none: J..N)
+    int step = 1;                       // D: the runs J, J+D, ..., K of them (1: consecutive)
     std::optional<std::uint64_t> seed;  // the series seed (none: the clock)
     std::string outFile;                // empty: the mode's own file
     // WriteIterationOutput, set by the stochastic run window: the series
@@ -33,13 +34,23 @@ struct SeriesOptions {
     std::function<void()> onStart;
     // Called after run j's output was written.
     std::function<void(int run)> afterRow;
+    // Called whenever the count of runs whose output was written grows (in
+    // worker processes too), with that count (the window's progress bar) and
+    // the count of those that run from the first without a gap (what a file
+    // of the series stopped now would keep).
+    std::function<void(int written, int whole)> onProgress;
 };
 
 struct SeriesResult {
     bool started = false;  // the choice check passed and the runs began
-    int performed = 0;     // runs whose output was written
+    int performed = 0;     // runs whose output the file keeps (from the first, without a gap)
     bool complete = false; // every run asked for was computed and written
+    std::string file;      // the output file written (empty: none)
 };
+
+// What a started series that did not complete says: how many whole runs its
+// output file keeps, from the first without a gap, of the `runCount` asked for.
+std::string seriesEndedEarlyMessage(const SeriesResult& result, int firstRun, int runCount);
 
 // Runs the series on the open project. The points are read once, when the
 // series starts; a point naming a pipe beyond the network refuses the series.
@@ -72,9 +83,16 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
 // parts: the first part's header, then every part's data lines in the order
 // given, every line with the header's cells. Returns an empty text on
 // success, else the reason (naming the file and line).
-// A stopped series merges with runs missing (`gapsAllowed`): its rows keep their numbers.
+// A stopped series (`stoppedFrom`: its first run) keeps its whole runs from
+// the first without a gap: rows after the first missing run are left out.
 std::string mergeIterationParts(const std::string& out, const std::vector<std::string>& parts,
-                                bool gapsAllowed = false);
+                                std::optional<long long> stoppedFrom = std::nullopt);
 std::string mergeFlowVarParts(const std::string& out, const std::vector<std::string>& parts);
+// Flow-variation parts whose data lines are the runs of `blocks` (part i's
+// k-th line is run blocks[i].first + k * blocks[i].step), merged in run order;
+// as above, a stopped series keeps its runs from `stoppedFrom` without a gap,
+// a complete one may miss none.
+std::string mergeFlowVarRuns(const std::string& out, const std::vector<std::string>& parts,
+                             const std::vector<RunBlock>& blocks, std::optional<long long> stoppedFrom = std::nullopt);
 
 } // namespace corvane::automation

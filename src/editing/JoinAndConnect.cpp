@@ -314,6 +314,16 @@ std::string upListRowText(std::int32_t pipe, std::size_t row) {
     return pipeAt(pipe).PipeName.str() + " " + std::to_string(row);
 }
 
+std::string pipeSavedMessage(const std::string& name, bool changed) {
+    if (!changed) return "The values of pipe " + name + " were not changed: nothing was saved.";
+    const std::string saved = "The changes of pipe " + name + " are saved in the network in memory. ";
+    if (model::structureEdited())
+        return saved + "The network's structure is edited too: export it (\"Export modified network\") and build a "
+                       "project from the export to run it.";
+    return saved + "They run directly; \"Save modifications before run\" stores them in the project, and "
+                   "\"Export modified network\" writes them to a new network file.";
+}
+
 std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, int kindItem) {
     if (!validPipe(p)) return std::string("No pipe is loaded for editing; nothing is saved");
     const PipeLayoutType& stored = pipeAt(p);

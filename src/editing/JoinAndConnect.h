@@ -98,6 +98,9 @@ std::string upListRowText(std::int32_t pipe, std::size_t row);
 // differs after rounding at its decimals, then the re-gridding. A cell that
 // is no number, or a length of 0, stores nothing.
 std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, int kindItem);
+// What "Save changes" says after it stored pipe `name`: that the network in
+// memory holds the changes (and how they are kept), or that nothing changed.
+std::string pipeSavedMessage(const std::string& name, bool changed);
 // The recalculation buttons: each reads its three cells and writes one.
 std::optional<std::string> recalcSlope(PipeCells& cells);
 std::optional<std::string> recalcUpZ(PipeCells& cells);

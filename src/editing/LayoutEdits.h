@@ -13,6 +13,17 @@
 
 namespace corvane::editing {
 
+// The note at the foot of the layout-editing window: what an edit allows.
+// Value edits, moved nodes and reversed pipes run and are saved as they are;
+// an edited structure neither runs nor is saved until it is exported and
+// converted into a project.
+inline constexpr const char* kEditLayoutNote =
+    "Edited values, moved nodes and reversed pipes run directly, and \"Save modifications before run\" stores "
+    "them in the project. After pipes are deleted, split, joined or connected, or nodes are added or removed, "
+    "the network does not run and is not saved: export it (\"Export modified network\") and build a project "
+    "from the export. Edits that are not exported are lost when the network file is converted again, unsaved "
+    "ones also when the program ends or another project is opened.";
+
 // ---- Names -------------------------------------------------------------------------
 // The name offered for a node created on the map: "NewNode_" and the next
 // counter value, the counter advanced once more for every node that has the

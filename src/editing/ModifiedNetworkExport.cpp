@@ -479,6 +479,14 @@ bool loadForExport(ExportNeeds needs, base::MessageSink& sink, project::LoaderUi
     return true;
 }
 
+std::string exportedFilesMessage(const std::vector<std::string>& written) {
+    if (written.empty()) return "No file was exported.";
+    std::string text = written.size() == 1 ? "The export wrote 1 file:" : "The export wrote " +
+                                                                               std::to_string(written.size()) + " files:";
+    for (const std::string& path : written) text += "\n" + path;
+    return text;
+}
+
 void writeExportFiles(const std::vector<ExportFile>& files,
                       const std::function<void(const std::string&)>& beforeRename) {
     if (files.empty()) return;

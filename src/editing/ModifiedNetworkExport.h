@@ -50,6 +50,11 @@ std::optional<UnitText> flowUnitText(double factor);
 
 inline constexpr const char* kNoDosingMessage = "There are no chemical dosing to export";
 inline constexpr const char* kOverwriteQuestion = "Overwrite the existing file?";
+// "Export" with no file ticked: nothing is written and the window stays open.
+inline constexpr const char* kNothingTickedMessage =
+    "No file is ticked: nothing was exported. Tick the files to export, then press Export.";
+// What "Export" wrote: the files in the order written, or that it wrote none.
+std::string exportedFilesMessage(const std::vector<std::string>& written);
 
 // The data an exporter needs and loads when it is not in memory.
 enum class ExportNeeds { Network, NetworkAndFlow, FlowAndNodes, Dosing };

@@ -88,6 +88,11 @@ int timeControlMaximum(std::uint32_t nSteps, int iniHours) {
     return static_cast<int>(std::clamp(m, 0LL, 1000000LL));
 }
 
+std::string mapTimeStepCaption(int spinValue, int iniHours, bool flowVariation, std::uint32_t nSteps) {
+    return "= time step " + std::to_string(mapTimeStep(spinValue, iniHours, flowVariation, nSteps)) + " (IniHours " +
+           std::to_string(iniHours) + " + " + std::to_string(spinValue) + ")";
+}
+
 std::vector<std::uint32_t> pipesOfKind(char kind) {
     const char code[2] = {kind, '\0'};
     return pipesWhere([&](std::size_t p) { return pipe(p).PipeType == code; });

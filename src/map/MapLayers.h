@@ -36,6 +36,10 @@ std::int32_t mapTimeStep(int spinValue, int iniHours, bool flowVariation, std::u
 // The largest value of the time controls: the one that shows the last step,
 // nSteps - 1 - IniHours, never below 0.
 int timeControlMaximum(std::uint32_t nSteps, int iniHours);
+// The caption beside a time control: the step of the series its value shows,
+// the first IniHours steps being left out of the views ("= time step 12
+// (IniHours 12 + 0)").
+std::string mapTimeStepCaption(int spinValue, int iniHours, bool flowVariation, std::uint32_t nSteps);
 
 // ---- Pipe layers ----------------------------------------------------------------
 

@@ -200,8 +200,11 @@ struct ModelData {
     bool NetworkLoaded = false;  // the converted network is in memory
     bool FlowLoaded = false;     // the converted flows are in memory
     NetworkEditState EditState = NetworkEditState::None; // edits of the network in memory
-    // An edit was made since the edited network was last exported: closing or
-    // leaving the project would lose it (counts only while EditState is not None).
+    // An edit was made since the edited network was last exported. While
+    // EditState is not None closing or leaving the project would lose it;
+    // once "Save modifications before run" wrote it into the converted files
+    // (EditState None again) only a new conversion of the network text file
+    // would. Cleared when another project is opened or the network converted.
     bool EditsNotExported = false;
     std::int32_t RunCount = 0;   // runs of the current series (1 for a single run)
     std::uint32_t RunNumber = 0; // the current run; 0 before the first (32 bits: a long series never wraps to the means)

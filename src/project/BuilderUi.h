@@ -52,6 +52,9 @@ struct FileDialogRequest {
     std::string folder;   // the folder it opens in (UTF-8; empty: the platform's choice)
     std::string fileName; // the proposed file name (UTF-8, may hold a folder)
     bool mustExist = false; // an open dialog that accepts existing files only
+    // A save dialog asks before an existing file is chosen; false when the
+    // command asks that itself (so that it is asked once).
+    bool confirmOverwrite = true;
 };
 
 // The buttons whose font colour the builder's commands set.

@@ -102,6 +102,12 @@ bool mayDropUnexportedEdits(base::MessageSink& sink, const std::string& action) 
                         base::kMbNo) == base::kMbYes;
 }
 
+bool mayReconvertNetwork(base::MessageSink& sink, const std::string& action) {
+    if (!model::EditsNotExported) return true;
+    return sink.message(base::MsgKind::Confirmation, unexportedEditsQuestion(action), base::kMbYes | base::kMbNo,
+                        base::kMbNo) == base::kMbYes;
+}
+
 CommandResult ProjectCreate(BuilderUi& ui) {
     if (!mayDropUnexportedEdits(ui, "create a new project")) return CommandResult::Cancelled;
     const auto chosen = ui.chooseFileToSave(
@@ -208,6 +214,7 @@ CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
     ProjectSetupRecord = *record;
     model::clearLastRunResults();
     model::EditState = model::NetworkEditState::None; // the edits of the network left behind are dropped
+    model::EditsNotExported = false;
     // A project folder copied whole still names the files it was copied from.
     const std::vector<std::string> adopted = adoptFilesBesideProject(ProjectSetupRecord, projectFile);
     if (!adopted.empty()) ui.inform(adoptedFilesMessage(projectFile, adopted));

@@ -61,6 +61,11 @@ std::string unexportedEditsQuestion(const std::string& action);
 // True when no edit would be lost (model::editsNotExported()) or the user
 // answers Yes to unexportedEditsQuestion(action); No is preselected.
 bool mayDropUnexportedEdits(base::MessageSink& sink, const std::string& action);
+// The same question before `action` converts the network again from its text
+// file ("convert the network file", "reload all data files"): that loses
+// every edit no export has written, those held in memory and those "Save
+// modifications before run" wrote into the converted files alike.
+bool mayReconvertNetwork(base::MessageSink& sink, const std::string& action);
 
 // Create a new project ("Create a new project"): asks before unexported
 // edits of the network are dropped, then the save dialog, then

@@ -328,4 +328,34 @@ TEST_F(CommandEnabling, EveryCommandFollowsItsRuleThroughTwoSessions) {
     expectStates(kRefusedRun);
 }
 
+// The messages about edits that no export wrote name Tools, "Export network,
+// flow, restrictions, chemicals": the item can be used whenever they are
+// shown, also when the network was edited before any run.
+TEST_F(CommandEnabling, TheExportTheEditMessagesNameCanBeUsedBeforeAnyRun) {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    form().Buildinputfile1->trigger();
+    chooser.answers.push_back(dir.file("Town.cvp"));
+    ui::CV_BuildInputForm->ProjectLoadBitBtn->click();
+    ui::CV_BuildInputForm->CloseBitBtn->click();
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    EXPECT_FALSE(form().Exportmodifiednetwork1->isEnabled()); // nothing to export yet, no run
+
+    ASSERT_NO_FATAL_FAILURE(deletePipe("S1"));
+    ASSERT_TRUE(model::editsNotExported());
+    EXPECT_TRUE(form().Exportmodifiednetwork1->isEnabled());
+    // The items the run enables stay as they were.
+    EXPECT_FALSE(form().Extractpartofnetwork1->isEnabled());
+    EXPECT_FALSE(form().QGISexport1->isEnabled());
+
+    // Exit asks (No preselected: the program stays) and names the item, which can be used.
+    form().Exit1->trigger();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].answer, base::kMbNo);
+    EXPECT_NE(sink.entries()[0].text.find("\"Export network, flow, restrictions, chemicals\""), std::string::npos)
+        << sink.entries()[0].text;
+    EXPECT_EQ(form().Exportmodifiednetwork1->text(), QStringLiteral("Export network, flow, restrictions, chemicals"));
+    EXPECT_TRUE(form().Exportmodifiednetwork1->isEnabled());
+    EXPECT_TRUE(form().isVisible());
+}
+
 } // namespace

@@ -92,17 +92,75 @@ TEST_F(PointEdits, FlowVariationPointsAndLengthText) {
     EXPECT_EQ(pipeLengthText(-1), "");
 }
 
-TEST(SeriesMerge, AStoppedSeriesKeepsEveryRowWrittenInRunOrder) {
+// A stopped series keeps its whole runs from its first up to the first run
+// missing: a row after a gap is left out, so the file never has holes.
+TEST(SeriesMerge, AStoppedSeriesKeepsItsRunsFromTheFirstWithoutAGap) {
     TempDir dir;
     const std::string header = "No\tA\t\t\r\nPosition in pipe\t1.0\t\t\r\n\tFlow [m3/s]\t\t\r\n";
-    base::writeFileAtomic(dir.file("a"), header + "1\t0.1\t\t\r\n2\t0.2\t\t\r\n");
-    base::writeFileAtomic(dir.file("b"), header + "7\t0.7\t\t\r\n");
+    base::writeFileAtomic(dir.file("a"), header + "1\t0.1\t\t\r\n3\t0.3\t\t\r\n");
+    base::writeFileAtomic(dir.file("b"), header + "2\t0.2\t\t\r\n7\t0.7\t\t\r\n");
     base::writeFileAtomic(dir.file("c"), header);
     EXPECT_NE(mergeIterationParts(dir.file("out"), {dir.file("b"), dir.file("a")}), "");
-    EXPECT_EQ(mergeIterationParts(dir.file("out"), {dir.file("b"), dir.file("c"), dir.file("a")}, true), "");
-    EXPECT_EQ(base::readWholeFile(dir.file("out")), header + "1\t0.1\t\t\r\n2\t0.2\t\t\r\n7\t0.7\t\t\r\n");
+    const struct {
+        long long from;
+        std::string rows;
+    } cases[] = {{1, "1\t0.1\t\t\r\n2\t0.2\t\t\r\n3\t0.3\t\t\r\n"}, {2, "2\t0.2\t\t\r\n3\t0.3\t\t\r\n"}, {4, ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(mergeIterationParts(dir.file("out"), {dir.file("b"), dir.file("c"), dir.file("a")}, c.from), "");
+        EXPECT_EQ(base::readWholeFile(dir.file("out")), header + c.rows) << "from " << c.from;
+    }
     // A run twice is refused all the same.
-    EXPECT_NE(mergeIterationParts(dir.file("out2"), {dir.file("a"), dir.file("a")}, true), "");
+    EXPECT_NE(mergeIterationParts(dir.file("out2"), {dir.file("a"), dir.file("a")}, 1), "");
+}
+
+// Flow-variation parts of interleaved blocks: line k of a part is run first +
+// k * step; merged in run order, a stopped series up to the first gap.
+TEST(SeriesMerge, InterleavedFlowVariationPartsMergeInRunOrder) {
+    TempDir dir;
+    const std::string header = "A\tN\t0.1\t\t\r\n";
+    const auto line = [](int run) { return "Flow\t\t" + std::to_string(run) + "\t\t\r\n"; };
+    // Runs 1..7 in three workers (1, 4, 7 / 2, 5 / 3, 6) and run 8 apart.
+    const std::vector<RunBlock> blocks = {{1, 3, 3}, {2, 2, 3}, {3, 2, 3}, {8, 1, 1}};
+    base::writeFileAtomic(dir.file("w1"), header + line(1) + line(4) + line(7));
+    base::writeFileAtomic(dir.file("w2"), header + line(2) + line(5));
+    base::writeFileAtomic(dir.file("w3"), header + line(3) + line(6));
+    base::writeFileAtomic(dir.file("last"), header + line(8));
+    const std::vector<std::string> parts = {dir.file("w1"), dir.file("w2"), dir.file("w3"), dir.file("last")};
+    std::string all = header;
+    for (int run = 1; run <= 8; ++run) all += line(run);
+    EXPECT_EQ(mergeFlowVarRuns(dir.file("out"), parts, blocks), "");
+    EXPECT_EQ(base::readWholeFile(dir.file("out")), all);
+    // Worker 2 stopped after run 2: runs 1 to 4 are whole, 6, 7 and 8 are left out.
+    base::writeFileAtomic(dir.file("w2"), header + line(2));
+    EXPECT_NE(mergeFlowVarRuns(dir.file("out2"), parts, blocks), "") << "a complete series may miss no run";
+    EXPECT_EQ(mergeFlowVarRuns(dir.file("out"), parts, blocks, 1), "");
+    EXPECT_EQ(base::readWholeFile(dir.file("out")), header + line(1) + line(2) + line(3) + line(4));
+    // A part with more lines than its runs, or a header of other cells, is refused.
+    base::writeFileAtomic(dir.file("w3"), header + line(3) + line(6) + line(9));
+    EXPECT_NE(mergeFlowVarRuns(dir.file("out3"), parts, blocks, 1), "");
+    base::writeFileAtomic(dir.file("w3"), "A\tN\t0.1\t0.2\t\t\r\n" + line(3));
+    EXPECT_NE(mergeFlowVarRuns(dir.file("out3"), parts, blocks, 1), "");
+    EXPECT_FALSE(base::fileExists(dir.file("out2")));
+    EXPECT_FALSE(base::fileExists(dir.file("out3")));
+}
+
+TEST(SeriesEnd, TheMessageSaysHowManyWholeRunsTheFileKeeps) {
+    SeriesResult r;
+    r.started = true;
+    r.performed = 743;
+    r.file = "/p/IterationOutput.txt";
+    EXPECT_EQ(seriesEndedEarlyMessage(r, 1, 1677),
+              "The series was ended after 743 of its 1677 runs. /p/IterationOutput.txt holds the whole runs 1 to 743, "
+              "without gaps.");
+    EXPECT_EQ(seriesEndedEarlyMessage(r, 11, 1000),
+              "The series was ended after 743 of its 990 runs. /p/IterationOutput.txt holds the whole runs 11 to 753, "
+              "without gaps.");
+    r.performed = 0;
+    EXPECT_EQ(seriesEndedEarlyMessage(r, 1, 10),
+              "The series was ended before its first run was finished. /p/IterationOutput.txt holds no run.");
+    r.performed = 4;
+    r.file.clear();
+    EXPECT_EQ(seriesEndedEarlyMessage(r, 1, 10), "The series was ended after 4 of its 10 runs.");
 }
 
 // Polls the group until its workers have ended; false when they have not
@@ -151,7 +209,7 @@ TEST(SeriesWorkerArguments, RoundTripAndRefusals) {
     request.projectFile = "/tmp/a b/p.cvp";
     request.runCount = 40;
     request.seed = 18446744073709551615ULL; // the seeds use all 64 bits
-    request.block = {14, 13};
+    request.block = {14, 9, 3};
     request.threads = 3;
     request.partFile = "/tmp/a b/out.part2";
     const std::vector<std::string> args = seriesWorkerArguments(request);
@@ -163,7 +221,8 @@ TEST(SeriesWorkerArguments, RoundTripAndRefusals) {
     EXPECT_EQ(back->runCount, 40);
     EXPECT_EQ(back->seed, request.seed);
     EXPECT_EQ(back->block.first, 14);
-    EXPECT_EQ(back->block.count, 13);
+    EXPECT_EQ(back->block.count, 9);
+    EXPECT_EQ(back->block.step, 3);
     EXPECT_EQ(back->threads, 3u);
     EXPECT_EQ(back->partFile, request.partFile);
 
@@ -185,6 +244,12 @@ TEST(SeriesWorkerArguments, RoundTripAndRefusals) {
         {with(6, "0"), "--first takes a whole number of 1 or more, not 0"},
         {with(4, "-1"), "--seed takes a whole number, not -1"},
         {with(8, "9"), "runs 3 to 11 lie beyond the 10 runs of the series"},
+        {[&] {
+             auto a = with(8, "3");
+             a.insert(a.end(), {"--step", "4"});
+             return a;
+         }(),
+         "runs 3 to 11 lie beyond the 10 runs of the series"},
         {with(7, "--jobs"), "unknown option --jobs"},
         {with(5, "--runs"), "option --first is missing"},
     };

@@ -4,6 +4,8 @@
 // and the merge of files that parts of a series wrote.
 #include <algorithm>
 
+#include <numeric>
+
 #include <gtest/gtest.h>
 
 #include "automation/PlotPoints.h"
@@ -294,6 +296,31 @@ TEST(SeriesWorkers, BlocksCoverTheRunsInOrder) {
     EXPECT_EQ(automation::splitRuns(5, 6, 8).size(), 2u);
     EXPECT_TRUE(automation::splitRuns(5, 4, 8).empty());
     EXPECT_GE(automation::workerCount(0), 1);
+}
+
+// Interleaved blocks: every run of first..last in exactly one block, block w
+// taking first + w, first + w + W, ...; never more blocks than runs.
+TEST(SeriesWorkers, InterleavedBlocksTakeEveryRunOnce) {
+    const struct {
+        int first, last, workers;
+        std::size_t blocks;
+    } cases[] = {{1, 40, 3, 3}, {5, 6, 8, 2}, {7, 7, 4, 1}, {1, 299, 8, 8}, {3, 10, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last) + " in " + std::to_string(c.workers));
+        const auto blocks = automation::interleaveRuns(c.first, c.last, c.workers);
+        ASSERT_EQ(blocks.size(), c.blocks);
+        std::vector<int> seen;
+        for (std::size_t w = 0; w < blocks.size(); ++w) {
+            EXPECT_EQ(blocks[w].first, c.first + static_cast<int>(w));
+            EXPECT_EQ(blocks[w].step, static_cast<int>(blocks.size()));
+            for (int k = 0; k < blocks[w].count; ++k) seen.push_back(blocks[w].first + k * blocks[w].step);
+        }
+        std::sort(seen.begin(), seen.end());
+        std::vector<int> all(static_cast<std::size_t>(c.last - c.first + 1));
+        std::iota(all.begin(), all.end(), c.first);
+        EXPECT_EQ(seen, all);
+    }
+    EXPECT_TRUE(automation::interleaveRuns(5, 4, 8).empty());
 }
 
 } // namespace

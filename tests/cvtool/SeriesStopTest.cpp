@@ -1,8 +1,10 @@
 // Interrupt and Abort of a series that runs in worker processes: the
 // coordinator "cvtool stochastic --jobs 3" gets SIGUSR1 (Interrupt) or
 // SIGUSR2 (Abort) while its workers run; it passes the request on, every
-// worker ends, and the output file holds only whole rows, each equal to that
-// run computed alone; no part or temporary file is left behind.
+// worker ends, and the output file holds whole rows from run 1 without a
+// gap, each equal to that run computed alone, as many as it says; no part
+// or temporary file is left behind.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,30 +62,35 @@ TEST_P(SeriesStop, WorkersStopAndTheFileKeepsWholeRows) {
     std::vector<char*> cargs;
     for (auto& a : argv) cargs.push_back(a.data());
     cargs.push_back(nullptr);
+    // The coordinator's progress lines go to a file of the test (outside the
+    // project's folder).
+    const std::string progress = (std::filesystem::temp_directory_path() /
+                                  ("corvane_series_stop_" + std::to_string(::getpid()) + "_" +
+                                   std::to_string(GetParam()) + ".txt"))
+                                     .string();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        const int fd = ::open(progress.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) ::dup2(fd, 2);
         ::execv(cargs[0], cargs.data());
         ::_exit(127);
     }
     ASSERT_GT(pid, 0);
-    // The coordinator computes the last run first (no hydraulics cache yet)
-    // and keeps its row in a part of its own; then the workers start and
-    // open their parts (temporary files beside the output, named after the
-    // worker's process, until a part is whole). Once both are there the
-    // request comes, so that at least that row is kept however fast the
+    // The request comes once the workers reported run 1 ("whole from the
+    // first" above 0), so that at least that row is kept however fast the
     // machine is.
-    const std::string ownPrefix = ".cvtmp-" + std::to_string(pid) + "-";
-    const auto workersStarted = [&] {
-        if (!std::filesystem::exists(out + ".partlast")) return false;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind(".cvtmp-", 0) == 0 && name.rfind(ownPrefix, 0) != 0) return true;
-        }
+    const auto runOneWritten = [&] {
+        std::ifstream in(progress);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find("whole from the first: ") != std::string::npos &&
+                line.substr(line.find("whole from the first: ") + 22) != "0")
+                return true;
         return false;
     };
     const auto started = std::chrono::steady_clock::now();
     bool ready = false;
-    while (!(ready = workersStarted()) && std::chrono::steady_clock::now() - started < std::chrono::minutes(10))
+    while (!(ready = runOneWritten()) && std::chrono::steady_clock::now() - started < std::chrono::minutes(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ::kill(pid, GetParam());
     int status = 0;
@@ -97,15 +105,20 @@ TEST_P(SeriesStop, WorkersStopAndTheFileKeepsWholeRows) {
     const auto lines = crlfLines(base::readWholeFile(out));
     ASSERT_GT(lines.size(), 3u) << "no run was written";
     ASSERT_LT(lines.size(), 3u + 300000u);
-    long long last = 0;
     std::vector<long long> runs;
     for (std::size_t i = 3; i < lines.size(); ++i) {
         const long long run = std::stoll(lines[i].substr(0, lines[i].find('\t')));
-        EXPECT_GT(run, last) << "rows out of order";
-        last = run;
+        EXPECT_EQ(run, static_cast<long long>(i - 2)) << "the rows run from 1 without a gap";
         runs.push_back(run);
         EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), '\t'), 4) << lines[i];
     }
+    // The coordinator says how many whole runs the file keeps.
+    const std::string said = base::readWholeFile(progress);
+    std::filesystem::remove(progress);
+    EXPECT_NE(said.find("The series was ended after " + std::to_string(runs.size()) + " of its 300000 runs. " + out +
+                        " holds the whole runs 1 to " + std::to_string(runs.size()) + ", without gaps."),
+              std::string::npos)
+        << said;
     // Only the output remains beside the project's files.
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
         const std::string name = e.path().filename().string();

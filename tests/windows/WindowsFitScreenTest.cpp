@@ -37,8 +37,10 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <filesystem>
 #include <functional>
@@ -419,6 +421,24 @@ std::vector<std::string> openAndCheck(const Window& w) {
     return faults;
 }
 
+// The frame each top-level window has when the window system is first told
+// to show it (the show of its native window, after the widget's own show
+// handling): what a user sees before anything can move it.
+class FirstFrames : public QObject {
+public:
+    FirstFrames() { QApplication::instance()->installEventFilter(this); }
+    ~FirstFrames() override { QApplication::instance()->removeEventFilter(this); }
+    std::map<const QWidget*, QRect> frames;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWindowType()) return false;
+        auto* native = static_cast<QWindow*>(watched);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == native && !frames.count(w)) frames[w] = native->frameGeometry();
+        return false;
+    }
+};
+
 // The window classes declared in the sources: every class named TCV_… that
 // derives from a Qt window or widget class.
 std::set<std::string> windowClassesInSources() {
@@ -466,6 +486,26 @@ TEST_F(ProgramWindows, EveryWindowFitsTheScreenAndShowsEveryControl) {
         std::string all;
         for (const std::string& f : faults) all += "\n  " + f;
         EXPECT_TRUE(faults.empty()) << w.className << ":" << all;
+    }
+}
+
+// Every window's frame, title bar included, lies on the screen's available
+// area the first time the window shows, as the window system shows it first.
+TEST_F(ProgramWindows, EveryWindowsFrameIsOnTheScreenAtItsFirstShowing) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Window& w : programWindows()) {
+        SCOPED_TRACE(w.className);
+        QWidget* window = w.window();
+        if (window && window->isVisible()) window->close(); // its first showing is the one of this check
+        FirstFrames first;
+        openAndCheck(w);
+        window = w.window();
+        ASSERT_NE(window, nullptr);
+        const auto frame = first.frames.find(window);
+        ASSERT_NE(frame, first.frames.end()) << w.className << " was never shown";
+        EXPECT_TRUE(available.contains(frame->second))
+            << w.className << ": frame " << text(frame->second).toStdString() << " at its first showing, not inside "
+            << text(available).toStdString();
     }
 }
 

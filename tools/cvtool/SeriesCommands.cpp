@@ -74,9 +74,17 @@ int runStochastic(const Args& argsIn) {
     run.parallel.threads = base::threadsPerProcess(threaded ? static_cast<std::uint32_t>(threads) : 0, 1);
     const std::uint32_t workerThreads = base::threadsPerProcess(0, static_cast<std::uint32_t>(workers));
     TerminalEngineHost host;
+    // Progress on standard error: the rows written, and how many of them run
+    // from the first without a gap (what the file keeps if the series stops now).
+    options.onProgress = [](int written, int whole) {
+        std::cerr << "Runs written: " << written << ", whole from the first: " << whole << '\n';
+    };
     const auto result = automation::runStochasticSeriesInWorkers(
         run, host, options, workers, automation::seriesWorkerArgs(projectFile, options.runCount, workerThreads));
     std::cerr << "Performed runs: " << result.performed << '\n';
+    if (result.started && !result.complete)
+        std::cerr << automation::seriesEndedEarlyMessage(
+                         result, options.firstRun, options.count ? options.firstRun + *options.count - 1 : options.runCount) << '\n';
     return result.complete && !host.errorShown ? 0 : 1;
 }
 
@@ -112,9 +120,9 @@ int runWorker(const Args& args) { return automation::runSeriesWorker(args); }
 
 const CommandRegistration kSeriesWorker({automation::kSeriesWorkerWord,
                                          std::string(automation::kSeriesWorkerWord) +
-                                             " PROJECT.cvp --runs N --seed S --first J --count K [--threads T] --out PART",
+                                             " PROJECT.cvp --runs N --seed S --first J --count K [--step D] [--threads T] --out PART",
                                          "a worker of a stochastic series (started by stochastic --jobs and by the "
-                                         "desktop program's series): runs J to J+K-1 into PART, no project file "
+                                         "desktop program's series): the K runs J, J+D, ... (D 1: J to J+K-1) into PART, no project file "
                                          "written, one line per run written on standard output",
                                          runWorker});
 const CommandRegistration kMerge({"merge", kMergeUsage,

@@ -177,6 +177,11 @@ void TCV_BatchSimulationForm::RunBatchBitBtnClick() {
         close();
         return;
     }
+    // Nothing to vary: the window says so and stays open for the choice.
+    if (plan.runs.empty()) {
+        sink.inform(automation::kNoInputTickedMessage);
+        return;
+    }
     // The intervals are set in the statistics window, shown in batch mode.
     m_lengthsForm->setBatchMode(true);
     m_lengthsForm->exec();

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -99,11 +100,34 @@ TCV_DoseCalibrateForm::TCV_DoseCalibrateForm(TCV_MainForm& main, std::function<v
     }
     body->addWidget(StringGrid1, 3);
 
-    auto* ticks = new QVBoxLayout;
-    ticks->addWidget(new QLabel(QStringLiteral("Target at up- or downstream node"), this));
-    auto* tickLists = new QHBoxLayout;
+    // The ticks of a row stand beside its two combo boxes: the two tick
+    // lists and the combo boxes share one grid, the lists spanning the combo
+    // rows with one item per row at the rows' pitch.
+    auto* combos = new QGridLayout;
+    constexpr int kRowSpacing = 4;
+    combos->setVerticalSpacing(kRowSpacing);
+    combos->addWidget(new QLabel(QStringLiteral("Target at up- or downstream node"), this), 0, 0, 1, 2);
+    combos->addWidget(new QLabel(QStringLiteral("Chemical injected into a pipe and achieved at a  target pipe"), this),
+                      0, 2);
+    combos->addWidget(new QLabel(QStringLiteral("Unit of the chemical to be injected"), this), 0, 3);
+    for (std::size_t k = 0; k < ComboBoxes.size(); ++k) {
+        const std::string name = "ComboBox" + std::to_string(k + 1);
+        ComboBoxes[k] = named(new QComboBox(this), name.c_str());
+        combos->addWidget(ComboBoxes[k], static_cast<int>(k / 2) + 1, static_cast<int>(k % 2) + 2);
+    }
+    const int comboHeight = ComboBoxes[0]->sizeHint().height();
+    for (QComboBox* c : ComboBoxes) c->setFixedHeight(comboHeight);
+    const int pitch = comboHeight + kRowSpacing;
+    const int rows = static_cast<int>(kDoseCalRowCount);
     CheckListBox1 = named(new QListWidget(this), "CheckListBox1");
     CheckListBox2 = named(new QListWidget(this), "CheckListBox2");
+    for (QListWidget* list : {CheckListBox1, CheckListBox2}) {
+        list->setFrameShape(QFrame::NoFrame);
+        list->setSpacing(0);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setFixedHeight(rows * pitch - kRowSpacing);
+    }
     for (std::size_t r = 0; r < kDoseCalRowCount; ++r) {
         auto* include = new QListWidgetItem(QStringLiteral("Include"), CheckListBox1);
         include->setFlags(include->flags() | Qt::ItemIsUserCheckable);
@@ -111,21 +135,16 @@ TCV_DoseCalibrateForm::TCV_DoseCalibrateForm(TCV_MainForm& main, std::function<v
         auto* downstream = new QListWidgetItem(QStringLiteral("Downstream"), CheckListBox2);
         downstream->setFlags(downstream->flags() | Qt::ItemIsUserCheckable);
         downstream->setCheckState(Qt::Checked);
+        // The last row has no spacing below it.
+        const int height = r + 1 < kDoseCalRowCount ? pitch : comboHeight;
+        for (QListWidgetItem* item : {include, downstream}) item->setSizeHint(QSize(0, height));
     }
-    tickLists->addWidget(CheckListBox1);
-    tickLists->addWidget(CheckListBox2);
-    ticks->addLayout(tickLists);
-    body->addLayout(ticks, 1);
-
-    auto* combos = new QGridLayout;
-    combos->addWidget(new QLabel(QStringLiteral("Chemical injected into a pipe and achieved at a  target pipe"), this),
-                      0, 0);
-    combos->addWidget(new QLabel(QStringLiteral("Unit of the chemical to be injected"), this), 0, 1);
-    for (std::size_t k = 0; k < ComboBoxes.size(); ++k) {
-        const std::string name = "ComboBox" + std::to_string(k + 1);
-        ComboBoxes[k] = named(new QComboBox(this), name.c_str());
-        combos->addWidget(ComboBoxes[k], static_cast<int>(k / 2) + 1, static_cast<int>(k % 2));
-    }
+    for (QListWidget* list : {CheckListBox1, CheckListBox2})
+        list->setFixedWidth(list->fontMetrics().horizontalAdvance(list->item(0)->text()) +
+                            list->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 24);
+    combos->addWidget(CheckListBox1, 1, 0, rows, 1, Qt::AlignTop);
+    combos->addWidget(CheckListBox2, 1, 1, rows, 1, Qt::AlignTop);
+    combos->setRowStretch(rows + 1, 1);
     for (std::size_t r = 0; r < kDoseCalRowCount; ++r) {
         QComboBox* chemical = ComboBoxes[2 * r];
         for (std::string_view t : automation::kDoseCalChemicalTexts) chemical->addItem(toQ(t));
@@ -133,7 +152,7 @@ TCV_DoseCalibrateForm::TCV_DoseCalibrateForm(TCV_MainForm& main, std::function<v
         connect(chemical, &QComboBox::currentIndexChanged, this,
                 [this, r](int) { ComboBox1Change(static_cast<int>(r)); });
     }
-    body->addLayout(combos, 2);
+    body->addLayout(combos, 3);
     layout->addLayout(body, 1);
 
     auto* scaleRow = new QHBoxLayout;

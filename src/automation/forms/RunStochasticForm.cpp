@@ -147,6 +147,10 @@ void TCV_RunStochasticForm::RunBitBtnClick() {
     options.runCount = SpinEdit1->value();
     options.writeIterationOutput = true;
     bool started = false;
+    // The bar follows the runs written.
+    options.onProgress = [this](int written, int) {
+        ProgressBar1->setValue(std::clamp(written, 0, ProgressBar1->maximum()));
+    };
     // The window's state changes only once the points passed their checks.
     options.onStart = [&] {
         started = true;
@@ -163,6 +167,11 @@ void TCV_RunStochasticForm::RunBitBtnClick() {
     if (!started) return;
     Timer1Timer();
     Timer1->stop();
+    // The runs performed are those the file keeps.
+    PerformedRunsLabel->setText(toQ(automation::seriesProgressTexts(0, static_cast<std::uint32_t>(
+                                                                           std::max(0, result.performed)),
+                                                                       0)
+                                        .performed));
     setRunning(false);
     model::RunNumber = 0;
     const double elapsed = (m_clock() - m_startTime) * 86400.0;
@@ -171,6 +180,8 @@ void TCV_RunStochasticForm::RunBitBtnClick() {
     // The bar ends at the share of the runs written: full after a whole series.
     ProgressBar1->setValue(std::clamp(result.performed, 0, ProgressBar1->maximum()));
     m_main.showSeriesEnd(elapsed);
+    // A stopped series says what its file keeps.
+    if (!result.complete) m_main.runHost().inform(automation::seriesEndedEarlyMessage(result, 1, options.runCount));
 }
 
 } // namespace corvane::ui

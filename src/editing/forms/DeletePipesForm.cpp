@@ -130,7 +130,7 @@ void TCV_DeletePipesForm::refreshAfterRemoval() {
     TCV_MainForm& w = *m_main;
     w.fillPipeList(w.emptyPipeList());
     w.PipeListBoxClick(this);
-    for (ArrowSeries* s : {w.NetGravPipeSeries, w.NetForcePipeSeries, w.NetChamberSeries}) s->clear();
+    w.RedrawPipeLayers();
     w.ShowGraphThings(this);
     refillListBox();
 }

@@ -1,6 +1,7 @@
 #include "editing/forms/EditAPipeForm.h"
 
 #include <QCloseEvent>
+#include <cstring>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -220,10 +221,17 @@ void TCV_EditAPipeForm::SavePipeBitBtnClick() {
     if (!m_main->loadInputsBeforeEdit()) return;
     // The kind changes only when the user picked one for this pipe.
     const int kind = Grids->pipeKindPicked() ? Grids->pipeKindItem() : -1;
+    const model::PipeLayoutType before = model::PipeLayout[static_cast<std::size_t>(EditedPipe)];
     if (auto refusal = editing::SavePipeEdit(EditedPipe, Grids->pipeCells(), kind)) return showMessage(*refusal);
-    WaitCursor wait;
-    m_main->RefillPipeLists();
-    m_main->RedrawPipeLayers();
+    const model::PipeLayoutType& after = model::PipeLayout[static_cast<std::size_t>(EditedPipe)];
+    const bool changed = std::memcmp(&before, &after, sizeof before) != 0;
+    {
+        WaitCursor wait;
+        m_main->RefillPipeLists();
+        m_main->RedrawPipeLayers();
+    }
+    // What the save did.
+    m_main->messageSink().inform(editing::pipeSavedMessage(after.PipeName.utf8(), changed));
 }
 
 } // namespace corvane::ui

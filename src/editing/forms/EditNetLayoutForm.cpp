@@ -238,9 +238,7 @@ TCV_EditNetLayoutForm::TCV_EditNetLayoutForm(TCV_MainForm* main, TCV_DeletePipes
     white.setColor(QPalette::Window, Qt::white);
     band->setPalette(white);
     auto* bandRow = new QHBoxLayout(band);
-    auto* note = wrapped(band, QStringLiteral("After are done editing, you must export the data to a network file. "
-                                              "Otherwise the changes will be lost. You must not try to run the model "
-                                              "before saving to a new network file and reloding the network file !!!"));
+    auto* note = wrapped(band, QString::fromUtf8(editing::kEditLayoutNote));
     note->setObjectName(QStringLiteral("BottomNoteLabel"));
     note->setStyleSheet(QStringLiteral("color: maroon;"));
     ExportModNetBitBtn = button(band, "ExportModNetBitBtn", QStringLiteral("Export modified network"));

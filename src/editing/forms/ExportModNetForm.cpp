@@ -82,18 +82,27 @@ void TCV_ExportModNetForm::NetworkExportCheckBoxClick() {
 void TCV_ExportModNetForm::BitBtn2Click() {
     m_pending.clear();
     m_lastNetworkPath.clear();
+    // Nothing to do: the window says so and stays open for the choice.
+    if (!NetworkExportCheckBox->isChecked() && !FlowExportCheckBox->isChecked() &&
+        !RestrictionsExportCheckBox->isChecked() && !DosingExportCheckBox->isChecked()) {
+        m_sink.inform(editing::kNothingTickedMessage);
+        return;
+    }
     if (NetworkExportCheckBox->isChecked()) ExportNet(sender());
     if (FlowExportCheckBox->isChecked()) ExportFlow(sender());
     if (RestrictionsExportCheckBox->isChecked()) ExportRestrictions(sender());
     if (DosingExportCheckBox->isChecked()) ExportDosing(sender());
     // The chosen files appear together or not at all.
+    std::vector<std::string> written;
     try {
         const bool network = !m_lastNetworkPath.empty();
         editing::writeExportFiles(m_pending, beforeRename);
+        for (const editing::ExportFile& f : m_pending) written.push_back(f.path);
         if (network) model::EditsNotExported = false; // the network file written holds the edits
     } catch (const std::exception& e) {
         m_sink.error(e.what());
     }
+    m_sink.inform(editing::exportedFilesMessage(written));
     m_pending.clear();
     accept();
 }
@@ -104,6 +113,8 @@ std::optional<std::string> TCV_ExportModNetForm::chooseFile(const char* filter, 
     project::FileDialogRequest request;
     request.filter = filter;
     request.title = title;
+    // Replacing a file is asked below, once (the dialog does not ask too).
+    request.confirmOverwrite = false;
     // The names the headless export gives the four files.
     const std::string ownName = std::string(kind) + (std::string_view(kind) == "restriction" ? "s.txt" : ".txt");
     const auto last = m_lastNames.find(kind);

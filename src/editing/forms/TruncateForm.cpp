@@ -282,6 +282,8 @@ std::optional<std::string> TCV_TruncateForm::chooseSave(const char* filter, cons
     request.title = title;
     request.folder = folder;
     request.fileName = proposed;
+    // The guarded writer asks before it replaces a file: the dialog does not ask too.
+    request.confirmOverwrite = false;
     std::optional<std::string> chosen = m_chooser.chooseFileToSave(request);
     if (!chosen || chosen->empty()) return std::nullopt;
     // The extension is forced to ".txt".

@@ -95,6 +95,8 @@ std::optional<std::string> TCV_UpstreamToolForm::chooseSave(const char* filter, 
     request.title = title;
     request.folder = folder;
     request.fileName = fileName;
+    // The guarded writer asks before it replaces a file: the dialog does not ask too.
+    request.confirmOverwrite = false;
     std::optional<std::string> chosen = m_main->fileChooser().chooseFileToSave(request);
     if (!chosen || chosen->empty()) return std::nullopt;
     return chosen;

@@ -142,7 +142,8 @@ bool RunIt(RunContext& run, EngineHost& host, const RunCommandOptions& options) 
     if (model::FlowLoaded) model::ResetCstartFlags();
 
     const int first = std::max(1, options.firstRun);
-    for (int j = first; j <= model::RunCount; ++j) {
+    const int step = std::max(1, options.runStep);
+    for (int j = first; j <= model::RunCount; j = j > model::RunCount - step ? model::RunCount + 1 : j + step) {
         host.clearResultLayers();
         if (j > first) {
             // Every run starts from the converted inputs, not from what the

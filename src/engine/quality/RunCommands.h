@@ -21,6 +21,9 @@ struct RunCommandOptions {
     // out); run j draws from its own stream, so run j alone equals run j of
     // the whole series.
     int firstRun = 1;
+    // The runs computed are firstRun, firstRun + runStep, ... up to RunCount
+    // (the others are left out, for other processes of a series to compute).
+    int runStep = 1;
     // Called after every run that ended without RunAborted, with the run's
     // results in the model arrays (a run cut short gives no output).
     std::function<void(int run)> afterRun;

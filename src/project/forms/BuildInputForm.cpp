@@ -456,6 +456,8 @@ void TCV_BuildInputForm::ProjectLoadBitBtnClick() {
 
 void TCV_BuildInputForm::ConvertLinkBitBtnClick() {
     if (m_conversionRunning || project::conversionRunning()) return;
+    // A new network replaces the edited one, as opening another project does.
+    if (!project::mayReconvertNetwork(*m_ui, "convert the network file")) return;
     // No other command may start while the conversion lets window messages run.
     setConversionRunning(true);
     if (m_main) m_main->setParametersCommandEnabled(false);
@@ -582,6 +584,7 @@ void TCV_BuildInputForm::convertCalloutFile(project::CalloutKind kind, bool relo
 
 void TCV_BuildInputForm::ReloadBitBtnClick() {
     if (m_conversionRunning || project::conversionRunning()) return;
+    if (!project::mayReconvertNetwork(*m_ui, "reload all data files")) return;
     setConversionRunning(true);
     if (m_main) m_main->setParametersCommandEnabled(false);
     const project::ReloadOutcome outcome = project::ReloadAllDataFiles(*m_ui, FlowVarCheckBox->isChecked());

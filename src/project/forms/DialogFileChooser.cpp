@@ -42,10 +42,12 @@ std::optional<std::string> DialogFileChooser::chooseFileToSave(const project::Fi
         QFileDialog own(m_parent);
         own.setFileMode(QFileDialog::AnyFile);
         own.setAcceptMode(QFileDialog::AcceptSave);
+        own.setOption(QFileDialog::DontConfirmOverwrite, !r.confirmOverwrite);
         return run(own, r);
     }
     m_save->setFileMode(QFileDialog::AnyFile);
     m_save->setAcceptMode(QFileDialog::AcceptSave);
+    m_save->setOption(QFileDialog::DontConfirmOverwrite, !r.confirmOverwrite);
     return run(*m_save, r);
 }
 

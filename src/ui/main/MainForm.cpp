@@ -570,6 +570,7 @@ void TCV_MainForm::FormCreate() {
         TimeToShowSpinEdit->setRange(0, maximum);
         TimeShowSpinEdit->setRange(0, maximum);
     }
+    refreshTimeStepLabels();
 }
 
 QRadioButton* TCV_MainForm::resultChoice(int n) const {
@@ -675,6 +676,11 @@ void TCV_MainForm::setExportModifiedNetworkDialog(std::function<void()> showModa
         m_builtCommands.erase(Exportmodifiednetwork1);
     // Enabled by the run command, as the upstream tools are.
     setCommandEnabled(Exportmodifiednetwork1, engine::resultsAvailable());
+}
+
+void TCV_MainForm::enableExportOfEdits() {
+    if (model::EditState != model::NetworkEditState::None || model::EditsNotExported)
+        setCommandEnabled(Exportmodifiednetwork1, true);
 }
 
 void TCV_MainForm::Exportmodifiednetwork1Click() {
@@ -808,15 +814,18 @@ public:
         m_form.TimeToShowSpinEdit->setVisible(visible);
         m_form.Label24->setVisible(visible);
         m_form.TimeShowSpinEdit->setVisible(visible);
-        if (!visible) return;
-        m_form.TimeToShowSpinEdit->setMaximum(maximum);
-        m_form.TimeShowSpinEdit->setMaximum(maximum);
+        if (visible) {
+            m_form.TimeToShowSpinEdit->setMaximum(maximum);
+            m_form.TimeShowSpinEdit->setMaximum(maximum);
+        }
+        m_form.refreshTimeStepLabels();
     }
     void showTimeToShowControl(bool visible, int maximum) override {
         m_form.showOutputGroupCaption(visible);
         m_form.Label17->setVisible(visible);
         m_form.TimeToShowSpinEdit->setVisible(visible);
         if (visible) m_form.TimeToShowSpinEdit->setMaximum(maximum);
+        m_form.refreshTimeStepLabels();
     }
     void ActiveDeactive() override { m_form.ActiveDeactive(); }
     void showTextFile(const std::string& path) override {

@@ -53,6 +53,11 @@ class LineSeries;
 class BubbleSeries;
 class FileChooser;
 
+// Asked when the main window is closed while a series of runs is under way.
+inline constexpr const char* kStopSeriesAndExitQuestion =
+    "A series of runs is under way. Stop it and exit? Its output file keeps the whole runs finished so far, "
+    "from the first without a gap; the runs under way are lost.";
+
 class TCV_MainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -214,6 +219,8 @@ public:
     QCheckBox* IncludeFMCheckBox = nullptr;
     QLabel* Label17 = nullptr;
     QSpinBox* TimeToShowSpinEdit = nullptr;
+    // Beside it: the step of the series the value shows ("= time step 12 (IniHours 12 + 0)").
+    QLabel* TimeToShowStepLabel = nullptr;
     // Page A: the flow path
     QPushButton* FromPipeBitBtn = nullptr;            // "From pipe"
     QLabel* FromPipeLabel = nullptr;
@@ -239,6 +246,7 @@ public:
     QLineEdit* MaxOffGasShowEdit = nullptr;
     QLabel* Label24 = nullptr;
     QSpinBox* TimeShowSpinEdit = nullptr;
+    QLabel* TimeShowStepLabel = nullptr; // as TimeToShowStepLabel
     QPushButton* BriskoBitBtn = nullptr;
     // Debug
     QCheckBox* NetCheckBox = nullptr; // "Show individual networks"
@@ -508,8 +516,12 @@ public:
     // the selected pipe shown.
     void RefillPipeLists();
     // After an edit of the network's pipes: the three pipe layers of the map
-    // emptied and filled again as the map fills them (fillPipeLayers).
+    // and the pipes' name and flow labels emptied and filled again as the map
+    // fills them (fillPipeLayers, fillPipeLabels).
     void RedrawPipeLayers();
+    // Fills the empty name and flow label layers whose boxes are ticked; the
+    // flow labels show the step of "Show parameters at time".
+    void fillPipeLabels();
     // Fills each empty pipe layer whose box is ticked (while no individual
     // networks are shown) with its pipes, the chambers with their treatment
     // colour, and shows each layer exactly when its box is ticked.
@@ -733,6 +745,12 @@ private:
     void connectPathControls();
     void showCalloutMarks();
     void enableFlowPathCommands();
+    // While the network holds edits no export wrote, "Export network, flow,
+    // restrictions, chemicals" is enabled: the messages about such edits name it.
+    void enableExportOfEdits();
+    // The step captions beside the two time controls: their texts, each shown
+    // exactly while its control is.
+    void refreshTimeStepLabels();
     // The path chart (water depth: the axis of its walls) and the chart over time (water depth: its axis).
     std::optional<map::AxisScale> drawPathChart(int variable);
     std::optional<map::AxisScale> drawTimeSeries(std::size_t pipe, int variable);

@@ -128,8 +128,13 @@ void TCV_MainForm::buildMapPages() {
     Label17 = caption(pa, "Label17", "Show parameters at time");
     TimeToShowSpinEdit = new QSpinBox(pa);
     TimeToShowSpinEdit->setObjectName(QStringLiteral("TimeToShowSpinEdit"));
+    TimeToShowStepLabel = caption(pa, "TimeToShowStepLabel", "");
     a->addWidget(Label17, row++, 1);
-    a->addWidget(TimeToShowSpinEdit, row++, 1, Qt::AlignLeft);
+    auto* timeRow = new QHBoxLayout;
+    timeRow->addWidget(TimeToShowSpinEdit);
+    timeRow->addWidget(TimeToShowStepLabel);
+    timeRow->addStretch(1);
+    a->addLayout(timeRow, row++, 1);
 
     a->addWidget(caption(pa, "CheckListBox1Label", "Parameters to show on the map"), 0, 2);
     CheckListBox1 = new QListWidget(pa);
@@ -221,6 +226,8 @@ void TCV_MainForm::buildMapPages() {
     TimeShowSpinEdit->setObjectName(QStringLiteral("TimeShowSpinEdit"));
     c->addWidget(Label24, 3, 2);
     c->addWidget(TimeShowSpinEdit, 3, 3);
+    TimeShowStepLabel = caption(pc, "TimeShowStepLabel", "");
+    c->addWidget(TimeShowStepLabel, 3, 4);
     BriskoBitBtn = new QPushButton(QStringLiteral("Brisko integration"), pc);
     BriskoBitBtn->setObjectName(QStringLiteral("BriskoBitBtn"));
     c->addWidget(BriskoBitBtn, 4, 2, 1, 2);
@@ -397,7 +404,46 @@ void TCV_MainForm::fillPipeLayers() {
 
 void TCV_MainForm::RedrawPipeLayers() {
     for (ArrowSeries* s : {NetGravPipeSeries, NetForcePipeSeries, NetChamberSeries}) s->clear();
+    // The labels stand at the pipes' middles and name pipes by index: a
+    // deleted, added or moved pipe takes its labels with it.
+    PipeNameSeries->clear();
+    PipeFlowSeries->clear();
     fillPipeLayers();
+    fillPipeLabels();
+}
+
+void TCV_MainForm::refreshTimeStepLabels() {
+    const auto& r = model::ProjectSetupRecord;
+    const int iniHours = model::ParSetRecord.IniHours;
+    for (const auto& [spin, label] : {std::pair{TimeToShowSpinEdit, TimeToShowStepLabel},
+                                      std::pair{TimeShowSpinEdit, TimeShowStepLabel}}) {
+        label->setText(toQ(map::mapTimeStepCaption(spin->value(), iniHours, r.FlowVariation, r.nSteps)));
+        label->setVisible(!spin->isHidden());
+    }
+}
+
+void TCV_MainForm::fillPipeLabels() {
+    using model::ParSetRecord;
+    using model::ProjectSetupRecord;
+    if (model::PipeLayout.empty() || map::mapPipeCount() == 0) return;
+    const auto& par = ParSetRecord;
+    if (PipeNameSeries->isEmpty() && CheckBoxNet8->isChecked())
+        for (const map::PipeLabel& l : map::pipeNameLabels()) PipeNameSeries->addPoint(l.x, l.y, toQ(l.text));
+    PipeNameSeries->setPointerVisible(false);
+    PipeNameSeries->setLabelsVisible(CheckBoxNet8->isChecked());
+    // The flow labels show the step of "Show parameters at time", as the
+    // colouring does; a label layer of another step is filled anew.
+    const std::int32_t flowStep = map::mapTimeStep(TimeToShowSpinEdit->value(), par.IniHours,
+                                                   ProjectSetupRecord.FlowVariation, ProjectSetupRecord.nSteps);
+    if (flowStep != m_flowLabelStep) PipeFlowSeries->clear();
+    if (PipeFlowSeries->isEmpty() && CheckBoxNet6->isChecked()) {
+        for (const map::PipeLabel& l :
+             map::pipeFlowLabels(par.PipeFlowSeriesMarksDecimals, base::decimalSeparator(), flowStep))
+            PipeFlowSeries->addPoint(l.x, l.y, toQ(l.text));
+        m_flowLabelStep = flowStep;
+    }
+    PipeFlowSeries->setPointerVisible(false);
+    PipeFlowSeries->setLabelsVisible(CheckBoxNet6->isChecked());
 }
 
 void TCV_MainForm::ShowGraphThings(const QObject* Sender) {
@@ -405,6 +451,9 @@ void TCV_MainForm::ShowGraphThings(const QObject* Sender) {
     using model::ProjectSetupRecord;
     // An edit of the network that cut the flow path left none to write.
     enableFlowPathCommands();
+    // Every edit of the network ends in this refresh.
+    enableExportOfEdits();
+    refreshTimeStepLabels();
     // A conversion that replaced the network asks for a new fit.
     if (project::MapRescaleNeeded) {
         map::MapFitPending = true;
@@ -438,22 +487,7 @@ void TCV_MainForm::ShowGraphThings(const QObject* Sender) {
     }
     NodeSeries->setPointerVisible(CheckBoxNet4->isChecked());
     NodeSeries->setLabelsVisible(CheckBoxNet5->isChecked());
-    if (PipeNameSeries->isEmpty() && CheckBoxNet8->isChecked())
-        for (const map::PipeLabel& l : map::pipeNameLabels()) PipeNameSeries->addPoint(l.x, l.y, toQ(l.text));
-    PipeNameSeries->setPointerVisible(false);
-    PipeNameSeries->setLabelsVisible(CheckBoxNet8->isChecked());
-    // The flow labels show the step of "Show parameters at time", as the
-    // colouring does; a label layer of another step is filled anew.
-    const std::int32_t flowStep = map::mapTimeStep(TimeToShowSpinEdit->value(), par.IniHours,
-                                                   ProjectSetupRecord.FlowVariation, ProjectSetupRecord.nSteps);
-    if (flowStep != m_flowLabelStep) PipeFlowSeries->clear();
-    if (PipeFlowSeries->isEmpty() && CheckBoxNet6->isChecked()) {
-        for (const map::PipeLabel& l : map::pipeFlowLabels(par.PipeFlowSeriesMarksDecimals, sep, flowStep))
-            PipeFlowSeries->addPoint(l.x, l.y, toQ(l.text));
-        m_flowLabelStep = flowStep;
-    }
-    PipeFlowSeries->setPointerVisible(false);
-    PipeFlowSeries->setLabelsVisible(CheckBoxNet6->isChecked());
+    fillPipeLabels();
 
     // Flow direction.
     if (isTrigger(MapTrigger::ArrowHeads, Sender)) {

@@ -360,6 +360,18 @@ std::vector<QObject*> TCV_MainForm::commandsLockedByRun() const {
 
 void TCV_MainForm::closeEvent(QCloseEvent* event) {
     if (m_running) {
+        if (m_closeAfterRun) {
+            event->ignore();
+            return;
+        }
+        // A series of runs is stopped only when the user says so: the runs
+        // under way are lost, the file keeps the whole runs finished before.
+        if (model::RunCount > 1 &&
+            m_sink->message(base::MsgKind::Confirmation, kStopSeriesAndExitQuestion, base::kMbYes | base::kMbNo,
+                            base::kMbNo) != base::kMbYes) {
+            event->ignore();
+            return;
+        }
         // The run stops at its next look at the flag; the window closes after it.
         model::RunAborted = true;
         m_closeAfterRun = true;
@@ -367,6 +379,7 @@ void TCV_MainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     // Edits of the network that live only in memory end with the program.
+    enableExportOfEdits();
     if (!project::mayDropUnexportedEdits(*m_sink, "exit")) {
         event->ignore();
         return;

@@ -56,20 +56,24 @@ public:
         window->installEventFilter(this);
     }
 
-    // At the show, before the window appears, and once more when the window's
-    // own show handling (which may fill and resize it) is done.
+    // At the show: before the window's own show handling, and once more
+    // right after it (that handling may fill, resize or move the window), so
+    // that the frame the window system shows first lies on the screen; and
+    // again when the posted events of the show are done.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_window && event->type() == QEvent::Show) {
-            fit();
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (m_window->isVisible()) fit();
-                    m_openAtSizeHint = false;
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
+        if (watched != m_window || event->type() != QEvent::Show) return false;
+        fit();
+        // The window's own handling of the event, here instead of after this filter.
+        static_cast<QObject*>(m_window)->event(event);
+        fit();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_window->isVisible()) fit();
+                m_openAtSizeHint = false;
+            },
+            Qt::QueuedConnection);
+        return true;
     }
 
 private:

@@ -5,6 +5,7 @@
 // project's rows after a restart, its Auto-calibrate fills the grid with the
 // values of cvtool's autodose, Transfer makes them the plan of the next run,
 // and "Save dataset" writes a ".adc" in place of the chosen extension.
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +114,29 @@ TEST_F(DoseWindows, TheDoseDialogSetsADoseShowsItAndClearsAll) {
     model::NetworkLoaded = false;
     form->DoseBitBtn->click();
     EXPECT_FALSE(shown);
+}
+
+// On a 1366 × 768 screen and on the test's own, the "Include" and
+// "Downstream" ticks of each row stand beside that row's two combo boxes.
+TEST_F(DoseWindows, TheTicksOfARowStandBesideItsComboBoxes) {
+    TCV_DoseCalibrateForm d(*form, clearAllDosing);
+    d.show();
+    for (int round = 0; round < 3; ++round) QApplication::processEvents();
+    ASSERT_EQ(d.CheckListBox1->count(), static_cast<int>(project::kDoseCalRowCount));
+    const auto middleOf = [&d](QWidget* w, const QRect& r) { return w->mapTo(&d, r.center()).y(); };
+    for (int row = 0; row < d.CheckListBox1->count(); ++row) {
+        SCOPED_TRACE(row);
+        QComboBox* chemical = d.ComboBoxes[static_cast<std::size_t>(2 * row)];
+        QComboBox* unit = d.ComboBoxes[static_cast<std::size_t>(2 * row + 1)];
+        const int comboMiddle = middleOf(chemical, chemical->rect());
+        EXPECT_EQ(middleOf(unit, unit->rect()), comboMiddle);
+        for (QListWidget* list : {d.CheckListBox1, d.CheckListBox2}) {
+            const QRect item = list->visualItemRect(list->item(row));
+            ASSERT_FALSE(item.isEmpty()) << list->objectName().toStdString();
+            EXPECT_TRUE(list->viewport()->rect().contains(item)) << list->objectName().toStdString() << " row hidden";
+            EXPECT_NEAR(middleOf(list->viewport(), item), comboMiddle, 3) << list->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(DoseWindows, TheCalibrationDialogShowsTheProjectsRowsAfterARestart) {

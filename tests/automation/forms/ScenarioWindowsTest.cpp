@@ -7,8 +7,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QApplication>
 #include <QTimer>
 #include <cmath>
 #include <string>
@@ -113,6 +115,33 @@ TEST_F(ScenarioWindows, ABatchRunsThroughTheMainWindowAndRestoresTheEntries) {
     EXPECT_EQ(model::ParSetRecord.Entries[automation::kEntryT].Mean, t0);
     EXPECT_FALSE(batch->wwTempCheckBox->isChecked());
     EXPECT_FALSE(batch->isVisible());
+}
+
+// "Run" with no input ticked makes no run and writes no file (not even the
+// header), says so, and leaves the window open for the choice.
+TEST_F(ScenarioWindows, ABatchWithNothingTickedSaysSoAndWritesNoFile) {
+    form->Runbatchsimulations->trigger();
+    ASSERT_TRUE(batch->isVisible());
+    for (QCheckBox* box : {batch->wwTempCheckBox, batch->wwCODCheckBox, batch->wwFlowCheckBox, batch->wwPECheckBox,
+                           batch->wwpHCheckBox})
+        box->setChecked(false);
+    bool intervalsAsked = false;
+    QTimer::singleShot(0, [this, &intervalsAsked] {
+        // Had the interval window come up, it is closed here.
+        if (lengths->isVisible()) {
+            intervalsAsked = true;
+            lengths->RunBatchSimBitBtn->click();
+        }
+    });
+    const int runs = form->PipeListBox->count();
+    batch->RunBatchBitBtn->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(intervalsAsked);
+    EXPECT_FALSE(base::fileExists(dir.file("Batch_Simulations.txt")));
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, automation::kNoInputTickedMessage);
+    EXPECT_TRUE(batch->isVisible());
+    EXPECT_EQ(form->PipeListBox->count(), runs);
 }
 
 TEST_F(ScenarioWindows, TerminateEndsTheSweepAndTheNextMakesItsStartOnly) {

@@ -4,11 +4,13 @@
 // Interrupt with the rows written so far, and estimates the remaining time;
 // the two output-point windows build their points from their controls and
 // write them byte for byte; a map double-click reaches the open window.
+#include <QApplication>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QSlider>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +92,25 @@ protected:
         const auto water = model::WaterHydraulics.all();
         return std::string(reinterpret_cast<const char*>(end.data()), end.size_bytes()) +
                std::string(reinterpret_cast<const char*>(water.data()), water.size_bytes());
+    }
+    // The window's series over three workers of the desktop program, seeded
+    // with `seed`, as the window runs it; `whole` follows the count of runs
+    // written from the first without a gap.
+    ui::TCV_RunStochasticForm::SeriesRunner workersRunner(std::uint64_t seed, int& whole) {
+        return [this, seed, &whole](const automation::SeriesOptions& given) {
+            automation::SeriesOptions options = given;
+            options.seed = seed;
+            const auto bar = options.onProgress;
+            options.onProgress = [&whole, bar](int written, int wholeNow) {
+                whole = wholeNow;
+                if (bar) bar(written, wholeNow);
+            };
+            const std::string project =
+                std::filesystem::absolute(model::CurrentProjectRecord.ProjectFile.utf8()).string();
+            return automation::runStochasticSeriesInWorkers(form->runContext(), form->runHost(), options, 3,
+                                                            automation::seriesWorkerArgs(project, options.runCount, 1),
+                                                            CORVANE_DESKTOP_PROGRAM);
+        };
     }
     std::unique_ptr<ui::TCV_StoOutputForm> stoOutput;
     std::unique_ptr<ui::TCV_FlowVarOutputForm> flowVarOutput;
@@ -175,6 +196,8 @@ TEST_F(StochasticWindows, RemainingTimeFromTheRunUnderWay) {
         model::RunNumber = 10;
         runWindow->Timer1Timer();
         EXPECT_EQ(runWindow->RemainingTimeLabel->text(), remaining);
+        result.performed = 10;
+        result.complete = true;
         return result;
     });
     runWindow->RunBitBtn->click();
@@ -365,7 +388,7 @@ TEST_F(StochasticWindows, ASeriesOverWorkersWritesTheSerialFile) {
     runWindow->setWorkerExecutable("/bin/false");
     runWindow->RunBitBtn->click();
     ASSERT_FALSE(sink.entries().empty());
-    EXPECT_EQ(sink.entries().front().text, "The worker of runs 1 to 2 failed (exit code 1).");
+    EXPECT_EQ(sink.entries().front().text, "The worker of runs 1 and 4 failed (exit code 1).");
     EXPECT_EQ(base::readWholeFile(engine::iterationOutputFileName()), rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n");
     EXPECT_EQ(runWindow->PerformedRunsLabel->text(), QStringLiteral("Performed runs: 0"));
 }
@@ -386,11 +409,13 @@ TEST_F(StochasticWindows, InterruptInASeriesOverWorkersKeepsWholeRows) {
     const auto serial = crlfLines(base::readWholeFile(engine::iterationOutputFileName()));
     ASSERT_EQ(serial.size(), 3u + 30u);
 
-    // Interrupt as soon as a worker reported its first row.
+    // Interrupt as soon as run 1 is written.
+    int whole = 0;
+    runWindow->setSeriesRunner(workersRunner(5, whole));
     QTimer watch;
     watch.setInterval(2);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (model::RunNumber < 1 || !runWindow->InterruptBitBtn->isEnabled()) return;
+        if (whole < 1 || !runWindow->InterruptBitBtn->isEnabled()) return;
         runWindow->InterruptBitBtn->click();
         watch.stop();
     });
@@ -403,10 +428,140 @@ TEST_F(StochasticWindows, InterruptInASeriesOverWorkersKeepsWholeRows) {
     EXPECT_TRUE(std::equal(rows.begin(), rows.begin() + 3, serial.begin()));
     for (std::size_t r = 3; r < rows.size(); ++r) {
         const int run = std::stoi(rows[r].substr(0, rows[r].find('\t')));
+        EXPECT_EQ(run, static_cast<int>(r) - 2) << "the rows run from 1 without a gap";
         EXPECT_EQ(rows[r], serial.at(2 + static_cast<std::size_t>(run)));
     }
     EXPECT_EQ(runWindow->PerformedRunsLabel->text().toStdString(), "Performed runs: " + std::to_string(rows.size() - 3));
     EXPECT_TRUE(runWindow->RunBitBtn->isEnabled());
+}
+
+// The window's bar follows the runs written: after run j's row it stands at
+// j, in this process and over worker processes (where it counts the rows
+// the workers reported), and it is full when the series is whole.
+TEST_F(StochasticWindows, TheBarFollowsTheRunsWritten) {
+    convertedProject();
+    writeTickedPoints();
+    runWindow->show();
+    runWindow->SpinEdit1->setValue(6);
+    std::vector<int> atRow;
+    runWindow->setSeriesRunner([&](const automation::SeriesOptions& given) {
+        automation::SeriesOptions options = given;
+        options.seed = 3;
+        options.afterRow = [&](int) { atRow.push_back(runWindow->ProgressBar1->value()); };
+        return automation::runStochasticSeries(form->runContext(), form->runHost(), options);
+    });
+    runWindow->RunBitBtn->click();
+    EXPECT_EQ(atRow, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(runWindow->ProgressBar1->value(), 6);
+
+    // Over three workers: whenever the window looks, the bar shows the rows
+    // reported so far.
+    runWindow = std::make_unique<ui::TCV_RunStochasticForm>(
+        *form, [this] { ui::showOutputPointWindow(*stoOutput, *flowVarOutput); });
+    runWindow->setWorkerExecutable(CORVANE_DESKTOP_PROGRAM);
+    runWindow->setWorkers(3);
+    runWindow->setSeed(3);
+    runWindow->show();
+    runWindow->SpinEdit1->setValue(60);
+    std::vector<std::pair<int, std::uint32_t>> seen; // bar, rows reported
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (runWindow->InterruptBitBtn->isEnabled()) seen.emplace_back(runWindow->ProgressBar1->value(), model::RunNumber);
+    });
+    watch.start();
+    runWindow->RunBitBtn->click();
+    watch.stop();
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    ASSERT_FALSE(seen.empty());
+    bool moved = false;
+    int before = 0;
+    for (const auto& [bar, rows] : seen) {
+        // While the workers run RunNumber counts their rows; the last run,
+        // made here, shows its own number meanwhile (0 as it starts).
+        if (rows > 0) {
+            EXPECT_LE(static_cast<std::uint32_t>(bar), rows);
+        }
+        EXPECT_GE(bar, before);
+        before = bar;
+        moved = moved || (bar > 0 && bar < 60);
+    }
+    EXPECT_TRUE(moved) << "the bar never stood between 0 and 60 while the workers wrote";
+    EXPECT_EQ(runWindow->ProgressBar1->value(), 60);
+}
+
+// Closing the main window during a series over workers asks first (No
+// preselected); No goes on with the series, Yes stops it: the file keeps the
+// whole runs from the first without a gap, each that run's row of the serial
+// series, and a message says how many; then the main window closes.
+TEST_F(StochasticWindows, ClosingTheMainWindowDuringASeriesAsksAndKeepsWholeRunsWithoutGaps) {
+    convertedProject();
+    writeTickedPoints();
+    for (const char* key : {"kFric", "ModifyQ"})
+        model::ParSetRecord.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Distribution = "Normal";
+    base::writeSingleRecord(model::ProjectSetupRecord.ParFileName.utf8(), model::ParSetRecord);
+    form->show();
+    runWindow->show();
+    constexpr int kRuns = 300;
+    runWindow->SpinEdit1->setValue(kRuns);
+    runWindow->setSeed(5);
+    runWindow->setWorkers(1);
+    runWindow->RunBitBtn->click();
+    const auto serial = crlfLines(base::readWholeFile(engine::iterationOutputFileName()));
+    ASSERT_EQ(serial.size(), 3u + kRuns);
+    sink.clear();
+
+    // The window's series over three workers.
+    int whole = 0;
+    runWindow->setSeriesRunner(workersRunner(5, whole));
+    // A close once run 1 is written is answered No, one once run 2 is Yes.
+    int closes = 0;
+    bool visibleAfterNo = false, abortedAfterNo = true;
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (whole < closes + 1 || !runWindow->InterruptBitBtn->isEnabled()) return;
+        if (closes == 0) {
+            sink.script(base::kMbNo);
+            form->close();
+            visibleAfterNo = form->isVisible();
+            abortedAfterNo = model::RunAborted;
+        } else {
+            sink.script(base::kMbYes);
+            form->close();
+            watch.stop();
+        }
+        ++closes;
+    });
+    watch.start();
+    runWindow->RunBitBtn->click();
+    watch.stop();
+    ASSERT_EQ(closes, 2) << "the series ended before the second close";
+    EXPECT_TRUE(visibleAfterNo);
+    EXPECT_FALSE(abortedAfterNo);
+
+    ASSERT_GE(sink.entries().size(), 3u);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(sink.entries()[static_cast<std::size_t>(k)].kind, base::MsgKind::Confirmation);
+        EXPECT_EQ(sink.entries()[static_cast<std::size_t>(k)].text, ui::kStopSeriesAndExitQuestion);
+        EXPECT_EQ(sink.entries()[static_cast<std::size_t>(k)].buttons, base::kMbYes | base::kMbNo);
+    }
+    const auto rows = crlfLines(base::readWholeFile(engine::iterationOutputFileName()));
+    ASSERT_GE(rows.size(), 3u);
+    ASSERT_LT(rows.size(), 3u + kRuns);
+    EXPECT_TRUE(std::equal(rows.begin(), rows.begin() + 3, serial.begin()));
+    const std::size_t kept = rows.size() - 3;
+    EXPECT_GE(kept, 2u); // runs 1 and 2 were written before Yes
+    for (std::size_t r = 3; r < rows.size(); ++r) EXPECT_EQ(rows[r], serial[r]) << "row of run " << r - 2;
+    automation::SeriesResult result;
+    result.performed = static_cast<int>(kept);
+    result.file = engine::iterationOutputFileName();
+    EXPECT_EQ(sink.entries().back().text, automation::seriesEndedEarlyMessage(result, 1, kRuns));
+    EXPECT_NE(sink.entries().back().text.find(std::to_string(kept) + " of its 300 runs"), std::string::npos)
+        << sink.entries().back().text;
+    EXPECT_EQ(runWindow->ProgressBar1->maximum(), kRuns);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(StochasticWindows, FlowVariationPointsWrittenByOk) {

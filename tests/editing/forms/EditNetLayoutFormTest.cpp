@@ -4,6 +4,8 @@
 // node pick in delete-node mode deletes only a node no pipe uses, the delete
 // dialog lists a pipe once, and a run of the balanced fixture marks no loss.
 #include <QCheckBox>
+#include <QLabel>
+#include <map>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -13,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RunCvtool.h"
+#include "support/TsvRows.h"
+#include "base/FileIO.h"
+#include "editing/JoinAndConnect.h"
+#include "editing/NetworkEdits.h"
 #include "editing/LayoutEdits.h"
 #include "editing/forms/DeletePipesForm.h"
 #include "editing/forms/EditWithoutMemory.h"
@@ -210,6 +217,79 @@ TEST_F(EditNetLayoutForm, ABalancedRunShowsNoFlowLoss) {
     layout->ModForceMainDBitBtn->click();
     ASSERT_EQ(sink.entries().size(), 1u);
     EXPECT_EQ(sink.entries()[0].text, "The diameter must be a floating type number");
+}
+
+// The note at the foot of the window says what holds: value edits run
+// directly, structural edits do not run until exported and converted. Both
+// claims are checked against what "Run once" does.
+TEST_F(EditNetLayoutForm, TheNoteStatesWhatAnEditAllows) {
+    const auto* note = layout->findChild<QLabel*>(QStringLiteral("BottomNoteLabel"));
+    ASSERT_NE(note, nullptr);
+    const std::string text = note->text().toStdString();
+    EXPECT_EQ(text, editing::kEditLayoutNote);
+    EXPECT_EQ(text.find("must not try to run"), std::string::npos) << text;
+    EXPECT_NE(text.find("run directly"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"" + layout->ExportModNetBitBtn->text().toStdString() + "\""), std::string::npos) << text;
+
+    // A value edit runs.
+    auto cells = editing::editCellsOf(*pipeNamed("P2"));
+    cells.width = "0.5";
+    const auto p2 = static_cast<std::int32_t>(pipeNamed("P2") - model::PipeLayout.data());
+    ASSERT_FALSE(editing::SavePipeEdit(p2, cells, -1));
+    ASSERT_EQ(model::EditState, model::NetworkEditState::Values);
+    form->RunBitBtn->click();
+    EXPECT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    EXPECT_EQ(form->PipeListBox->count(), static_cast<int>(model::ProjectSetupRecord.nPipes));
+    // A structural edit does not.
+    ASSERT_TRUE(editing::RemovePipeAt(p2));
+    form->RunBitBtn->click();
+    ASSERT_FALSE(sink.entries().empty());
+    EXPECT_EQ(sink.entries().back().text, model::kStructureEditedMessage);
+    EXPECT_EQ(form->PipeListBox->count(), 0);
+}
+
+// After pipes are deleted the map keeps no label of theirs: the flow labels
+// are those of the run (cvtool's dump) at the pipes left, by name.
+TEST_F(EditNetLayoutForm, ADeletedPipeTakesItsFlowAndNameLabelsOffTheMap) {
+    form->RunBitBtn->click();
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    const auto r = corvane::testing::runCvtool({"run", dir.file("Town.cvp"), "--dump", "water", dir.file("water.tsv")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::map<std::string, double> flowOf;
+    for (auto& row : corvane::testing::tsvRows(base::readWholeFile(dir.file("water.tsv"))))
+        if (row["step"] == "0") flowOf[row["name"]] = std::stod(row["Qw"]);
+    form->CheckBoxNet6->setChecked(true);
+    form->CheckBoxNet8->setChecked(true);
+    form->ShowGraphThings(nullptr);
+    const auto labelsAt = [&](const ui::PointSeries* series) {
+        std::map<std::pair<double, double>, std::string> out;
+        for (int i = 0; i < series->count(); ++i) out[{series->x(i), series->y(i)}] = series->label(i).toStdString();
+        return out;
+    };
+    const auto expectedLabels = [&] {
+        std::map<std::pair<double, double>, std::string> flows, names;
+        const int decimals = model::ParSetRecord.PipeFlowSeriesMarksDecimals;
+        for (const auto& p : model::PipeLayout) {
+            const std::pair<double, double> middle{(p.UpX + p.DwX) / 2, (p.UpY + p.DwY) / 2};
+            names[middle] = p.PipeName.utf8();
+            const double q = flowOf.at(p.PipeName.utf8());
+            if (q > 0) flows[middle] = QString::number(q * 1000, 'f', decimals).toStdString() + " L/s";
+        }
+        return std::pair{flows, names};
+    };
+    ASSERT_EQ(labelsAt(form->PipeFlowSeries), expectedLabels().first);
+    const model::PipeLayoutType p2 = *pipeNamed("P2");
+    ASSERT_GT(flowOf.at("P2"), 0);
+
+    layout->DeletePipeBitBtn->click();
+    doubleClickOnMap((p2.UpX + p2.DwX) / 2, (p2.UpY + p2.DwY) / 2);
+    ASSERT_EQ(deleteForm->PipesToDeleteListBox->count(), 1);
+    deleteForm->DeletePipesInListBitBtn->click();
+    ASSERT_EQ(pipeNamed("P2"), nullptr);
+    const auto [flows, names] = expectedLabels();
+    EXPECT_EQ(labelsAt(form->PipeFlowSeries), flows);
+    EXPECT_EQ(labelsAt(form->PipeNameSeries), names);
+    EXPECT_EQ(labelsAt(form->PipeFlowSeries).count({(p2.UpX + p2.DwX) / 2, (p2.UpY + p2.DwY) / 2}), 0u);
 }
 
 } // namespace

@@ -76,11 +76,15 @@ TEST_F(ExportModNetForm, TickedExportersWriteTheFilesOfCvtool) {
     EXPECT_EQ(chooser.requests[1].fileName, dir.file("flow.txt")) << "each dialog proposes its own file's name";
     EXPECT_EQ(chooser.requests[2].fileName, dir.file("restrictions.txt"));
     EXPECT_EQ(chooser.requests[2].title, "Export a new restriction file");
-    ASSERT_EQ(sink.entries().size(), 2u);
+    ASSERT_EQ(sink.entries().size(), 3u);
     EXPECT_EQ(sink.entries()[0].text, "Overwrite the existing file?");
     EXPECT_EQ(sink.entries()[0].buttons, base::kMbYes | base::kMbNo);
     EXPECT_EQ(sink.entries()[1].text, "There are no chemical dosing to export");
+    // Then what was written.
+    EXPECT_EQ(sink.entries()[2].text, editing::exportedFilesMessage({net, flow}));
     EXPECT_FALSE(std::filesystem::exists(dir.file("restrictions.txt")));
+    // The one question about the existing file is the window's own: the dialogs do not ask too.
+    for (const auto& request : chooser.requests) EXPECT_FALSE(request.confirmOverwrite) << request.title;
 
     std::filesystem::create_directories(dir.file("tool"));
     const auto r = corvane::testing::runCvtool({"edit", project, "--op", "export " + dir.file("tool") + " include"});
@@ -96,9 +100,10 @@ TEST_F(ExportModNetForm, NoToTheOverwriteQuestionKeepsTheFile) {
     form.NetworkExportCheckBox->click();
     chooser.answers = {net};
     form.BitBtn2->click();
-    ASSERT_EQ(sink.entries().size(), 2u);
+    ASSERT_EQ(sink.entries().size(), 3u);
     EXPECT_EQ(sink.entries()[0].answer, base::kMbNo) << "No is preselected";
     EXPECT_EQ(sink.entries()[1].text, "The network file was not written: The file \"" + net + "\" was not written.");
+    EXPECT_EQ(sink.entries()[2].text, "No file was exported.");
     EXPECT_EQ(base::readWholeFile(net), "old network");
 }
 
@@ -113,7 +118,8 @@ TEST_F(ExportModNetForm, EachDialogProposesItsOwnFileAndAsksOnlyAboutAnExistingO
     form.BitBtn2->click();
     ASSERT_EQ(chooser.requests.size(), 2u);
     EXPECT_EQ(chooser.requests[1].fileName, dir.file("out/flow.txt"));
-    EXPECT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, editing::exportedFilesMessage({dir.file("out/net.txt"), dir.file("out/flow.txt")}));
     EXPECT_TRUE(std::filesystem::exists(dir.file("out/net.txt")));
     EXPECT_TRUE(std::filesystem::exists(dir.file("out/flow.txt")));
 }
@@ -128,9 +134,30 @@ TEST_F(ExportModNetForm, TheProjectsOwnInputFileIsRefused) {
     form.FlowExportCheckBox->setChecked(true);
     chooser.answers = {own};
     form.BitBtn2->click();
-    ASSERT_EQ(sink.entries().size(), 1u);
+    ASSERT_EQ(sink.entries().size(), 2u);
     EXPECT_NE(sink.entries()[0].text.find("is one of the project's own files and is not overwritten"), std::string::npos);
+    EXPECT_EQ(sink.entries()[1].text, "No file was exported.");
     EXPECT_EQ(base::readWholeFile(own), before);
+}
+
+// "Export" with nothing ticked says that nothing was exported and leaves the
+// window open for the choice; with a box ticked it exports and closes.
+TEST_F(ExportModNetForm, ExportWithNothingTickedSaysSoAndStaysOpen) {
+    TCV_ExportModNetForm form(sink, chooser);
+    form.show();
+    form.BitBtn2->click();
+    EXPECT_TRUE(chooser.requests.empty());
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, editing::kNothingTickedMessage);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
+    std::filesystem::create_directories(dir.file("out"));
+    form.NetworkExportCheckBox->click();
+    chooser.answers = {dir.file("out/net.txt")};
+    form.BitBtn2->click();
+    EXPECT_EQ(sink.entries().back().text, editing::exportedFilesMessage({dir.file("out/net.txt")}));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/net.txt")));
+    EXPECT_FALSE(form.isVisible());
 }
 
 } // namespace

@@ -212,13 +212,35 @@ TEST_F(JoinConnectForms, EditSavesTheTypedValuesWithTheirFlags) {
     type(g.EPpipeStringGrid, 7, 0, QStringLiteral("0.5"));
     type(g.EPpipeStringGrid, 9, 0, QStringLiteral("PVC"));
     edit->SavePipeBitBtn->click();
-    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    // The save says what it did: the changes are in the network in memory.
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Information);
+    EXPECT_EQ(sink.entries()[0].text, editing::pipeSavedMessage("P2", true));
+    EXPECT_NE(sink.entries()[0].text.find("They run directly"), std::string::npos);
+    sink.clear();
     const model::PipeLayoutType& saved = model::PipeLayout[p2];
     EXPECT_EQ(saved.Width, 0.5);
     EXPECT_EQ(saved.Di, 0.5);
     EXPECT_TRUE(saved.ModWidth && saved.ModDi && saved.ModMaterial && saved.ModEdited);
     EXPECT_FALSE(saved.ModLength || saved.ModSlope || saved.ModUpZ);
     EXPECT_EQ(saved.PipeTypeLong.str(), start.PipeLayout[p2].PipeTypeLong.str());
+    // Saved again as it stands: nothing changed, and the window says so.
+    const model::PipeLayoutType savedOnce = saved;
+    edit->SavePipeBitBtn->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, editing::pipeSavedMessage("P2", false));
+    EXPECT_TRUE(samePipe(model::PipeLayout[p2], savedOnce));
+    sink.clear();
+    // With the structure edited as well, the message says the network must be exported to run.
+    model::EditState = model::NetworkEditState::Structure;
+    type(g.EPpipeStringGrid, 7, 0, QStringLiteral("0.6"));
+    edit->SavePipeBitBtn->click();
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, editing::pipeSavedMessage("P2", true));
+    EXPECT_NE(sink.entries()[0].text.find("export it"), std::string::npos);
+    model::EditState = model::NetworkEditState::Values;
+    type(g.EPpipeStringGrid, 7, 0, QStringLiteral("0.5"));
+    edit->SavePipeBitBtn->click();
     expectSameAsOperation([&] {
         auto cells = editing::editCellsOf(start.PipeLayout[p2]);
         cells.width = "0.5";
@@ -241,7 +263,7 @@ TEST_F(JoinConnectForms, EditKeepsAKindTheChoiceDoesNotOfferAndTakesOnePicked) {
     form->PipeListBoxDblClick(form->PipeListBox);
     EXPECT_EQ(edit->Grids->pipeKindItem(), -1);
     edit->SavePipeBitBtn->click();
-    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    for (const auto& e : sink.entries()) EXPECT_EQ(e.kind, base::MsgKind::Information) << e.text;
     EXPECT_EQ(model::PipeLayout[p2].PipeType.str(), "T");
     EXPECT_EQ(model::PipeLayout[p2].PipeTypeLong.str(), "treatment");
     pickKind(edit->Grids->EPpipeRadioGroup, "Chamber");
@@ -261,7 +283,8 @@ TEST_F(JoinConnectForms, GridNumbersUseTheLocaleSeparator) {
     edit->SavePipeBitBtn->click();
     const std::vector<base::RecordingMessageSink::Entry> messages = sink.entries();
     base::setDecimalSeparator('.');
-    ASSERT_TRUE(messages.empty()) << messages.front().text;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, editing::pipeSavedMessage("P2", true));
     EXPECT_EQ(model::PipeLayout[pipeNamed("P2")].Width, 0.45);
 }
 

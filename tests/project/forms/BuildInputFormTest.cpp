@@ -26,10 +26,12 @@
 #include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
 #include "model/ProjectSetupRecord.h"
+#include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
 #include "project/ConversionHooks.h"
 #include "project/StartupRestore.h"
 #include "project/forms/BuildInputForm.h"
+#include "project/forms/DialogFileChooser.h"
 #include "ui/platform/PathLabel.h"
 #include "support/ScriptedChooser.h"
 #include "support/TempDir.h"
@@ -570,6 +572,88 @@ TEST_F(BuildInputForm, OpeningAProjectShowsItsFiles) {
     EXPECT_EQ(mainWindow.viewNetworkEnabled, std::optional<bool>(true));
 }
 
+// Edits of the network that no export wrote are not thrown away by a new
+// conversion of its text file without a question: "Reload all data files" and
+// "Convert network file" ask as Exit and "Load an existing project" do, No
+// preselected. No leaves the network in memory and the converted files as
+// they were; Yes converts. An edit "Save modifications before run" wrote into
+// the converted network file counts as well: the text file does not hold it.
+TEST_F(BuildInputForm, ReconvertingTheNetworkAsksBeforeUnexportedEditsAreLost) {
+    enum class Edit { StructureInMemory, ValueSaved };
+    struct Case {
+        Edit edit;
+        bool reload; // "Reload all data files", else "Convert network file"
+        base::MsgButton answer;
+    };
+    const Case cases[] = {
+        {Edit::StructureInMemory, true, base::kMbNo},  {Edit::StructureInMemory, true, base::kMbYes},
+        {Edit::StructureInMemory, false, base::kMbNo}, {Edit::StructureInMemory, false, base::kMbYes},
+        {Edit::ValueSaved, true, base::kMbNo},         {Edit::ValueSaved, true, base::kMbYes},
+        {Edit::ValueSaved, false, base::kMbNo},        {Edit::ValueSaved, false, base::kMbYes},
+    };
+    constexpr double kEditedLength = 987.5;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.edit == Edit::ValueSaved ? "value saved" : "structure in memory") +
+                     (c.reload ? ", reload" : ", convert") + (c.answer == base::kMbYes ? ", Yes" : ", No"));
+        model::EditState = model::NetworkEditState::None;
+        model::EditsNotExported = false;
+        chooser.answers.push_back(dir.file("e" + std::to_string(++n)));
+        form->ProjectCreateBitBtn->click();
+        convert(dir.file("links.txt"));
+        sink.clear();
+        ASSERT_FALSE(model::PipeLayout.empty());
+        const std::string netFile = model::ProjectSetupRecord.NetworkRecordFile.utf8();
+        const std::string converted = base::readWholeFile(netFile);
+        // The edit: a pipe's length, written into the converted network file
+        // as "Save modifications before run" writes it, or held in memory
+        // with the structure edited.
+        model::PipeLayout[0].Length = kEditedLength;
+        model::EditsNotExported = true;
+        if (c.edit == Edit::ValueSaved) {
+            base::writeRecordFile<model::PipeLayoutType>(
+                netFile, std::span<const model::PipeLayoutType>(model::PipeLayout.data(), model::ProjectSetupRecord.nPipes));
+        } else {
+            model::EditState = model::NetworkEditState::Structure;
+        }
+        const std::string edited = base::readWholeFile(netFile);
+        sink.script(c.answer);
+        if (c.reload) {
+            form->ReloadBitBtn->click();
+        } else {
+            chooser.answers.push_back(dir.file("links.txt"));
+            form->ConvertLinkBitBtn->click();
+        }
+        ASSERT_FALSE(sink.entries().empty());
+        const auto& question = sink.entries().front();
+        EXPECT_EQ(question.kind, base::MsgKind::Confirmation);
+        EXPECT_EQ(question.buttons, base::kMbYes | base::kMbNo);
+        EXPECT_EQ(question.text, project::unexportedEditsQuestion(c.reload ? "reload all data files"
+                                                                            : "convert the network file"));
+        if (c.answer == base::kMbNo) {
+            EXPECT_EQ(sink.entries().size(), 1u);
+            EXPECT_EQ(model::PipeLayout[0].Length, kEditedLength);
+            EXPECT_TRUE(model::EditsNotExported);
+            EXPECT_TRUE(base::readWholeFile(netFile) == edited);
+            // Nothing else was asked: the file dialog of the conversion stays unused.
+            if (!c.reload) {
+                EXPECT_EQ(chooser.answers.size(), 1u);
+                chooser.answers.clear();
+            }
+        } else {
+            EXPECT_NE(model::PipeLayout[0].Length, kEditedLength);
+            EXPECT_EQ(model::EditState, model::NetworkEditState::None);
+            EXPECT_FALSE(model::EditsNotExported);
+            EXPECT_TRUE(base::readWholeFile(netFile) == converted);
+            EXPECT_TRUE(chooser.answers.empty());
+        }
+    }
+    // No edit: nothing is asked.
+    sink.clear();
+    form->ReloadBitBtn->click();
+    for (const auto& e : sink.entries()) EXPECT_NE(e.kind, base::MsgKind::Confirmation) << e.text;
+}
+
 } // namespace
 
 // ---- The window on small screens, long paths, its file dialogs ----------------------------
@@ -644,6 +728,31 @@ TEST_F(BuilderOnScreen, TheFileDialogOpensInTheProjectsFolderAndClosesItsComplet
     ASSERT_TRUE(completionShown) << "the typed name opened no completion list";
     auto* completer = form->OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->completer();
     EXPECT_FALSE(completer->popup()->isVisible());
+}
+
+// The save dialog asks before an existing file is chosen unless the command
+// asks itself: then the question comes once.
+TEST_F(BuilderOnScreen, ASaveDialogLeavesTheOverwriteQuestionToACommandThatAsksItself) {
+    ui::DialogFileChooser dialogs(form.get(), form->OpenDialog1, form->SaveDialog1);
+    for (const bool dialogAsks : {true, false}) {
+        SCOPED_TRACE(dialogAsks);
+        project::FileDialogRequest request;
+        request.filter = "Export a new network file (*.txt)|*.txt";
+        request.title = "Export a new network file";
+        request.folder = dir.path();
+        request.fileName = "links.txt"; // exists
+        request.confirmOverwrite = dialogAsks;
+        std::optional<bool> confirms;
+        QTimer::singleShot(0, form.get(), [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            dialog->reject();
+        });
+        EXPECT_EQ(dialogs.chooseFileToSave(request), std::nullopt);
+        ASSERT_TRUE(confirms.has_value()) << "the dialog did not open";
+        EXPECT_EQ(*confirms, dialogAsks);
+    }
 }
 
 } // namespace corvane_placement

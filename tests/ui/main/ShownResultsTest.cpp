@@ -22,6 +22,7 @@
 #include "MainFormFixture.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "map/MapState.h"
 #include "model/Globals.h"
 #include "model/ProjectSetupRecord.h"
 #include "project/forms/BuildInputForm.h"
@@ -228,6 +229,36 @@ TEST_F(ShownResults, AFlowVariationShowsTheChosenStep) {
     }
     // The flows of the two steps differ, so the labels moved with the time.
     EXPECT_NE(expectedFlowLabels(0), expectedFlowLabels(12));
+}
+
+// Beside each time control the map says which step of the series it shows:
+// the control's value plus the IniHours steps left out of the views, so time
+// 0 of a 24-step variation is step 12, whose flows the labels show.
+TEST_F(ShownResults, TheTimeControlsSayWhichStepTheMapShows) {
+    convertAndRun("flow24.txt", true);
+    form->CheckBoxNet6->setChecked(true);
+    const int iniHours = model::ParSetRecord.IniHours;
+    ASSERT_EQ(iniHours, 12);
+    for (const int time : {0, 5}) {
+        SCOPED_TRACE(time);
+        form->TimeToShowSpinEdit->setValue(time);
+        form->TimeShowSpinEdit->setValue(time);
+        const long step = time + iniHours;
+        ASSERT_FALSE(form->TimeToShowSpinEdit->isHidden());
+        for (const auto& [spin, label] : {std::pair{form->TimeToShowSpinEdit, form->TimeToShowStepLabel},
+                                          std::pair{form->TimeShowSpinEdit, form->TimeShowStepLabel}}) {
+            // Shown exactly with its control.
+            EXPECT_EQ(label->isHidden(), spin->isHidden()) << label->objectName().toStdString();
+            EXPECT_EQ(label->text().toStdString(), "= time step " + std::to_string(step) + " (IniHours " +
+                                                       std::to_string(iniHours) + " + " + std::to_string(time) + ")");
+        }
+        EXPECT_EQ(map::MapTimeStep, step);
+        EXPECT_EQ(flowLabels(), expectedFlowLabels(step));
+    }
+    // A steady project (as the builder opens one) has no time controls and no step captions.
+    form->builderLink().showTimeControls(false, 0);
+    for (const QLabel* label : {form->TimeToShowStepLabel, form->TimeShowStepLabel})
+        EXPECT_TRUE(label->isHidden()) << label->objectName().toStdString();
 }
 
 TEST_F(ShownResults, AFlowVariationWithAProfileTimeDrawsThatStepAlongThePipe) {
