@@ -70,9 +70,7 @@ public:
           m_unit(matterUnitOf(m_cells[2])), m_component(matterComponentOf(base::asciiLower(m_cells[1]))) {}
 
     const std::string& node() const { return m_node; }
-    bool stored() const { return m_stored; }
     bool knownComponent() const { return m_component != nullptr; }
-    bool intake() const { return m_intake; }
     bool invalid() const { return m_invalid; }
     bool codNotSplit() const { return m_codNotSplit; }
 
@@ -96,7 +94,6 @@ public:
             const auto intake = model::NodeVaried[static_cast<std::size_t>(n)];
             for (std::size_t j = 0; j < steps; ++j) {
                 if (!(intake[j].QwIntake > 0)) continue;
-                m_intake = true;
                 const StepValue& value = values[variation ? j : 0];
                 if (!value.valid) {
                     m_invalid = true;
@@ -117,7 +114,6 @@ public:
                 mv.intakeStep0 = intake[0].QwIntake;
                 mv.codWeights = m_codWeights;
                 storeMatterComponent(*m_component, p, j, mv, model::ParSetRecord);
-                m_stored = true;
             }
         }
     }
@@ -145,8 +141,6 @@ private:
     const MatterComponent* m_component;
     bool m_invalid = false;
     bool m_codNotSplit = false;
-    bool m_intake = false;
-    bool m_stored = false;
 };
 
 // The marks of the lines a matter conversion writes to the flow logs: the
@@ -194,34 +188,18 @@ constexpr StepArrays kUntouchedByMatter = StepArray::VarParEnd | StepArray::VarP
 } // namespace
 
 std::string noMatterMessage(const MatterRowsRead& read, const std::string& file) {
-    if (read.stored > 0) return {};
+    if (read.withComponent > 0) return {};
     const std::string name = "The matter file " + file;
     std::string why;
-    if (read.rows == 0) {
+    if (read.rows == 0)
         why = name + " has no data rows below its heading, so it gives no matter at any node of the network.";
-    } else if (read.notInNetwork == read.rows) {
+    else if (read.atNodes == 0)
         why = name + " gives no matter at any node of the network: none of its " + rowsText(read.rows) +
-              " names a node at which a pipe of the network starts (the first names \"" +
-              base::cp1252ToUtf8(read.firstName) + "\"). Is it the matter file of this network?";
-    } else {
-        why = name + " gives no matter at any node of the network: of its " + rowsText(read.rows - read.notInNetwork) +
-              " at nodes of the network,";
-        std::vector<std::string> parts;
-        const auto count = [](std::size_t n, const char* one, const char* many) {
-            return " " + std::to_string(n) + (n == 1 ? one : many);
-        };
-        if (read.noComponent > 0)
-            parts.push_back(count(read.noComponent, " names", " name") +
-                            " no component in the second column (such as cod, so4 or ph)");
-        if (read.noIntake > 0)
-            parts.push_back(count(read.noIntake, " is at a node that takes", " are at nodes that take") +
-                            " in no water in any step");
-        if (read.invalid > 0) parts.push_back(count(read.invalid, " holds", " hold") + " values that are no numbers");
-        if (read.codNotSplit > 0)
-            parts.push_back(count(read.codNotSplit, " gives", " give") + " a COD that cannot be split");
-        for (std::size_t k = 0; k < parts.size(); ++k) why += (k == 0 ? "" : k + 1 == parts.size() ? " and" : ",") + parts[k];
-        why += ".";
-    }
+              " names a node of the network (the first names \"" + base::cp1252ToUtf8(read.firstName) +
+              "\"). Is it the matter file of this network?";
+    else
+        why = name + " gives no matter at any node of the network: none of its " + rowsText(read.atNodes) +
+              " at nodes of the network names a component in the second column (such as cod, so4 or ph).";
     return why + " The matter file was not converted and the project is as it was.";
 }
 
@@ -263,26 +241,21 @@ bool ReadMatterFile(base::MessageSink& sink, MatterRowsRead* read) {
         if (lines[li].empty()) continue;
         MatterLine line(dataRowCells(lines[li], cellCount), li, codWeights);
         if (rows.rows++ == 0) rows.firstName = line.node();
+        if (model::NodeNameList.indexOf(line.node()) >= 0) {
+            ++rows.atNodes;
+            if (line.knownComponent()) ++rows.withComponent;
+        }
         const std::vector<std::uint32_t>& pipes = leaving.of(line.node());
         line.storeFor(pipes);
         line.log(!pipes.empty());
-        if (pipes.empty()) {
-            ++rows.notInNetwork;
-            continue;
-        }
+        if (pipes.empty()) ++rows.notInNetwork;
         if (line.invalid()) ++rows.invalid;
         if (line.codNotSplit()) ++rows.codNotSplit;
-        if (line.stored())
-            ++rows.stored;
-        else if (!line.knownComponent())
-            ++rows.noComponent;
-        else if (!line.intake())
-            ++rows.noIntake;
     }
     file.close();
     if (read) *read = rows;
     model::NodeNameList.clear();
-    // A file that stores nothing would convert to a project without its matter.
+    // A file that gives no component at any node is not this network's matter file.
     if (const std::string why = noMatterMessage(rows, r.MatterFileName.utf8()); !why.empty()) {
         sink.error(why);
         return false;

@@ -17,7 +17,9 @@
 // The composition is replaced only when the conversion succeeds: a file whose
 // step times cannot be read, a file of which no row gives a component at a
 // node of the network, or a file that cannot be written, leaves the project
-// as it was, on disk and in memory.
+// as it was, on disk and in memory. (A row at a node from which no pipe
+// starts is logged and disregarded, as the rows of nodes outside the
+// network are.)
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -49,18 +51,18 @@ inline constexpr std::string_view kUnequalMatterIntervalsMessage =
 // What the data rows of a matter file gave (empty lines not counted).
 struct MatterRowsRead {
     std::size_t rows = 0;
-    std::size_t notInNetwork = 0;   // the row's node starts no pipe of the network
-    std::size_t stored = 0;         // the row stored a component at some pipe and step
-    std::size_t noComponent = 0;    // the keyword names no component
-    std::size_t noIntake = 0;       // the node takes in no water in any step
+    std::size_t atNodes = 0;        // the row names a node of the network
+    std::size_t withComponent = 0;  // ... and a component the keywords know
+    std::size_t notInNetwork = 0;   // the row's node starts no pipe of the network (logged)
     std::size_t invalid = 0;        // a value that is no number (logged)
     std::size_t codNotSplit = 0;    // a COD that cannot be split (logged)
     std::string firstName;          // the node cell of the first row, lower-cased
 };
 
-// Why a matter file is refused of which no row stored a component: no data
-// rows, no row at a node of the network (such as a flow file chosen by
-// mistake), or rows at nodes that give nothing. Empty when a row stored one.
+// Why a matter file is refused of which no row gives a component at a node of
+// the network: no data rows, no row naming a node of the network (a file of
+// another network), or no such row naming a component (such as a flow file
+// chosen by mistake). Empty when a row gives one.
 std::string noMatterMessage(const MatterRowsRead& read, const std::string& file);
 
 // The message that tells how many rows the logs list, and where; empty when
@@ -74,7 +76,8 @@ std::string matterLoggedMessage(const MatterRowsRead& read, const std::string& i
 // to FlowInfoLog and FlowProblemLog and messages to `sink`. Returns false,
 // after its message and before it changes anything, when the header's step
 // times cannot be read, and after the message of noMatterMessage when no row
-// stored a component (the conversion's transaction then puts the model back);
+// gives a component at a node (the conversion's transaction then puts the
+// model back);
 // an error of the file system propagates as base::FileError. The rows are
 // counted in `read` when it is given.
 bool ReadMatterFile(base::MessageSink& sink, MatterRowsRead* read = nullptr);

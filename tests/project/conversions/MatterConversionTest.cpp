@@ -305,16 +305,14 @@ TEST_P(NoMatterFile, IsRefusedNamingWhyAndChangesNothing) {
 const NoMatterCase kNoMatterCases[] = {
     {"headerOnly", {kHeader4, "", ""}, "has no data rows below its heading, so it gives no matter at any node of the network."},
     // The flow file chosen in the matter dialog: its rows name nodes, but no component.
-    // Their empty fourth cells are logged as invalid values too.
-    {"flowFile", {}, "gives no matter at any node of the network: of its 5 rows at nodes of the network, 5 name no "
-                     "component in the second column (such as cod, so4 or ph) and 5 hold values that are no numbers."},
+    {"flowFile", {}, "gives no matter at any node of the network: none of its 5 rows at nodes of the network names a "
+                     "component in the second column (such as cod, so4 or ph)."},
     {"otherNetwork", {kHeader4, "X1\tsf\tg/m3\t1", "x2\tcod\tg/m3\t1"},
-     "gives no matter at any node of the network: none of its 2 rows names a node at which a pipe of the network "
-     "starts (the first names \"x1\"). Is it the matter file of this network?"},
-    {"nothingStored", {kHeader4, "N1\tsf\tg/m3\tx", "N3\tsf\tg/m3\t1", "N9\tcoal\tg/m3\t1", "N7\tsf\tg/m3\t1"},
-     "gives no matter at any node of the network: of its 4 rows at nodes of the network, 1 names no component in the "
-     "second column (such as cod, so4 or ph), 2 are at nodes that take in no water in any step and 1 holds values "
-     "that are no numbers."},
+     "gives no matter at any node of the network: none of its 2 rows names a node of the network (the first names "
+     "\"x1\"). Is it the matter file of this network?"},
+    {"noComponent", {kHeader4, "N1\tcoal\tg/m3\t1", "N3\tCOD \tg/m3\t1", "X9\tcod\tg/m3\t1"},
+     "gives no matter at any node of the network: none of its 2 rows at nodes of the network names a component in "
+     "the second column (such as cod, so4 or ph)."},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, NoMatterFile, ::testing::ValuesIn(kNoMatterCases),
                          [](const auto& param) { return std::string(param.param.name); });
