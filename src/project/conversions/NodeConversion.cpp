@@ -458,7 +458,9 @@ std::string noNodeRowsMessage(const NodeRowRefusal& refusal, const std::string& 
     if (!refusal.cause.empty()) text += ": " + base::cp1252ToUtf8(refusal.cause);
     text += ".";
     if (refusal.rowsAtNodes > 1)
-        text += " " + std::to_string(refusal.rowsAtNodes - 1) + " more rows at nodes of the network were refused.";
+        text += " " + std::to_string(refusal.rowsAtNodes - 1) +
+                (refusal.rowsAtNodes == 2 ? " more row at a node of the network was refused."
+                                          : " more rows at nodes of the network were refused.");
     text += " No row of the node file could be used, so the node file was not converted and the project is as it "
             "was.";
     if (!problemLog.empty()) text += " The refused rows are listed in the problem log " + problemLog + ".";

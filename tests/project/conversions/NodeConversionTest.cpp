@@ -420,7 +420,7 @@ TEST_P(NodeRowWithABadNumber, IsTheCauseOfTheRefusal) {
     ASSERT_EQ(nodes({row, "N99\t1\t1\t1\t1\t1\tcirc\tCONC\t5\t\t", second}), ConversionResult::Failed);
     const std::string rowLine = rowMessage(row, " contained invalid information and was removed from the dataset");
     EXPECT_EQ(messages(), std::vector<std::string>{rowLine + ": " + c.cause +
-                                                   ". 1 more rows at nodes of the network were refused. No row of "
+                                                   ". 1 more row at a node of the network was refused. No row of "
                                                    "the node file could be used, so the node file was not converted "
                                                    "and the project is as it was. The refused rows are listed in the "
                                                    "problem log " +
