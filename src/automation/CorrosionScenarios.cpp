@@ -11,6 +11,7 @@
 #include "base/DateTime.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "base/TextLines.h"
 #include "base/Paths.h"
 #include "model/Globals.h"
 
@@ -132,9 +133,13 @@ std::string loadGridText(const std::string& text, const std::string& fileName, s
     std::vector<ScenarioRow> read = rows;
     std::size_t pos = 0;
     int line = 1;
+    // CR LF, LF or a CR alone ends a line, as in every text the program reads.
+    const auto lineEndAt = [&](std::size_t at) {
+        return text[at] == '\n' || (text[at] == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n'));
+    };
     const auto skipBlanks = [&] {
         while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
-            if (text[pos] == '\n') ++line;
+            if (lineEndAt(pos)) ++line;
             ++pos;
         }
     };
@@ -152,11 +157,9 @@ std::string loadGridText(const std::string& text, const std::string& fileName, s
             pos = end;
         }
         // The rest of the line is skipped.
-        while (pos < text.size() && text[pos] != '\n') ++pos;
-        if (pos < text.size()) {
-            ++pos;
-            ++line;
-        }
+        const base::LineSpan rest = base::lineAt(text, pos);
+        if (rest.end < text.size()) ++line;
+        pos = rest.next;
     }
     rows = read;
     return {};

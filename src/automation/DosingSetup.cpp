@@ -150,10 +150,13 @@ std::vector<DoseListLine> pipeDosingLines(char sep) {
         if (point.n != static_cast<std::uint32_t>(pipe)) continue;
         const std::string name = model::PipeLayout[point.n].PipeName.utf8();
         for (int c = 0; c < kDosingChemicalCount; ++c) {
-            if (!(firstStep(dosingSeries(point, c)) > 0)) continue;
+            // A negative dose is kept and dosed as given: it is listed, marked.
+            const double first = firstStep(dosingSeries(point, c));
+            if (!(first > 0 || first < 0)) continue;
             lines.push_back({name + " receives " + base::formatGeneral(shownDoseAmount(point, c), sep) +
                                  std::string(doseUnitText(c, point.FlowProp)) +
-                                 std::string(kSlots[static_cast<std::size_t>(c)].listText),
+                                 std::string(kSlots[static_cast<std::size_t>(c)].listText) +
+                                 (first < 0 ? " (a negative dose)" : ""),
                              k, c});
         }
         break; // the first point of the pipe is the one a run doses from

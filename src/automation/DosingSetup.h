@@ -72,7 +72,8 @@ struct DoseListLine {
 
 // The lines of the dialog's list for the selected pipe: the chemicals of its
 // first dosing point whose first step is above 0, each amount in the
-// shortest general form with the separator `sep`.
+// shortest general form with the separator `sep`; a negative first step (kept
+// and dosed as given) is listed too, its line ending in " (a negative dose)".
 std::vector<DoseListLine> pipeDosingLines(char sep);
 
 // The edit's text when a chemical is chosen (fixed, 5 decimals; base 6) and

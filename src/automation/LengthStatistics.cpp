@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Numbers.h"
+#include "base/TextLines.h"
 #include "engine/quality/ResultsCheck.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
@@ -291,16 +292,7 @@ std::string lengthDataText(const std::array<IntervalCells, 4>& cells, const std:
 
 std::string boundsFromLengthData(const std::string& text, const std::string& fileName, LengthStatistics& stats,
                                  char sep) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
+    const std::vector<std::string> lines = base::splitTextLines(text);
     // Title line of each table, and the first of its ten interval lines.
     constexpr std::size_t kTitleLine[4] = {0, 12, 24, 36};
     constexpr std::size_t kFirstRow[4] = {1, 13, 25, 38};

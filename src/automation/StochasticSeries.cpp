@@ -16,6 +16,7 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "base/TextLines.h"
 #include "engine/hydraulics/HydraulicsCache.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
@@ -25,24 +26,10 @@ namespace corvane::automation {
 
 namespace {
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // A part's lines without their line ends; the reason when it cannot be read.
 std::string readLines(const std::string& part, std::vector<std::string>& lines) {
     try {
-        lines = splitLines(base::readWholeFile(part));
+        lines = base::splitTextLines(base::readWholeFile(part));
     } catch (const base::FileError& e) {
         return e.what();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Numbers.h"
+#include "base/TextLines.h"
 #include "model/Globals.h"
 
 namespace corvane::gis {
@@ -31,10 +32,7 @@ std::string pairSeparator(int item, char sep) {
 }
 
 std::string firstLine(const std::string& memo) {
-    std::string line = memo.substr(0, memo.find('\n'));
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
+    return memo.substr(0, base::lineAt(memo, 0).end);
 }
 
 ToolText xyToLongLatText(const std::string& xyMemo, int xyItem, int llItem, const GeoreferenceCells& cells,

@@ -5,6 +5,7 @@
 #include "base/Cp1252.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "base/TextLines.h"
 #include "model/Globals.h"
 
 namespace corvane::project {
@@ -17,20 +18,7 @@ std::vector<base::DelphiBool> NumericField;
 std::string linkReaderLine;
 std::string nodeReaderLine;
 
-std::vector<std::string> splitTextLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        const bool lastWithoutLf = end == std::string_view::npos;
-        if (lastWithoutLf) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!lastWithoutLf && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.emplace_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
+std::vector<std::string> splitTextLines(std::string_view text) { return base::splitTextLines(text); }
 
 std::vector<std::string> readInputLines(const std::string& path) {
     const std::string utf8 = base::decodeTextFile(base::readWholeFile(path));

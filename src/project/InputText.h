@@ -31,9 +31,8 @@ inline constexpr std::size_t kCellCapacity = 50;
 // ---------------------------------------------------------------------------
 // Reading a file
 
-// The lines of a text (Windows-1252), split at LF with a CR before the LF
-// removed. A last line without LF is a line; the LF at the end of the text does
-// not start another one.
+// The lines of a text (Windows-1252), cut by the program's one rule
+// (base/TextLines.h): CR LF, LF and a lone CR each end a line.
 std::vector<std::string> splitTextLines(std::string_view text);
 
 // Reads a whole file and returns its lines in Windows-1252. Throws

@@ -11,6 +11,7 @@
 #include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/ParallelBlocks.h"
+#include "base/TextLines.h"
 #include "base/RecordFile.h"
 #include "engine/hydraulics/OrderPipes.h"
 #include "model/CurrentProjectRecord.h"
@@ -841,15 +842,7 @@ std::string dosingPlanText(const std::vector<model::DosingType>& points, std::si
 
 std::vector<model::DosingType> parseDosingPlan(std::string_view text, std::size_t steps, std::size_t pipeCount,
                                                const std::string& path) {
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
+    std::vector<std::string_view> lines = base::splitTextLineViews(text);
     // Blank lines after the last block end the plan.
     const auto blank = [](std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; };
     while (!lines.empty() && blank(lines.back())) lines.pop_back();

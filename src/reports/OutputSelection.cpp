@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Cp1252.h"
+#include "base/TextLines.h"
 #include "model/Globals.h"
 #include "model/SortedNameList.h"
 
@@ -38,13 +39,7 @@ const std::vector<std::size_t>* NameRows::rowsOf(std::string_view name) const {
 std::vector<bool> rowsNamedInFile(std::string_view fileBytes, const NameRows& rows) {
     std::vector<bool> ticked(rows.size(), false);
     const std::string text = base::utf8ToCp1252(base::decodeTextFile(fileBytes));
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1); // the line end, not the name
-        start = end + 1;
+    for (const std::string_view line : base::splitTextLineViews(text)) {
         if (line.empty()) continue;
         if (const auto* found = rows.rowsOf(line))
             for (const std::size_t r : *found) ticked[r] = true;

@@ -8,6 +8,7 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "base/TextLines.h"
 #include "model/Globals.h"
 #include "model/SortedNameList.h"
 #include "project/ConversionTransaction.h"
@@ -39,10 +40,9 @@ std::string lowered(std::string_view s) {
     return out;
 }
 
-// The cells of a line (its CR dropped), at most kBriskoOutputCells.
+// The cells of a line, at most kBriskoOutputCells.
 void splitCells(std::string_view line, std::vector<std::string_view>& cells) {
     cells.clear();
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::size_t at = 0;
     while (cells.size() < kBriskoOutputCells) {
         const std::size_t tab = line.find('\t', at);
@@ -57,11 +57,11 @@ public:
     explicit LineReader(std::string_view text) : m_text(text) {}
     bool next(std::string_view& line) {
         if (m_at >= m_text.size()) return false;
-        const std::size_t lf = m_text.find('\n', m_at);
-        const std::size_t end = lf == std::string_view::npos ? m_text.size() : lf;
-        line = m_text.substr(m_at, end - m_at);
-        m_at = end + 1;
-        m_ended = lf != std::string_view::npos;
+        // CR LF, LF or a CR alone ends a line, as in every text the program reads.
+        const base::LineSpan span = base::lineAt(m_text, m_at);
+        line = m_text.substr(m_at, span.end - m_at);
+        m_ended = span.end < m_text.size();
+        m_at = span.next;
         ++m_line;
         return true;
     }
@@ -77,17 +77,6 @@ private:
     bool m_ended = false;
 };
 
-// The 1-based line of the first carriage return that ends no CR LF pair:
-// Brisko writes lines ending in LF or CR LF, so a lone CR means the file is
-// not its text (lines ended by CR alone would read as one heading line and
-// no rows). 0 when there is none.
-std::size_t loneCarriageReturnLine(std::string_view text) {
-    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
-        if (at + 1 >= text.size() || text[at + 1] != '\n')
-            return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-    return 0;
-}
-
 // The key under which a name is looked up: commas as points (as the export
 // writes names), case folded.
 std::string nameKey(std::string_view name) {
@@ -99,14 +88,6 @@ std::string nameKey(std::string_view name) {
 } // namespace
 
 std::vector<BriskoOutputRow> readBriskoOutput(std::string_view text, const std::string& fileName) {
-    // A lone CR at the very end is a line end cut in half: the last line is
-    // judged below like any line that stops without its line end.
-    std::string_view body = text;
-    if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
-    if (const std::size_t at = loneCarriageReturnLine(body); at > 0)
-        throw VentInputError(fileName + ":" + std::to_string(at) +
-                             ": a line ends in a carriage return alone; Brisko's output has lines ending in LF or "
-                             "CR LF. Nothing of the file is loaded");
     LineReader lines(text);
     std::string_view line;
     std::vector<std::string_view> cells;

@@ -9,6 +9,7 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "base/TextLines.h"
 #include "base/RecordFile.h"
 #include "model/Globals.h"
 #include "project/ProjectFiles.h"
@@ -333,14 +334,9 @@ std::size_t applyNodeVentText(std::string_view text, const std::string& fileName
     static constexpr std::array<const char*, 9> kField = {"name",      "vent area", "vent elevation",
                                                           "ZventMin",  "orifice constant", "pressure",
                                                           "vent type", "vent type old",    "break node"};
-    std::size_t lineNo = 0, pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    std::size_t lineNo = 0;
+    for (const std::string_view line : base::splitTextLineViews(text)) {
         ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (lineNo == 1 || line.empty()) continue;
         std::array<std::string_view, 9> f{};
         std::size_t count = 0, start = 0;

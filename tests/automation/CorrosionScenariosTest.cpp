@@ -188,6 +188,18 @@ TEST_F(Scenarios, TheGridFileRoundTripsAndShortFilesReadZero) {
     EXPECT_EQ(three[2].end, "0");
     EXPECT_EQ(three[2].months, "0");
     EXPECT_EQ(three[0].name, "a.cos");
+    // A CR alone ends a line like CR LF and LF.
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        std::vector<ScenarioRow> read = {{"a.cos", "", "", ""}, {"b.cos", "", "", ""}};
+        const std::string text = std::string("2000 2004 12 extra") + end + "2004 2010 6" + end;
+        ASSERT_EQ(loadGridText(text, "g.grd", read), "") << ::testing::PrintToString(std::string(end));
+        EXPECT_EQ(read[0].months, "12");
+        EXPECT_EQ(read[1].start, "2004");
+        EXPECT_EQ(read[1].months, "6");
+        std::vector<ScenarioRow> bad = read;
+        EXPECT_EQ(loadGridText(std::string("2000 2004 12") + end + end + "2004 x 6" + end, "g.grd", bad),
+                  "g.grd, line 3: \"x\" is not a whole number");
+    }
     // A token that is no whole number changes no row.
     EXPECT_EQ(loadGridText("2000 2004 12\r\n2004 x 6\r\n", "g.grd", three), "g.grd, line 2: \"x\" is not a whole number");
     EXPECT_EQ(three[2].start, "0");

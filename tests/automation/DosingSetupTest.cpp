@@ -102,6 +102,11 @@ const DoseCase kDoseCases[] = {
      "P10 receives 3.00000 gMg/s of Mg(OH)2"},
     {"gas tracer", 9, true, "0.5", 0.5, "P10 receives 0.5 g/m3 of tracer into the air",
      "P10 receives 0.50000 g/m3 of tracer into the gas"},
+    // A negative dose is kept as given, and both lists show it.
+    {"negative iron (II) per second", 0, false, "-5", -5, "P10 receives -5 g/s of Fe(II) (a negative dose)",
+     "P10 receives -5.00000 g/s of Fe(II) (a negative dose)"},
+    {"negative base in mM", 7, true, "-5", -0.005, "P10 receives -5 mole/m3 (mM) of Base (a negative dose)",
+     "P10 receives -5.000000 mole/m3 (mM) of Base (a negative dose)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Doses, DoseCases, ::testing::ValuesIn(kDoseCases));

@@ -1,7 +1,11 @@
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "base/Cp1252.h"
 #include "base/ShortStr.h"
+#include "base/TextLines.h"
 
 using namespace corvane::base;
 
@@ -83,4 +87,39 @@ TEST(DelphiBool, OnlyZeroAndOneAreValid) {
     EXPECT_EQ(b.value, 1);
     b.value = 2;
     EXPECT_FALSE(b.valid());
+}
+
+TEST(TextLines, CrLfLfAndALoneCrEachEndALine) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\rb", {"a", "b"}},               // the last line needs no line end
+        {"a\r\r\nb", {"a", "", "b"}},     // a lone CR, then CR LF: an empty line between
+        {"a\n\rb", {"a", "", "b"}},        // LF then CR are two line ends
+        {"a\r\rb", {"a", "", "b"}},
+        {"\r", {""}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\tb\rc\td\r\ne\nf", {"a\tb", "c\td", "e", "f"}}, // mixed in one text
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(splitTextLines(c.text), c.lines) << ::testing::PrintToString(std::string(c.text));
+        const auto views = splitTextLineViews(c.text);
+        EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), c.lines);
+    }
+}
+
+TEST(TextLines, OneTextWithEachLineEndGivesTheSameLines) {
+    const std::vector<std::string> lines = {"Node\tAverage", "Units\tL/s", "", "N1\t1,5", " N2 \t2"};
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::string text;
+        for (const std::string& l : lines) text += l + end;
+        EXPECT_EQ(splitTextLines(text), lines) << ::testing::PrintToString(std::string(end));
+    }
 }

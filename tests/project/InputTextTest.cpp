@@ -26,7 +26,7 @@ std::vector<std::string> fieldsOf(std::size_t count) {
 
 } // namespace
 
-TEST(InputTextLines, SplitsAtLfAndDropsTheCrOfCrLf) {
+TEST(InputTextLines, SplitsAtCrLfLfAndALoneCr) {
     struct Case {
         const char* text;
         std::vector<std::string> lines;
@@ -35,7 +35,8 @@ TEST(InputTextLines, SplitsAtLfAndDropsTheCrOfCrLf) {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\nb", {"a", "b"}},                 // last line without LF
         {"a\n\nb\n", {"a", "", "b"}},         // an empty line stays a line
-        {"a\rb\n", {"a\rb"}},                 // a lone CR is no line end
+        {"a\rb\n", {"a", "b"}},              // a lone CR ends a line too
+        {"a\rb\r", {"a", "b"}},
         {"", {}},
         {"\r\n", {""}},
     };

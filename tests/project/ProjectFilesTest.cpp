@@ -551,6 +551,17 @@ TEST_F(Loaders, TheDosingPlanReadsBackItsPoints) {
         model::DosingPoints.assign(4, model::DosingType{});
         ASSERT_TRUE(project::LoadConvertedDosing(sink));
         expectSamePoints(c.points, model::DosingPoints);
+        // The same plan with LF or with CR alone as line ends reads the same points.
+        for (const char* end : {"\n", "\r"}) {
+            std::string other;
+            for (const char ch : text)
+                if (ch == '\n') other += end;
+                else if (ch != '\r') other += ch;
+            base::writeFileAtomic(dir.file("p_dosing.dos"), other);
+            model::DosingPoints.assign(4, model::DosingType{});
+            ASSERT_TRUE(project::LoadConvertedDosing(sink)) << ::testing::PrintToString(std::string(end));
+            expectSamePoints(c.points, model::DosingPoints);
+        }
     }
     base::setDecimalSeparator('.');
     EXPECT_EQ(project::dosingPlanNumber(1.5), " 1.50000000000000E+0000");

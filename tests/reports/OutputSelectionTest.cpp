@@ -16,6 +16,7 @@ TEST(PipeNameFile, TicksTheRowsItNamesWithoutRegardToCase) {
         std::vector<bool> ticked;
     } cases[] = {
         {"ALPHA\r\ngamma\r\n", {true, false, true, false}},          // other case, CR LF
+        {"ALPHA\rgamma\r", {true, false, true, false}},              // CR alone ends a line too
         {"Beta\n\nDELTA", {false, true, false, true}},               // empty line, no last line end
         {"beta \nunknown\n Gamma\n", {false, false, false, false}},  // blanks belong to the name
         {"", {false, false, false, false}},

@@ -84,23 +84,40 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedOutput{"cut in the last read cell", kHeads + kRow + "\n" + "P6\tN6\tN7\t0.5\t1\t0.1\t101320\t101319.5\t0.00",
                       "f.txt:3: the last line stops inside its u_err cell without a line end; the file is cut short. "
                       "Nothing of the file is loaded"},
-        DamagedOutput{"cut after a lone CR", kHeads + kRow + "\r",
-                      "f.txt:2: the last line stops inside its u_err cell without a line end; the file is cut short. "
-                      "Nothing of the file is loaded"},
         DamagedOutput{"headings only", kHeads,
                       "f.txt:1: the file has its headings but no rows. Nothing of the file is loaded"},
         DamagedOutput{"headings and blank lines", kHeads + "\r\n\n",
                       "f.txt:3: the file has its headings but no rows. Nothing of the file is loaded"},
-        DamagedOutput{"CR-only line ends", "asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\r" +
-                                               kRow + "\r" + kRow + "\r",
-                      "f.txt:1: a line ends in a carriage return alone; Brisko's output has lines ending in LF or CR "
-                      "LF. Nothing of the file is loaded"},
+        DamagedOutput{"cut in the last read cell after CR line ends",
+                      "asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\r" + kRow + "\r" +
+                          "P6\tN6\tN7\t0.5\t1\t0.1\t101320\t101319.5\t0.00",
+                      "f.txt:3: the last line stops inside its u_err cell without a line end; the file is cut short. "
+                      "Nothing of the file is loaded"},
         DamagedOutput{"6 of 9 cells", kHeads + kRow + "\nP6\tN6\tN7\t0.5\t1\t0.1\n" + kRow + "\n",
                       "f.txt:3: the row has 6 cells where the headings need 9; the row is cut short. Nothing of the "
                       "file is loaded"},
         DamagedOutput{"a drop row cut short", kHeads + "P_-_UPpipe_-_1\tA\tB\t1\t1\t1\t1\t1\t1\nP_-_Drop_-_1\tB\tC\t1\n",
                       "f.txt:3: the row has 4 cells where the headings need 9; the row is cut short. Nothing of the "
                       "file is loaded"}));
+
+TEST(BriskoOutput, EachLineEndReadsTheSameRows) {
+    // CR LF, LF and a CR alone each end a line; the last line end may be any of them.
+    const std::string rows[] = {kHeads.substr(0, kHeads.size() - 1), kRow, "", "P6\tN6\tN7\t0.5\t1\t0.1\t101320\t101319.5\t0.0005"};
+    std::vector<std::vector<BriskoOutputRow>> read;
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::string text;
+        for (const std::string& r : rows) text += r + end;
+        read.push_back(readBriskoOutput(text, "f.txt"));
+        ASSERT_EQ(read.back().size(), 2u) << ::testing::PrintToString(std::string(end));
+    }
+    for (const auto& r : read) {
+        EXPECT_EQ(r[0].pipe, "P5");
+        EXPECT_EQ(r[1].pipe, "P6");
+        EXPECT_EQ(r[1].line, 4u);
+        EXPECT_DOUBLE_EQ(*r[1].u_err, 0.0005);
+        EXPECT_DOUBLE_EQ(*r[0].p_dn, 101319.5);
+    }
+}
 
 TEST(BriskoOutput, WholeRowsWithoutAFinalLineEndAreRead) {
     // The last line may lack its line end when every cell read is closed by a TAB.

@@ -145,6 +145,14 @@ TEST_F(VentNetwork, NodeFileRoundTripsAcrossSeparators) {
     const auto before = model::NodeFixed;
     for (auto& n : model::NodeFixed) n.Avent = n.Zvent = n.ZventMin = n.Cdvent = n.Patm = -1, n.VentType = 0;
     model::NodeFixed[2].BreakNode = false;
+    // A CR alone ends a line like CR LF: the same file with CR line ends reads alike.
+    std::string crText = text;
+    for (std::size_t at = crText.find("\r\n"); at != std::string::npos; at = crText.find("\r\n", at + 1))
+        crText.erase(at + 1, 1);
+    ASSERT_EQ(crText.find('\n'), std::string::npos);
+    EXPECT_EQ(applyNodeVentText(crText, "f.prn"), 3u);
+    for (auto& n : model::NodeFixed) n.Avent = n.Zvent = n.ZventMin = n.Cdvent = n.Patm = -1, n.VentType = 0;
+    model::NodeFixed[2].BreakNode = false;
     EXPECT_EQ(applyNodeVentText(text, "f.prn"), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(node(i).Avent, before[i].Avent, 1e-8) << i;

@@ -4,6 +4,7 @@
 
 #include "base/Cp1252.h"
 #include "base/Numbers.h"
+#include "base/TextLines.h"
 #include "parameters/dialog/HenryUnits.h"
 #include "parameters/exchange/ParameterTextFormat.h"
 
@@ -31,15 +32,9 @@ std::string TracerFileError::message() const {
 TracerFileContent readTracerText(std::string_view bytes) {
     TracerFileContent out;
     const std::string text = base::decodeTextFile(bytes);
-    std::size_t pos = 0;
     int lineNo = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
+    for (std::string line : base::splitTextLines(text)) {
         ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (lineNo <= kHeaderLines || blankLine(line)) continue;
 
         line += '\t';

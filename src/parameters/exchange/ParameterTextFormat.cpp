@@ -6,6 +6,7 @@
 
 #include "base/Cp1252.h"
 #include "base/Numbers.h"
+#include "base/TextLines.h"
 
 namespace corvane::exchange {
 
@@ -31,29 +32,9 @@ std::vector<std::string> splitParameterLines(std::string_view fileBytes) {
     if (const auto eof = fileBytes.find('\x1A'); eof != std::string_view::npos) fileBytes = fileBytes.substr(0, eof);
     const std::string text = base::decodeTextFile(fileBytes);
 
-    // Line by line rather than byte by byte: a whole parameter set is some
-    // 35 kB. A line ends at LF; CR is dropped wherever it stands; a last line
-    // without LF counts when it holds anything but CR.
-    std::vector<std::string> lines;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t lf = rest.find('\n');
-        const std::string_view piece = rest.substr(0, lf);
-        std::string line;
-        line.reserve(piece.size());
-        for (std::size_t start = 0; start < piece.size();) {
-            const std::size_t cr = std::min(piece.find('\r', start), piece.size());
-            line.append(piece.substr(start, cr - start));
-            start = cr + 1;
-        }
-        if (lf == std::string_view::npos) {
-            if (!line.empty()) lines.push_back(std::move(line));
-            break;
-        }
-        lines.push_back(std::move(line));
-        rest.remove_prefix(lf + 1);
-    }
-    return lines;
+    // CR LF, LF and a CR alone each end a line, as in every text the program
+    // reads: a file saved with CR line ends keeps every key on its own line.
+    return base::splitTextLines(text);
 }
 
 LineFields splitFields(std::string_view line) {

@@ -127,10 +127,14 @@ bool ReadGasFlowFile(base::MessageSink& sink) {
 
     const std::size_t columns = model::PipeLoadedPar.columns();
     const std::size_t slots = std::min(steps, columns > 0 ? columns - 1 : 0);
+    std::size_t rows = 0, atPipes = 0;
+    std::string firstName;
     for (std::size_t li = first; li < lines.size(); ++li) {
         if (lines[li].empty()) continue;
         const std::vector<std::string> cells = dataRowCells(lines[li], cellCount);
+        if (rows++ == 0) firstName = cells[0];
         const auto found = pipeOfName.find(nodeNameKey(cells[0]));
+        if (found != pipeOfName.end()) ++atPipes;
         if (found == pipeOfName.end()) {
             appendFlowInfo(airFlowPipeNotInNetworkLine(cells[0], li - first + 1));
             continue;
@@ -160,6 +164,11 @@ bool ReadGasFlowFile(base::MessageSink& sink) {
             row[slots].BKQg = row[slots - 1].BKQg;
             row[slots].BKVg = row[slots - 1].BKVg;
         }
+    }
+    // Rows that name no pipe of the network: the wrong file, refused.
+    if (rows > 0 && atPipes == 0) {
+        sink.inform(noNetworkRowsMessage("air flow", r.AirFlowFileName.utf8(), rows, firstName, "pipe"));
+        return false;
     }
     r.HydraulicsStamp = 0;
     return true;

@@ -92,10 +92,13 @@ bool readNodeKind(const base::ShortStr<255>& name, std::string_view emptyMessage
     if (!lines) return false;
     const auto nodes = nodesByLowerName();
     std::vector<Callout> read;
+    std::size_t rows = 0;
+    std::string firstName;
     for (std::size_t li = 1; li < lines->size(); ++li) {
         const std::string& line = (*lines)[li];
         if (line.empty()) continue;
         const std::vector<std::string> cells = calloutCells(line, 5);
+        if (rows++ == 0) firstName = cells[0];
         const auto found = nodes.find(base::asciiLower(cells[0]));
         if (found == nodes.end()) {
             appendLogLineOnce(model::networkInfo(), notInNetworkLine(cells[0]));
@@ -113,6 +116,12 @@ bool readNodeKind(const base::ShortStr<255>& name, std::string_view emptyMessage
         c.PositionInNodeFile = found->second;
         c.RGB = colour.rgb;
         read.push_back(c);
+    }
+    // Rows that name no node of the network: the wrong file, refused rather
+    // than taken as "no callouts".
+    if (rows > 0 && read.empty()) {
+        sink.inform(noNetworkRowsMessage("callout", name.utf8(), rows, firstName, "node"));
+        throw ConversionStopped{};
     }
     callouts = std::move(read);
     count = static_cast<std::uint16_t>(callouts.size());
@@ -342,6 +351,8 @@ ConversionResult ConvertCalloutFile(BuilderUi& ui, CalloutKind kind, bool reload
         if (rule.nodeKind && !r.NetworkInfoLogFile.empty())
             tx.stage(r.NetworkInfoLogFile.utf8(), messageListText(model::NetworkInfoLog, model::NetworkInfoCount));
         notDeleted = tx.commit();
+    } catch (const ConversionStopped&) {
+        return ConversionResult::Failed;
     } catch (const std::exception& e) {
         ui.error(notConvertedMessage(e, "callout file"));
         return ConversionResult::Failed;

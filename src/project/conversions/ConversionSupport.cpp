@@ -160,6 +160,15 @@ bool appendLogLineOnce(const model::MessageList& list, std::string_view cp1252Te
     return true;
 }
 
+std::string noNetworkRowsMessage(std::string_view kind, const std::string& path, std::size_t rows,
+                                 std::string_view firstName, std::string_view item) {
+    const std::string k(kind);
+    return "The " + k + " file " + path + " names no " + std::string(item) + " of the network: none of its " +
+           std::to_string(rows) + (rows == 1 ? " row names one" : " rows names one") + " (the first names \"" +
+           base::cp1252ToUtf8(firstName) + "\"). Is it the " + k + " file of this network? The " + k +
+           " file was not converted and the project is as it was.";
+}
+
 std::string notConvertedMessage(const std::exception& e, std::string_view what) {
     return std::string(e.what()) + "\n\nThe " + std::string(what) + " was not converted and the project is as it was.";
 }

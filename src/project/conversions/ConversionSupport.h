@@ -120,6 +120,14 @@ void stageAppendedLog(ConversionTransaction& tx, const std::string& path, const 
 bool appendLogLineOnce(const model::MessageList& list, std::string_view cp1252Text,
                        std::size_t searched = static_cast<std::size_t>(-1));
 
+// The refusal of a file whose data rows name none of the network's `items`
+// ("pipe", "node"): "The <kind> file <path> names no <item> of the network:
+// none of its <rows> rows names one (the first names "<first>"). Is it the
+// <kind> file of this network? The <kind> file was not converted and the
+// project is as it was." `firstName` is in Windows-1252.
+std::string noNetworkRowsMessage(std::string_view kind, const std::string& path, std::size_t rows,
+                                 std::string_view firstName, std::string_view item);
+
 // The message of a conversion that failed while writing its files.
 std::string notConvertedMessage(const std::exception& e, std::string_view what);
 

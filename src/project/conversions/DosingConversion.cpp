@@ -16,6 +16,7 @@
 #include "project/InputText.h"
 #include "project/ProjectFiles.h"
 #include "project/conversions/ConversionSupport.h"
+#include "project/conversions/DosingOverview.h"
 #include "project/conversions/MatterConversion.h"
 
 namespace corvane::project {
@@ -132,6 +133,13 @@ std::string dosingPatternMessage(const std::string& path) {
            "pattern. Loading aborted";
 }
 
+std::string noDosedPipeMessage(const std::string& path, std::size_t rows, std::string_view firstName) {
+    return "The dosing file " + path + " gives no dose at any pipe of the network: none of its " +
+           std::to_string(rows) + (rows == 1 ? " row names" : " rows names") + " a pipe of the network (the first "
+           "names \"" + base::cp1252ToUtf8(firstName) + "\"). Is it the dosing file of this network? The dosing file "
+           "was not converted and the project is as it was.";
+}
+
 std::string dosingFormatMessage(const std::string& path) {
     return "The dosing file " + path + " does not contain a correct data format. Loading aborted";
 }
@@ -158,6 +166,8 @@ bool ReadDosingFile(base::MessageSink& sink) {
     // Every line after the header is a row, an empty one included; a file of
     // only a header has one empty row.
     const std::size_t rows = std::max<std::size_t>(lines.size(), 2);
+    std::size_t notInNetwork = 0;
+    std::string firstName;
     for (std::size_t li = 1; li < rows; ++li) {
         const std::vector<std::string> cells = dataRowCells(li < lines.size() ? lines[li] : std::string(), cellCount);
         double average = 0;
@@ -178,8 +188,10 @@ bool ReadDosingFile(base::MessageSink& sink) {
         }
 
         const std::string& name = cells[0];
+        if (li == 1) firstName = name;
         const auto found = byName.find(model::SortedNameList::foldCase(name));
         if (found == byName.end()) {
+            ++notInNetwork;
             appendFlowInfo("The pipe " + name +
                            " is in the dosing file, but not in the network file. Dosing data is disregarded");
             continue;
@@ -202,6 +214,12 @@ bool ReadDosingFile(base::MessageSink& sink) {
         (*point).*(chemical->mean) += average * scale;
     }
     file.close();
+    // A file none of whose rows names a pipe of the network doses nothing:
+    // refused rather than converted to an empty plan.
+    if (model::DosingPoints.empty() && notInNetwork > 0) {
+        sink.inform(noDosedPipeMessage(path, notInNetwork, firstName));
+        return false;
+    }
     return true;
 }
 
@@ -285,6 +303,9 @@ ConversionResult ConvertDosingFile(BuilderUi& ui, bool reload, bool flowVariatio
         return ConversionResult::Failed;
     }
     if (!notDeleted.empty()) ui.warn(notDeletedMessage(notDeleted));
+    // Negative amounts are dosed as given; the user is told where they are.
+    if (const std::string negative = negativeDosesMessage(base::decimalSeparator()); !negative.empty())
+        ui.warn(negative);
     return ConversionResult::Converted;
 }
 

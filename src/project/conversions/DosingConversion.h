@@ -15,6 +15,7 @@
 // (a step time or a value cell that is no number, an empty line at its end, a
 // header of the wrong length) or that cannot be written leaves the project as
 // it was, on disk and in memory.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,9 @@ inline constexpr std::string_view kFlowBeforeDosingMessage =
 // "The dosing file <path> does not contain a correct data format. ...".
 std::string dosingPatternMessage(const std::string& path);
 std::string dosingFormatMessage(const std::string& path);
+// The refusal of a dosing file none of whose `rows` names a pipe of the
+// network; `firstName` (Windows-1252) is the pipe cell of its first row.
+std::string noDosedPipeMessage(const std::string& path, std::size_t rows, std::string_view firstName);
 
 // Whether a dosing file's unit makes its point flow-proportional: "g/m3",
 // "mole/m3" and "mol/m3" (any letter case); every other unit gives a rate.

@@ -75,7 +75,7 @@ std::string rowCells(std::string_view lead, std::string_view name, std::string_v
 // The data rows, from line `first` on, added to the nodes. The rows naming
 // nodes that are not in the network are counted in `leftOut`.
 void readFlowRows(const std::vector<std::string>& lines, std::size_t first, double factor, std::string_view label,
-                  FlowRowsLeftOut& leftOut) {
+                  FlowRowsLeftOut& leftOut, FlowRowsRead& read) {
     const auto& r = ProjectSetupRecord;
     const bool variation = r.FlowVariation;
     const std::size_t steps = r.nSteps;
@@ -86,6 +86,7 @@ void readFlowRows(const std::vector<std::string>& lines, std::size_t first, doub
         const std::vector<std::string> cells = dataRowCells(lines[li], cellCount);
         const std::string& name = cells[0];
         const std::string& averageCell = cells[1];
+        if (read.rows++ == 0) read.firstName = name;
         const int found = model::NodeNameList.indexOf(name);
         if (found < 0 || static_cast<std::size_t>(found) >= nodes) {
             appendFlowInfo(rowCells("The node ", name, averageCell, label) +
@@ -116,6 +117,8 @@ void readFlowRows(const std::vector<std::string>& lines, std::size_t first, doub
         if (averageValid && average < 0)
             appendFlowInfo(rowCells("The node ", name, averageCell, label) +
                            " recieves negative flow. Data is disregarded");
+        ++read.atNodes;
+        if (invalid) ++read.invalidAtNodes;
         if (invalid)
             appendFlowProblem(rowCells("The flow data for the node ", name, averageCell, label) +
                               " is invalid. Data is disregarded");
@@ -149,6 +152,29 @@ std::string flowRowsLeftOutMessage(const FlowRowsLeftOut& leftOut, double meanFl
            " not in the network. Their mean flow of " + base::formatFixed(leftOut.meanFlow * 1000.0, 2, sep) +
            " L/s (of " + base::formatFixed(meanFlowOfFile * 1000.0, 2, sep) +
            " L/s in the file) is disregarded. The lines are listed in the information log " + infoLogFile + ".";
+}
+
+std::string noFlowMessage(const FlowRowsRead& read, const std::string& file) {
+    if (std::any_of(model::FlowEnteringNetwork.begin(), model::FlowEnteringNetwork.end(),
+                    [](double q) { return q > 0; }))
+        return {};
+    const std::string name = "The flow file " + file;
+    std::string why;
+    if (read.rows == 0) {
+        why = name + " has no data rows below its heading, so it gives no flow at any node of the network.";
+    } else if (read.atNodes == 0) {
+        why = name + " gives no flow at any node of the network: none of its " + std::to_string(read.rows) +
+              (read.rows == 1 ? " row names" : " rows names") + " a node of the network (the first names \"" +
+              base::cp1252ToUtf8(read.firstName) + "\"). Is it the flow file of this network?";
+    } else {
+        why = name + " gives no flow above 0 at any node of the network: its " + std::to_string(read.atNodes) +
+              (read.atNodes == 1 ? " row" : " rows") + " at nodes of the network hold no value above 0";
+        if (read.invalidAtNodes > 0)
+            why += " (" + std::to_string(read.invalidAtNodes) + " of them " +
+                   (read.invalidAtNodes == 1 ? "holds" : "hold") + " a value that is no number)";
+        why += ", so no water would enter the network.";
+    }
+    return why + " The flow file was not converted and the project is as it was.";
 }
 
 std::vector<std::string> inputsClearedByFlow() {
@@ -231,7 +257,7 @@ FlowTimeAxis flowTimeAxis(std::string_view headerLine, bool flowVariation, char 
     return axis;
 }
 
-bool ReadFlowFile(base::MessageSink& sink, FlowRowsLeftOut* leftOut) {
+bool ReadFlowFile(base::MessageSink& sink, FlowRowsLeftOut* leftOut, FlowRowsRead* read) {
     auto& r = ProjectSetupRecord;
     auto& par = ParSetRecord;
     const char sep = base::decimalSeparator();
@@ -281,8 +307,10 @@ bool ReadFlowFile(base::MessageSink& sink, FlowRowsLeftOut* leftOut) {
 
     for (model::NodeFixedType& node : model::NodeFixed) node.QwAv = 0;
     FlowRowsLeftOut rowsLeftOut;
-    readFlowRows(lines, first, factor.value, par.UnitFlowUnit.view(), rowsLeftOut);
+    FlowRowsRead rowsRead;
+    readFlowRows(lines, first, factor.value, par.UnitFlowUnit.view(), rowsLeftOut, rowsRead);
     if (leftOut) *leftOut = rowsLeftOut;
+    if (read) *read = rowsRead;
     file.close();
 
     model::FlowEnteringNetwork.assign(r.nSteps, 0.0);
@@ -390,6 +418,7 @@ ConversionResult ConvertFlowFile(BuilderUi& ui, bool reload, bool flowVariation)
     std::vector<std::string> notDeleted;
     bool readFailed = false;
     FlowRowsLeftOut leftOut;
+    FlowRowsRead rowsRead;
     try {
         ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromLiveModel, kRebuiltByFlow,
                                  kUntouchedByFlow);
@@ -410,8 +439,14 @@ ConversionResult ConvertFlowFile(BuilderUi& ui, bool reload, bool flowVariation)
 
         progress.step("Processing: Reading flowdata");
         InputReadFailed = false;
-        if (!ReadFlowFile(ui, &leftOut)) {
+        if (!ReadFlowFile(ui, &leftOut, &rowsRead)) {
             readFailed = true;
+            throw ConversionStopped{};
+        }
+        // A file that gives no water at any node would convert to a network
+        // that carries nothing: refused, naming why.
+        if (const std::string why = noFlowMessage(rowsRead, flowFile); !why.empty()) {
+            ui.error(why);
             throw ConversionStopped{};
         }
         ResetFlowRestrictions();

@@ -17,8 +17,8 @@
 //
 // The conversion replaces the project's flow only when it succeeds: a file
 // that cannot be read (no step columns, a step time that is no number, step
-// times that do not increase) or written leaves the project as it was, on
-// disk and in memory.
+// times that do not increase, no flow at any node of the network) or written
+// leaves the project as it was, on disk and in memory.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -82,6 +82,23 @@ struct FlowRowsLeftOut {
     double meanFlow = 0;
 };
 
+// What the data rows of a flow file gave: how many rows there are (empty
+// lines not counted), how many name a node of the network, and how many of
+// those hold a value that is no number.
+struct FlowRowsRead {
+    std::size_t rows = 0;
+    std::size_t atNodes = 0;
+    std::size_t invalidAtNodes = 0;
+    std::string firstName; // the node cell of the first row, as read
+};
+
+// Why a flow file is refused that gives no flow above 0 at any node of the
+// network (FlowEnteringNetwork holds no step above 0): a file without data
+// rows, a file none of whose rows names a node of the network (such as a
+// link file chosen by mistake), or rows at nodes that give no flow. Empty
+// when the file gives a flow. `file` is the flow file's path.
+std::string noFlowMessage(const FlowRowsRead& read, const std::string& file);
+
 // The message at the end of a conversion that left rows out: how many, their
 // mean flow against the file's (both in L/s) and the information log that
 // lists them.
@@ -103,8 +120,8 @@ std::string clearedByFlowQuestion(const std::vector<std::string>& cleared);
 // FlowInfoLog and FlowProblemLog. Messages go to `sink`. Returns false (and
 // sets InputReadFailed) when it stops on an error of the header; an error of
 // the file system propagates as base::FileError.
-// The rows left out are counted in `leftOut` when it is given.
-bool ReadFlowFile(base::MessageSink& sink, FlowRowsLeftOut* leftOut = nullptr);
+// The rows left out are counted in `leftOut`, and all rows in `read`, when given.
+bool ReadFlowFile(base::MessageSink& sink, FlowRowsLeftOut* leftOut = nullptr, FlowRowsRead* read = nullptr);
 
 // ResetFlowRestrictions: every pipe's FlowRestrictionMode := 0; every start
 // state (slots 0 .. nSteps) loses its restriction and weir, and its
@@ -117,7 +134,9 @@ void ResetFlowRestrictions();
 // read unticks the box (through LoaderUi::flowVariationLoaded). Unless it
 // reloads, it first asks before it clears converted inputs of the old time
 // axis (inputsClearedByFlow); "No" converts nothing. At its end it says how
-// many rows named nodes that are not in the network, and their flow.
+// many rows named nodes that are not in the network, and their flow. A file
+// that gives no flow above 0 at any node of the network is refused with
+// noFlowMessage and changes nothing.
 ConversionResult ConvertFlowFile(BuilderUi& ui, bool reload, bool flowVariation);
 
 } // namespace corvane::project

@@ -7,6 +7,7 @@
 
 #include "base/Cp1252.h"
 #include "base/Errors.h"
+#include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/RecordFile.h"
 #include "model/Globals.h"
@@ -69,6 +70,9 @@ public:
           m_unit(matterUnitOf(m_cells[2])), m_component(matterComponentOf(base::asciiLower(m_cells[1]))) {}
 
     const std::string& node() const { return m_node; }
+    bool knownComponent() const { return m_component != nullptr; }
+    bool invalid() const { return m_invalid; }
+    bool codNotSplit() const { return m_codNotSplit; }
 
     void storeFor(const std::vector<std::uint32_t>& pipes) {
         const auto& r = ProjectSetupRecord;
@@ -139,6 +143,42 @@ private:
     bool m_codNotSplit = false;
 };
 
+// The marks of the lines a matter conversion writes to the flow logs: the
+// lines of the conversion before are left out when this one writes its own.
+constexpr std::string_view kNotInNetworkMark = " is in the matter data file, but not in the network file";
+constexpr std::string_view kInvalidMark = "The matter data for the node ";
+constexpr std::string_view kCodMark = "The COD of the node ";
+
+bool matterLine(std::string_view line) {
+    return line.find(kNotInNetworkMark) != line.npos || line.rfind(kInvalidMark, 0) == 0 ||
+           line.rfind(kCodMark, 0) == 0;
+}
+
+// The lines of a list in use without those of a matter conversion.
+void dropMatterLines(const model::MessageList& list) {
+    std::vector<std::string> kept;
+    for (std::uint32_t k = 0; k < list.count && k < list.lines.size(); ++k)
+        if (!matterLine(list.lines[k])) kept.push_back(list.lines[k]);
+    list.lines = std::move(kept);
+    list.count = static_cast<std::uint32_t>(list.lines.size());
+}
+
+// A flow log as it stands on disk without the lines of the matter conversion
+// before, followed by the lines `first` .. count - 1 of `list`.
+void stageMatterLog(ConversionTransaction& tx, const base::ShortStr<255>& name, const model::MessageList& list,
+                    std::uint32_t first) {
+    if (name.empty()) return;
+    const std::string path = name.utf8();
+    std::string text;
+    if (base::fileExists(path))
+        for (const std::string& line : splitTextLines(base::readWholeFile(path)))
+            if (!line.empty() && !matterLine(line)) text += line + "\r\n";
+    for (std::uint32_t k = first; k < list.count && k < list.lines.size(); ++k) text += list.lines[k] + "\r\n";
+    tx.stage(path, text);
+}
+
+std::string rowsText(std::size_t n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
+
 // The per-step arrays the matter conversion neither changes nor needs copied.
 constexpr StepArrays kUntouchedByMatter = StepArray::VarParEnd | StepArray::VarParCstartPlot |
                                           StepArray::PipeLoadedPar | StepArray::PipeFlowPar |
@@ -147,7 +187,41 @@ constexpr StepArrays kUntouchedByMatter = StepArray::VarParEnd | StepArray::VarP
 
 } // namespace
 
-bool ReadMatterFile(base::MessageSink& sink) {
+std::string noMatterMessage(const MatterRowsRead& read, const std::string& file) {
+    if (read.withComponent > 0) return {};
+    const std::string name = "The matter file " + file;
+    std::string why;
+    if (read.rows == 0)
+        why = name + " has no data rows below its heading, so it gives no matter at any node of the network.";
+    else if (read.atNodes == 0)
+        why = name + " gives no matter at any node of the network: none of its " + rowsText(read.rows) +
+              " names a node of the network (the first names \"" + base::cp1252ToUtf8(read.firstName) +
+              "\"). Is it the matter file of this network?";
+    else
+        why = name + " gives no matter at any node of the network: none of its " + rowsText(read.atNodes) +
+              " at nodes of the network names a component in the second column (such as cod, so4 or ph).";
+    return why + " The matter file was not converted and the project is as it was.";
+}
+
+std::string matterLoggedMessage(const MatterRowsRead& read, const std::string& infoLog,
+                                const std::string& problemLog) {
+    std::vector<std::string> parts;
+    if (read.notInNetwork > 0)
+        parts.push_back(rowsText(read.notInNetwork) + (read.notInNetwork == 1 ? " names a node" : " name nodes") +
+                        " at which no pipe of the network starts (listed in the information log " + infoLog + ")");
+    if (read.invalid > 0)
+        parts.push_back(rowsText(read.invalid) + (read.invalid == 1 ? " holds" : " hold") +
+                        " values that are no numbers (listed in the problem log " + problemLog + ")");
+    if (read.codNotSplit > 0)
+        parts.push_back(rowsText(read.codNotSplit) + (read.codNotSplit == 1 ? " gives" : " give") +
+                        " a COD that cannot be split (listed in the problem log " + problemLog + ")");
+    if (parts.empty()) return {};
+    std::string text = "Of the " + rowsText(read.rows) + " of the matter file, ";
+    for (std::size_t k = 0; k < parts.size(); ++k) text += (k == 0 ? "" : k + 1 == parts.size() ? " and " : ", ") + parts[k];
+    return text + ". Their data are disregarded.";
+}
+
+bool ReadMatterFile(base::MessageSink& sink, MatterRowsRead* read) {
     const auto& r = ProjectSetupRecord;
     InputTextReader file;
     file.open(r.MatterFileName.utf8());
@@ -162,16 +236,31 @@ bool ReadMatterFile(base::MessageSink& sink) {
     const PipesLeavingNodes leaving;
 
     const std::size_t cellCount = r.FlowVariation ? 4 + static_cast<std::size_t>(r.nSteps) : 4;
+    MatterRowsRead rows;
     for (std::size_t li = 1; li < lines.size(); ++li) {
         if (lines[li].empty()) continue;
         MatterLine line(dataRowCells(lines[li], cellCount), li, codWeights);
+        if (rows.rows++ == 0) rows.firstName = line.node();
+        if (model::NodeNameList.indexOf(line.node()) >= 0) {
+            ++rows.atNodes;
+            if (line.knownComponent()) ++rows.withComponent;
+        }
         const std::vector<std::uint32_t>& pipes = leaving.of(line.node());
         line.storeFor(pipes);
         line.log(!pipes.empty());
+        if (pipes.empty()) ++rows.notInNetwork;
+        if (line.invalid()) ++rows.invalid;
+        if (line.codNotSplit()) ++rows.codNotSplit;
     }
     file.close();
-    extendMatterIntoLastSlot();
+    if (read) *read = rows;
     model::NodeNameList.clear();
+    // A file that gives no component at any node is not this network's matter file.
+    if (const std::string why = noMatterMessage(rows, r.MatterFileName.utf8()); !why.empty()) {
+        sink.error(why);
+        return false;
+    }
+    extendMatterIntoLastSlot();
     return true;
 }
 
@@ -201,15 +290,23 @@ ConversionResult ConvertMatterFile(BuilderUi& ui, bool reload, bool flowVariatio
     if (!LoadGasFlowFile(ui)) return ConversionResult::Failed;
 
     std::vector<std::string> notDeleted;
+    MatterRowsRead rows;
     try {
         ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromLiveModel, {}, kUntouchedByMatter);
         storeName(r.MatterFileName, matterFile);
         callInitialiseRun();
-        if (!ReadMatterFile(ui)) throw ConversionStopped{};
+        // The lines of the matter conversion before give way to this one's.
+        dropMatterLines(model::flowInfo());
+        dropMatterLines(model::flowProblems());
+        const std::uint32_t infoBefore = model::FlowInfoCount;
+        const std::uint32_t problemsBefore = model::FlowProblemCount;
+        if (!ReadMatterFile(ui, &rows)) throw ConversionStopped{};
         tx.stageRecords(r.NodeFixedRecordFile.utf8(), firstRecords(model::NodeFixed, r.nNodes));
         stageStartStateFile(tx, r.FlowRecordFile.utf8());
         tx.stageRecords(r.PipeVarRecordFile.utf8(), firstRecords(model::PipeVar, r.nPipes));
         tx.stageRecords(r.NetworkRecordFile.utf8(), firstRecords(model::PipeLayout, r.nPipes));
+        stageMatterLog(tx, r.FlowInfoLogFile, model::flowInfo(), infoBefore);
+        stageMatterLog(tx, r.FlowProblemLogFile, model::flowProblems(), problemsBefore);
         notDeleted = tx.commit();
     } catch (const ConversionStopped&) {
         return ConversionResult::Failed;
@@ -218,6 +315,13 @@ ConversionResult ConvertMatterFile(BuilderUi& ui, bool reload, bool flowVariatio
         return ConversionResult::Failed;
     }
     if (!notDeleted.empty()) ui.warn(notDeletedMessage(notDeleted));
+    ui.setButtonFontColour(BuilderButton::InfoLogFlow,
+                           model::FlowInfoCount > 0 ? FontColour::Blue : FontColour::WindowText);
+    ui.setButtonFontColour(BuilderButton::ProblemLogFlow,
+                           model::FlowProblemCount > 0 ? FontColour::Red : FontColour::WindowText);
+    if (const std::string logged = matterLoggedMessage(rows, r.FlowInfoLogFile.utf8(), r.FlowProblemLogFile.utf8());
+        !logged.empty())
+        ui.warn(logged);
     return ConversionResult::Converted;
 }
 

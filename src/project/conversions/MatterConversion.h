@@ -9,13 +9,19 @@
 // in water, and in the pipe's record of given components (PipeVar); a
 // component not given keeps the defaults of the parameter set at the run. It
 // rewrites the project file, the nodes (".nof"), the start states (".flw"),
-// the pipe inflow data (".pvf") and the pipes (".net"). Its log lines stay in
-// FlowInfoLog and FlowProblemLog for the next conversion that writes the flow
-// logs.
+// the pipe inflow data (".pvf") and the pipes (".net"). Its log lines (rows
+// at nodes that are not in the network, invalid values, a COD that cannot be
+// split) are written to the flow logs (".pf1", ".pf2") in place of those of
+// the matter conversion before, and the builder is told how many there are.
 //
 // The composition is replaced only when the conversion succeeds: a file whose
-// step times cannot be read, or a file that cannot be written, leaves the
-// project as it was, on disk and in memory.
+// step times cannot be read, a file of which no row gives a component at a
+// node of the network, or a file that cannot be written, leaves the project
+// as it was, on disk and in memory. (A row at a node from which no pipe
+// starts is logged and disregarded, as the rows of nodes outside the
+// network are.)
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "base/MessageSink.h"
@@ -42,14 +48,39 @@ inline constexpr std::string_view kMatterStepTimeMessage =
 inline constexpr std::string_view kUnequalMatterIntervalsMessage =
     "There must be the same interval between all time steps, and as in the flow file. The time interval is set to: ";
 
+// What the data rows of a matter file gave (empty lines not counted).
+struct MatterRowsRead {
+    std::size_t rows = 0;
+    std::size_t atNodes = 0;        // the row names a node of the network
+    std::size_t withComponent = 0;  // ... and a component the keywords know
+    std::size_t notInNetwork = 0;   // the row's node starts no pipe of the network (logged)
+    std::size_t invalid = 0;        // a value that is no number (logged)
+    std::size_t codNotSplit = 0;    // a COD that cannot be split (logged)
+    std::string firstName;          // the node cell of the first row, lower-cased
+};
+
+// Why a matter file is refused of which no row gives a component at a node of
+// the network: no data rows, no row naming a node of the network (a file of
+// another network), or no such row naming a component (such as a flow file
+// chosen by mistake). Empty when a row gives one.
+std::string noMatterMessage(const MatterRowsRead& read, const std::string& file);
+
+// The message that tells how many rows the logs list, and where; empty when
+// the conversion logged none.
+std::string matterLoggedMessage(const MatterRowsRead& read, const std::string& infoLog,
+                                const std::string& problemLog);
+
 // ReadMatterFile: reads the file named by MatterFileName into PipeVar and
 // VarParCstart (which the converted network, the node states and the start
 // states sized to the project's steps must be in memory for), with log lines
 // to FlowInfoLog and FlowProblemLog and messages to `sink`. Returns false,
 // after its message and before it changes anything, when the header's step
-// times cannot be read; an error of the file system propagates as
-// base::FileError.
-bool ReadMatterFile(base::MessageSink& sink);
+// times cannot be read, and after the message of noMatterMessage when no row
+// gives a component at a node (the conversion's transaction then puts the
+// model back);
+// an error of the file system propagates as base::FileError. The rows are
+// counted in `read` when it is given.
+bool ReadMatterFile(base::MessageSink& sink, MatterRowsRead* read = nullptr);
 
 // The command (TCV_BuildInputForm.ConvertMatterBitBtnClick).
 // `flowVariationChecked` is the state of "Run flow variations"; when it

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <numbers>
@@ -117,6 +118,8 @@ public:
     // The problem lines the log held before this file: a line among them is
     // not added again (each row of this file still gets its lines).
     std::size_t earlierProblems = 0;
+    // The rows refused although they name a node of the network.
+    NodeRowRefusal refusal;
 
     std::string_view cell(Column c) const { return pos[c] > 0 ? cellAt(pos[c]) : std::string_view(); }
     bool empty(Column c) const { return cell(c).empty(); }
@@ -239,6 +242,26 @@ void readUnitsRow(NodeFile& f) {
     }
 }
 
+// What made the numbers of a row invalid: its first numeric cell that is no
+// number, or no finite one.
+std::string invalidCellCause(const NodeFile& f) {
+    for (std::size_t k = 1; k < FieldCount && k < InputFields.size() && k < NumericField.size(); ++k) {
+        if (!NumericField[k] || InputFields[k].empty()) continue;
+        double v = 0;
+        const bool number = parseCellNumber(InputFields[k].view(), v);
+        if (number && std::isfinite(v)) continue;
+        std::string column = "column " + std::to_string(k);
+        for (std::size_t c = 0; c < kColumnCount; ++c)
+            if (f.pos[c] == k) {
+                column += " (" + std::string(columnRules()[c].label) + ")";
+                break;
+            }
+        return "the cell \"" + std::string(InputFields[k].view()) + "\" in " + column +
+               (number ? " is out of range" : " is no number");
+    }
+    return {};
+}
+
 // One data row. Returns whether it was accepted.
 bool applyRow(NodeFile& f, const std::string& line) {
     const std::string_view name = f.cell(kName);
@@ -252,6 +275,14 @@ bool applyRow(NodeFile& f, const std::string& line) {
                                                      column, InputFields[column].view()),
                               f.earlierProblems);
         f.reportRow(line, kRowInvalid);
+        // A row that names a node of the network was refused for its numbers:
+        // the cause, not a missing node, is what the user has to mend.
+        if (!name.empty() && found >= 0 && static_cast<std::size_t>(found) < nodes) {
+            if (f.refusal.rowsAtNodes++ == 0) {
+                f.refusal.rowMessage = nodeRowMessage(line, kRowInvalid);
+                f.refusal.cause = invalidCellCause(f);
+            }
+        }
         return false;
     }
     const auto k = static_cast<std::size_t>(found);
@@ -421,7 +452,22 @@ std::string nodeRowMessage(std::string_view line, std::string_view tail) {
     return s;
 }
 
-NodeReadResult ReadNodeFile(base::MessageSink& sink, LoaderUi& ui) {
+std::string noNodeRowsMessage(const NodeRowRefusal& refusal, const std::string& problemLog) {
+    if (refusal.rowsAtNodes == 0) return std::string(kNoNodeRowsMessage);
+    std::string text = base::cp1252ToUtf8(refusal.rowMessage);
+    if (!refusal.cause.empty()) text += ": " + base::cp1252ToUtf8(refusal.cause);
+    text += ".";
+    if (refusal.rowsAtNodes > 1)
+        text += " " + std::to_string(refusal.rowsAtNodes - 1) +
+                (refusal.rowsAtNodes == 2 ? " more row at a node of the network was refused."
+                                          : " more rows at nodes of the network were refused.");
+    text += " No row of the node file could be used, so the node file was not converted and the project is as it "
+            "was.";
+    if (!problemLog.empty()) text += " The refused rows are listed in the problem log " + problemLog + ".";
+    return text;
+}
+
+NodeReadResult ReadNodeFile(base::MessageSink& sink, LoaderUi& ui, NodeRowRefusal* refusal) {
     auto& r = ProjectSetupRecord;
     FillConcreteCodes();
     model::NodeFileNodes.clear();
@@ -474,6 +520,7 @@ NodeReadResult ReadNodeFile(base::MessageSink& sink, LoaderUi& ui) {
         applyRow(f, asRead);
     }
     InputTextFile.close();
+    if (refusal) *refusal = f.refusal;
 
     const bool accepted = model::NodeFileNodeCount >= 1;
     if (accepted) AddGooseNeckClick();
@@ -500,6 +547,33 @@ constexpr StepArrays kRebuiltByNodes = StepArray::PipeFlowPar | StepArray::Water
                                        StepArray::GasHydraulics | StepArray::VarParEnd |
                                        StepArray::VarParCstartPlot | StepArray::NodeVaried;
 constexpr StepArrays kUntouchedByNodes = StepArray::WallShear | StepArray::GasWater;
+
+// The problem lines of a refused node file added to the network problem log
+// (in memory and its ".pn2" file), each line once: the project is otherwise as
+// it was, and the user finds there why each row was refused.
+void keepRefusedRowLines(BuilderUi& ui, const std::vector<std::string>& lines, const std::string& projectFile) {
+    const auto& r = ProjectSetupRecord;
+    if (r.NetworkProblemLogFile.empty()) return;
+    std::vector<std::string> notDeleted;
+    try {
+        ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromLiveModel, {}, kEveryStepArray);
+        readLogBack(r.NetworkProblemLogFile.utf8(), model::networkProblems());
+        const model::MessageList problems = model::networkProblems();
+        for (const std::string& line : lines) {
+            const auto end = problems.lines.begin() +
+                             static_cast<std::ptrdiff_t>(std::min<std::size_t>(problems.count, problems.lines.size()));
+            if (std::find(problems.lines.begin(), end, line) == end) problems.append(line);
+        }
+        tx.stage(r.NetworkProblemLogFile.utf8(), messageListText(model::NetworkProblemLog, model::NetworkProblemCount));
+        notDeleted = tx.commit();
+    } catch (const std::exception& e) {
+        ui.error(std::string(e.what()) + "\n\nThe refused rows of the node file could not be written to the problem "
+                                         "log.");
+        return;
+    }
+    if (!notDeleted.empty()) ui.warn(notDeletedMessage(notDeleted));
+    ui.setButtonFontColour(BuilderButton::ProblemLogNetwork, FontColour::Red);
+}
 
 } // namespace
 
@@ -534,6 +608,9 @@ ConversionResult ConvertNodeFile(BuilderUi& ui, bool reload) {
 
     std::vector<std::string> notDeleted;
     bool problemsAdded = false;
+    // The problem lines of a file whose rows were all refused: they outlive
+    // the transaction's rollback.
+    std::vector<std::string> refusedRowLines;
     try {
         ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromLiveModel, kRebuiltByNodes,
                                  kUntouchedByNodes);
@@ -542,10 +619,15 @@ ConversionResult ConvertNodeFile(BuilderUi& ui, bool reload) {
         readLogBack(r.NetworkInfoLogFile.utf8(), model::networkInfo());
         readLogBack(r.NetworkProblemLogFile.utf8(), model::networkProblems());
         const std::uint32_t problemsBefore = model::NetworkProblemCount;
-        switch (ReadNodeFile(ui, ui)) {
+        NodeRowRefusal refusal;
+        switch (ReadNodeFile(ui, ui, &refusal)) {
         case NodeReadResult::HeaderRefused:
         case NodeReadResult::StepTimesRefused: throw ConversionStopped{};
-        case NodeReadResult::NoRowAccepted: ui.inform(std::string(kNoNodeRowsMessage)); throw ConversionStopped{};
+        case NodeReadResult::NoRowAccepted:
+            for (std::uint32_t k = problemsBefore; k < model::NetworkProblemCount; ++k)
+                refusedRowLines.push_back(model::NetworkProblemLog[k]);
+            ui.inform(noNodeRowsMessage(refusal, r.NetworkProblemLogFile.utf8()));
+            throw ConversionStopped{};
         case NodeReadResult::Converted: break;
         }
         model::RunNumber = 0;
@@ -559,6 +641,7 @@ ConversionResult ConvertNodeFile(BuilderUi& ui, bool reload) {
         problemsAdded = model::NetworkProblemCount > problemsBefore;
         notDeleted = tx.commit();
     } catch (const ConversionStopped&) {
+        if (!refusedRowLines.empty()) keepRefusedRowLines(ui, refusedRowLines, projectFile);
         return ConversionResult::Failed;
     } catch (const std::exception& e) {
         ui.error(notConvertedMessage(e, "node file"));

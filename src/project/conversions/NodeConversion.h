@@ -21,7 +21,9 @@
 // changed, and the project file, whose HydraulicsStamp is 0 so that the next
 // run recomputes the hydraulics. A file whose header cannot be used, whose
 // step times are no numbers, or of which no row names a node of the network,
-// leaves the project as it was, on disk and in memory.
+// leaves the project as it was, on disk and in memory; only the lines of its
+// refused rows are kept in the network problem log (".pn2"), and the message
+// names the cause of the first refused row at a node of the network.
 #include <cstddef>
 #include <span>
 #include <string>
@@ -103,6 +105,20 @@ std::span<const UnitWord> nodeKLaUnits();
 // '"' + `tail`.
 std::string nodeRowMessage(std::string_view line, std::string_view tail);
 
+// Why the first refused row that names a node of the network was refused: its
+// row message (nodeRowMessage with the "contained invalid information" tail,
+// in Windows-1252) and the cell that made it invalid ("the cell "11.0.0" in
+// column 2 (invert level) is no number"). Empty when no such row was read.
+struct NodeRowRefusal {
+    std::string rowMessage;
+    std::string cause;
+    std::size_t rowsAtNodes = 0; // refused rows that name a node of the network
+};
+// The message of a node file of which no row was accepted: the cause of the
+// first refused row at a node of the network when there is one, else
+// kNoNodeRowsMessage; `problemLog` is the log that lists the rows.
+std::string noNodeRowsMessage(const NodeRowRefusal& refusal, const std::string& problemLog);
+
 // How the reader ended.
 enum class NodeReadResult {
     HeaderRefused,    // a message was shown; NodeFileFailed is set; the model is unchanged
@@ -119,8 +135,9 @@ enum class NodeReadResult {
 // message boxes to `sink`. The network, its flows (PipeVar, the start
 // states) and the air flows (PipeLoadedPar) must be in memory. An error of the
 // file system propagates as base::FileError; a loader that fails returns
-// HeaderRefused after its message.
-NodeReadResult ReadNodeFile(base::MessageSink& sink, LoaderUi& ui);
+// HeaderRefused after its message. The refused rows at nodes of the network
+// are told in `refusal` when it is given.
+NodeReadResult ReadNodeFile(base::MessageSink& sink, LoaderUi& ui, NodeRowRefusal* refusal = nullptr);
 
 // Finds the node of every node and gas-equilibrium callout again by its name
 // after the node order changed, in memory and in the callout files the project

@@ -261,11 +261,15 @@ bool ReadRestrictionFile(base::MessageSink& sink) {
     // Every line after the header is a row, an empty one included; a file of
     // only a header has one empty row.
     const std::size_t rows = std::max<std::size_t>(lines.size(), 2);
+    std::size_t named = 0, atPipes = 0;
+    std::string firstName;
     for (std::size_t li = 1; li < rows; ++li) {
         const RestrictionRow row = readRow(li < lines.size() ? lines[li] : std::string(), variation, steps);
         const std::string& name = row.cells[0];
         const std::string& operation = row.cells[1];
         const auto found = byName.find(model::SortedNameList::foldCase(name));
+        if (!name.empty() && named++ == 0) firstName = name;
+        if (found != byName.end()) ++atPipes;
         if (found == byName.end())
             appendNetworkInfo("The pipe " + name +
                               " is in the flow restriction file, but not in the network file. Restriction data are "
@@ -277,6 +281,13 @@ bool ReadRestrictionFile(base::MessageSink& sink) {
         if (found != byName.end()) applyRow(row, found->second);
     }
     file.close();
+    // Rows that name no pipe of the network: the wrong file, refused rather
+    // than taken as "no restriction anywhere".
+    if (named > 0 && atPipes == 0) {
+        sink.inform(noNetworkRowsMessage("flow restriction", path, named, firstName, "pipe"));
+        RestrictionReadFailed = true;
+        return false;
+    }
     return true;
 }
 

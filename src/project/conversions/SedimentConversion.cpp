@@ -211,6 +211,8 @@ bool ReadSedimentFile(base::MessageSink& sink) {
     // settings' pipe-dimension factor (1 when it is not usable).
     std::optional<double> factor;
     bool fallbackReported = false;
+    std::size_t rows = 0, atPipes = 0;
+    std::string firstName;
     for (std::size_t li = 1; li < lines.size(); ++li) {
         if (lines[li].empty()) continue;
         const std::vector<std::string> cells = dataRowCells(lines[li], 2);
@@ -219,7 +221,9 @@ bool ReadSedimentFile(base::MessageSink& sink) {
             continue;
         }
         const std::string& name = cells[0];
+        if (rows++ == 0) firstName = name;
         const auto found = pipeOfName.find(nodeNameKey(name));
+        if (found != pipeOfName.end()) ++atPipes;
         if (found == pipeOfName.end()) {
             appendLogLineOnce(model::networkInfo(), sedimentPipeNotInNetworkLine(name));
             continue;
@@ -242,6 +246,12 @@ bool ReadSedimentFile(base::MessageSink& sink) {
             pipe.SedimentDepth = 0;
             appendLogLineOnce(model::networkInfo(), negativeSedimentLine(name));
         }
+    }
+    // Rows that name no pipe of the network: the wrong file, refused rather
+    // than taken as "no sediment anywhere".
+    if (rows > 0 && atPipes == 0) {
+        sink.inform(noNetworkRowsMessage("sediment", r.SedimentFileName.utf8(), rows, firstName, "pipe"));
+        return false;
     }
     BuildSedimentShapes();
     return true;

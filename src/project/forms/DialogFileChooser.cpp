@@ -4,6 +4,7 @@
 #include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include "project/ProjectFiles.h"
 #include "ui/platform/QtText.h"
@@ -67,7 +68,17 @@ std::optional<std::string> DialogFileChooser::run(QFileDialog& d, const project:
     d.setNameFilter(qtFilter(r.filter));
     const QString folder = startFolder(r);
     if (!folder.isEmpty()) d.setDirectory(folder);
-    d.selectFile(toQ(r.fileName));
+    // Each dialog proposes the file its request names, the stored file of its
+    // own kind, or none: a dialog the window keeps would otherwise still show
+    // the file chosen last for another kind (the link file in the flow
+    // dialog), since selecting an empty name leaves the name field as it is.
+    if (r.fileName.empty()) {
+        for (const QString& view : {QStringLiteral("listView"), QStringLiteral("treeView")})
+            if (auto* v = d.findChild<QAbstractItemView*>(view)) v->clearSelection();
+        if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    } else {
+        d.selectFile(toQ(r.fileName));
+    }
     // A completion list is a window of its own: left open after the dialog it
     // would take the next click.
     const auto closeOnAccept = QObject::connect(&d, &QDialog::accepted, &d, [&d] { closeCompletions(d); });

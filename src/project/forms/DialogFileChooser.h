@@ -1,8 +1,10 @@
 #pragma once
 // The file dialogs of the program's windows behind the FileChooser interface.
 // A dialog opens in the folder its request names, else in the open project's
-// folder, else in the folder a dialog was last accepted in; a completion list
-// that a typed name opened is closed with the dialog.
+// folder, else in the folder a dialog was last accepted in, and proposes the
+// file its request names or none (never the file chosen last in another
+// dialog); a completion list that a typed name opened is closed with the
+// dialog.
 #include <QString>
 #include <optional>
 #include <string>

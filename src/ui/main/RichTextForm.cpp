@@ -85,12 +85,17 @@ bool TCV_RichTextForm::loadFile(const std::string& path) {
         m_sink->error(e.what());
         return false;
     }
-    // The box holds LF line ends; a file written with CR LF gets them back on saving.
+    // The box holds LF line ends; a file written with CR LF gets them back on
+    // saving. A CR alone ends a line as in every text the program reads.
     m_crlf = text.find("\r\n") != std::string::npos;
     std::string plain;
     plain.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') continue;
+            plain.push_back('\n');
+            continue;
+        }
         plain.push_back(text[i]);
     }
     RichEdit1->setPlainText(toQ(plain));

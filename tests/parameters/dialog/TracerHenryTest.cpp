@@ -113,6 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                               "SF6\t1,5e2\t0\t2000\t146\t1e-5\t0.1\t0\t0\textra\n",
                        2, 0, 0, ""},
         TracerFileCase{"header only", "Name\nunits\n", 0, 0, 0, ""},
+        // A CR alone ends a line like LF and CR LF.
+        TracerFileCase{"CR line ends", "Name\tH\rx\tx\rEthanol\t0.28\t3\t6500\t46\t1.22E-5\t0.115\t0\t0\r"
+                                       "SF6\t1,5e2\t0\t2000\t146\t1e-5\t0.1\t0\t0\textra\r",
+                       2, 0, 0, ""},
+        TracerFileCase{"line counted over CR line ends", "h\rh\r\rA\t1\t0\t1\t1\t1\t1\t1\r", 0, 2, 9, ""},
         TracerFileCase{"trailing blank lines", "h\nh\nA\t1\t0\t1\t1\t1\t1\t1\t1\n\n  \n", 1, 0, 0, ""},
         TracerFileCase{"hex unit", "h\nh\nA\t1\t$5\t1\t1\t1\t1\t1\t1\nB\t1\t0x2\t1\t1\t1\t1\t1\t1\n", 2, 0, 0, ""},
         TracerFileCase{"unit above 5", "h\nh\nA\t1\t0\t1\t1\t1\t1\t1\t1\nB\t1\t6\t1\t1\t1\t1\t1\t1\n", 1, 2, 3, "6"},

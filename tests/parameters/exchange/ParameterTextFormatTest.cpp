@@ -143,9 +143,10 @@ TEST(ParameterLines, LineEndsEndOfFileByteAndEncoding) {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\nb", {"a", "b"}},            // the last line needs no line end
         {"a\r\n\r\nb", {"a", "", "b"}},  // an empty line stays a line
-        {"a\rx\r\nb", {"ax", "b"}},      // a CR without LF is dropped
+        {"a\rx\r\nb", {"a", "x", "b"}}, // a CR without LF ends a line too
+        {"ini=a\t1\rini=b\t2\r", {"ini=a\t1", "ini=b\t2"}}, // a file of CR line ends
         {"a\nb\r", {"a", "b"}},          // a last line of text and CR counts
-        {"a\n\r", {"a"}},                // a last line of CR alone does not
+        {"a\n\r", {"a", ""}},            // a last line of CR alone is an empty line
         {"a\r\nb\x1A\r\nc\r\n", {"a", "b"}}, // 0x1A ends the file
         {"\xEF\xBB\xBFini=x\r\n", {"ini=x"}}, // a byte-order mark is not part of the first key
         {"d\xB0g\r\n", {"d\xC2\xB0g"}},       // Windows-1252 bytes come back as UTF-8

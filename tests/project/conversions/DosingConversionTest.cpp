@@ -193,6 +193,57 @@ TEST_F(DosingOnThreeSteps, EachConversionAppendsOnlyItsOwnLogLines) {
     EXPECT_EQ(countOf(after, line), 2u);                                  // one line of each conversion
 }
 
+// Negative amounts are kept and dosed as given; the conversion's message and
+// the overview show where they are.
+TEST_F(DosingOnThreeSteps, NegativeAmountsAreKeptAndShown) {
+    const std::string file = write("negative.txt", {"Pipe\tChemical\tUnit\tAverage\t0\t1\t2",
+                                                    "P1\tfe3\tg/s\t-5\t-5\t-5\t-5",
+                                                    "P2\tno3\tg/m3\t1\t2\t-1\t-3",
+                                                    "P3\tbase\tmol/m3\t-2000\t1000\t1000\t1000",
+                                                    "P4\tfe2\tg/s\t1\t1\t1\t1"});
+    ASSERT_EQ(convert(file), ConversionResult::Converted);
+    EXPECT_EQ(pointOf("P1").Fe3, (Series{-5, -5, -5}));
+    EXPECT_EQ(pointOf("P2").NO3, (Series{2, -1, -3}));
+    EXPECT_EQ(pointOf("P3").dBaseMean, -2);
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "The dosing gives negative amounts, which are kept and dosed as given: they take the "
+                              "chemical out of the water (the tracer out of the air). P1, Fe(III): 3 of 3 steps "
+                              "negative, the least -5.00000 g/s, the average -5.00000 g/s; P2, NO3-N: 2 of 3 steps "
+                              "negative, the least -3.00000 g/m3; P3, Base: the average -2000.000000 mole/m3 (mM)."});
+    EXPECT_EQ(ui.sink.entries()[0].kind, base::MsgKind::Warning);
+    std::vector<std::string> overview;
+    for (const auto& l : project::dosingOverviewLines('.')) overview.push_back(l.text);
+    EXPECT_EQ(overview, (std::vector<std::string>{
+                            "P1 receives -5.00000 g/s of Fe(III) (a negative dose)",
+                            "P2 receives 2.00000 g/m3 of NO3-N (negative in 2 of 3 steps, the least -3.00000)",
+                            "P3 receives 1000.000000 mole/m3 (mM) of Base",
+                            "P4 receives 1.00000 g/s of Fe(II)"}));
+    // A file without negative amounts says nothing of them.
+    ui.sink.clear();
+    ASSERT_EQ(convert(write("positive.txt", {"Pipe\tChemical\tUnit\tAverage\t0\t1\t2", "P4\tfe2\tg/s\t1\t1\t1\t1"})),
+              ConversionResult::Converted);
+    EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+}
+
+// A file none of whose rows names a pipe of the network is refused, naming why.
+TEST_F(DosingOnThreeSteps, AFileThatNamesNoPipeOfTheNetworkIsRefused) {
+    ASSERT_EQ(convert(copyFixture("dosing/dosing3.txt", "dosing3.txt")), ConversionResult::Converted);
+    const std::string file = write("other.txt", {"Pipe\tChemical\tUnit\tAverage\t0\t1\t2",
+                                                 "X1\tfe3\tg/s\t1\t1\t1\t1", "X2\tfe2\tg/s\t1\t1\t1\t1"});
+    const auto files = buildertest::folderBytes(dir.path());
+    const std::string record = buildertest::bytesOf(ProjectSetupRecord);
+    const std::size_t points = model::DosingPoints.size();
+    ui.sink.clear();
+    EXPECT_EQ(convert(file), ConversionResult::Failed);
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "The dosing file " + file + " gives no dose at any pipe of the network: none of its 2 "
+                              "rows names a pipe of the network (the first names \"X1\"). Is it the dosing file of "
+                              "this network? The dosing file was not converted and the project is as it was."});
+    expectSameFiles(files, buildertest::folderBytes(dir.path()));
+    EXPECT_EQ(buildertest::bytesOf(ProjectSetupRecord), record);
+    EXPECT_EQ(model::DosingPoints.size(), points);
+}
+
 TEST_F(DosingOnThreeSteps, UnequalIntervalsAreReportedAndTheConversionGoesOn) {
     const std::string file = write("dosing.txt", {"Pipe\tChemical\tUnit\tAverage\t0\t1\t3", "P1\tfe2\tg/s\t1\t1\t1\t1"});
     ASSERT_EQ(convert(file), ConversionResult::Converted);
@@ -412,7 +463,7 @@ TEST_F(DosingOnAverageFlow, TheOverviewHasALinePerChemicalDosedAtTheFirstStep) {
         return d;
     };
     DosingType rateWithZeros = point(pipe("P6"), false, 0);
-    rateWithZeros.NO3[0] = -1; // not above 0
+    rateWithZeros.NO3[0] = -1; // not above 0, but negative: shown
     rateWithZeros.MgOH2[0] = 0.25;
     model::DosingPoints = {point(pipe("P2"), true, 1.5), point(pipe("P5"), false, 0.002), rateWithZeros,
                            point(ProjectSetupRecord.nPipes, true, 1)}; // names no pipe: no line
@@ -443,6 +494,7 @@ TEST_F(DosingOnAverageFlow, TheOverviewHasALinePerChemicalDosedAtTheFirstStep) {
         "P5 receives 0,0020 mole/s of Base",
         "P5 receives 0,00200 g/s of tracer into the water",
         "P5 receives 0,00200 g/s of tracer into the gas",
+        "P6 receives -1,00000 g/s of NO3-N (negative in 1 of 2 steps, the least -1,00000)",
         "P6 receives 0,25000 gMg/s of Mg(OH)2",
     };
     EXPECT_EQ(texts, expected);

@@ -338,13 +338,61 @@ TEST_F(FlowConversion, EdgesOfTheDataRows) {
     EXPECT_TRUE(holds(problems, "The flow data for the node \tN1\twith\t\tm3/s is invalid. Data is disregarded"));
 }
 
-TEST_F(FlowConversion, AHeaderOnlyFileGivesZeroFlows) {
-    model::ParSetRecord.UnitsFlow = 1;
-    ASSERT_EQ(convertFlow(write("empty.txt", {"Node\tAverage\t0\t1"}), true), ConversionResult::Converted);
-    EXPECT_EQ(ProjectSetupRecord.nSteps, 2u);
-    for (const auto& s : model::NodeVaried.all()) EXPECT_EQ(s.QwIntake, 0.0);
-    EXPECT_TRUE(holds(buildertest::fileLines(dir.file("p_empty.pf1")), "Flow entering network [L/s]:\t0.00\t0.00\t"));
+// ---- A file that gives no flow at a node of the network ---------------------------
+
+struct NoFlowCase {
+    const char* name;
+    std::vector<std::string> lines; // empty: the network's own link file
+    bool variation;
+    const char* message;            // after "The flow file <path> "
+};
+
+class NoFlowFile : public FlowConversion, public ::testing::WithParamInterface<NoFlowCase> {};
+
+TEST_P(NoFlowFile, IsRefusedNamingWhyAndChangesNothing) {
+    const NoFlowCase& c = GetParam();
+    // A converted flow first: the refused file must not replace it.
+    ASSERT_EQ(convertFlow(copyFixture("flow/diurnal24.txt", "good.txt"), true), ConversionResult::Converted);
+    const std::string file = c.lines.empty() ? dir.file("links.txt") : write(std::string(c.name) + ".txt", c.lines);
+    const auto files = buildertest::folderBytes(dir.path());
+    const std::string record = buildertest::bytesOf(ProjectSetupRecord);
+    const auto entering = model::FlowEnteringNetwork;
+    ui.sink.clear();
+    ui.processTexts.clear();
+    ASSERT_EQ(convertFlow(file, c.variation), ConversionResult::Failed);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back(), "The flow file " + file + " " + c.message +
+                                     " The flow file was not converted and the project is as it was.");
+    EXPECT_EQ(ui.sink.entries().back().kind, base::MsgKind::Error);
+    // Never "Finished", and the project as it was.
+    EXPECT_FALSE(holds(ui.processTexts, "Processing: Finished loading flowdata"));
+    expectSameFiles(files, buildertest::folderBytes(dir.path()));
+    EXPECT_EQ(buildertest::bytesOf(ProjectSetupRecord), record);
+    EXPECT_EQ(model::FlowEnteringNetwork, entering);
 }
+
+const NoFlowCase kNoFlowCases[] = {
+    {"headerOnly", {"Node\tAverage\t0\t1"}, true,
+     "has no data rows below its heading, so it gives no flow at any node of the network."},
+    {"unitsOnly", {"Node\tAverage", "Units\tL/s", "", ""}, false,
+     "has no data rows below its heading, so it gives no flow at any node of the network."},
+    // The link file chosen in the flow dialog: its rows name pipes.
+    {"linkFile", {}, false,
+     "gives no flow at any node of the network: none of its 10 rows names a node of the network (the first names "
+     "\"P1\"). Is it the flow file of this network?"},
+    {"otherNetwork", {"Node\tAverage", "X1\t1", "X2\t2"}, false,
+     "gives no flow at any node of the network: none of its 2 rows names a node of the network (the first names "
+     "\"X1\"). Is it the flow file of this network?"},
+    {"zeroAndNegative", {"Node\tAverage", "N1\t0", "N2\t-3", "N4\tabc", "X1\t5"}, false,
+     "gives no flow above 0 at any node of the network: its 3 rows at nodes of the network hold no value above 0 "
+     "(1 of them holds a value that is no number), so no water would enter the network."},
+    // With flow variation the steps decide: an average alone brings no water.
+    {"averageWithoutSteps", {"Node\tAverage\t0\t1", "N1\t5\t0\t0", "N2\t5\t\t0"}, true,
+     "gives no flow above 0 at any node of the network: its 2 rows at nodes of the network hold no value above 0 "
+     "(1 of them holds a value that is no number), so no water would enter the network."},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, NoFlowFile, ::testing::ValuesIn(kNoFlowCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FlowConversion, UnequalIntervalsAreReportedAndTheFirstIsUsed) {
     model::ParSetRecord.UnitsFlow = 1;

@@ -232,9 +232,90 @@ TEST_F(MatterOnAverageFlow, LogsNamesNotInTheNetworkAndInvalidValues) {
     // An invalid step stores nothing; the pipe still counts as given matter.
     EXPECT_FALSE(given("P3").SALoaded);
     EXPECT_TRUE(given("P3").SomeMatterLoaded);
-    // The matter conversion writes no log file; its lines wait in the lists.
-    EXPECT_EQ(buildertest::fileLines(dir.file("p_flows.pf2")), std::vector<std::string>{});
 }
+
+// The lines of the matter conversion reach the flow logs, once each, and the
+// builder says how many there are.
+TEST_F(MatterOnAverageFlow, ItsLogLinesReachTheFlowLogsAndTheBuilderCountsThem) {
+    const std::string notInNetwork =
+        "The node nx1 at line 2 is in the matter data file, but not in the network file. Data is disregarded";
+    const std::string invalid = "The matter data for the node n4 at line 3 is invalid. Data is disregarded";
+    const std::vector<std::string> infoBefore = buildertest::fileLines(dir.file("p_flows.pf1"));
+    ASSERT_FALSE(infoBefore.empty()); // the flow conversion's summary
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ui.sink.clear();
+        ui.colours.clear();
+        ASSERT_EQ(matter({"N1\tsf\tg/m3\t1", "NX1\tsf\tg/m3\t1", "N4\tsa\tg/m3\tabc"}),
+                  ConversionResult::Converted);
+        // Converting the file again leaves one copy of each line.
+        std::vector<std::string> info = infoBefore;
+        info.push_back(notInNetwork);
+        EXPECT_EQ(buildertest::fileLines(dir.file("p_flows.pf1")), info);
+        EXPECT_EQ(buildertest::fileLines(dir.file("p_flows.pf2")), std::vector<std::string>{invalid});
+        EXPECT_EQ(std::count(model::FlowInfoLog.begin(), model::FlowInfoLog.begin() + model::FlowInfoCount,
+                             notInNetwork),
+                  1);
+        EXPECT_EQ(ui.colours[BuilderButton::ProblemLogFlow], FontColour::Red);
+        EXPECT_EQ(ui.colours[BuilderButton::InfoLogFlow], FontColour::Blue);
+        EXPECT_EQ(messages(), std::vector<std::string>{
+                                  "Of the 3 rows of the matter file, 1 row names a node at which no pipe of the "
+                                  "network starts (listed in the information log " +
+                                  dir.file("p_flows.pf1") + ") and 1 row holds values that are no numbers (listed "
+                                  "in the problem log " + dir.file("p_flows.pf2") + "). Their data are disregarded."});
+        EXPECT_EQ(ui.sink.entries()[0].kind, base::MsgKind::Warning);
+    }
+    // A file without such rows takes the lines of the one before out of the logs.
+    ui.sink.clear();
+    ASSERT_EQ(matter({"N1\tsf\tg/m3\t1"}), ConversionResult::Converted);
+    EXPECT_EQ(buildertest::fileLines(dir.file("p_flows.pf1")), infoBefore);
+    EXPECT_EQ(buildertest::fileLines(dir.file("p_flows.pf2")), std::vector<std::string>{});
+    EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+    EXPECT_EQ(ui.colours[BuilderButton::ProblemLogFlow], FontColour::WindowText);
+}
+
+// ---- A file that gives no matter at a node of the network --------------------------
+
+struct NoMatterCase {
+    const char* name;
+    std::vector<std::string> lines; // empty: the project's flow file
+    const char* message;            // after "The matter file <path> "
+};
+class NoMatterFile : public MatterOnAverageFlow, public ::testing::WithParamInterface<NoMatterCase> {};
+
+TEST_P(NoMatterFile, IsRefusedNamingWhyAndChangesNothing) {
+    const NoMatterCase& c = GetParam();
+    ASSERT_EQ(matter({"N1\tsf\tg/m3\t1"}, "good.txt"), ConversionResult::Converted);
+    const std::string file = c.lines.empty() ? dir.file("flows.txt") : write(std::string(c.name) + ".txt", c.lines);
+    const auto files = buildertest::folderBytes(dir.path());
+    const std::string record = buildertest::bytesOf(ProjectSetupRecord);
+    const std::string pipeVar = bytesOfAll(std::span<const PipeVarType>(model::PipeVar));
+    ui.sink.clear();
+    ASSERT_EQ(convertMatter(file), ConversionResult::Failed);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back(), "The matter file " + file + " " + c.message +
+                                     " The matter file was not converted and the project is as it was.");
+    EXPECT_EQ(ui.sink.entries().back().kind, base::MsgKind::Error);
+    expectSameFiles(files, buildertest::folderBytes(dir.path()));
+    EXPECT_EQ(buildertest::bytesOf(ProjectSetupRecord), record);
+    EXPECT_EQ(bytesOfAll(std::span<const PipeVarType>(model::PipeVar)), pipeVar);
+    EXPECT_FALSE(ui.busy);
+}
+
+const NoMatterCase kNoMatterCases[] = {
+    {"headerOnly", {kHeader4, "", ""}, "has no data rows below its heading, so it gives no matter at any node of the network."},
+    // The flow file chosen in the matter dialog: its rows name nodes, but no component.
+    {"flowFile", {}, "gives no matter at any node of the network: none of its 5 rows at nodes of the network names a "
+                     "component in the second column (such as cod, so4 or ph)."},
+    {"otherNetwork", {kHeader4, "X1\tsf\tg/m3\t1", "x2\tcod\tg/m3\t1"},
+     "gives no matter at any node of the network: none of its 2 rows names a node of the network (the first names "
+     "\"x1\"). Is it the matter file of this network?"},
+    {"noComponent", {kHeader4, "N1\tcoal\tg/m3\t1", "N3\tCOD \tg/m3\t1", "X9\tcod\tg/m3\t1"},
+     "gives no matter at any node of the network: none of its 2 rows at nodes of the network names a component in "
+     "the second column (such as cod, so4 or ph)."},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, NoMatterFile, ::testing::ValuesIn(kNoMatterCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(MatterOnAverageFlow, WritesTheFilesItNamesAndTheLoadersReadThemBack) {
     ASSERT_EQ(matter({"N5\tsf\tg/m3\t12", "N1\tcod\tg/m3\t400", "N8\tph\tpH\t6.9"}), ConversionResult::Converted);
@@ -335,7 +416,13 @@ protected:
 TEST_F(MatterOnDiurnalFlow, TheFixtureOfEveryKeywordClass) {
     ASSERT_EQ(convertMatter(copyFixture("matter/matter24.txt", "matter.txt")), ConversionResult::Converted)
         << ::testing::PrintToString(messages());
-    EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+    // The fixture's row of a node outside the network and its row of an
+    // invalid value are counted, naming the logs that list them.
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "Of the 18 rows of the matter file, 1 row names a node at which no pipe of the network "
+                              "starts (listed in the information log " +
+                              dir.file("p_flows.pf1") + ") and 1 row holds values that are no numbers (listed in the "
+                              "problem log " + dir.file("p_flows.pf2") + "). Their data are disregarded."});
     const auto& e = model::ParSetRecord.Entries;
     const double w = project::codWeightSum(model::ParSetRecord);
     ASSERT_GT(w, 0);

@@ -378,17 +378,74 @@ TEST_F(NodeConversion, NoAcceptedRowLeavesTheProjectAsItWas) {
     const std::string pipesBefore = bytesOfAll(std::span<const model::PipeLayoutType>(model::PipeLayout));
     const auto problems = model::NetworkProblemLog;
     write("none.txt", {kHeader, kUnits, "N99\t9\t9.5\t12\t1\t1\tcirc\tCONC\t5\t\t", "\tx"});
-    const auto files = buildertest::folderBytes(dir.path());
+    auto files = buildertest::folderBytes(dir.path());
     ui.sink.clear();
     EXPECT_EQ(convertNodes(dir.file("none.txt")), ConversionResult::Failed);
     EXPECT_EQ(messages(), std::vector<std::string>{std::string(project::kNoNodeRowsMessage)});
+    // The refused rows' lines stay in the problem log, in memory and on disk;
+    // nothing else changed.
+    auto expectedProblems = problems;
+    expectedProblems.resize(model::NetworkProblemCount - 2);
+    expectedProblems.push_back(rowMessage("N99\t9\t9.5\t12\t1\t1\tcirc\tCONC\t5\t\t",
+                                          " contained invalid information and was removed from the dataset"));
+    expectedProblems.push_back(rowMessage("\tx", " contained invalid information and was removed from the dataset"));
+    EXPECT_EQ(std::vector<std::string>(model::NetworkProblemLog.begin(),
+                                       model::NetworkProblemLog.begin() + model::NetworkProblemCount),
+              expectedProblems);
+    EXPECT_EQ(problemLog(), expectedProblems);
+    EXPECT_EQ(ui.colours[project::BuilderButton::ProblemLogNetwork], project::FontColour::Red);
+    files["p_links.pn2"] = base::readWholeFile(dir.file("p_links.pn2"));
     expectSameFiles(files, buildertest::folderBytes(dir.path()));
     EXPECT_EQ(buildertest::bytesOf(ProjectSetupRecord), record);
     EXPECT_EQ(bytesOfAll(std::span<const NodeFixedType>(model::NodeFixed)), nodesBefore);
     EXPECT_EQ(bytesOfAll(std::span<const model::PipeLayoutType>(model::PipeLayout)), pipesBefore);
-    EXPECT_EQ(model::NetworkProblemLog, problems);
     EXPECT_FALSE(ui.busy);
 }
+
+// A file whose only rows name nodes of the network with a bad number: the
+// refusal names the row and its cell, and the row's line reaches the log.
+struct BadNumberCase {
+    const char* name;
+    const char* invert;   // the invert cell as written
+    const char* cause;    // what the message says of it
+};
+class NodeRowWithABadNumber : public NodeConversion, public ::testing::WithParamInterface<BadNumberCase> {};
+
+TEST_P(NodeRowWithABadNumber, IsTheCauseOfTheRefusal) {
+    const BadNumberCase& c = GetParam();
+    const std::string row = std::string("N1\t") + c.invert + "\t10.5\t13\t1.2\t1.2\tcirc\tCONC\t5\t\t";
+    const std::string second = "N2\t9.8\t10\t12\t1\t1\tcirc\tCONC\tfive\t\t";
+    const auto before = buildertest::folderBytes(dir.path());
+    const std::string record = buildertest::bytesOf(ProjectSetupRecord);
+    ASSERT_EQ(nodes({row, "N99\t1\t1\t1\t1\t1\tcirc\tCONC\t5\t\t", second}), ConversionResult::Failed);
+    const std::string rowLine = rowMessage(row, " contained invalid information and was removed from the dataset");
+    EXPECT_EQ(messages(), std::vector<std::string>{rowLine + ": " + c.cause +
+                                                   ". 1 more row at a node of the network was refused. No row of "
+                                                   "the node file could be used, so the node file was not converted "
+                                                   "and the project is as it was. The refused rows are listed in the "
+                                                   "problem log " +
+                                                   dir.file("p_links.pn2") + "."});
+    // The rows' lines are in the problem log; the project is otherwise as it was.
+    const std::vector<std::string> log = problemLog();
+    EXPECT_TRUE(holds(log, rowLine)) << ::testing::PrintToString(log);
+    EXPECT_TRUE(holds(log, rowMessage(second, " contained invalid information and was removed from the dataset")));
+    EXPECT_EQ(buildertest::bytesOf(ProjectSetupRecord), record);
+    auto after = buildertest::folderBytes(dir.path());
+    after.erase("p_links.pn2");
+    auto expected = before;
+    expected.erase("p_links.pn2");
+    expected["nodes.txt"] = after["nodes.txt"];
+    expectSameFiles(expected, after);
+}
+
+const BadNumberCase kBadNumberCases[] = {
+    {"twoPoints", "11,0,0", "the cell \"11.0.0\" in column 2 (invert level) is no number"},
+    {"nan", "NaN", "the cell \"NaN\" in column 2 (invert level) is no number"},
+    {"overflow", "1e400", "the cell \"1e400\" in column 2 (invert level) is out of range"},
+    {"text", "ten", "the cell \"ten\" in column 2 (invert level) is no number"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, NodeRowWithABadNumber, ::testing::ValuesIn(kBadNumberCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // ---- The header -----------------------------------------------------------------
 
@@ -606,7 +663,13 @@ TEST_F(NodesOnDiurnalFlow, EveryStepHasItsOwnLevelsKLaAndAirFlow) {
     const std::string units = "Units\tm\tm\tm\tm\tm\t\t\t1/d\tmm\tl/s";
     // The fixed water cell holds text: it is numeric and rejects the row.
     ASSERT_EQ(convertNodes(write("bad.txt", {header(24), units, join(n1)})), ConversionResult::Failed);
-    EXPECT_EQ(messages(), std::vector<std::string>{std::string(project::kNoNodeRowsMessage)});
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].rfind(rowMessage(join(n1), " contained invalid information and was removed from the "
+                                                       "dataset: the cell \"x\" in column 3 (water level) is no "
+                                                       "number."),
+                                  0),
+              0u)
+        << messages()[0];
     ui.sink.clear();
     n1[2] = "10.5";
     ASSERT_EQ(convertNodes(write("n.txt", {header(24), units, join(n1)})), ConversionResult::Converted)

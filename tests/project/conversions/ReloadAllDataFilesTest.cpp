@@ -62,8 +62,16 @@ TEST_F(Reload, RerunsEveryConversionWithoutADialog) {
     EXPECT_EQ(converted(o), (std::vector<std::string>{"network", "flow", "matter", "sediment", "node callout"}));
     EXPECT_TRUE(ui.fileRequests.empty());
     // The messages are the flow fixture's row of a node that is not in the
-    // network and the callout fixture's bad colour; the names are all back.
-    EXPECT_EQ(messages(), (std::vector<std::string>{leftOutLine(), std::string(project::kCalloutColourMessage)}));
+    // network, the count of the matter fixture's logged rows and the callout
+    // fixture's bad colour; the names are all back.
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{leftOutLine(),
+                                        "Of the 18 rows of the matter file, 1 row names a node at which no pipe of the "
+                                        "network starts (listed in the information log " +
+                                            dir.file("p_flows.pf1") + ") and 1 row holds values that are no numbers "
+                                            "(listed in the problem log " + dir.file("p_flows.pf2") +
+                                            "). Their data are disregarded.",
+                                        std::string(project::kCalloutColourMessage)}));
     const auto& r = ProjectSetupRecord;
     EXPECT_EQ(r.MatterFileName.utf8(), dir.file("matter.txt"));
     EXPECT_EQ(r.SedimentFileName.utf8(), dir.file("sediment.txt"));

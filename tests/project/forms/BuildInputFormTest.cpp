@@ -278,7 +278,14 @@ TEST_F(BuildInputForm, ConvertsAFlowFileAndAMatterFile) {
 
     chooser.answers.push_back(dir.file("matter.txt"));
     form->ConvertMatterBitBtn->click();
-    EXPECT_TRUE(sink.entries().empty());
+    // The fixture's rows that the logs list are counted, and the log buttons show them.
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text.rfind("Of the 18 rows of the matter file, 1 row names a node at which no pipe", 0),
+              0u)
+        << sink.entries()[0].text;
+    EXPECT_EQ(fontColour(form->ProblemLogFlowBitBtn), QColor(Qt::red));
+    EXPECT_EQ(fontColour(form->InfoLogFlowBitBtn), QColor(Qt::blue));
+    sink.clear();
     EXPECT_EQ(text(form->FileTxtMatterNameLabel), dir.file("matter.txt"));
     EXPECT_EQ(mainWindow.viewMatterEnabled, std::optional<bool>(true));
     EXPECT_EQ(fontColour(form->ConvertMatterBitBtn), QApplication::palette().color(QPalette::WindowText));
@@ -752,6 +759,61 @@ TEST_F(BuilderOnScreen, ASaveDialogLeavesTheOverwriteQuestionToACommandThatAsksI
         EXPECT_EQ(dialogs.chooseFileToSave(request), std::nullopt);
         ASSERT_TRUE(confirms.has_value()) << "the dialog did not open";
         EXPECT_EQ(*confirms, dialogAsks);
+    }
+}
+
+// The window's own file dialog proposes the stored file of the dialog's kind,
+// or no file: never the file chosen last in another dialog (the link file in
+// the flow dialog, the flow file in the matter dialog).
+TEST_F(BuilderOnScreen, EachFileDialogProposesAFileOfItsOwnKind) {
+    base::writeFileAtomic(dir.file("flows.txt"),
+                          base::readWholeFile(std::string(CORVANE_FIXTURES) + "/flow/average.txt"));
+    createProject();
+    form->setFileChooser(nullptr); // the window's own dialogs
+    QFileDialog* dialog = form->OpenDialog1;
+    const auto nameField = [&] { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); };
+    ASSERT_NE(nameField(), nullptr);
+    // Accepts `path` in the dialog the next click opens.
+    const auto acceptNext = [&](const std::string& path) {
+        QTimer::singleShot(0, form.get(), [&, path] {
+            // Typed into the name field (which a selection does not fill while it has the focus).
+            nameField()->setText(QString::fromStdString(path));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+            if (dialog->isVisible()) dialog->reject(); // not accepted: the test fails below, it does not hang
+        });
+    };
+    // The name the dialog that `button` opens proposes; the dialog is cancelled.
+    const auto proposal = [&](QPushButton* button) {
+        QString shown = QStringLiteral("<no dialog>");
+        QTimer::singleShot(0, form.get(), [&] {
+            shown = nameField()->text();
+            dialog->reject();
+        });
+        button->click();
+        return shown.toStdString();
+    };
+
+    acceptNext(dir.file("links.txt"));
+    form->ConvertLinkBitBtn->click();
+    ASSERT_EQ(model::ProjectSetupRecord.NetworkFileName.utf8(), dir.file("links.txt"));
+    EXPECT_EQ(proposal(form->ConvertFlowBitBtn), "");
+
+    acceptNext(dir.file("flows.txt"));
+    form->ConvertFlowBitBtn->click();
+    ASSERT_EQ(model::ProjectSetupRecord.FlowFileName.utf8(), dir.file("flows.txt"));
+    const struct {
+        const char* button;
+        const char* expected;
+    } cases[] = {
+        {"ConvertMatterBitBtn", ""},       {"ConvertNodesBitBtn", ""},        {"ConvertDosingBitBtn", ""},
+        {"ConvertFlowRestrictionBitBtn", ""}, {"ConvertSedDataBitBtn", ""}, {"ConvertNodeCalloutsBitBtn", ""},
+        {"ConvertFlowBitBtn", "flows.txt"}, // its own file
+        {"ConvertLinkBitBtn", "links.txt"},
+    };
+    for (const auto& c : cases) {
+        auto* button = form->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        EXPECT_EQ(proposal(button), c.expected) << c.button;
     }
 }
 
