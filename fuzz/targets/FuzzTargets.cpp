@@ -35,6 +35,7 @@
 #include "project/ProjectFiles.h"
 #include "project/StartupRestore.h"
 #include "project/conversions/AirFlowConversion.h"
+#include "project/ConversionTransaction.h"
 #include "project/conversions/CalloutConversion.h"
 #include "project/conversions/DosingConversion.h"
 #include "project/conversions/FlowConversion.h"
@@ -79,6 +80,9 @@ bool runText(std::string_view bytes, Field field, Read read, bool fresh = false)
     try {
         return read(ui);
     } catch (const base::FileError&) {
+        return false;
+    } catch (const project::ConversionStopped&) {
+        // The reader told the user why and stopped its conversion: a refusal.
         return false;
     }
 }
