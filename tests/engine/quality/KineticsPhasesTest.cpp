@@ -224,6 +224,36 @@ TEST_F(Phases, AnOxygenDemandBeyondWhatThereIsLeavesNoOxygen) {
     EXPECT_DOUBLE_EQ(r.rMaintO2, (0.1 + 10 * kMaxDt) / kMaxDt);
 }
 
+// Exactly 0, not a rounding above it: the sulfide oxidation of the next
+// sub-step raises the oxygen to the power 0.1, and the 1e-19 that
+// SO + (rRea - rMaintO2) dt may leave is a hundredth of the rate at 1 g/m3, so
+// that the last bit of any input moved the oxygen of the next sub-step by a
+// sixth.
+TEST_F(Phases, AnOxygenDemandBeyondWhatThereIsLeavesExactlyNoOxygen) {
+    auto& s = run.state;
+    int cases = 0;
+    for (const double so : {0.0, 1e-3, 0.1, 0.37, 0.5616491848477})
+        for (const double rea : {0.3, 2.6828459852417641, 10.0, 123.456})
+            for (const double share : {1.0, 0.37, 0.011, 0.98700341}) {
+                s.SO = so;
+                s.XHw = 30;
+                run.segment.SegDt = share * kMaxDt;
+                startWithoutRates();
+                auto& r = run.rates;
+                r.rRea = rea;
+                r.rMaintO2 = 1e6; // short in every case
+                r.rSoxChemO2 = 10;
+                engine::waterBalances(run);
+                EXPECT_EQ(r.rMaintO2, (so + rea * run.segment.SegDt) / run.segment.SegDt);
+                EXPECT_EQ(s.SO, 0.0) << "SO " << so << ", rRea " << rea << ", step " << share;
+                EXPECT_EQ(r.rSoxChemO2, 0);
+                // Maintenance took all there was: the biomass pays for none.
+                EXPECT_NEAR(s.XHw, 30.0, 1e-12);
+                ++cases;
+            }
+    EXPECT_EQ(cases, 80);
+}
+
 TEST_F(Phases, HydrolysingMoreThanThereIsTakesExactlyWhatThereIs) {
     auto& s = run.state;
     s.XSm = 0.02;
