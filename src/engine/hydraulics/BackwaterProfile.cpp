@@ -55,6 +55,12 @@ constexpr double kDepthResolution = 8 * std::numeric_limits<double>::epsilon();
 // longer of these shares of a reach.
 constexpr double kLongestCutShare = 4;
 constexpr double kShortestCutShare = 0.25;
+// The start depth is the downstream level less the invert, a difference of
+// two elevations, exact only to a few units of their last place. A start
+// depth that close to the normal depth is the normal depth: the caller set the
+// level at normal depth (DwZ + y_n), and the last bit of that round trip must
+// not choose whether the march rises or falls from it.
+constexpr double kLevelResolution = 4 * std::numeric_limits<double>::epsilon();
 // A surface within this share of the normal depth has reached it (a tenth of
 // the smallest depth step the march starts with).
 constexpr double kNormalDepthShare = 1e-3;
@@ -195,6 +201,8 @@ double Profile::run() {
     if (m_Q > 0) {
         m_yn = m_water.y_n;
         m_y0 = m_water.h0_Dw - m_pipe.DwZ;
+        if (std::abs(m_y0 - m_yn) <= kLevelResolution * std::max(std::abs(m_water.h0_Dw), std::abs(m_pipe.DwZ)))
+            m_y0 = m_yn;
         m_yc = DownstreamBoundaryDepth(m_work, m_pipeIndex, m_stepIndex);
         if (m_yc >= m_y0) m_y0 = std::min(m_yn, m_yc);
         m_s = m_y0 > m_yn ? -1 : 1;

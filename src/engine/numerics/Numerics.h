@@ -130,6 +130,14 @@ inline double powerOfTen(double y) {
     return std::exp(y * kLnTen);
 }
 
+// The mean of e^(-lambda t) over 0 <= t <= 1: (1 - e^-lambda) / lambda, and 1
+// at lambda = 0. A quantity x that relaxes as dx/dt = -k (x - x*) towards a
+// fixed x* moves in a step h by exactly h (-k (x0 - x*)) times this factor of
+// lambda = k h: the start rate times it is the mean rate of the step.
+inline double meanRelaxationFactor(double lambda) {
+    return lambda == 0.0 ? 1.0 : -std::expm1(-lambda) / lambda;
+}
+
 // Square root and natural logarithm; a negative argument (or 0 for the
 // logarithm) raises the failure flags as the library functions do.
 inline double checkedSqrt(double x) { return std::sqrt(x); }

@@ -218,21 +218,32 @@ void subStep(RunContext& run, const HnegType& cell, double wallConstant, bool co
                                  (kCO2Saturation / t.HenryCO2 * s.pCO2g * Rea_b - cell.HnH2CO3 * 12.01) *
                                  t.TempFactorRO2;
                       }),
+        // The mean rate of the sub-step: the air relaxes towards the free
+        // ammonia of the cell, which stays fixed, over lambda = k c (water/air
+        // ratio) / MolarNH3g x dtG, some tens in an ordinary pipe. The start
+        // rate would throw the air far past the equilibrium (see the forward
+        // exchange in GasExchange.cpp); the mean rate, the start rate times
+        // (1 - e^-lambda) / lambda, ends it where the exchange takes it.
         protectedRate(r.rNH3,
                       [&] {
-                          return -g.KLaNH3 * Rea_a *
-                                 (kNH3Saturation / t.HenryNH3 * s.pNH3g * Rea_b - cell.HnNH3 * 14.0067) *
-                                 t.TempFactorRO2;
+                          const double k = g.KLaNH3 * Rea_a * t.TempFactorRO2;
+                          const double c = kNH3Saturation / t.HenryNH3 * Rea_b;
+                          const double lambda = cell.VolwVolg > 0 ? k * c * cell.VolwVolg / t.MolarNH3g * dtG : 0.0;
+                          return -k * (c * s.pNH3g - cell.HnNH3 * 14.0067) * meanRelaxationFactor(lambda);
                       }),
         // The tracer with its two limits, guarded as one.
         protectedRate(r.rTr,
                       [&] {
                           if (!tracer) return 0.0;
-                          double rate = -g.KLaTracer * Rea_a *
-                                        (ParSetRecord.TracerMolarWeight * kWaterMolesPerM3 / t.HenryTracer *
-                                             s.pTracerg * Rea_b -
-                                         cell.STracerw) *
-                                        t.TempFactorRH2S;
+                          // The mean rate of the sub-step, as for ammonia:
+                          // the air relaxes towards the cell's water, which
+                          // stays fixed.
+                          const double k = g.KLaTracer * Rea_a * t.TempFactorRH2S;
+                          const double c =
+                              ParSetRecord.TracerMolarWeight * kWaterMolesPerM3 / t.HenryTracer * Rea_b;
+                          const double lambda =
+                              cell.VolwVolg > 0 ? k * c * cell.VolwVolg / t.MolarTracerg * dtG : 0.0;
+                          double rate = -k * (c * s.pTracerg - cell.STracerw) * meanRelaxationFactor(lambda);
                           if (rate * dt > 0.05 * cell.STracerw) rate = 0.05 * cell.STracerw / dt;
                           if (cell.VolwVolg > 0 && -rate * dtG > s.pTracerg * t.MolarTracerg / cell.VolwVolg * 0.05)
                               rate = -(s.pTracerg * t.MolarTracerg / cell.VolwVolg * 0.05 / dtG);

@@ -54,6 +54,39 @@ double corrosionRate(const RunContext& run, double uptake, double efficiencyRate
 
 void stagnantAir(RunContext& run);
 
+// Ammonia in the air relaxes towards the free ammonia of the water, which
+// the sub-step holds fixed (the pH and its species stay as the call found
+// them): with the rate r = -k (c pNH3g - MolNH3 x 14.0067), the air's
+// dpNH3g/dt = r SegAwPerAg / MolarNH3g = -lambda/dtG (pNH3g - p*), and
+// lambda, returned here, is k c SegAwPerAg / MolarNH3g x dtG, the air's
+// relaxation over the sub-step. Ammonia dissolves so well (its Henry constant
+// is below 1, against hundreds for hydrogen sulfide) that lambda is some tens
+// in an ordinary gravity pipe: a step with the start rate would carry the air
+// that many times its distance past the equilibrium, and only the 5 % limits
+// would hold the swing, leaving the air wherever the sawtooth happened to be
+// at the pipe's end, so that a change in the last digit of an input moved it
+// by a third. The rate is instead the mean rate of the sub-step, the start
+// rate times (1 - e^-lambda) / lambda: the air ends exactly where the
+// exchange of the model takes it, never beyond the equilibrium, and the
+// water loses what the air gains. Where lambda is small the factor is 1 -
+// lambda/2 and the step is the start rate's.
+double ammoniaRelaxation(double k, double c, const SegmentValues& g, const TemperatureValues& t) {
+    return g.SegAwPerAg > 0 ? k * c * g.SegAwPerAg / t.MolarNH3g * g.SegDtGas : 0.0;
+}
+
+// The tracer exchanges likewise, but its water concentration is the state
+// itself and moves with the exchange: with r = -k (c pTracerg - STracer), the
+// water losing r dt and the air gaining r SegAwPerAg / MolarTracerg dtG per
+// sub-step, r itself decays over the sub-step as e^(-lambda s), 0 <= s <= 1,
+// with lambda = k (dt + c SegAwPerAg / MolarTracerg x dtG). A tracer that
+// dissolves well (ethanol) has a lambda above 2 on the air's side, where the
+// start rate swings the air past the water's equilibrium as it does ammonia;
+// its mean rate keeps both ends of the exchange from crossing.
+// The first-order decay of the tracer is slow and stays with the start values.
+double tracerRelaxation(double k, double c, const SegmentValues& g, const TemperatureValues& t) {
+    return k * (g.SegDt + c * g.SegAwPerAg / t.MolarTracerg * g.SegDtGas);
+}
+
 // Power(base, nConcH2Suptake), the power of the wall uptake, taken again only
 // when the base or the exponent differs from the last one kept.
 double uptakePower(KineticsWork& k, double base) {
@@ -108,19 +141,20 @@ void transferRates(RunContext& run) {
                       }),
         protectedRate(r.rEmNH3,
                       [&] {
-                          return -g.KLaNH3 * Rea_a *
-                                 (kNH3Equilibrium / t.HenryNH3 * s.pNH3g * Rea_b - s.MolNH3 * 14.0067) *
-                                 t.TempFactorRO2;
+                          // The mean rate of the sub-step, see ammoniaRelaxation.
+                          const double k = g.KLaNH3 * Rea_a * t.TempFactorRO2;
+                          const double c = kNH3Equilibrium / t.HenryNH3 * Rea_b;
+                          return -k * (c * s.pNH3g - s.MolNH3 * 14.0067) *
+                                 meanRelaxationFactor(ammoniaRelaxation(k, c, g, t));
                       }),
         protectedRate(r.rEmTracer,
                       [&] {
-                          return tracerExchange
-                                     ? -g.KLaTracer * Rea_a *
-                                           (ParSetRecord.TracerMolarWeight * kWaterMolesPerM3 / t.HenryTracer *
-                                                s.pTracerg * Rea_b -
-                                            s.STracer) *
-                                           t.TempFactorRH2S
-                                     : 0.0;
+                          if (!tracerExchange) return 0.0;
+                          // The mean rate of the sub-step, see tracerRelaxation.
+                          const double k = g.KLaTracer * Rea_a * t.TempFactorRH2S;
+                          const double c =
+                              ParSetRecord.TracerMolarWeight * kWaterMolesPerM3 / t.HenryTracer * Rea_b;
+                          return -k * (c * s.pTracerg - s.STracer) * meanRelaxationFactor(tracerRelaxation(k, c, g, t));
                       }),
         protectedRate(r.rWallH2S, [&] {
             // A failing wall factor fails this evaluation, which is protected.

@@ -41,8 +41,9 @@ void startSubStep(RunContext& run);
 void biochemicalRates(RunContext& run);
 
 // rEmH2S, rEmCH4, rEmMM; rEmCO2 (damped when its sign flips against the
-// previous sub-step's) and rEmNH3 (limited to 5 % of the free ammonia of the
-// water or the air); rEmTracer (limited likewise); the wall uptake rWallH2S.
+// previous sub-step's) and rEmNH3 (the mean rate of the sub-step's exchange,
+// limited to 5 % of the free ammonia of the water or the air); rEmTracer (the
+// mean rate likewise, limited likewise); the wall uptake rWallH2S.
 void transferRates(RunContext& run);
 
 // rNitrif, only while SF + SA + XSf + XSm < 2.

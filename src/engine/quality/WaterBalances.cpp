@@ -41,9 +41,11 @@ void waterBalances(RunContext& run) {
     // Nitrification is not part of the demand.
     const double demand = r.rMaintO2 + (1 - YHwO2) / YHwO2 * r.rGrowO2w + (1 - YHfO2) / YHfO2 * r.rGrowO2f +
                           r.rSoxChemO2 / RCwO2c + r.rSoxBioO2 / RCwO2b + r.rSoxFilmO2 / RCfO2b;
-    if (demand * dt > s.SO + r.rRea * dt) {
+    const double available = s.SO + r.rRea * dt;
+    const bool oxygenShort = demand * dt > available;
+    if (oxygenShort) {
         r.rSoxChemO2 = r.rSoxBioO2 = r.rSoxFilmO2 = r.rGrowO2f = r.rGrowO2w = 0;
-        r.rMaintO2 = (s.SO + r.rRea * dt) / dt;
+        r.rMaintO2 = available / dt;
     }
 
     // 2. The heterotrophs' uptake of soluble substrate, split over SF, SA and
@@ -131,9 +133,19 @@ void waterBalances(RunContext& run) {
 
     // 7. Oxygen and nitrification.
     if (run.temperature.SOsat == 0) r.rRea = 0;
-    s.SO += (r.rRea - r.rMaintO2 - (1 - YHwO2) / YHwO2 * r.rGrowO2w - (1 - YHfO2) / YHfO2 * r.rGrowO2f -
-             r.rSoxChemO2 / RCwO2c - r.rSoxBioO2 / RCwO2b - r.rSoxFilmO2 / RCfO2b) *
-            dt;
+    if (oxygenShort) {
+        // Maintenance took all the oxygen there was: the water keeps what
+        // reaeration brings beyond it, exactly 0 when rRea stands. Written as
+        // the difference of the two sums, not as SO + (rRea - rMaintO2) dt,
+        // whose rounding (rMaintO2 is available / dt) leaves some 1e-19 of
+        // oxygen, and the sulfide oxidation of the next sub-step raises SO to
+        // the power 0.1: 1e-19 is a hundredth of the rate at 1 g/m3.
+        s.SO = (s.SO + r.rRea * dt) - available;
+    } else {
+        s.SO += (r.rRea - r.rMaintO2 - (1 - YHwO2) / YHwO2 * r.rGrowO2w - (1 - YHfO2) / YHfO2 * r.rGrowO2f -
+                 r.rSoxChemO2 / RCwO2c - r.rSoxBioO2 / RCwO2b - r.rSoxFilmO2 / RCfO2b) *
+                dt;
+    }
     s.SO -= kOxygenPerNitrogen * r.rNitrif * dt;
     s.HnNH3tot -= r.rNitrif / kNitrogenPerMol * dt;
     s.SNO3 += r.rNitrif * dt;

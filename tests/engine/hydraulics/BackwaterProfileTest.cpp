@@ -157,6 +157,53 @@ TEST_F(BackwaterTest, BackwaterLongerThanThePipeIsMarchedToTheUpstreamEnd) {
     EXPECT_GT(up, pipe().UpZ + yn);
 }
 
+// An outlet level set at the normal depth (DwZ + y_n) gives back a start depth
+// within the rounding of the elevations above or below y_n: the profile is the
+// same whichever way that last bit falls (the march once rose from one and fell
+// from the other, a depth step of a per cent in the segments of its first
+// step).
+struct AtNormalDepthCase {
+    const char* name;
+    double di, slope, share;
+};
+void PrintTo(const AtNormalDepthCase& c, std::ostream* os) { *os << c.name; }
+
+class AtNormalDepthTest : public BackwaterTest, public ::testing::WithParamInterface<AtNormalDepthCase> {};
+
+TEST_P(AtNormalDepthTest, OutletLevelAtTheNormalDepthGivesOneProfileWhicheverWayItsLastBitFalls) {
+    const AtNormalDepthCase& c = GetParam();
+    loadWithNormalDepth(testing::circularPipe(c.di, c.slope), c.share);
+    const double level = pipe().DwZ + water().y_n;
+    struct Profile {
+        double up;
+        std::vector<double> depths;
+        double volume;
+    };
+    std::vector<Profile> profiles;
+    for (const double h0 : {level, std::nextafter(level, 0.0), std::nextafter(level, 100.0)}) {
+        water().h0_Dw = h0;
+        Profile p{engine::BackwaterProfile(work, 0, 0), {}, water().VolWater};
+        for (const BWhydraulicType& s : segments()) p.depths.push_back(s.yd);
+        profiles.push_back(p);
+    }
+    // The three levels are three different numbers, two of them on either
+    // side of DwZ + y_n once the invert is taken off again.
+    ASSERT_LT(std::nextafter(level, 0.0) - pipe().DwZ, water().y_n);
+    ASSERT_GT(std::nextafter(level, 100.0) - pipe().DwZ, water().y_n);
+    for (std::size_t k = 1; k < profiles.size(); ++k) {
+        EXPECT_EQ(profiles[k].up, profiles[0].up) << "level " << k;
+        EXPECT_EQ(profiles[k].volume, profiles[0].volume) << "level " << k;
+        EXPECT_EQ(profiles[k].depths, profiles[0].depths) << "level " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipes, AtNormalDepthTest,
+                         ::testing::Values(AtNormalDepthCase{"small_share", 0.3, 0.004, 0.05},
+                                           AtNormalDepthCase{"half_full", 0.8, 0.002, 0.5},
+                                           AtNormalDepthCase{"steep_supercritical", 0.25, 0.03, 0.2},
+                                           AtNormalDepthCase{"flat", 1.0, 0.0005, 0.3}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // ---- Free falls: critical depth at the outlet ------------------------------------------
 
 TEST_F(BackwaterTest, HorizontalPipeFallsFreelyFromCriticalDepthAndRisesUpstreamOverItsWholeLength) {

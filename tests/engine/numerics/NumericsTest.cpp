@@ -1,5 +1,6 @@
 #include "engine/numerics/Numerics.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -87,6 +88,27 @@ TEST(PowerOfTen, AgreesWithPower) {
     for (double y : {0.0, -0.0, 1.0, 3.0, -2.0, 7.4, -7.4, -6.9999, 0.3, 1e-17, -320.5, 310.2, 1e16 + 2.0, nan})
         expectLikePower(10.0, y, [&] { return powerOfTen(y); });
     clearArithmeticFlags();
+}
+
+// The mean of e^(-lambda t) over the unit interval, against its series near 0
+// (1 - lambda/2 + lambda^2/6 - lambda^3/24 + lambda^4/120) and its closed form elsewhere;
+// the step of a relaxation taken with the start rate times it lands exactly
+// on the relaxed value.
+TEST(MeanRelaxationFactor, IsTheMeanOfTheExponentialOverTheStep) {
+    EXPECT_EQ(meanRelaxationFactor(0.0), 1.0);
+    for (const double x : {1e-300, 1e-12, 1e-6, 1e-3}) {
+        const double series = 1 - x / 2 + x * x / 6 - x * x * x / 24 + x * x * x * x / 120;
+        EXPECT_NEAR(meanRelaxationFactor(x), series, 1e-15) << x;
+    }
+    for (const double x : {0.5, 2.0, 18.2, 122.0, 1e4}) {
+        EXPECT_NEAR(meanRelaxationFactor(x), (1 - std::exp(-x)) / x, 1e-15 / std::min(x, 1.0)) << x;
+        // x0 relaxing towards 0 by dx/dt = -x: the start rate -x0 times the
+        // factor, over the unit step, ends at x0 e^-lambda.
+        const double x0 = 3.0;
+        EXPECT_NEAR(x0 + (-x * x0) * meanRelaxationFactor(x), x0 * std::exp(-x), 1e-14) << x;
+    }
+    // A growing exponential (a negative rate constant) is its mean as well.
+    EXPECT_NEAR(meanRelaxationFactor(-1.0), std::exp(1.0) - 1, 1e-15);
 }
 
 TEST(ProtectedValue, AFailureGivesZeroAndLeavesNoFlag) {

@@ -185,9 +185,14 @@ TEST_F(Phases, AmmoniaMovesAtMostFivePercentOfTheFreeAmmoniaPerSubStep) {
     g.KLaNH3 = 5000;
     s.MolNH3 = 1e-5;
     s.pNH3g = 0;
+    // An air space a thousand times the water's area, so that the air's own
+    // equilibrium lies beyond 5 % of the water's free ammonia (the exchange
+    // stops at it within the sub-step).
+    g.SegAwPerAg = 0.001;
     engine::transferRates(run);
     EXPECT_DOUBLE_EQ(run.rates.rEmNH3 * g.SegDt, 0.05 * s.MolNH3);
     // From the air into the water: 5 % of the air's.
+    g.SegAwPerAg = 1.0;
     s.MolNH3 = 0;
     s.pNH3g = 50e-6;
     engine::transferRates(run);
@@ -196,6 +201,98 @@ TEST_F(Phases, AmmoniaMovesAtMostFivePercentOfTheFreeAmmoniaPerSubStep) {
     g.SegAwPerAg = 0;
     engine::transferRates(run);
     EXPECT_GT(-run.rates.rEmNH3 * g.SegDtGas, 0.05 * s.pNH3g * run.temperature.MolarNH3g);
+}
+
+// Ammonia dissolves so well that the air of a sub-step would swing many times
+// its distance past the water's equilibrium on the start rate (in an ordinary
+// sewer the air relaxes a hundred times over in one sub-step). The rate is the
+// mean of the sub-step: the air approaches the equilibrium of the stagnant air,
+// MolNH3 HenryNH3 / (55.56 Rea_b), from the side it starts on, never crossing
+// it, and ends there (from above at most 5 % of its ammonia per sub-step).
+struct AmmoniaApproachCase {
+    const char* name;
+    double start;    // the air's ammonia, as a multiple of the equilibrium
+    double airShare; // SegAwPerAg
+    double airStep;  // SegDtGas as a share of SegDt
+    double kla;      // KLaO2 of the segment, 1/d
+};
+void PrintTo(const AmmoniaApproachCase& c, std::ostream* os) { *os << c.name; }
+
+class AmmoniaApproach : public Phases, public ::testing::WithParamInterface<AmmoniaApproachCase> {};
+
+TEST_P(AmmoniaApproach, TheAirReachesTheWatersEquilibriumWithoutCrossingIt) {
+    const AmmoniaApproachCase& c = GetParam();
+    auto& s = run.state;
+    auto& g = run.segment;
+    g.KLaO2 = c.kla;
+    engine::TransferCoefficients(run);
+    g.SegAwPerAg = c.airShare;
+    g.SegDtGas = c.airStep * g.SegDt;
+    g.SegQg = 0.03;
+    g.SegAg = 0.0982;
+    const double equilibrium = s.MolNH3 * run.temperature.HenryNH3 / (55.56 * model::Rea_b);
+    s.pNH3g = c.start * equilibrium;
+    const double side = c.start - 1;
+    double before = s.pNH3g;
+    for (int k = 0; k < 200; ++k) {
+        engine::transferRates(run);
+        engine::sewerAirBalance(run);
+        const double p = s.pNH3g;
+        ASSERT_GE((p - equilibrium) * side, 0.0) << "sub-step " << k << ": " << p << " against " << equilibrium;
+        ASSERT_LE(std::fabs(p - equilibrium), std::fabs(before - equilibrium) * (1 + 1e-12)) << "sub-step " << k;
+        before = p;
+    }
+    EXPECT_NEAR(s.pNH3g, equilibrium, 1e-9 * equilibrium);
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, AmmoniaApproach,
+                         ::testing::Values(AmmoniaApproachCase{"fromCleanAir", 0, 1.0, 1.0, 10},
+                                           AmmoniaApproachCase{"fromAbove", 3, 1.0, 1.0, 10},
+                                           AmmoniaApproachCase{"littleAirFastAir", 0.5, 5.0, 0.1, 10},
+                                           AmmoniaApproachCase{"muchAirSlowExchange", 2, 0.05, 1.0, 0.2},
+                                           AmmoniaApproachCase{"steepFilm", 0, 2.0, 1.0, 1000}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The tracer exchanges the same way, but its water concentration moves with
+// the exchange: water and air approach their joint equilibrium
+// (c pTracerg = STracer) without crossing it, and what the water loses the
+// air gains.
+TEST_F(Phases, TheTracerOfWaterAndAirApproachesTheirEquilibriumWithoutCrossingIt) {
+    auto& s = run.state;
+    auto& g = run.segment;
+    auto& set = model::ParSetRecord;
+    // A well dissolving tracer (ethanol): its air side relaxes some times
+    // over in a sub-step.
+    set.TracerHenrysConst = 0.29;
+    set.TracerHenrysKappa = 0;
+    set.TracerMolarWeight = 46.07;
+    set.TracerDiffWater = 1.2e-5;
+    set.TracerDiffGas = 0.12;
+    set.TracerFirstW = set.TracerFirstG = 0;
+    engine::TemperatureConstants(run);
+    engine::TransferCoefficients(run);
+    biologyOff();
+    ASSERT_GT(g.KLaTracer, 0);
+    const double c = set.TracerMolarWeight * 55560 / run.temperature.HenryTracer * model::Rea_b;
+    const double airPerWater = run.temperature.MolarTracerg / g.SegAwPerAg; // g/m3 of water per unit fraction
+    for (const double airStep : {1.0, 0.2}) {
+        g.SegDtGas = airStep * g.SegDt;
+        s.STracer = 10;
+        s.pTracerg = 0;
+        double gap = s.STracer - c * s.pTracerg;
+        for (int k = 0; k < 200; ++k) {
+            const double total = s.STracer + s.pTracerg * airPerWater / airStep;
+            engine::transferRates(run);
+            engine::waterBalances(run);
+            const double now = s.STracer - c * s.pTracerg;
+            ASSERT_GE(now, 0.0) << "sub-step " << k << " of air step " << airStep;
+            ASSERT_LE(now, gap) << "sub-step " << k << " of air step " << airStep;
+            // The air's gain over its own step is the water's loss over its.
+            EXPECT_NEAR(s.STracer + s.pTracerg * airPerWater / airStep, total, 1e-12 * total) << "sub-step " << k;
+            gap = now;
+        }
+        EXPECT_LT(gap, 1e-6 * 10) << "air step " << airStep;
+    }
 }
 
 TEST_F(Phases, WaterInEquilibriumWithTheAirEmitsNoHydrogenSulfide) {
@@ -222,6 +319,36 @@ TEST_F(Phases, AnOxygenDemandBeyondWhatThereIsLeavesNoOxygen) {
     EXPECT_EQ(r.rGrowO2w, 0);
     EXPECT_EQ(r.rSoxBioO2, 0);
     EXPECT_DOUBLE_EQ(r.rMaintO2, (0.1 + 10 * kMaxDt) / kMaxDt);
+}
+
+// Exactly 0, not a rounding above it: the sulfide oxidation of the next
+// sub-step raises the oxygen to the power 0.1, and the 1e-19 that
+// SO + (rRea - rMaintO2) dt may leave is a hundredth of the rate at 1 g/m3, so
+// that the last bit of any input moved the oxygen of the next sub-step by a
+// sixth.
+TEST_F(Phases, AnOxygenDemandBeyondWhatThereIsLeavesExactlyNoOxygen) {
+    auto& s = run.state;
+    int cases = 0;
+    for (const double so : {0.0, 1e-3, 0.1, 0.37, 0.5616491848477})
+        for (const double rea : {0.3, 2.6828459852417641, 10.0, 123.456})
+            for (const double share : {1.0, 0.37, 0.011, 0.98700341}) {
+                s.SO = so;
+                s.XHw = 30;
+                run.segment.SegDt = share * kMaxDt;
+                startWithoutRates();
+                auto& r = run.rates;
+                r.rRea = rea;
+                r.rMaintO2 = 1e6; // short in every case
+                r.rSoxChemO2 = 10;
+                engine::waterBalances(run);
+                EXPECT_EQ(r.rMaintO2, (so + rea * run.segment.SegDt) / run.segment.SegDt);
+                EXPECT_EQ(s.SO, 0.0) << "SO " << so << ", rRea " << rea << ", step " << share;
+                EXPECT_EQ(r.rSoxChemO2, 0);
+                // Maintenance took all there was: the biomass pays for none.
+                EXPECT_NEAR(s.XHw, 30.0, 1e-12);
+                ++cases;
+            }
+    EXPECT_EQ(cases, 80);
 }
 
 TEST_F(Phases, HydrolysingMoreThanThereIsTakesExactlyWhatThereIs) {

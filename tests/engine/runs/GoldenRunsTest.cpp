@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +18,8 @@
 
 #include "PassWriteCheck.h"
 #include "RunSupport.h"
+#include "model/ParSetRecord.h"
+#include "model/ParameterTable.h"
 
 namespace {
 
@@ -56,8 +61,16 @@ bool updating() {
 // case's files), "airflows FILE" (PIPE<TAB>STEP<TAB>Qg lines: air flows in
 // m3/s loaded as the ventilation model's) and "parameters FILE" (KEY<TAB>VALUE
 // lines set in the parameter file); "#" starts a comment.
-void buildCase(ProjectRun& p, const std::string& name, const std::map<std::string, std::string>& extra = {}) {
+//
+// `edit`, when given, rewrites the text of every file converted by a step of
+// kind `edit.first` before the conversion (the file is converted from a copy
+// under the same name).
+using FileEdit = std::pair<std::string, std::function<std::string(const std::string&)>>;
+
+void buildCase(ProjectRun& p, const std::string& name, const std::map<std::string, std::string>& extra = {},
+               const FileEdit& edit = {}) {
     const std::string folder = runsFolder() + "/" + name;
+    TempDir edited;
     std::map<std::string, std::string> parameters;
     for (const std::string& line : splitLines(readText(folder + "/case.txt"))) {
         if (line.empty() || line[0] == '#') continue;
@@ -75,6 +88,10 @@ void buildCase(ProjectRun& p, const std::string& name, const std::map<std::strin
                 const auto cells = splitCells(row);
                 parameters[cells.at(0)] = cells.at(1);
             }
+        } else if (edit.second && words[0] == edit.first) {
+            const std::string copy = edited.file(words[1]);
+            writeText(copy, edit.second(readText(file)));
+            p.convert(words[0], copy, words.size() > 2 && words[2] == "variation");
         } else {
             p.convert(words[0], file, words.size() > 2 && words[2] == "variation");
         }
@@ -257,17 +274,161 @@ TEST_P(GoldenRuns, EveryPipeWritesOnlyTheRowsThePassSavesForIt) {
     EXPECT_TRUE(strays.empty()) << name << ": " << (strays.empty() ? std::string() : strays.front());
 }
 
+// ---- The last digit of the inputs --------------------------------------------
+
+// A result that a rounding of the inputs moves is no result: a parameter file
+// written to its text file and read back (which rounds some values in their
+// last digit), or one input moved by one unit in its last place, may move no
+// value of the compared dumps by more than kLastDigitRelative. Changes below
+// kLastDigitFloor are excepted: they are the rounding of sums that come out
+// near 0, far below anything a dump is read for (the smallest values the
+// process state holds for real, partial pressures of ammonia and hydrogen
+// sulfide, are some 1e-7 and above).
+constexpr double kLastDigitRelative = 1e-6;
+constexpr double kLastDigitFloor = 1e-12;
+
+// The parameter entries moved one at a time, by their keys: what the ammonia,
+// the pH and the gas transfer read (temperature, the transfer ratios, the
+// temperature factor of the carbon dioxide and ammonia exchange, the source
+// water's ammonia, the pH optimum of the speciation factors), and a handful of
+// others: growth and hydrolysis, the wall uptake of hydrogen sulfide, the
+// longest process step (the sub-step counts).
+constexpr const char* kMovedEntries[] = {"T",       "Rea_a", "Rea_b", "alfaRO2", "defaultHnNH3tot", "pHoptimum",
+                                         "myHO2",   "khf",   "nConcH2Suptake", "maxdt"};
+
+// The acid-base constants moved one at a time: DissociationConsts[column][system].
+struct MovedConstant {
+    const char* what;
+    std::size_t column;
+    std::size_t system;
+};
+constexpr MovedConstant kMovedConstants[] = {{"the first constant of ammonium", 0, corvane::model::kAmmonia},
+                                             {"the first constant of carbonic acid", 0, corvane::model::kCarbonicAcid}};
+
+double oneUlpUp(double v) { return std::nextafter(v, std::numeric_limits<double>::infinity()); }
+
+// A network text file with every pipe length one unit in the last place
+// longer, written with the 17 digits that give exactly that number.
+std::string lengthsOneUlpLonger(const std::string& text) {
+    std::string out;
+    std::size_t lengthColumn = std::string::npos;
+    for (const std::string& line : splitLines(text)) {
+        auto cells = splitCells(line);
+        if (lengthColumn == std::string::npos) {
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                if (cells[c] == "Length") lengthColumn = c;
+        } else if (lengthColumn < cells.size()) {
+            double v = 0;
+            if (parseNumber(cells[lengthColumn], v) && v > 0 && std::isfinite(v)) {
+                char buffer[40];
+                std::snprintf(buffer, sizeof buffer, "%.17g", oneUlpUp(v));
+                cells[lengthColumn] = buffer;
+            }
+        }
+        for (std::size_t c = 0; c < cells.size(); ++c) out += (c ? "\t" : "") + cells[c];
+        out += "\r\n";
+    }
+    return out;
+}
+
+// The pipe lengths of a project's network, by pipe name.
+std::map<std::string, double> pipeLengths(const ProjectRun& p) {
+    const auto record = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(p.project());
+    const Table net = Table::parse(runCvtool({"dump", "net", record.NetworkRecordFile.utf8()}).out);
+    std::map<std::string, double> lengths;
+    for (std::size_t r = 0; r < net.size(); ++r) lengths[net.text(r, "PipeName")] = net.number(r, "Length");
+    return lengths;
+}
+
+// The compared dumps of one run, by kind.
+std::map<std::string, Table> dumpsOf(ProjectRun& p) {
+    const ToolRun r = p.run(dumpKinds());
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    std::map<std::string, Table> out;
+    for (const DumpKind& k : kDumps) out[k.kind] = p.dump(k.kind);
+    return out;
+}
+
+// Adds a failure naming `change` for every value of `moved` that differs from
+// `reference` by more than the last-digit tolerance (the first five of each dump).
+void expectSameResults(const std::string& name, const std::string& change,
+                       const std::map<std::string, Table>& reference, const std::map<std::string, Table>& moved) {
+    for (const DumpKind& k : kDumps) {
+        const DumpKind lastDigit{k.kind, kLastDigitRelative, kLastDigitFloor};
+        for (const std::string& d : differences(reference.at(k.kind), moved.at(k.kind), lastDigit, 5))
+            ADD_FAILURE() << name << " after " << change << ", " << k.kind << ": " << d;
+    }
+}
+
+TEST_P(GoldenRuns, DoNotHangOnTheLastDigitOfTheirInputs) {
+    if (updating()) GTEST_SKIP() << "the golden files are being written";
+    const std::string name = GetParam();
+    ProjectRun p;
+    buildCase(p, name);
+    const auto reference = dumpsOf(p);
+
+    // Single parameters one unit in the last place up, each put back exactly
+    // before the next.
+    using corvane::model::ParSetRecordT;
+    const auto moveAndRun = [&](const std::string& change, const std::function<double&(ParSetRecordT&)>& place) {
+        double kept = 0;
+        p.editParameterFile([&](ParSetRecordT& r) {
+            kept = place(r);
+            place(r) = oneUlpUp(kept);
+        });
+        expectSameResults(name, change, reference, dumpsOf(p));
+        p.editParameterFile([&](ParSetRecordT& r) { place(r) = kept; });
+    };
+    for (const char* key : kMovedEntries) {
+        const int index = corvane::model::parameterIndex(key);
+        ASSERT_GE(index, 0) << key;
+        moveAndRun(std::string(key) + " one unit in the last place up",
+                   [index](ParSetRecordT& r) -> double& { return r.Entries[static_cast<std::size_t>(index)].Mean; });
+    }
+    for (const MovedConstant& c : kMovedConstants)
+        moveAndRun(std::string(c.what) + " one unit in the last place up",
+                   [c](ParSetRecordT& r) -> double& { return r.DissociationConsts[c.column][c.system]; });
+
+    // The parameter file written to its text file and read back unchanged.
+    const std::string ini = p.file("round-trip.txt");
+    ASSERT_EQ(runCvtool({"params", "export", "--project", p.project(), ini}).code, 0);
+    ASSERT_EQ(runCvtool({"params", "import", ini, "--project", p.project()}).code, 0);
+    expectSameResults(name, "a parameter text round trip", reference, dumpsOf(p));
+
+    // Every pipe length one unit in the last place longer in the network text.
+    ProjectRun longer;
+    buildCase(longer, name, {}, {"network", lengthsOneUlpLonger});
+    const auto lengths = pipeLengths(p);
+    const auto moved = pipeLengths(longer);
+    std::size_t movedPipes = 0;
+    std::string network;
+    for (const std::string& line : splitLines(readText(runsFolder() + "/" + name + "/case.txt")))
+        if (line.rfind("network ", 0) == 0) network = splitCells(line, ' ').at(1);
+    ASSERT_FALSE(network.empty()) << name;
+    for (const std::string& line : splitLines(readText(runsFolder() + "/" + name + "/" + network))) {
+        const auto found = lengths.find(splitCells(line).at(0));
+        if (found == lengths.end()) continue; // the header lines
+        EXPECT_EQ(moved.at(found->first), oneUlpUp(found->second)) << name << " " << found->first;
+        ++movedPipes;
+    }
+    ASSERT_GT(movedPipes, 0u) << name;
+    expectSameResults(name, "every pipe length one unit in the last place longer", reference, dumpsOf(longer));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenRuns, ::testing::ValuesIn(caseNames()),
                          [](const auto& p) { return p.param; });
 
 // The suite notices a change of the model: a rate constant changed by 1 %
 // makes the process state differ from the golden files, while the hydraulics,
-// which do not read it, stay within their tolerance.
+// which do not read it, stay within their tolerance. Each constant is one the
+// case's results follow: the dosing case's short pipes owe their sulfide to
+// the biofilm (kH2S); the growth of the sulfate reducers in the water
+// (myH2Sw) moves them by less than 5e-7.
 TEST(GoldenRunsSuite, FailsOnAChangedRateConstant) {
     if (updating()) GTEST_SKIP() << "the golden files are being written";
     for (const auto& [name, key, value] :
          {std::tuple<const char*, const char*, const char*>{"flow_variation_24", "khf", "4.04"},
-          {"dosing", "myH2Sw", "0.505"}}) {
+          {"dosing", "kH2S", "15.15"}}) {
         ProjectRun p;
         buildCase(p, name, {{key, value}});
         const ToolRun r = p.run(dumpKinds());
