@@ -30,7 +30,7 @@ AirFlowNets buildAirFlowNets(const AirFlowNetInput& in) {
         if (in.pipes[i].boundary) value[i] = kBoundaryPipe;
     for (const auto& leaving : in.breakPipes)
         for (const std::int32_t p : leaving)
-            if (p >= 0 && static_cast<std::size_t>(p) < n) value[p] = kUnplacedBreak;
+            if (p >= 0 && static_cast<std::size_t>(p) < n) value[static_cast<std::size_t>(p)] = kUnplacedBreak;
 
     // Join the pipes that share a node, over the pipes that are neither: the
     // individual networks of those pipes, the others taken apart from every node.
@@ -95,7 +95,9 @@ AirFlowNets buildAirFlowNets(const AirFlowNetInput& in) {
     std::vector<std::int32_t> order(found.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::int32_t a, std::int32_t b) { return found[a].count > found[b].count; });
+                     [&](std::int32_t a, std::int32_t b) {
+                         return found[static_cast<std::size_t>(a)].count > found[static_cast<std::size_t>(b)].count;
+                     });
     std::vector<std::int32_t> finalOfSet(found.size());
     for (std::size_t r = 0; r < order.size(); ++r) {
         const Found& f = found[static_cast<std::size_t>(order[r])];

@@ -33,6 +33,7 @@
 #include "project/forms/BuildInputForm.h"
 #include "project/forms/DialogFileChooser.h"
 #include "ui/platform/PathLabel.h"
+#include "support/PrivateQtSettings.h"
 #include "support/ScriptedChooser.h"
 #include "support/TempDir.h"
 
@@ -45,7 +46,10 @@ QApplication& qtApp() {
     static int argc = 1;
     static char arg0[] = "test_project_forms";
     static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        corvane::testing::usePrivateQtSettings();
+        return new QApplication(argc, argv);
+    }();
     return *app;
 }
 

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "support/PrivateQtSettings.h"
 #include "ui/platform/CarbonStyle.h"
 
 namespace corvane::testing {
@@ -13,6 +14,7 @@ inline QApplication& qtApp() {
     static char arg0[] = "test_ui_main";
     static char* argv[] = {arg0, nullptr};
     static QApplication* app = [] {
+        usePrivateQtSettings();
         auto* created = new QApplication(argc, argv);
         corvane::ui::applyCarbonStyle(*created);
         return created;
