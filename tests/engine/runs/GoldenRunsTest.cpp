@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "PassWriteCheck.h"
 #include "RunSupport.h"
 #include "engine/hydraulics/Restrictions.h"
+#include "engine/quality/StateFields.h"
 #include "model/PipeRecords.h"
 
 namespace {
@@ -398,47 +400,71 @@ TEST(GoldenRunsSuite, TheWaterARestrictionHoldsBackIsStoredAboveItInEveryStep) {
 // Negative dose amounts are applied as given; where they leave the water at
 // a pipe's end with a negative concentration or a pH outside 0 to 14, the
 // run's warnings name the pipe and the quantity, once per pipe and
-// quantity, in the same order on one thread and on eight.
+// quantity, and no other; in the same order on one thread and on eight.
+// The dosing case with every amount negated, and with a base dose of -3000
+// and of 3000 mol/m3.
 TEST(GoldenRunsSuite, ANegativeConcentrationOrAPhOutsideTheScaleAtAPipesEndIsWarnedOf) {
     if (updating()) GTEST_SKIP() << "the golden files are being written";
-    ProjectRun p;
-    buildCase(p, "dosing", {}, {"dosing"});
-    TempDir source;
-    std::string negated;
-    for (const std::string& line : splitLines(readText(runsFolder() + "/dosing/dosing.txt"))) {
-        auto cells = splitCells(line);
-        if (cells.size() == 4 && cells[0] != "Pipe") cells[3] = "-" + cells[3];
-        for (std::size_t c = 0; c < cells.size(); ++c) negated += (c ? "\t" : "") + cells[c];
-        negated += "\n";
-    }
-    writeText(source.file("dosing.txt"), negated);
-    p.convert("dosing", source.file("dosing.txt"));
-    ASSERT_EQ(p.run().code, 0); // the cache both runs below read
-    const ToolRun serial = p.run({"end"}, {"--threads", "1"});
-    ASSERT_EQ(serial.code, 0) << serial.err;
-    const Table end = p.dump("end");
-    const auto warned = [&](const std::string& text) { return serial.err.find(text) != std::string::npos; };
-    // Every pipe and quantity that ends negative is named, and no other.
-    std::size_t named = 0;
-    for (std::size_t row = 0; row < end.size(); ++row) {
-        const long pipe = std::stol(end.row(row)[0]);
-        if (end.row(row)[2] != "0") continue;
-        const std::string where = " at the end of the pipe " + end.row(row)[1] + " in time step 1";
-        for (const char* quantity : {"SNO3", "SH2O2", "SOCl", "SMg", "SO", "SH2Sdisw"}) {
-            const bool negative = end.at(pipe, 0, quantity) < 0;
-            EXPECT_EQ(warned("The concentration of " + std::string(quantity) + where + " is negative"), negative)
-                << quantity << " of " << end.row(row)[1] << ": " << end.at(pipe, 0, quantity);
-            named += negative;
+    struct Variant {
+        const char* what;
+        std::function<std::string(const std::vector<std::string>&)> amount; // of a row's cells
+        std::vector<std::string> expected;                                  // among the warnings
+    };
+    const std::vector<Variant> variants{
+        {"every amount negated", [](const auto& cells) { return "-" + cells[3]; },
+         {"The concentration of SNO3 at the end of the pipe Dno3 in time step 1 is negative (-10).",
+          "The concentration of SH2O2 at the end of the pipe Dh2o2 in time step 1 is negative (-30)."}},
+        {"an acid base dose", [](const auto& cells) { return cells[0] == "Dbase" ? "-3000" : cells[3]; },
+         {"The pH at the end of the pipe Dbase in time step 1 is -0.48, outside 0 to 14."}},
+        {"a strong base dose", [](const auto& cells) { return cells[0] == "Dbase" ? "3000" : cells[3]; },
+         {"The pH at the end of the pipe Dbase in time step 1 is 14.48, outside 0 to 14."}},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.what);
+        ProjectRun p;
+        buildCase(p, "dosing", {}, {"dosing"});
+        TempDir source;
+        std::string dosing;
+        for (const std::string& line : splitLines(readText(runsFolder() + "/dosing/dosing.txt"))) {
+            auto cells = splitCells(line);
+            if (cells.size() == 4 && cells[0] != "Pipe") cells[3] = v.amount(cells);
+            for (std::size_t c = 0; c < cells.size(); ++c) dosing += (c ? "\t" : "") + cells[c];
+            dosing += "\n";
         }
-        const double pH = end.at(pipe, 0, "pH");
-        EXPECT_EQ(warned("The pH" + where), pH < 0 || pH > 14) << end.row(row)[1] << ": pH " << pH;
+        writeText(source.file("dosing.txt"), dosing);
+        p.convert("dosing", source.file("dosing.txt"));
+        ASSERT_EQ(p.run().code, 0); // the cache both runs below read
+        const ToolRun serial = p.run({"end"}, {"--threads", "1"});
+        ASSERT_EQ(serial.code, 0) << serial.err;
+        std::vector<std::string> warnings;
+        for (const std::string& line : splitLines(serial.err))
+            if (line.rfind("warning: ", 0) == 0) warnings.push_back(line.substr(9));
+        for (const std::string& line : v.expected) EXPECT_TRUE(contains(warnings, line)) << line << "\n" << serial.err;
+        // Exactly the pipes and quantities that end outside are named.
+        const Table end = p.dump("end");
+        std::size_t outside = 0;
+        const auto warned = [&](const std::string& start) {
+            return std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) { return w.rfind(start, 0) == 0; });
+        };
+        for (std::size_t row = 0; row < end.size(); ++row) {
+            if (end.row(row)[2] != "0") continue;
+            const std::string where = " at the end of the pipe " + end.row(row)[1] + " in time step 1";
+            for (std::size_t c = 0; c < corvane::engine::fields::kWaterComponentCount + 4; ++c) {
+                const std::string quantity = corvane::engine::fields::kMixedComponents[c].name;
+                const bool negative = end.number(row, quantity) < 0;
+                EXPECT_EQ(warned("The concentration of " + quantity + where + " is negative"), negative)
+                    << quantity << " of " << end.row(row)[1] << ": " << end.number(row, quantity);
+                outside += negative;
+            }
+            const double pH = end.number(row, "pH");
+            EXPECT_EQ(warned("The pH" + where), pH < 0 || pH > 14) << end.row(row)[1] << ": pH " << pH;
+            outside += pH < 0 || pH > 14;
+        }
+        EXPECT_EQ(warnings.size(), outside) << serial.err;
+        const ToolRun parallel = p.run({}, {"--threads", "8"});
+        ASSERT_EQ(parallel.code, 0);
+        EXPECT_EQ(parallel.err, serial.err);
     }
-    EXPECT_GE(named, 2u) << "nitrate and peroxide at least";
-    EXPECT_TRUE(warned("The concentration of SNO3 at the end of the pipe Dno3")) << serial.err;
-    EXPECT_TRUE(warned("The concentration of SH2O2 at the end of the pipe Dh2o2")) << serial.err;
-    const ToolRun parallel = p.run({}, {"--threads", "8"});
-    ASSERT_EQ(parallel.code, 0);
-    EXPECT_EQ(parallel.err, serial.err);
 }
 
 } // namespace
