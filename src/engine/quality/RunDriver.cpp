@@ -309,6 +309,10 @@ private:
     // the quantity, for the first step of the pipe in which it happens.
     void warnImplausibleEnd(std::uint32_t p, std::uint32_t j) {
         const StateVector& s = m_run.state;
+        bool any = s.pH < 0 || s.pH > 14;
+        for (std::size_t c = 0; c < kCheckedConcentrations && !any; ++c)
+            any = s.*fields::kMixedComponents[c].state < 0;
+        if (!any) return; // nothing is built for the steps that end as they should
         const char sep = base::decimalSeparator();
         const std::string where = " at the end of the pipe " + pipeNameForMessage(p) + " in time step " +
                                   std::to_string(static_cast<std::uint64_t>(j) + 1);
