@@ -188,6 +188,13 @@ int runEdit(const Args& given) {
     for (const auto& e : sink.entries()) std::cerr << "message: " << e.text << '\n';
     if (!loaded) return 1;
     editing::resetEditState();
+    // Without operations the check is of the project as it was loaded.
+    if (check && ops.empty()) {
+        const auto problems = editing::checkNetworkInvariants(model::liveModel(), nullptr);
+        for (const auto& p : problems) std::cerr << "invariant: " << p << '\n';
+        if (!problems.empty()) return 1;
+        std::cout << "check: ok\n";
+    }
     for (const std::string& op : ops) {
         // Taken before each operation, so that the check tells the ends it
         // made differ from their nodes from those that differed already.
@@ -220,7 +227,8 @@ const CommandRegistration kEdit({"edit", kEditUsage,
                                  "join UP DOWN [dwdw] [G|P|C], reverse PIPE, "
                                  "edit-pipe PIPE FIELD=VALUE..., connect UPNODE DWNODE [FIELD=VALUE...], "
                                  "smooth FROMPIPE TOPIPE A B, save (as \"Save modifications before run\"), "
-                                 "run (as \"Run once\" on the network as edited)",
+                                 "run (as \"Run once\" on the network as edited); --check checks the network's "
+                                 "invariants after every operation, or once as loaded when there is none",
                                  runEdit});
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/Numbers.h"
 #include "engine/hydraulics/BackwaterPass.h"
 #include "engine/hydraulics/IterationBounds.h"
 #include "engine/hydraulics/NetworkArrays.h"
@@ -31,6 +32,20 @@ double storedVolume(const std::vector<std::int32_t>& row, std::size_t j) {
 }
 
 } // namespace
+
+std::string restrictionVolumeWarning(std::uint32_t pipe, std::uint32_t step, double target, double held, int passes) {
+    const char sep = base::decimalSeparator();
+    std::string line = "The restriction of the pipe " + pipeNameForMessage(pipe) + " holds back " +
+                       base::formatFixed(target, 3, sep) + " m3 in time step " +
+                       std::to_string(static_cast<std::uint64_t>(step) + 1) + ", but the pipes upstream of it store " +
+                       base::formatFixed(held, 3, sep) + " m3: ";
+    if (passes > 0)
+        line += "the iteration of the water level reached its limit of " + std::to_string(passes) +
+                " passes; the last level is used.";
+    else
+        line += "the stored volume no longer changes with the water level; the last level is used.";
+    return line;
+}
 
 void SetDefaultRestrictions() {
     const std::size_t P = pipeCount();
@@ -224,8 +239,16 @@ void IterateRestrictions(HydraulicsWork& work) {
             std::copy(values.begin(), values.end(), model::runInflow[static_cast<std::size_t>(d)].begin());
     }
 
+    // Each pass measures the volume the levels of the pass before store, and
+    // moves only the levels whose volume is still off its target: a level
+    // whose volume met the target (or stopped changing) keeps the level that
+    // gave it, so the hydraulics the last pass leaves are those of the kept
+    // levels. The last pass allowed moves nothing.
+    int passes = 0;
     for (int pass = 1;; ++pass) {
+        passes = pass;
         CalculateBackwater(work, true);
+        const bool lastAllowed = pass == kMaxRestrictionPasses;
         bool relaxing = false;
         for (std::size_t K = 0; K < M; ++K) {
             if (!iterated[K]) continue;
@@ -237,21 +260,32 @@ void IterateRestrictions(HydraulicsWork& work) {
                 current[c] = storedVolume(row, j);
                 const double S = current[c] - base[c];
                 const double E = excess[c];
-                if (S > E) entry.delta_h0_dw[j] *= 1 - relax[c];
-                if (E > S) entry.delta_h0_dw[j] *= 1 + relax[c];
-                if (std::abs(std::abs(S) - E) < 30 * start[j].Qunrestricted) relax[c] = 0;
-                if (current[c] == previous[c]) relax[c] = 0;
-                const double before = previous[c] - base[c];
-                if ((E < S && E > before) || (E > S && E < before)) relax[c] *= 0.5;
+                const bool met = std::abs(std::abs(S) - E) < 30 * start[j].Qunrestricted;
+                if (met || current[c] == previous[c]) relax[c] = 0;
+                if (relax[c] > 0 && !lastAllowed) {
+                    if (S > E) entry.delta_h0_dw[j] *= 1 - relax[c];
+                    if (E > S) entry.delta_h0_dw[j] *= 1 + relax[c];
+                    const double before = previous[c] - base[c];
+                    if ((E < S && E > before) || (E > S && E < before)) relax[c] *= 0.5;
+                }
                 previous[c] = current[c];
                 if (relax[c] > 0) relaxing = true;
             }
         }
-        if (!relaxing) break;
-        if (pass == kMaxRestrictionPasses) {
-            addRunWarning("The iteration of the flow restrictions reached its limit of " +
-                          std::to_string(kMaxRestrictionPasses) + " passes; the last water levels are used.");
-            break;
+        if (!relaxing || lastAllowed) break;
+    }
+
+    // A restriction whose stored volume ended off its target says so.
+    for (std::size_t K = 0; K < M; ++K) {
+        if (!iterated[K]) continue;
+        const std::uint32_t r = entries[K].PipeNo;
+        const auto start = model::VarParCstart[r];
+        for (std::size_t j = 0; j < T; ++j) {
+            const std::size_t c = at(K, j);
+            const double E = excess[c];
+            const double S = current[c] - base[c];
+            if (!(E > 0) || std::abs(std::abs(S) - E) < 30 * start[j].Qunrestricted) continue;
+            addRunWarning(restrictionVolumeWarning(r, static_cast<std::uint32_t>(j), E, S, relax[c] > 0 ? passes : 0));
         }
     }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/hydraulics/HydraulicsWork.h"
@@ -89,17 +90,29 @@ RestrictionSchedule restrictionSchedule(std::span<const double> qUnrestricted, s
 //    every step; one hydraulic pass; the own inflows are restored. All
 //    releases are computed from the inflows of the pass before any release.
 // 3. Repeat: the backwater pass with restrictions; per restriction and step
-//    the stored volume S over its base against the target E (excess): the
-//    level rise shrinks by the relaxation when S > E and grows when E > S; the
-//    relaxation ends when |S| is within 30 s of unrestricted flow of E, or the
-//    stored volume did not change, and halves when E lies between the last
-//    two stored volumes. Until no relaxation is left (bounded by
-//    kMaxRestrictionPasses: the last levels and a run warning).
+//    the stored volume S over its base against the target E (excess). When
+//    |S| is within 30 s of unrestricted flow of E, or the stored volume did
+//    not change, the relaxation ends and the level rise that gave S is kept.
+//    Otherwise the level rise shrinks by the relaxation when S > E and grows
+//    when E > S, and the relaxation halves when E lies between the last two
+//    stored volumes. Until no relaxation is left, at most
+//    kMaxRestrictionPasses passes (the last of which moves no level), so the
+//    hydraulics left are those of the levels kept. Every step holding water
+//    back (E > 0) whose S ended off E by 30 s of flow or more gets a run
+//    warning (restrictionVolumeWarning), in the order of the entries and
+//    steps.
 // 4. Every pipe step with AirBlock loses its gas area, surface width and gas
 //    perimeter (Ag, Br, PeriC := 0).
 // 5. Every listed upstream pipe step with RestrictionAffected gets
 //    QrestrictionAffected := Qw x Qrestriction / Qunrestricted of r; when r's
 //    unrestricted inflow is 0 nothing is held back and it is Qw.
 void IterateRestrictions(HydraulicsWork& work);
+
+// The warning of a mode-1 restriction whose stored volume ended off its
+// target: the pipe, the volume it holds back in the step (time steps counted
+// from 1), the volume the pipes upstream store, and why the iteration ended:
+// after `passes` passes at its limit, or (passes 0) because the stored volume
+// no longer changed with the level (the pipes hold no more).
+std::string restrictionVolumeWarning(std::uint32_t pipe, std::uint32_t step, double target, double held, int passes);
 
 } // namespace corvane::engine

@@ -1,6 +1,7 @@
 #include "engine/quality/RunDriver.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <span>
 #include <string_view>
@@ -43,6 +44,7 @@
 #include "engine/quality/SegmentHydraulics.h"
 #include "engine/quality/SegmentMeans.h"
 #include "engine/quality/SolvePH.h"
+#include "engine/quality/StateFields.h"
 #include "engine/quality/TemperatureConstants.h"
 #include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
@@ -167,6 +169,7 @@ public:
         const auto& pipe = model::PipeLayout[p];
         double& clock = m_run.hydraulics.StepTime;
         clock = 0;
+        m_warnedEnd.reset();
         if (isKind(pipe, 'P')) ClearOutletSeries(m_run);
         for (std::uint32_t j = 0; j < stepCount(); ++j)
             if (needsDropRelease(p, j)) {
@@ -198,8 +201,10 @@ private:
                 if (q >= 0 && static_cast<std::size_t>(q) < model::PipeLayout.size() &&
                     isKind(model::PipeLayout[static_cast<std::size_t>(q)], 'P'))
                     release = true;
+        // The fifth: inflow falls into the water the upstream node holds (a
+        // wet well), whatever the pipe's own lists say.
         m_run.flags.UpNodeHasWater = node && model::NodeVaried[static_cast<std::size_t>(up)][j].Vwat > 0;
-        return release;
+        return release || m_run.flags.UpNodeHasWater;
     }
 
     static bool isRestrictionDownstreamPipe(std::uint32_t p) {
@@ -320,10 +325,38 @@ private:
                 run.state.pCO2g = storedValue("defaultpCO2g") * 1e-6;
             }
         }
+        if (reached) warnImplausibleEnd(p, j);
         // 9. Outlet.
         storeStepOutlet(run, p, j);
         // 10. The profile of a dry step.
         if (water.Qw == 0) storeDryStepProfile(run, p, j);
+    }
+
+    // The water leaving the pipe in step j with a negative concentration
+    // (a negative dose is applied as given and can take away more than the
+    // water holds) or a pH outside 0 to 14: a run warning naming the pipe and
+    // the quantity, for the first step of the pipe in which it happens.
+    void warnImplausibleEnd(std::uint32_t p, std::uint32_t j) {
+        const StateVector& s = m_run.state;
+        bool any = s.pH < 0 || s.pH > 14;
+        for (std::size_t c = 0; c < kCheckedConcentrations && !any; ++c)
+            any = s.*fields::kMixedComponents[c].state < 0;
+        if (!any) return; // nothing is built for the steps that end as they should
+        const char sep = base::decimalSeparator();
+        const std::string where = " at the end of the pipe " + pipeNameForMessage(p) + " in time step " +
+                                  std::to_string(static_cast<std::uint64_t>(j) + 1);
+        for (std::size_t c = 0; c < kCheckedConcentrations; ++c) {
+            const fields::MixedComponent& component = fields::kMixedComponents[c];
+            const double v = s.*component.state;
+            if (!(v < 0) || m_warnedEnd.test(c)) continue;
+            m_warnedEnd.set(c);
+            addRunWarning("The concentration of " + std::string(component.name) + where + " is negative (" +
+                          base::formatG(v, 6, 0, sep) + ").");
+        }
+        if ((s.pH < 0 || s.pH > 14) && !m_warnedEnd.test(kCheckedConcentrations)) {
+            m_warnedEnd.set(kCheckedConcentrations);
+            addRunWarning("The pH" + where + " is " + base::formatF(s.pH, 15, 2, sep) + ", outside 0 to 14.");
+        }
     }
 
     void firstPassOutputs(std::uint32_t p, std::uint32_t j) {
@@ -359,8 +392,13 @@ public:
     }
 
 private:
+    // The 30 water components and the four molar totals (not the charge terms).
+    static constexpr std::size_t kCheckedConcentrations = fields::kWaterComponentCount + 4;
+    static_assert(kCheckedConcentrations + 2 == fields::kMixedComponents.size());
+
     RunContext& m_run;
     std::vector<double> m_phHistory; // the working pH at the inlet and after every reach step
+    std::bitset<kCheckedConcentrations + 1> m_warnedEnd; // the quantities the pipe has warned of (the pH last)
 };
 
 

@@ -31,10 +31,11 @@ struct MixedComponent {
     int defaultEntry;                  // -1: no default (Scat, San)
     double NodeVariedType::*node;
     bool clamped;                      // set to 0 when the mixture comes out negative
+    const char* name;                  // as the dumps and messages name it
 };
 
 #define CORVANE_MIXED(name, entry, node, clamped) \
-    MixedComponent { &StateVector::name, &VarParCstartType::name, &VarParEndType::name, entry, node, clamped }
+    MixedComponent { &StateVector::name, &VarParCstartType::name, &VarParEndType::name, entry, node, clamped, #name }
 #define CORVANE_WATER(name, entry) CORVANE_MIXED(name, entry, &NodeVariedType::name, true)
 
 // The 14 dissolved and 16 particulate components (the 30 water components),

@@ -12,6 +12,7 @@
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
 #include "project/ConversionTransaction.h"
+#include "project/EditedNetwork.h"
 #include "project/NetworkCheck.h"
 #include "project/NodeTable.h"
 
@@ -114,6 +115,61 @@ void fillVentNode(std::uint32_t n, std::uint32_t v) {
     }
 }
 
+// What the link reset of the goose-neck step clears of the pipes before it.
+class SavedPipeLinks {
+public:
+    static SavedPipeLinks take(std::size_t pipes) {
+        SavedPipeLinks s;
+        const std::size_t n = std::min(pipes, model::PipeLayout.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const model::PipeLayoutType& p = model::PipeLayout[i];
+            s.m_lists.push_back({p.HasUpstrDrop, p.HasUpstreamAngel, p.DivPipes, p.AngelToUpstrPipe, p.FlowQdivider,
+                                 bool(p.FlowDividerLoaded), bool(p.IsDivider), p.CountFlowDividing});
+        }
+        const std::size_t rows = std::min(n, model::PipeCheckCodes.size());
+        s.m_codes.assign(model::PipeCheckCodes.begin(), model::PipeCheckCodes.begin() + static_cast<std::ptrdiff_t>(rows));
+        return s;
+    }
+    // The share of every pipe that divides the flow as many ways as before:
+    // the vents never change the groups of the converted pipes, whose lists
+    // a network file of an earlier goose-neck step may hold emptied.
+    void restoreShares() const {
+        for (std::size_t i = 0; i < m_lists.size() && i < model::PipeLayout.size(); ++i) {
+            model::PipeLayoutType& p = model::PipeLayout[i];
+            const Lists& before = m_lists[i];
+            if (bool(p.IsDivider) != before.divider || p.CountFlowDividing != before.count) continue;
+            p.FlowQdivider = before.share;
+            p.FlowDividerLoaded = before.given;
+        }
+    }
+    void restoreCodes() const {
+        for (std::size_t i = 0; i < m_codes.size() && i < model::PipeCheckCodes.size(); ++i)
+            model::PipeCheckCodes[i] = m_codes[i];
+    }
+    void restoreLists() const {
+        for (std::size_t i = 0; i < m_lists.size() && i < model::PipeLayout.size(); ++i) {
+            model::PipeLayoutType& p = model::PipeLayout[i];
+            p.HasUpstrDrop = m_lists[i].drops;
+            p.HasUpstreamAngel = m_lists[i].angled;
+            p.DivPipes = m_lists[i].divPipes;
+            p.AngelToUpstrPipe = m_lists[i].angles;
+        }
+    }
+
+private:
+    struct Lists {
+        decltype(model::PipeLayoutType::HasUpstrDrop) drops;
+        decltype(model::PipeLayoutType::HasUpstreamAngel) angled;
+        decltype(model::PipeLayoutType::DivPipes) divPipes;
+        decltype(model::PipeLayoutType::AngelToUpstrPipe) angles;
+        double share;
+        bool given, divider;
+        decltype(model::PipeLayoutType::CountFlowDividing) count;
+    };
+    std::vector<Lists> m_lists;
+    std::vector<model::PipeCheckCodesRow> m_codes;
+};
+
 } // namespace
 
 void sizePipeArraysToPipeCount() {
@@ -210,12 +266,28 @@ void AddGooseNeckClick() {
         fillVentPipe(p, vented[k], v);
     }
 
+    // The link reset clears what the network conversion derived of the
+    // pipes; what the pipes give is derived again below. Kept across it: the
+    // check codes of the converted pipes (the network check's and the custom
+    // shapes' codes describe the pipes, which the vents leave as they are; the
+    // check cannot be run again, its repairs are in the pipes), the shares of
+    // the dividers, given or not, and, for a network the re-derivation
+    // refuses, the derived lists as they were.
+    const SavedPipeLinks saved = SavedPipeLinks::take(firstPipe);
     model::ResetPipeLinks();
     sortNodesByName(nodeNamesOfPipes());
     BuildNodeTable();
     for (std::size_t n = 0; n < model::NodeFixed.size() && n < model::NodeVaried.size(); ++n)
         for (model::NodeVariedType& state : model::NodeVaried[n]) state.ID = model::NodeFixed[n].ID;
-    engine::OrderPipes();
+    // Drops, junction angles, dividers, end pipes and the calculation order
+    // as a conversion of the network with its vents gives them, so that a node
+    // file that changes nothing of the network leaves its runs as they were.
+    if (rederiveEditedNetwork()) {
+        saved.restoreLists();
+        engine::OrderPipes();
+    }
+    saved.restoreShares();
+    saved.restoreCodes();
 }
 
 void stageGooseNeckFiles(ConversionTransaction& tx) {

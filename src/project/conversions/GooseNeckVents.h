@@ -6,7 +6,8 @@
 // manhole and a short gravity pipe "GooseNeck" + name from it into the
 // manhole, which carries the given air flow (the air flow of the engine takes
 // it from GooseNeckQg of the pipe's PipeLoadedPar entries). Then the nodes are
-// put in name order, the node table and the calculation order are rebuilt.
+// put in name order, and the node table, the drops, junction angles and
+// dividers and the calculation order are derived again.
 //
 // The vent pipes always follow the pipes of the converted network, so the node
 // reader removes the vents of an earlier step before it reads a node file
@@ -56,8 +57,15 @@ void sortNodesByName(const model::SortedNameList& names);
 // records and flows in memory: for every node of NodeFileNodes without a
 // goose-neck diameter its goose-neck air flow is cleared; every node with one
 // gets one vent (a node listed twice gets one), in list order; then
-// ResetPipeLinks, the nodes in name order, BuildNodeTable, the steps' node IDs
-// and OrderPipes. Writes no file (stageGooseNeckFiles).
+// ResetPipeLinks, the nodes in name order, BuildNodeTable and the steps' node
+// IDs. Then the network's derived data are derived again as edits derive them
+// (rederiveEditedNetwork: drops, junction angles, divider groups, end pipes
+// and their check codes, the calculation order), the check codes of the
+// converted pipes and the shares of their dividers kept as they were (also
+// where a network file of an earlier step holds the lists emptied); so a
+// node file that changes nothing of the network leaves its runs as they were.
+// A network the re-derivation refuses gets its earlier lists back and OrderPipes.
+// Writes no file (stageGooseNeckFiles).
 void AddGooseNeckClick();
 
 // Stages what the goose-neck step rewrites, in its order: the calculation

@@ -238,12 +238,12 @@ protected:
     static constexpr double kLimit = 0.05;
     static constexpr std::size_t kChain = 4;
 
-    void buildChains(std::size_t pairs, const std::vector<double>& inflowA) {
+    void buildChains(std::size_t pairs, const std::vector<double>& inflowA, double diameterA = 0.8) {
         std::vector<PipeSpec> specs;
         std::vector<double> z;
         for (std::size_t c = 0; c < pairs; ++c) {
             const int n = static_cast<int>(5 * c);
-            specs.push_back({"A" + std::to_string(c), n, n + 1, "G", 0.8, 0.001, 600});
+            specs.push_back({"A" + std::to_string(c), n, n + 1, "G", diameterA, 0.001, 600});
             specs.push_back({"R" + std::to_string(c), n + 1, n + 2, "G", 0.5, 0.003, 20});
             specs.push_back({"D" + std::to_string(c), n + 2, n + 3, "G", 0.8, 0.003, 50});
             specs.push_back({"E" + std::to_string(c), n + 3, n + 4, "G", 0.8, 0.003, 50});
@@ -305,6 +305,25 @@ protected:
         EXPECT_NEAR(released + b.heldAtEnd, heldBack, 1e-8);
     }
 
+    // The steps in which the chain's restriction holds water back (its
+    // target E > 0), each with E and the volume S that A, the pipe above it,
+    // stores over what it stores without the restriction.
+    struct Held {
+        std::size_t step;
+        double target, stored, tolerance;
+        bool met() const { return std::abs(stored - target) < tolerance; }
+    };
+    std::vector<Held> heldAbove(std::size_t chain) const {
+        const std::size_t r = kChain * chain + 1, a = kChain * chain;
+        const engine::RestrictionSchedule s = engine::restrictionSchedule(unrestricted[r], limit[r], kStep);
+        std::vector<Held> held;
+        for (std::size_t j = 0; j < steps(); ++j)
+            if (s.excess[j] > 0)
+                held.push_back({j, s.excess[j], water(a, j).VolWater - water(a, j).VwaterUnrestricted,
+                                30 * unrestricted[r][j]});
+        return held;
+    }
+
     std::vector<std::vector<double>> before, unrestricted, limit;
 };
 
@@ -345,6 +364,57 @@ TEST_F(IterationTest, TheWaterHeldBackIsReleasedBelowTheRestriction) {
         if (!water(0, j).RestrictionAffected) continue;
         EXPECT_DOUBLE_EQ(water(0, j).QrestrictionAffected, water(0, j).Qw * limit[r][j] / unrestricted[r][j]);
     }
+}
+
+// The level the iteration keeps is the one whose stored volume met the
+// target: A stores what R holds back, within 30 s of flow, in every step
+// that holds water back, with one restriction and with two.
+TEST_F(IterationTest, ThePipeAboveStoresTheVolumeHeldBackInEveryStep) {
+    for (const std::size_t pairs : {std::size_t{1}, std::size_t{2}}) {
+        reset();
+        buildChains(pairs, kPeakThenLow);
+        runStage();
+        for (const auto& line : model::RunWarnings) ADD_FAILURE() << line;
+        for (std::size_t c = 0; c < pairs; ++c) {
+            const auto held = heldAbove(c);
+            EXPECT_GE(held.size(), 3u);
+            for (const Held& h : held)
+                EXPECT_TRUE(h.met()) << pairs << " chains, chain " << c << " step " << h.step << ": " << h.stored
+                                     << " m3 stored for " << h.target << " m3";
+        }
+    }
+}
+
+// A pipe above that cannot store what the restriction holds back: the
+// iteration ends without meeting the target, and the run's warnings name the
+// restriction, the step, the target and the volume stored, for every such
+// step and no other.
+TEST_F(IterationTest, APipeAboveTooSmallToStoreTheWaterHeldBackIsWarnedOf) {
+    buildChains(1, kPeakThenLow, 0.35);
+    runStage();
+    std::size_t off = 0;
+    for (const Held& h : heldAbove(0)) {
+        const std::string line = engine::restrictionVolumeWarning(1, static_cast<std::uint32_t>(h.step), h.target,
+                                                                  h.stored, 0);
+        const bool warned = std::find(model::RunWarnings.begin(), model::RunWarnings.end(), line) !=
+                            model::RunWarnings.end();
+        EXPECT_EQ(warned, !h.met()) << line;
+        off += !h.met();
+    }
+    EXPECT_GE(off, 1u) << "A cannot store all of it";
+    EXPECT_EQ(model::RunWarnings.size(), off) << ::testing::PrintToString(model::RunWarnings);
+}
+
+TEST(RestrictionWarning, NamesThePipeTheStepTheTargetTheVolumeStoredAndWhyTheIterationEnded) {
+    model::PipeLayout.assign(2, model::PipeLayoutType{});
+    model::PipeLayout[1].PipeName = "R7";
+    EXPECT_EQ(engine::restrictionVolumeWarning(1, 3, 7998.25, 786.5, 0),
+              "The restriction of the pipe R7 holds back 7998.250 m3 in time step 4, but the pipes upstream of it "
+              "store 786.500 m3: the stored volume no longer changes with the water level; the last level is used.");
+    EXPECT_EQ(engine::restrictionVolumeWarning(1, 0, 3.5, 2.25, 500),
+              "The restriction of the pipe R7 holds back 3.500 m3 in time step 1, but the pipes upstream of it store "
+              "2.250 m3: the iteration of the water level reached its limit of 500 passes; the last level is used.");
+    model::PipeLayout.clear();
 }
 
 TEST_F(IterationTest, EveryRestrictionReleasesItsWaterAndThePipesBelowKeepTheirOwnInflows) {

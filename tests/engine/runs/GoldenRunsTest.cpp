@@ -18,8 +18,11 @@
 
 #include "PassWriteCheck.h"
 #include "RunSupport.h"
+#include "engine/hydraulics/Restrictions.h"
+#include "engine/quality/StateFields.h"
 #include "model/ParSetRecord.h"
 #include "model/ParameterTable.h"
+#include "model/PipeRecords.h"
 
 namespace {
 
@@ -67,14 +70,16 @@ bool updating() {
 // under the same name).
 using FileEdit = std::pair<std::string, std::function<std::string(const std::string&)>>;
 
+// Steps whose first word is in `leaveOut` are left out.
 void buildCase(ProjectRun& p, const std::string& name, const std::map<std::string, std::string>& extra = {},
-               const FileEdit& edit = {}) {
+               const FileEdit& edit = {}, const std::vector<std::string>& leaveOut = {}) {
     const std::string folder = runsFolder() + "/" + name;
     TempDir edited;
     std::map<std::string, std::string> parameters;
     for (const std::string& line : splitLines(readText(folder + "/case.txt"))) {
         if (line.empty() || line[0] == '#') continue;
         const auto words = splitCells(line, ' ');
+        if (std::find(leaveOut.begin(), leaveOut.end(), words[0]) != leaveOut.end()) continue;
         const std::string file = folder + "/" + words.at(1);
         if (words[0] == "airflows") {
             for (const std::string& row : splitLines(readText(file))) {
@@ -451,6 +456,174 @@ TEST(GoldenRunsSuite, EveryCaseHasItsGoldenFiles) {
     ASSERT_GE(caseNames().size(), 12u);
     for (const std::string& name : caseNames())
         for (const DumpKind& k : kDumps) EXPECT_TRUE(fs::exists(goldenFile(name, k.kind))) << name << " " << k.kind;
+}
+
+// ---- What the cases show beyond their golden files ---------------------------
+
+// Water falling into a node releases gas: into the pipe below (drop) and
+// into the water a wet well holds (wet_well, whose pipe below is a rising
+// main). The end of the pipe above holds the stream after the fall, its last
+// profile point the stream before it: the fall brings oxygen in and strips
+// sulfide.
+TEST(GoldenRunsSuite, AFallIntoAPipeOrIntoAWetWellAeratesTheFallingStream) {
+    if (updating()) GTEST_SKIP() << "the golden files are being written";
+    for (const char* name : {"drop", "wet_well"}) {
+        ProjectRun p;
+        buildCase(p, name);
+        const ToolRun r = p.run({"end", "profile"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const Table end = p.dump("end"), profile = p.dump("profile");
+        const long pipe = end.indexOf("P1");
+        // The last point the reach reached (the points after it are empty;
+        // the water always carries sulfate).
+        std::size_t last = 0;
+        for (std::size_t row = 0; row < profile.size(); ++row)
+            if (std::stol(profile.row(row)[0]) == pipe && profile.number(row, "SSO4") > 0) last = row;
+        ASSERT_GT(last, 0u) << name;
+        const double before = profile.number(last, "SO"), after = end.at(pipe, 0, "SO");
+        EXPECT_GT(after - before, 1.0) << name << ": oxygen " << before << " before the fall, " << after << " after it";
+        EXPECT_LT(end.at(pipe, 0, "SH2Sdisw"), profile.number(last, "SH2Sdisw")) << name << ": sulfide stripped";
+    }
+}
+
+// A node file that changes nothing of the network (it names the outlet
+// only, its water at the invert) leaves the run as it is without one: the
+// drops, junction angles and dividers derived from the pipes survive the
+// node conversion, and the project's own invariant check finds nothing stale.
+// A network file written with the lists emptied (as the node conversion once
+// left them) still loads and runs.
+TEST(GoldenRunsSuite, ANodeFileThatChangesNothingLeavesTheRunAsWithoutIt) {
+    if (updating()) GTEST_SKIP() << "the golden files are being written";
+    const std::vector<std::string> compared{"water", "gas", "end", "plot"};
+    for (const char* name : {"drop_node_file"}) {
+        ProjectRun with, without;
+        buildCase(with, name);
+        buildCase(without, name, {}, {}, {"nodes"});
+        const ToolRun check = runCvtool({"edit", with.project(), "--check"});
+        EXPECT_EQ(check.code, 0) << check.err;
+        EXPECT_EQ(check.err.find("invariant:"), std::string::npos) << check.err;
+        ASSERT_EQ(with.run(compared).code, 0);
+        ASSERT_EQ(without.run(compared).code, 0);
+        for (const std::string& kind : compared)
+            EXPECT_TRUE(readText(with.dumpFile(kind)) == readText(without.dumpFile(kind))) << name << " " << kind;
+
+        // The lists emptied as an earlier node conversion wrote them.
+        const auto record = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(with.project());
+        const std::string net = record.NetworkRecordFile.utf8();
+        auto pipes = corvane::base::readRecordFile<corvane::model::PipeLayoutType>(net);
+        for (auto& pipe : pipes) {
+            pipe.HasUpstrDrop.fill(-1);
+            pipe.HasUpstreamAngel.fill(-1);
+            pipe.DivPipes.fill(-1);
+            pipe.AngelToUpstrPipe.fill(-1.0);
+        }
+        corvane::base::writeRecordFile(net, std::span<const corvane::model::PipeLayoutType>(pipes));
+        const ToolRun earlier = with.run({"end"});
+        EXPECT_EQ(earlier.code, 0) << earlier.err;
+        EXPECT_EQ(with.dump("end").size(), without.dump("end").size());
+    }
+}
+
+// The restriction of restriction_mode1 holds back water in steps 2 and 3:
+// the pipe above it (P1) stores, over what it stores without the
+// restriction, the volume held back in the step, within the iteration's
+// tolerance of 30 seconds of unrestricted flow, and the run has no word to
+// say about it.
+TEST(GoldenRunsSuite, TheWaterARestrictionHoldsBackIsStoredAboveItInEveryStep) {
+    if (updating()) GTEST_SKIP() << "the golden files are being written";
+    ProjectRun p;
+    buildCase(p, "restriction_mode1");
+    const ToolRun r = p.run({"water", "start"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("restriction"), std::string::npos) << r.err;
+    const Table water = p.dump("water"), start = p.dump("start");
+    const auto record = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(p.project());
+    const long above = water.indexOf("P1"), restricted = water.indexOf("P2");
+    std::vector<double> unrestricted, limit;
+    for (long j = 0; j < static_cast<long>(record.nSteps); ++j) {
+        unrestricted.push_back(start.at(restricted, j, "Qunrestricted"));
+        limit.push_back(start.at(restricted, j, "Qrestriction"));
+    }
+    const auto schedule = corvane::engine::restrictionSchedule(unrestricted, limit, record.TimeStepSec);
+    std::size_t holding = 0;
+    for (long j = 0; j < static_cast<long>(record.nSteps); ++j) {
+        const double target = schedule.excess[static_cast<std::size_t>(j)];
+        if (!(target > 0)) continue;
+        ++holding;
+        const double held = water.at(above, j, "VolWater") - water.at(above, j, "VwaterUnrestricted");
+        EXPECT_NEAR(held, target, 30 * unrestricted[static_cast<std::size_t>(j)]) << "step " << j;
+    }
+    EXPECT_EQ(holding, 2u) << "steps 2 and 3 hold water back";
+}
+
+// Negative dose amounts are applied as given; where they leave the water at
+// a pipe's end with a negative concentration or a pH outside 0 to 14, the
+// run's warnings name the pipe and the quantity, once per pipe and
+// quantity, and no other; in the same order on one thread and on eight.
+// The dosing case with every amount negated, and with a base dose of -3000
+// and of 3000 mol/m3.
+TEST(GoldenRunsSuite, ANegativeConcentrationOrAPhOutsideTheScaleAtAPipesEndIsWarnedOf) {
+    if (updating()) GTEST_SKIP() << "the golden files are being written";
+    struct Variant {
+        const char* what;
+        std::function<std::string(const std::vector<std::string>&)> amount; // of a row's cells
+        std::vector<std::string> expected;                                  // among the warnings
+    };
+    const std::vector<Variant> variants{
+        {"every amount negated", [](const auto& cells) { return "-" + cells[3]; },
+         {"The concentration of SNO3 at the end of the pipe Dno3 in time step 1 is negative (-10).",
+          "The concentration of SH2O2 at the end of the pipe Dh2o2 in time step 1 is negative (-30)."}},
+        {"an acid base dose", [](const auto& cells) { return cells[0] == "Dbase" ? "-3000" : cells[3]; },
+         {"The pH at the end of the pipe Dbase in time step 1 is -0.48, outside 0 to 14."}},
+        {"a strong base dose", [](const auto& cells) { return cells[0] == "Dbase" ? "3000" : cells[3]; },
+         {"The pH at the end of the pipe Dbase in time step 1 is 14.48, outside 0 to 14."}},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.what);
+        ProjectRun p;
+        buildCase(p, "dosing", {}, {}, {"dosing"});
+        TempDir source;
+        std::string dosing;
+        for (const std::string& line : splitLines(readText(runsFolder() + "/dosing/dosing.txt"))) {
+            auto cells = splitCells(line);
+            if (cells.size() == 4 && cells[0] != "Pipe") cells[3] = v.amount(cells);
+            for (std::size_t c = 0; c < cells.size(); ++c) dosing += (c ? "\t" : "") + cells[c];
+            dosing += "\n";
+        }
+        writeText(source.file("dosing.txt"), dosing);
+        p.convert("dosing", source.file("dosing.txt"));
+        ASSERT_EQ(p.run().code, 0); // the cache both runs below read
+        const ToolRun serial = p.run({"end"}, {"--threads", "1"});
+        ASSERT_EQ(serial.code, 0) << serial.err;
+        std::vector<std::string> warnings;
+        for (const std::string& line : splitLines(serial.err))
+            if (line.rfind("warning: ", 0) == 0) warnings.push_back(line.substr(9));
+        for (const std::string& line : v.expected) EXPECT_TRUE(contains(warnings, line)) << line << "\n" << serial.err;
+        // Exactly the pipes and quantities that end outside are named.
+        const Table end = p.dump("end");
+        std::size_t outside = 0;
+        const auto warned = [&](const std::string& start) {
+            return std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) { return w.rfind(start, 0) == 0; });
+        };
+        for (std::size_t row = 0; row < end.size(); ++row) {
+            if (end.row(row)[2] != "0") continue;
+            const std::string where = " at the end of the pipe " + end.row(row)[1] + " in time step 1";
+            for (std::size_t c = 0; c < corvane::engine::fields::kWaterComponentCount + 4; ++c) {
+                const std::string quantity = corvane::engine::fields::kMixedComponents[c].name;
+                const bool negative = end.number(row, quantity) < 0;
+                EXPECT_EQ(warned("The concentration of " + quantity + where + " is negative"), negative)
+                    << quantity << " of " << end.row(row)[1] << ": " << end.number(row, quantity);
+                outside += negative;
+            }
+            const double pH = end.number(row, "pH");
+            EXPECT_EQ(warned("The pH" + where), pH < 0 || pH > 14) << end.row(row)[1] << ": pH " << pH;
+            outside += pH < 0 || pH > 14;
+        }
+        EXPECT_EQ(warnings.size(), outside) << serial.err;
+        const ToolRun parallel = p.run({}, {"--threads", "8"});
+        ASSERT_EQ(parallel.code, 0);
+        EXPECT_EQ(parallel.err, serial.err);
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "base/RecordFile.h"
 #include "model/ParSetRecord.h"
 #include "project/ConversionHooks.h"
+#include "project/EditedNetwork.h"
 #include "project/NodeTable.h"
 #include "project/ProjectFiles.h"
 #include "project/conversions/NodeConversion.h"
@@ -134,6 +135,9 @@ void expectArraysAtPipeCount() {
 
 TEST_F(NodeConversion, TheFixtureFileGivesChambersVolumesAndOneVent) {
     const auto& par = model::ParSetRecord;
+    // What the network conversion derived of the pipes.
+    const std::vector<model::PipeCheckCodesRow> codesBefore = model::PipeCheckCodes;
+    const std::vector<model::PipeLayoutType> pipesBefore = model::PipeLayout;
     ASSERT_EQ(convertNodes(copyFixture("nodes/nodes.txt", "nodes.txt")), ConversionResult::Converted)
         << ::testing::PrintToString(messages());
     EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
@@ -263,8 +267,29 @@ TEST_F(NodeConversion, TheFixtureFileGivesChambersVolumesAndOneVent) {
     expectNodeTable();
     expectValidOrder();
     expectArraysAtPipeCount();
-    for (const model::PipeCheckCodesRow& codes : model::PipeCheckCodes)
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), 0u), 15);
+    // The check codes of the converted pipes stay those of the network
+    // conversion (the vent's are 0), and their drops, junction angles and
+    // dividers are derived again: those of the pipes the vent does not enter
+    // are as the conversion derived them, and nothing derived is stale.
+    ASSERT_EQ(codesBefore.size(), 10u);
+    std::size_t derivedEntries = 0;
+    for (std::size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(model::PipeCheckCodes[i], codesBefore[i]) << "pipe " << i;
+        const model::PipeLayoutType& now = model::PipeLayout[i];
+        const model::PipeLayoutType& then = pipesBefore[i];
+        if (project::sameNodeName(now.UpNodeName.view(), "N1")) continue;
+        EXPECT_EQ(now.HasUpstrDrop, then.HasUpstrDrop) << now.PipeName.str();
+        EXPECT_EQ(now.HasUpstreamAngel, then.HasUpstreamAngel) << now.PipeName.str();
+        EXPECT_EQ(now.AngelToUpstrPipe, then.AngelToUpstrPipe) << now.PipeName.str();
+        EXPECT_EQ(now.DivPipes, then.DivPipes) << now.PipeName.str();
+        EXPECT_EQ(now.FlowQdivider, then.FlowQdivider) << now.PipeName.str();
+        for (const auto* list : {&then.HasUpstrDrop, &then.HasUpstreamAngel, &then.DivPipes})
+            derivedEntries += static_cast<std::size_t>(std::count_if(list->begin(), list->end(), [](std::int32_t k) { return k >= 0; }));
+    }
+    EXPECT_GT(derivedEntries, 0u) << "the fixture's network has drops, junctions or dividers";
+    EXPECT_EQ(std::count(model::PipeCheckCodes[10].begin(), model::PipeCheckCodes[10].end(), 0u), 15);
+    EXPECT_TRUE(project::staleDerivedData(model::liveModel()).empty())
+        << ::testing::PrintToString(project::staleDerivedData(model::liveModel()));
 
     // The files hold the model; the project file its record with the stamp cleared.
     EXPECT_EQ(r.HydraulicsStamp, 0);
@@ -291,6 +316,41 @@ TEST_F(NodeConversion, TheFixtureFileGivesChambersVolumesAndOneVent) {
     EXPECT_TRUE(ui.sink.entries().empty()) << ::testing::PrintToString(messages());
     EXPECT_EQ(model::PipeLayout[10].PipeName.view(), "GooseNeckN1");
     expectArraysAtPipeCount();
+}
+
+// The dividers P5 and P6 at N5 keep their shares through the node
+// conversion, given or not, also from a network whose lists an earlier node
+// conversion left emptied (as it once did), and get their divider groups and
+// drops back.
+TEST_F(NodeConversion, DividersKeepTheirSharesAndTheirGroupsComeBack) {
+    const std::string file = copyFixture("nodes/nodes.txt", "nodes.txt");
+    const std::size_t p5 = pipe("P5"), p6 = pipe("P6");
+    ASSERT_TRUE(model::PipeLayout[p5].IsDivider);
+    const std::vector<model::PipeLayoutType> derived = model::PipeLayout;
+    for (const auto& [emptied, given] : {std::pair{false, true}, std::pair{true, true}, std::pair{true, false}}) {
+        SCOPED_TRACE(std::string(emptied ? "lists emptied" : "lists as converted") + (given ? ", shares given" : ""));
+        model::PipeLayout[p5].FlowQdivider = 0.7;
+        model::PipeLayout[p6].FlowQdivider = 0.3;
+        model::PipeLayout[p5].FlowDividerLoaded = given;
+        model::PipeLayout[p6].FlowDividerLoaded = given;
+        if (emptied)
+            for (model::PipeLayoutType& p : model::PipeLayout) {
+                p.HasUpstrDrop.fill(-1);
+                p.HasUpstreamAngel.fill(-1);
+                p.DivPipes.fill(-1);
+                p.AngelToUpstrPipe.fill(-1.0);
+            }
+        ASSERT_EQ(convertNodes(file), ConversionResult::Converted);
+        EXPECT_EQ(model::PipeLayout[p5].FlowQdivider, 0.7);
+        EXPECT_EQ(model::PipeLayout[p6].FlowQdivider, 0.3);
+        EXPECT_EQ(bool(model::PipeLayout[p5].FlowDividerLoaded), given);
+        EXPECT_EQ(bool(model::PipeLayout[p6].FlowDividerLoaded), given);
+        for (const std::size_t k : {p5, p6}) {
+            EXPECT_EQ(model::PipeLayout[k].DivPipes, derived[k].DivPipes);
+            EXPECT_EQ(model::PipeLayout[k].HasUpstrDrop, derived[k].HasUpstrDrop);
+        }
+        EXPECT_TRUE(project::staleDerivedData(model::liveModel()).empty());
+    }
 }
 
 TEST_F(NodeConversion, ConvertingTwiceGivesTheSameFiles) {
