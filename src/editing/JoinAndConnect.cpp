@@ -9,6 +9,7 @@
 #include "engine/quality/RunPreparation.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
+#include "model/ValueRanges.h"
 #include "project/PipeMaterials.h"
 
 namespace corvane::editing {
@@ -66,6 +67,28 @@ std::optional<std::string> lengthRefusal(const std::string& name, double length)
         return "Pipe \"" + name + "\" would be " + base::formatShortest(length) + " m long: divided into reaches of " +
                base::formatShortest(engine::kShortestReach) + " m it would need more than " +
                std::to_string(engine::kMaxProfileCells) + " profile cells; nothing is changed";
+    return std::nullopt;
+}
+
+// Values of a pipe that no network holds: an invert beyond the band of
+// plausible levels (whose slope the run cannot follow), a negative roughness.
+// The refusal names the pipe, the cell's text and the allowed range.
+std::optional<std::string> valueRefusal(const std::string& name, const PipeCells& c, const PipeLayoutType& p) {
+    const struct {
+        const std::string& text;
+        double value;
+        const char* what;
+        const model::ValueRange& range;
+    } checks[] = {
+        {c.upZ, p.UpZ, "the upstream invert", model::kLevelRange},
+        {c.dwZ, p.DwZ, "the downstream invert", model::kLevelRange},
+        {c.kWet, p.k_wet, "the roughness", model::kRoughnessRange},
+    };
+    for (const auto& check : checks)
+        if (!model::withinRange(check.value, check.range))
+            return "Pipe \"" + name + "\": " +
+                   model::outOfRangeMessage(check.text, check.what, check.range, 1, {}, base::decimalSeparator()) +
+                   "; nothing is changed";
     return std::nullopt;
 }
 
@@ -225,6 +248,7 @@ std::optional<std::string> connectJoinedPipe(PipeLayoutType p, const PipeCells& 
     if (auto e = readCell(c.kWet, p.k_wet)) return e;
     if (auto e = readCell(c.eqAlk, p.EqAlk)) return e;
     if (auto refusal = lengthRefusal(p.PipeName.str(), p.Length)) return refusal;
+    if (auto refusal = valueRefusal(p.PipeName.str(), c, p)) return refusal;
     // The network may have changed since the pipe was built.
     if (auto loop = loopRefusal(p.UpNodeIDno, p.DwNodeIDno, p.UpNodeName.str(), p.DwNodeName.str())) return loop;
     p.Slope = (p.UpZ - p.DwZ) / p.Length;
@@ -321,6 +345,7 @@ std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, 
     setKindItem(buffer, kindItem);
     if (auto e = readCells(cells, buffer, true)) return e;
     if (auto refusal = lengthRefusal(buffer.PipeName.str(), buffer.Length)) return refusal;
+    if (auto refusal = valueRefusal(buffer.PipeName.str(), cells, buffer)) return refusal;
     auto mark = [&](bool changed, base::DelphiBool& flag) {
         if (!changed) return;
         flag = true;
@@ -495,6 +520,7 @@ std::optional<std::string> CreateNewPipe(std::int32_t upNode, std::int32_t dwNod
     setKindItem(p, kindItem);
     if (auto e = readCells(cells, p, true)) return e;
     if (auto refusal = lengthRefusal(p.PipeName.str(), p.Length)) return refusal;
+    if (auto refusal = valueRefusal(p.PipeName.str(), cells, p)) return refusal;
     p.PipeName = MakeUniquePipeName(p.PipeName.str());
     p.Corrodible = corrodibleMaterial(p.PipeMaterial.view());
     setAllFlags(p);

@@ -96,7 +96,8 @@ std::string upListRowText(std::int32_t pipe, std::size_t row);
 // Saves `cells` into pipe p: the kind from `kindItem` (-1 keeps it), the
 // values read in the grid's order, the flags of every field whose value
 // differs after rounding at its decimals, then the re-gridding. A cell that
-// is no number, or a length of 0, stores nothing.
+// is no number, a length of 0, an invert outside the band of plausible
+// levels or a negative roughness (model/ValueRanges.h) stores nothing.
 std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, int kindItem);
 // The recalculation buttons: each reads its three cells and writes one.
 std::optional<std::string> recalcSlope(PipeCells& cells);
