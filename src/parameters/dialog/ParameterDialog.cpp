@@ -5,8 +5,8 @@
 #include <exception>
 #include <map>
 #include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "base/Errors.h"
 #include "base/FileIO.h"

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <limits>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -373,7 +373,8 @@ struct LoadedTarget {
     std::vector<std::string> texts;
 };
 
-std::string exactText(double x) { return base::formatShortest(x); }
+// (0 and -0 are one value.)
+std::string exactText(double x) { return x == 0 ? std::string("0") : base::formatShortest(x); }
 
 std::vector<std::string> loadedValues(const model::ParameterEntry& e) {
     return {std::string(e.Description.view()), std::string(e.Unit.view()), exactText(e.Mean), exactText(e.StDev),
