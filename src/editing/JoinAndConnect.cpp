@@ -377,11 +377,20 @@ std::optional<std::string> readThree(const std::string& a, double& x, const std:
     return readCell(c, z);
 }
 constexpr const char* kZeroLengthCellMessage = "The pipe length is 0: the slope cannot be computed";
+
+// An invert a recalculation reads or gives must lie in the band of plausible
+// levels: 1e300 gave a slope shown as "1E000298", which no pipe can have.
+std::optional<std::string> invertRefusal(const std::string& text, double value, const char* what) {
+    if (model::withinRange(value, model::kLevelRange)) return std::nullopt;
+    return model::outOfRangeMessage(text, what, model::kLevelRange, 1, {}, base::decimalSeparator());
+}
 } // namespace
 
 std::optional<std::string> recalcSlope(PipeCells& c) {
     double up = 0, dw = 0, length = 0;
     if (auto e = readThree(c.upZ, up, c.dwZ, dw, c.length, length)) return e;
+    if (auto refusal = invertRefusal(c.upZ, up, "the upstream invert")) return refusal;
+    if (auto refusal = invertRefusal(c.dwZ, dw, "the downstream invert")) return refusal;
     if (length == 0) return std::string(kZeroLengthCellMessage);
     c.slope = gridNumber((up - dw) / length, 6);
     return std::nullopt;
@@ -390,14 +399,20 @@ std::optional<std::string> recalcSlope(PipeCells& c) {
 std::optional<std::string> recalcUpZ(PipeCells& c) {
     double slope = 0, dw = 0, length = 0;
     if (auto e = readThree(c.slope, slope, c.dwZ, dw, c.length, length)) return e;
-    c.upZ = gridNumber(dw + length * slope, 3);
+    if (auto refusal = invertRefusal(c.dwZ, dw, "the downstream invert")) return refusal;
+    const double up = dw + length * slope;
+    if (auto refusal = invertRefusal(base::formatShortest(up), up, "the computed upstream invert")) return refusal;
+    c.upZ = gridNumber(up, 3);
     return std::nullopt;
 }
 
 std::optional<std::string> recalcDwZ(PipeCells& c) {
     double slope = 0, up = 0, length = 0;
     if (auto e = readThree(c.slope, slope, c.upZ, up, c.length, length)) return e;
-    c.dwZ = gridNumber(up - length * slope, 3);
+    if (auto refusal = invertRefusal(c.upZ, up, "the upstream invert")) return refusal;
+    const double dw = up - length * slope;
+    if (auto refusal = invertRefusal(base::formatShortest(dw), dw, "the computed downstream invert")) return refusal;
+    c.dwZ = gridNumber(dw, 3);
     return std::nullopt;
 }
 

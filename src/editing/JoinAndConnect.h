@@ -99,7 +99,9 @@ std::string upListRowText(std::int32_t pipe, std::size_t row);
 // is no number, a length of 0, an invert outside the band of plausible
 // levels or a negative roughness (model/ValueRanges.h) stores nothing.
 std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, int kindItem);
-// The recalculation buttons: each reads its three cells and writes one.
+// The recalculation buttons: each reads its three cells and writes one. An
+// invert read or computed outside the band of plausible levels is refused
+// and no cell changes.
 std::optional<std::string> recalcSlope(PipeCells& cells);
 std::optional<std::string> recalcUpZ(PipeCells& cells);
 std::optional<std::string> recalcDwZ(PipeCells& cells);

@@ -381,6 +381,37 @@ TEST(SavePipeEdit, RecalculationsAndTheirZeroLength) {
     EXPECT_TRUE(recalcSlope(c));
 }
 
+// The recalculation buttons refuse an invert they read or would write outside
+// the band of plausible levels (an invert of 1e300 gave the slope "1E000298")
+// and leave every cell as it was.
+TEST(SavePipeEdit, RecalculationsRefuseInvertsOutsideThePlausibleLevels) {
+    using Recalc = std::optional<std::string> (*)(PipeCells&);
+    struct Case {
+        Recalc recalc;
+        const char *upZ, *dwZ, *slope; // the length is 50 m
+        const char* said;
+    };
+    const Case cases[] = {
+        {recalcSlope, "1e300", "9", "0", "'1e300' is not a valid value for the upstream invert"},
+        {recalcSlope, "10", "-20000", "0", "'-20000' is not a valid value for the downstream invert"},
+        {recalcDwZ, "1e300", "9", "0.01", "'1e300' is not a valid value for the upstream invert"},
+        {recalcUpZ, "10", "1e300", "0.01", "'1e300' is not a valid value for the downstream invert"},
+        {recalcUpZ, "10", "9", "1e300",
+         "is not a valid value for the computed upstream invert: it must be from -10000 m through 10000 m"},
+        {recalcDwZ, "10", "9", "1e300", "is not a valid value for the computed downstream invert"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.upZ) + " " + c.dwZ + " " + c.slope);
+        PipeCells cells{c.upZ, c.dwZ, "50", c.slope, "", "", "", "", "", ""};
+        const auto refusal = c.recalc(cells);
+        ASSERT_TRUE(refusal);
+        EXPECT_NE(refusal->find(c.said), std::string::npos) << *refusal;
+        EXPECT_EQ(cells.upZ, c.upZ);
+        EXPECT_EQ(cells.dwZ, c.dwZ);
+        EXPECT_EQ(cells.slope, c.slope);
+    }
+}
+
 TEST(EditNeighbours, TheWidestUpstreamPipeIsPreselectedTheFirstAmongEquals) {
     buildPlacedChain(3);
     // Two more pipes ending at N1 (pipe 1's upstream node).
