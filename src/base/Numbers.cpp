@@ -485,6 +485,10 @@ std::string formatShortest(double x) {
 }
 
 bool parseNumber(std::string_view cell, char sep, double& out) {
+    return readNumber(cell, sep, out) == NumberRead::Number;
+}
+
+NumberRead readNumber(std::string_view cell, char sep, double& out) {
     std::size_t i = 0;
     while (i < cell.size() && cell[i] == ' ') ++i;
     std::string norm;
@@ -506,7 +510,7 @@ bool parseNumber(std::string_view cell, char sep, double& out) {
             break;
         }
     }
-    if (!digits) return false;
+    if (!digits) return NumberRead::NotANumber;
     if (i < cell.size() && (cell[i] == 'e' || cell[i] == 'E')) {
         norm.push_back('e');
         ++i;
@@ -516,19 +520,21 @@ bool parseNumber(std::string_view cell, char sep, double& out) {
             expDigits = true;
             norm.push_back(cell[i]);
         }
-        if (!expDigits) return false;
+        if (!expDigits) return NumberRead::NotANumber;
     }
-    if (i != cell.size()) return false;
+    if (i != cell.size()) return NumberRead::NotANumber;
     double v = 0;
     const auto r = std::from_chars(norm.data(), norm.data() + norm.size(), v);
     if (r.ec == std::errc::result_out_of_range) {
-        // Overflow reads as infinity, underflow as zero, like the text conversions of the platform.
+        // Underflow reads as zero or a subnormal; overflow would read as an
+        // infinity, which no number of the program may be.
         v = std::strtod(norm.c_str(), nullptr);
+        if (!std::isfinite(v)) return NumberRead::OutOfRange;
     } else if (r.ec != std::errc() || r.ptr != norm.data() + norm.size()) {
-        return false;
+        return NumberRead::NotANumber;
     }
     out = v;
-    return true;
+    return NumberRead::Number;
 }
 
 bool parseInteger(std::string_view cell, long long& out) {

@@ -53,8 +53,16 @@ std::string formatShortest(double x);
 
 // Strict whole-cell number: optional leading blanks, optional sign, digits with
 // at most one separator `sep`, optional exponent (E/e, optional sign, digits).
-// Anything else, including a trailing blank, fails.
+// Anything else, including a trailing blank, fails, and so does a number whose
+// magnitude lies beyond the range of a double ("1e999"): no reader ever takes
+// an infinity or a NaN. A number too small for a double reads as 0 (or as the
+// nearest subnormal).
 bool parseNumber(std::string_view cell, char sep, double& out);
+
+// The same reading, telling a cell that is no number from one whose number
+// lies beyond the range of a double, for readers that name the two apart.
+enum class NumberRead { Number, NotANumber, OutOfRange };
+NumberRead readNumber(std::string_view cell, char sep, double& out);
 
 // A whole-cell signed integer (optional leading blanks and sign, digits).
 bool parseInteger(std::string_view cell, long long& out);

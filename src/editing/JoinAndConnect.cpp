@@ -9,6 +9,7 @@
 #include "engine/quality/RunPreparation.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
+#include "model/ValueRanges.h"
 #include "project/PipeMaterials.h"
 
 namespace corvane::editing {
@@ -66,6 +67,28 @@ std::optional<std::string> lengthRefusal(const std::string& name, double length)
         return "Pipe \"" + name + "\" would be " + base::formatShortest(length) + " m long: divided into reaches of " +
                base::formatShortest(engine::kShortestReach) + " m it would need more than " +
                std::to_string(engine::kMaxProfileCells) + " profile cells; nothing is changed";
+    return std::nullopt;
+}
+
+// Values of a pipe that no network holds: an invert beyond the band of
+// plausible levels (whose slope the run cannot follow), a negative roughness.
+// The refusal names the pipe, the cell's text and the allowed range.
+std::optional<std::string> valueRefusal(const std::string& name, const PipeCells& c, const PipeLayoutType& p) {
+    const struct {
+        const std::string& text;
+        double value;
+        const char* what;
+        const model::ValueRange& range;
+    } checks[] = {
+        {c.upZ, p.UpZ, "the upstream invert", model::kLevelRange},
+        {c.dwZ, p.DwZ, "the downstream invert", model::kLevelRange},
+        {c.kWet, p.k_wet, "the roughness", model::kRoughnessRange},
+    };
+    for (const auto& check : checks)
+        if (!model::withinRange(check.value, check.range))
+            return "Pipe \"" + name + "\": " +
+                   model::outOfRangeMessage(check.text, check.what, check.range, 1, {}, base::decimalSeparator()) +
+                   "; nothing is changed";
     return std::nullopt;
 }
 
@@ -225,6 +248,7 @@ std::optional<std::string> connectJoinedPipe(PipeLayoutType p, const PipeCells& 
     if (auto e = readCell(c.kWet, p.k_wet)) return e;
     if (auto e = readCell(c.eqAlk, p.EqAlk)) return e;
     if (auto refusal = lengthRefusal(p.PipeName.str(), p.Length)) return refusal;
+    if (auto refusal = valueRefusal(p.PipeName.str(), c, p)) return refusal;
     // The network may have changed since the pipe was built.
     if (auto loop = loopRefusal(p.UpNodeIDno, p.DwNodeIDno, p.UpNodeName.str(), p.DwNodeName.str())) return loop;
     p.Slope = (p.UpZ - p.DwZ) / p.Length;
@@ -331,6 +355,7 @@ std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, 
     setKindItem(buffer, kindItem);
     if (auto e = readCells(cells, buffer, true)) return e;
     if (auto refusal = lengthRefusal(buffer.PipeName.str(), buffer.Length)) return refusal;
+    if (auto refusal = valueRefusal(buffer.PipeName.str(), cells, buffer)) return refusal;
     auto mark = [&](bool changed, base::DelphiBool& flag) {
         if (!changed) return;
         flag = true;
@@ -362,11 +387,20 @@ std::optional<std::string> readThree(const std::string& a, double& x, const std:
     return readCell(c, z);
 }
 constexpr const char* kZeroLengthCellMessage = "The pipe length is 0: the slope cannot be computed";
+
+// An invert a recalculation reads or gives must lie in the band of plausible
+// levels: 1e300 gave a slope shown as "1E000298", which no pipe can have.
+std::optional<std::string> invertRefusal(const std::string& text, double value, const char* what) {
+    if (model::withinRange(value, model::kLevelRange)) return std::nullopt;
+    return model::outOfRangeMessage(text, what, model::kLevelRange, 1, {}, base::decimalSeparator());
+}
 } // namespace
 
 std::optional<std::string> recalcSlope(PipeCells& c) {
     double up = 0, dw = 0, length = 0;
     if (auto e = readThree(c.upZ, up, c.dwZ, dw, c.length, length)) return e;
+    if (auto refusal = invertRefusal(c.upZ, up, "the upstream invert")) return refusal;
+    if (auto refusal = invertRefusal(c.dwZ, dw, "the downstream invert")) return refusal;
     if (length == 0) return std::string(kZeroLengthCellMessage);
     c.slope = gridNumber((up - dw) / length, 6);
     return std::nullopt;
@@ -375,14 +409,20 @@ std::optional<std::string> recalcSlope(PipeCells& c) {
 std::optional<std::string> recalcUpZ(PipeCells& c) {
     double slope = 0, dw = 0, length = 0;
     if (auto e = readThree(c.slope, slope, c.dwZ, dw, c.length, length)) return e;
-    c.upZ = gridNumber(dw + length * slope, 3);
+    if (auto refusal = invertRefusal(c.dwZ, dw, "the downstream invert")) return refusal;
+    const double up = dw + length * slope;
+    if (auto refusal = invertRefusal(base::formatShortest(up), up, "the computed upstream invert")) return refusal;
+    c.upZ = gridNumber(up, 3);
     return std::nullopt;
 }
 
 std::optional<std::string> recalcDwZ(PipeCells& c) {
     double slope = 0, up = 0, length = 0;
     if (auto e = readThree(c.slope, slope, c.upZ, up, c.length, length)) return e;
-    c.dwZ = gridNumber(up - length * slope, 3);
+    if (auto refusal = invertRefusal(c.upZ, up, "the upstream invert")) return refusal;
+    const double dw = up - length * slope;
+    if (auto refusal = invertRefusal(base::formatShortest(dw), dw, "the computed downstream invert")) return refusal;
+    c.dwZ = gridNumber(dw, 3);
     return std::nullopt;
 }
 
@@ -505,6 +545,7 @@ std::optional<std::string> CreateNewPipe(std::int32_t upNode, std::int32_t dwNod
     setKindItem(p, kindItem);
     if (auto e = readCells(cells, p, true)) return e;
     if (auto refusal = lengthRefusal(p.PipeName.str(), p.Length)) return refusal;
+    if (auto refusal = valueRefusal(p.PipeName.str(), cells, p)) return refusal;
     p.PipeName = MakeUniquePipeName(p.PipeName.str());
     p.Corrodible = corrodibleMaterial(p.PipeMaterial.view());
     setAllFlags(p);

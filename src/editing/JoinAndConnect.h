@@ -96,12 +96,15 @@ std::string upListRowText(std::int32_t pipe, std::size_t row);
 // Saves `cells` into pipe p: the kind from `kindItem` (-1 keeps it), the
 // values read in the grid's order, the flags of every field whose value
 // differs after rounding at its decimals, then the re-gridding. A cell that
-// is no number, or a length of 0, stores nothing.
+// is no number, a length of 0, an invert outside the band of plausible
+// levels or a negative roughness (model/ValueRanges.h) stores nothing.
 std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, int kindItem);
 // What "Save changes" says after it stored pipe `name`: that the network in
 // memory holds the changes (and how they are kept), or that nothing changed.
 std::string pipeSavedMessage(const std::string& name, bool changed);
-// The recalculation buttons: each reads its three cells and writes one.
+// The recalculation buttons: each reads its three cells and writes one. An
+// invert read or computed outside the band of plausible levels is refused
+// and no cell changes.
 std::optional<std::string> recalcSlope(PipeCells& cells);
 std::optional<std::string> recalcUpZ(PipeCells& cells);
 std::optional<std::string> recalcDwZ(PipeCells& cells);

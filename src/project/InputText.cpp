@@ -224,7 +224,8 @@ std::size_t nonFiniteNumericField() {
     const std::size_t end = std::min<std::size_t>({FieldCount, NumericField.size(), InputFields.size()});
     for (std::size_t k = 1; k < end; ++k) {
         double v = 0.0;
-        if (NumericField[k] && parseCellNumber(InputFields[k].view(), v) && !std::isfinite(v)) return k;
+        if (NumericField[k] && base::readNumber(InputFields[k].view(), '.', v) == base::NumberRead::OutOfRange)
+            return k;
     }
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "base/Errors.h"
@@ -13,6 +15,7 @@
 #include "base/ParallelBlocks.h"
 #include "base/TextLines.h"
 #include "base/RecordFile.h"
+#include "base/ThreadBudget.h"
 #include "engine/hydraulics/OrderPipes.h"
 #include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
@@ -499,7 +502,15 @@ void checkOrder(const std::string& path, const std::vector<std::uint32_t>& order
                                             " is not below the pipe count " + std::to_string(pipeCount));
 }
 
+// The project's counts must fit this computer before anything is sized.
+void checkProjectSize() {
+    const std::string refusal =
+        projectSizeRefusal(ProjectSetupRecord, model::CurrentProjectRecord.ProjectFile.utf8());
+    if (!refusal.empty()) throw std::runtime_error(refusal);
+}
+
 NetworkFiles readNetworkFiles() {
+    checkProjectSize();
     const auto& r = ProjectSetupRecord;
     NetworkFiles f;
     const std::string netPath = r.NetworkRecordFile.utf8();
@@ -525,6 +536,30 @@ void rewriteProjectFile(base::MessageSink& sink) {
 }
 
 } // namespace
+
+std::string projectSizeRefusal(const model::ProjectSetupRecordT& r, const std::string& projectFile,
+                               std::uint64_t memoryBytes) {
+    if (memoryBytes == 0) memoryBytes = base::procKiloBytes("/proc/meminfo", "MemTotal");
+    if (memoryBytes == 0) memoryBytes = std::uint64_t{1} << 40; // cannot tell: a terabyte
+    // The arrays a network and its flows size per pipe and column of steps
+    // (the network's four, the three start states) and per node and step.
+    constexpr long double kPerPipeColumn = sizeof(model::PipeLoadedParType) + sizeof(model::PipeFlowParType) +
+                                           sizeof(model::WaterHydraulicsType) + sizeof(model::GasHydraulicsType) +
+                                           3 * sizeof(model::VarParCstartType);
+    constexpr long double kPerNodeStep = sizeof(model::NodeVariedType);
+    const long double columns = static_cast<long double>(r.nSteps) + 1;
+    const long double needed = static_cast<long double>(r.nPipes) * columns * kPerPipeColumn +
+                               static_cast<long double>(r.nNodes) * static_cast<long double>(r.nSteps) * kPerNodeStep;
+    if (needed <= static_cast<long double>(memoryBytes)) return {};
+    const auto gigabytes = [](long double bytes) {
+        return base::formatF(static_cast<double>(bytes / 1e9L), 15, 1, '.') + " GB";
+    };
+    return "The project file " + projectFile + " gives nSteps = " + std::to_string(r.nSteps) +
+           " time steps for nPipes = " + std::to_string(r.nPipes) + " pipes and nNodes = " + std::to_string(r.nNodes) +
+           " nodes: their arrays would need " + gigabytes(needed) + ", more than the " + gigabytes(memoryBytes) +
+           " of memory of this computer. The project file is damaged or was not written by this program; convert "
+           "the network and the flow file again.";
+}
 
 bool Loadconvertednetwork(base::MessageSink& sink, LoaderUi& ui) {
     if (model::RunCount == 1) {
@@ -612,6 +647,7 @@ bool checkStartStateEntries(const std::string& path, std::span<const model::VarP
 }
 
 FlowFiles readFlowFiles(std::uint32_t threads) {
+    checkProjectSize();
     const auto& r = ProjectSetupRecord;
     FlowFiles f;
     const std::string flwPath = r.FlowRecordFile.utf8();

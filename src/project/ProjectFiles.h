@@ -19,6 +19,7 @@
 // MessageSink with the loader's message, and sets RunAborted, so that a run
 // that called it stops instead of computing on half-read data. Each loader
 // returns whether it succeeded.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,6 +173,14 @@ void emptyResultArrays();
 // Set when reading the pipe file failed; the network loader clears it before
 // it reads, and the flow conversion tests it.
 extern bool& InputReadFailed; // member of ProjectState
+
+// The refusal of a project record whose counts (nPipes, nSteps, nNodes) size
+// the arrays of a loaded network and its flows beyond `memoryBytes` (0: this
+// computer's memory), naming the counts and the file `projectFile`; empty
+// when they fit. A damaged record with nSteps = 4294967295 is refused so
+// before anything is sized, where it would end in a failed allocation.
+std::string projectSizeRefusal(const model::ProjectSetupRecordT& record, const std::string& projectFile,
+                               std::uint64_t memoryBytes = 0);
 
 // Loadconvertednetwork: the pipes (".net"), the custom and sediment
 // cross-sections (".nsh", ".ssh"), the calculation order (".ord", which also

@@ -88,22 +88,38 @@ std::string keepUnreadableFile(const std::string& path) {
     throw base::FileError(path, "every name for a copy of the unreadable file is taken");
 }
 
+// Keeps the unusable file at `path` before a repair replaces it. Returns the
+// copy's name (empty: nothing to keep); nothing when it could not be kept:
+// that is reported, with what stands in its place (`replacement`), and the
+// file must not be replaced.
+std::optional<std::string> keepCopyBeforeRepair(const std::string& path, const std::string& why,
+                                                const std::string& kind, const std::string& replacement,
+                                                base::MessageSink& sink) {
+    try {
+        return keepUnreadableFile(path);
+    } catch (const std::exception& e) {
+        sink.error(path + " cannot be read as a " + kind + " (" + why + "), and no copy of it could be kept: " +
+                   e.what() + ". The file is left as it is; " + replacement + " for now.");
+        return std::nullopt;
+    }
+}
+
+// Tells the user that the unusable file was kept as `copy` and what replaced it.
+void announceKeptCopy(const std::string& path, const std::string& why, const std::string& kind,
+                      const std::string& copy, const std::string& replacement, base::MessageSink& sink) {
+    if (!copy.empty())
+        sink.warn(path + " cannot be read as a " + kind + " (" + why + "). It is kept as " + copy + "; " +
+                  replacement + ".");
+}
+
 // Keeps the unusable file at `path` before a repair replaces it and tells the
 // user so. False when it could not be kept: it is then reported and must not
 // be replaced.
 bool keepBeforeRepair(const std::string& path, const std::string& why, const std::string& kind,
                       const std::string& replacement, base::MessageSink& sink) {
-    std::string copy;
-    try {
-        copy = keepUnreadableFile(path);
-    } catch (const std::exception& e) {
-        sink.error(path + " cannot be read as a " + kind + " (" + why + "), and no copy of it could be kept: " +
-                   e.what() + ". The file is left as it is; " + replacement + " for now.");
-        return false;
-    }
-    if (!copy.empty())
-        sink.warn(path + " cannot be read as a " + kind + " (" + why + "). It is kept as " + copy + "; " +
-                  replacement + ".");
+    const std::optional<std::string> copy = keepCopyBeforeRepair(path, why, kind, replacement, sink);
+    if (!copy) return false;
+    announceKeptCopy(path, why, kind, *copy, replacement, sink);
     return true;
 }
 
@@ -220,28 +236,43 @@ ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const s
               std::to_string(sizeof(model::ParSetRecordT));
     }
     model::setFactoryParameterSet();
-    const std::string replacement = pathExistsHere(iniPath)
-                                        ? "the parameters are the factory values with those of " + iniPath
-                                        : "the parameters are the factory values";
-    if (!keepBeforeRepair(parPath, why, "parameter file", replacement, sink)) return ParameterFileState::Repaired;
+    const std::string factory = "the parameters are the factory values";
+    // What replaced the file is told once it is known: the import of the
+    // parameter text file may still fail.
+    const std::optional<std::string> copy = keepCopyBeforeRepair(parPath, why, "parameter file", factory, sink);
+    if (!copy) return ParameterFileState::Repaired;
+    const auto announce = [&](const std::string& replacement) {
+        announceKeptCopy(parPath, why, "parameter file", *copy, replacement, sink);
+    };
     // The factory set is written first: the import reads the parameter file it
     // completes, and a failed import then leaves a whole, valid file.
-    if (!writeReported(parPath, ParSetRecord, sink)) return ParameterFileState::Repaired;
+    try {
+        base::writeSingleRecord(parPath, ParSetRecord);
+    } catch (const std::exception& e) {
+        announce(factory);
+        sink.error(e.what());
+        return ParameterFileState::Repaired;
+    }
     // The repair names the project's parameter text file for later exports and
     // imports, whether or not the file exists.
     exchange::IniFileName = iniPath;
-    if (!pathExistsHere(iniPath)) return ParameterFileState::Repaired;
+    if (!pathExistsHere(iniPath)) {
+        announce(factory);
+        return ParameterFileState::Repaired;
+    }
     exchange::ExchangeFiles files;
     files.parameterFile = parPath;
     if (!projectFile.empty()) files.projectFile = projectFile;
     try {
         // All or nothing: a text file that cannot be imported leaves the factory set.
         exchange::ImportParametersFromIni(withJournal(files));
-        return ParameterFileState::RepairedWithImport;
     } catch (const std::exception& e) {
+        announce(factory + ": the parameter text file " + iniPath + " could not be imported");
         sink.error(e.what());
         return ParameterFileState::Repaired;
     }
+    announce(factory + " with those of " + iniPath);
+    return ParameterFileState::RepairedWithImport;
 }
 
 ParameterFileState acceptParameterFile(const std::string& folder, const std::string& projectFile,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -182,13 +183,54 @@ TEST(ParseNumber, StrictWholeCell) {
         {"0.25", '.', true, 0.25},  {"  -1.5", '.', true, -1.5}, {"+2", '.', true, 2},   {"1e3", '.', true, 1000},
         {"1E-2", '.', true, 0.01},  {".5", '.', true, 0.5},      {"5.", '.', true, 5},   {"0,25", ',', true, 0.25},
         {"1.5 ", '.', false, 0},    {"1.5.0", '.', false, 0},    {"", '.', false, 0},    {"abc", '.', false, 0},
-        {"1e", '.', false, 0},      {"0,25", '.', false, 0},     {"-", '.', false, 0},   {"1e400", '.', true, INFINITY},
+        {"1e", '.', false, 0},      {"0,25", '.', false, 0},     {"-", '.', false, 0},   {"1e400", '.', false, 0},
     };
     for (const auto& c : cases) {
         double v = -99;
         EXPECT_EQ(parseNumber(c.cell, c.sep, v), c.ok) << c.cell;
         if (c.ok) {
             EXPECT_EQ(v, c.value) << c.cell;
+        }
+    }
+}
+
+// No reader may take a number a double cannot hold as an infinity, nor read a
+// word for an infinity or a NaN; a number too small for a double is a number.
+TEST(ParseNumber, BeyondTheRangeOfADoubleIsRefusedAndToldApart) {
+    const std::string huge = "1" + std::string(400, '0');
+    const struct {
+        std::string cell;
+        char sep;
+        NumberRead read;
+        double value;
+    } cases[] = {
+        {"1e999", '.', NumberRead::OutOfRange, 0},
+        {"-1E999", '.', NumberRead::OutOfRange, 0},
+        {"1e309", '.', NumberRead::OutOfRange, 0},
+        {"1,8e308", ',', NumberRead::OutOfRange, 0},
+        {huge, '.', NumberRead::OutOfRange, 0},
+        {"-" + huge + ".5", '.', NumberRead::OutOfRange, 0},
+        {"1.7976931348623157e308", '.', NumberRead::Number, 1.7976931348623157e308},
+        {"-1e308", '.', NumberRead::Number, -1e308},
+        {"1e-400", '.', NumberRead::Number, 0},
+        {"4.9406564584124654e-324", '.', NumberRead::Number, 4.9406564584124654e-324},
+        {"inf", '.', NumberRead::NotANumber, 0},
+        {"-INF", '.', NumberRead::NotANumber, 0},
+        {"nan", '.', NumberRead::NotANumber, 0},
+        {"Infinity", '.', NumberRead::NotANumber, 0},
+        {"0x1p3", '.', NumberRead::NotANumber, 0},
+    };
+    for (const auto& c : cases) {
+        double v = -99;
+        EXPECT_EQ(readNumber(c.cell, c.sep, v), c.read) << c.cell;
+        double w = -99;
+        EXPECT_EQ(parseNumber(c.cell, c.sep, w), c.read == NumberRead::Number) << c.cell;
+        if (c.read == NumberRead::Number) {
+            EXPECT_EQ(v, c.value) << c.cell;
+            EXPECT_EQ(w, c.value) << c.cell;
+        } else {
+            EXPECT_EQ(v, -99) << c.cell; // a refused cell leaves the target alone
+            EXPECT_EQ(w, -99) << c.cell;
         }
     }
 }

@@ -301,6 +301,70 @@ TEST(TypedLengths, TheToolsRefuseLengthsANetworkCannotHold) {
         }
 }
 
+// An invert beyond the band of plausible levels (1e300 showed a slope of
+// "1E000298" and stopped the run at the pipe) or a negative roughness is
+// refused by every tool that stores a typed pipe, naming the pipe, the text
+// and the range; the network stays as it was. The bounds themselves are taken.
+TEST(TypedValues, TheToolsRefuseInvertsAndRoughnessesANetworkCannotHold) {
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* said; // "" when the value is taken
+    };
+    const Case cases[] = {
+        {"upz", "1e300", "'1e300' is not a valid value for the upstream invert: it must be from -10000 m through 10000 m"},
+        {"upz", "-10000.5", "'-10000.5' is not a valid value for the upstream invert"},
+        {"dwz", "20000", "'20000' is not a valid value for the downstream invert: it must be from -10000 m through 10000 m"},
+        {"dwz", "-1e300", "'-1e300' is not a valid value for the downstream invert"},
+        {"k", "-0.001", "'-0.001' is not a valid value for the roughness: it must be 0 m or more"},
+        {"upz", "1e999", "'1e999' is not a valid floating point value"},
+        {"k", "0", ""},
+        {"upz", "10000", ""},
+        {"dwz", "-10000", ""},
+    };
+    const std::vector<std::pair<const char*, std::function<std::optional<std::string>(const Case&)>>> tools = {
+        {"edit", [](const Case& c) {
+             auto cells = editCellsOf(pipe(1));
+             setCell(cells, c.field, c.value);
+             return SavePipeEdit(1, cells, -1);
+         }},
+        {"join", [](const Case& c) {
+             PipeLayoutType built;
+             if (auto refusal = buildJoinPipe(0, 2, 0, built)) return refusal;
+             auto cells = joinCellsOf(built);
+             setCell(cells, c.field, c.value);
+             return connectJoinedPipe(built, cells, 0);
+         }},
+        {"connect", [](const Case& c) {
+             const std::int32_t a = findNode("N0"), b = findNode("N3");
+             PipeLayoutType built;
+             if (auto refusal = PopulateNewPipe(a, b, connectSectionSource(a, b), built)) return refusal;
+             auto cells = editCellsOf(built);
+             setCell(cells, c.field, c.value);
+             return CreateNewPipe(a, b, cells, 0);
+         }},
+    };
+    for (const auto& [tool, apply] : tools)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(tool) + " " + c.field + " " + c.value);
+            buildPlacedChain(3);
+            const model::ModelData before = liveModel();
+            const auto refusal = apply(c);
+            if (std::string(c.said).empty()) {
+                EXPECT_FALSE(refusal) << *refusal;
+                continue;
+            }
+            ASSERT_TRUE(refusal);
+            EXPECT_NE(refusal->find(c.said), std::string::npos) << *refusal;
+            ASSERT_EQ(liveModel().PipeLayout.size(), before.PipeLayout.size());
+            for (std::size_t i = 0; i < before.PipeLayout.size(); ++i) {
+                EXPECT_EQ(liveModel().PipeLayout[i].UpZ, before.PipeLayout[i].UpZ) << i;
+                EXPECT_EQ(liveModel().PipeLayout[i].DwZ, before.PipeLayout[i].DwZ) << i;
+                EXPECT_EQ(liveModel().PipeLayout[i].k_wet, before.PipeLayout[i].k_wet) << i;
+            }
+        }
+}
+
 TEST(SavePipeEdit, RecalculationsAndTheirZeroLength) {
     PipeCells c{"10", "9", "50", "0", "", "", "", "", "", ""};
     ASSERT_FALSE(recalcSlope(c));
@@ -315,6 +379,37 @@ TEST(SavePipeEdit, RecalculationsAndTheirZeroLength) {
     EXPECT_EQ(c.upZ, base::formatF(10.0, 12, 3, base::decimalSeparator()));
     c.length = "0";
     EXPECT_TRUE(recalcSlope(c));
+}
+
+// The recalculation buttons refuse an invert they read or would write outside
+// the band of plausible levels (an invert of 1e300 gave the slope "1E000298")
+// and leave every cell as it was.
+TEST(SavePipeEdit, RecalculationsRefuseInvertsOutsideThePlausibleLevels) {
+    using Recalc = std::optional<std::string> (*)(PipeCells&);
+    struct Case {
+        Recalc recalc;
+        const char *upZ, *dwZ, *slope; // the length is 50 m
+        const char* said;
+    };
+    const Case cases[] = {
+        {recalcSlope, "1e300", "9", "0", "'1e300' is not a valid value for the upstream invert"},
+        {recalcSlope, "10", "-20000", "0", "'-20000' is not a valid value for the downstream invert"},
+        {recalcDwZ, "1e300", "9", "0.01", "'1e300' is not a valid value for the upstream invert"},
+        {recalcUpZ, "10", "1e300", "0.01", "'1e300' is not a valid value for the downstream invert"},
+        {recalcUpZ, "10", "9", "1e300",
+         "is not a valid value for the computed upstream invert: it must be from -10000 m through 10000 m"},
+        {recalcDwZ, "10", "9", "1e300", "is not a valid value for the computed downstream invert"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.upZ) + " " + c.dwZ + " " + c.slope);
+        PipeCells cells{c.upZ, c.dwZ, "50", c.slope, "", "", "", "", "", ""};
+        const auto refusal = c.recalc(cells);
+        ASSERT_TRUE(refusal);
+        EXPECT_NE(refusal->find(c.said), std::string::npos) << *refusal;
+        EXPECT_EQ(cells.upZ, c.upZ);
+        EXPECT_EQ(cells.dwZ, c.dwZ);
+        EXPECT_EQ(cells.slope, c.slope);
+    }
 }
 
 TEST(EditNeighbours, TheWidestUpstreamPipeIsPreselectedTheFirstAmongEquals) {

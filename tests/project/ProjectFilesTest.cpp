@@ -210,6 +210,64 @@ TEST_F(Loaders, ABrokenNetworkFileLeavesTheNetworkAndStopsTheRun) {
     EXPECT_EQ(sink.entries().size(), 1u);
 }
 
+// A project record whose counts size arrays beyond any memory (a damaged
+// file with nSteps = 0xFFFFFFFF ended the loaders with a bare
+// "std::bad_alloc") is refused by both loaders before anything is sized,
+// naming the counts and the project file; the network in memory stays.
+TEST_F(Loaders, CountsBeyondThisComputersMemoryAreRefusedNamingThem) {
+    ASSERT_TRUE(project::Loadconvertednetwork(sink, loaderUi));
+    const auto pipes = model::PipeLayout;
+    const std::string projectFile = model::CurrentProjectRecord.ProjectFile.utf8();
+    const auto& r = ProjectSetupRecord;
+    const std::uint32_t steps = r.nSteps;
+    for (const std::uint32_t absurd : {0xFFFFFFFFu, 0x7FFFFFFFu}) {
+        SCOPED_TRACE(absurd);
+        ProjectSetupRecord.nSteps = absurd;
+        sink.clear();
+        model::RunAborted = false;
+        EXPECT_FALSE(project::Loadconvertednetwork(sink, loaderUi));
+        ASSERT_EQ(sink.entries().size(), 1u);
+        const std::string& text = sink.entries()[0].text;
+        EXPECT_EQ(text.rfind(project::kNetworkReadMessage, 0), 0u) << text;
+        EXPECT_NE(text.find("The project file " + projectFile + " gives nSteps = " + std::to_string(absurd) +
+                            " time steps for nPipes = 3 pipes and nNodes = 4 nodes: their arrays would need "),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("bad_alloc"), std::string::npos);
+        EXPECT_TRUE(model::RunAborted);
+        ASSERT_EQ(model::PipeLayout.size(), pipes.size());
+        // The flow loader refuses it too, with the network loaded.
+        writeFlow({state(0, 0, 0.01)});
+        sink.clear();
+        EXPECT_FALSE(project::Loadconvertedflow(sink, loaderUi));
+        ASSERT_EQ(sink.entries().size(), 1u);
+        EXPECT_NE(sink.entries()[0].text.find("gives nSteps = " + std::to_string(absurd)), std::string::npos);
+    }
+    ProjectSetupRecord.nSteps = steps;
+    sink.clear();
+    EXPECT_TRUE(project::Loadconvertednetwork(sink, loaderUi));
+    EXPECT_TRUE(sink.entries().empty());
+}
+
+TEST(ProjectSize, TheArraysOfTheCountsMustFitTheMemory) {
+    model::ProjectSetupRecordT r{};
+    r.nPipes = 1000;
+    r.nNodes = 1000;
+    r.nSteps = 96;
+    // 1000 pipes x 97 columns x 1688 bytes + 1000 nodes x 96 steps x 784 bytes = 239 MB.
+    EXPECT_EQ(project::projectSizeRefusal(r, "a.cvp", 1'000'000'000), "");
+    EXPECT_EQ(project::projectSizeRefusal(r, "a.cvp", 239'000'000), "");
+    EXPECT_EQ(project::projectSizeRefusal(r, "a.cvp", 100'000'000),
+              "The project file a.cvp gives nSteps = 96 time steps for nPipes = 1000 pipes and nNodes = 1000 nodes: "
+              "their arrays would need 0.2 GB, more than the 0.1 GB of memory of this computer. The project file is "
+              "damaged or was not written by this program; convert the network and the flow file again.");
+    r.nSteps = 0xFFFFFFFFu;
+    EXPECT_NE(project::projectSizeRefusal(r, "a.cvp", 64ull << 30).find("would need 10617159.2 GB"), std::string::npos);
+    r.nPipes = 0xFFFFFFFFu;
+    r.nNodes = 0xFFFFFFFFu;
+    EXPECT_NE(project::projectSizeRefusal(r, "a.cvp"), ""); // no computer holds these
+}
+
 TEST_F(Loaders, ANetworkFileNamingNodesOutsideTheProjectIsRefused) {
     auto pipes = base::readRecordFile<model::PipeLayoutType>(ProjectSetupRecord.NetworkRecordFile.utf8());
     pipes[2].DwNodeIDno = static_cast<std::int32_t>(ProjectSetupRecord.nNodes); // one past the last node

@@ -340,6 +340,10 @@ TEST(StartupRestore, WrongSizeParameterFileTakesFactorySetAndRememberedTextFile)
         ASSERT_EQ(sink.entries().size(), 1u);
         EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Warning);
         EXPECT_NE(sink.entries()[0].text.find(f.parPath + ".unreadable"), std::string::npos);
+        // It names what replaced the file: the text file's values only when they were imported.
+        const std::string replaced = c.withIni ? "; the parameters are the factory values with those of " + f.iniPath + "."
+                                               : "; the parameters are the factory values.";
+        EXPECT_NE(sink.entries()[0].text.find(replaced), std::string::npos) << sink.entries()[0].text;
         EXPECT_EQ(base::readWholeFile(f.parPath + ".unreadable"), damaged);
         EXPECT_TRUE(out.parametersRewritten);
         EXPECT_EQ(out.parametersImported, c.withIni);
@@ -440,9 +444,15 @@ TEST(StartupRestore, FailedImportKeepsFactorySetAndGoesOn) {
     base::RecordingMessageSink sink;
     const project::StartupOutcome out = project::StartupRestore(f.dir.path(), sink);
 
-    // The warning that the damaged file was kept, then the failed import.
+    // The warning that the damaged file was kept, then the failed import. The
+    // warning does not promise the text file's values that never arrived.
     ASSERT_EQ(sink.entries().size(), 2u);
     EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Warning);
+    EXPECT_EQ(sink.entries()[0].text.find("with those of"), std::string::npos) << sink.entries()[0].text;
+    EXPECT_NE(sink.entries()[0].text.find("; the parameters are the factory values: the parameter text file " +
+                                          f.iniPath + " could not be imported."),
+              std::string::npos)
+        << sink.entries()[0].text;
     EXPECT_EQ(sink.entries()[1].kind, base::MsgKind::Error);
     EXPECT_NE(sink.entries()[1].text.find("1x7"), std::string::npos) << sink.entries()[1].text;
     EXPECT_FALSE(out.parametersImported);

@@ -26,6 +26,7 @@
 #include "engine/numerics/Numerics.h"
 #include "engine/quality/BackwardGasPass.h"
 #include "engine/quality/DropsAndJunctions.h"
+#include "engine/quality/DryNetwork.h"
 #include "engine/hydraulics/IterationBounds.h"
 #include "engine/hydraulics/KeptProfiles.h"
 #include "engine/quality/InletGas.h"
@@ -529,6 +530,7 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
         computeHydraulicsStage(run, host);
     }
     SetOutletSentinels();
+    warnOfDryNetwork();
     hyd.progress = nullptr;
     hyd.sideBySide = nullptr;
 

@@ -126,9 +126,24 @@ std::string oversizedPipeMessage() {
                                       ? std::max(profileCellCount(length, dx), profileCellCount(length, kShortestReach))
                                       : kMaxProfileCells + 1;
         if (cells <= kMaxProfileCells) continue;
-        return "The pipe " + model::PipeLayout[i].PipeName.utf8() + " is " + base::formatShortest(length) +
-               " m long: divided into reaches of " + base::formatShortest(std::min(dx, kShortestReach)) +
-               " m it would need more than " + std::to_string(kMaxProfileCells) +
+        const std::string name = model::PipeLayout[i].PipeName.utf8();
+        // (Counted without profileCellCount, which gives a count beyond any
+        // number 3 cells.)
+        const bool fitsAtShortest = length / kShortestReach + 3 <= static_cast<double>(kMaxProfileCells);
+        if (fitsAtShortest) {
+            // The pipe fits at the shortest reach a run gives: the space step is the cause.
+            const bool drawn = model::DxDefault > 0 && model::DxDefault != storedDefaultDx;
+            return "The space step of the calculations (defaultdx) is " +
+                   base::formatShortest(drawn ? model::DxDefault : storedDefaultDx) + " m" +
+                   (drawn ? " as drawn for this run (stored " + base::formatShortest(storedDefaultDx) + " m)" : "") +
+                   ": in reaches that short the pipe " + name + " of " + base::formatShortest(length) +
+                   " m would need more than " + std::to_string(kMaxProfileCells) +
+                   " profile cells. The run was not started; give the space step a larger value (at least " +
+                   base::formatShortest(kShortestReach) + " m) in \"Set model parameters\".";
+        }
+        return "The pipe " + name + " is " + base::formatShortest(length) + " m long: divided into reaches of " +
+               base::formatShortest(std::min(dx, kShortestReach)) + " m it would need more than " +
+               std::to_string(kMaxProfileCells) +
                " profile cells. The run was not started; correct its length in the link file and convert the "
                "network again.";
     }

@@ -50,7 +50,9 @@ inline constexpr std::size_t kMaxProfileCells = 10'000'000;
 // The message refusing the run when a pipe would need more profile cells than
 // kMaxProfileCells at the shortest reach the run may give it (its reach of
 // DiscretisePipes, or kShortestReach), naming the first such pipe and its
-// length; empty when every pipe fits.
+// length; empty when every pipe fits. When the pipe would fit at
+// kShortestReach, the cause is a space step (defaultdx) below it, and the
+// message names that parameter and its value instead of the pipe's length.
 std::string oversizedPipeMessage();
 
 // FlowFactor := the draw of the entry ModifyQ. When it differs from the

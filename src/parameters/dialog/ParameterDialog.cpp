@@ -3,14 +3,19 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <map>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "base/Numbers.h"
 #include "base/RecordFile.h"
 #include "model/Globals.h"
 #include "model/ParSetDefaults.h"
 #include "model/ProjectSetupRecord.h"
+#include "model/ValueRanges.h"
 #include "parameters/dialog/CellNumbers.h"
 #include "parameters/dialog/HenryUnits.h"
 #include "parameters/dialog/IniFileCommands.h"
@@ -116,6 +121,26 @@ void fillTracerGrid(ParInputView& v, const ParSetRecordT& r) {
     v.henryUnit = validHenryUnit(r.TracerHenrysConstUnit) ? r.TracerHenrysConstUnit : -1;
 }
 
+// The fixed tables of the settings tail and the kCorr override edit.
+void fillSettingsCells(ParInputView& v, const ParSetRecordT& r) {
+    fillTracerGrid(v, r);
+
+    TextGrid& acids = v.grid(kDissociationGrid);
+    for (int row = 1; row <= 8; ++row)
+        for (int c = 1; c <= 3; ++c) acids.cell(c, row) = "-";
+    for (const ConstantCell& c : kConstantCells) acids.cell(c.column, c.row) = negativeLogText(constantOf(r, c), 2);
+
+    v.grid(kSolubilityGrid).cell(1, 1) = negativeLogText(r.KspMgOH2, 3);
+
+    TextGrid& eff = v.grid(kEfficiencyGrid);
+    eff.cell(1, 1) = cellFixed(r.fXIIXSf, 4, 18);
+    eff.cell(1, 2) = cellFixed(r.fSIISF, 4, 18);
+    eff.cell(1, 3) = cellFixed(r.fSIISA, 4, 18);
+    eff.cell(1, 4) = cellFixed(r.fSIISH2, 4, 18);
+
+    v.overrideKCorrText = cellFixed(r.Override_kCorrValue, 3, 15);
+}
+
 std::string codTotalCaption(double sum) {
     return "The total default COD in the wastewater is " + cellGeneral(sum) + " g/m3";
 }
@@ -151,20 +176,28 @@ private:
 
 namespace {
 
-// Reads numbers out of the view; the first text that is no number throws a
-// CellFailure naming it.
+// Reads numbers out of the view. A cell whose text is still the one the
+// dialog wrote into it (`shown`) gives the value it was written from, whole:
+// its text carries only the digits shown. A changed cell is read; the first
+// text that is no number throws a CellFailure naming it.
 template <class Failure>
 class CellReader {
 public:
-    explicit CellReader(const ParInputView& v) : m_view(v) {}
+    CellReader(const ParInputView& v, const ParInputView& shown) : m_view(v), m_shown(shown) {}
 
-    double number(GridNumber g, int column, int row) const {
+    bool changed(GridNumber g, int column, int row) const {
+        return m_view.grid(g).cell(column, row) != m_shown.grid(g).cell(column, row);
+    }
+    double number(GridNumber g, int column, int row, double stored) const {
+        if (!changed(g, column, row)) return stored;
         const std::string& text = m_view.grid(g).cell(column, row);
         double v = 0;
         if (!cellNumber(text, v)) throw Failure(CellError{gridControlName(g), g, column, row, text}, notANumberMessage(text));
         return v;
     }
-    double field(const std::string& control, const std::string& text) const {
+    double field(const std::string& control, const std::string& text, const std::string& shownText,
+                 double stored) const {
+        if (text == shownText) return stored;
         double v = 0;
         if (!cellNumber(text, v)) throw Failure(CellError{control, GridNumber{0}, 0, 0, text}, notANumberMessage(text));
         return v;
@@ -172,6 +205,7 @@ public:
 
 private:
     const ParInputView& m_view;
+    const ParInputView& m_shown;
 };
 
 } // namespace
@@ -194,23 +228,9 @@ bool ParameterDialog::cellsBelongToProject() const {
 // ---- Showing and refresh ---------------------------------------------------------
 
 void ParameterDialog::fillSettingsTables(const ParSetRecordT& r) {
-    fillTracerGrid(m_view, r);
-
-    TextGrid& acids = m_view.grid(kDissociationGrid);
-    for (int row = 1; row <= 8; ++row)
-        for (int c = 1; c <= 3; ++c) acids.cell(c, row) = "-";
-    for (const ConstantCell& c : kConstantCells) acids.cell(c.column, c.row) = negativeLogText(constantOf(r, c), 2);
-
-    m_view.grid(kSolubilityGrid).cell(1, 1) = negativeLogText(r.KspMgOH2, 3);
-
-    TextGrid& eff = m_view.grid(kEfficiencyGrid);
-    eff.cell(1, 1) = cellFixed(r.fXIIXSf, 4, 18);
-    eff.cell(1, 2) = cellFixed(r.fSIISF, 4, 18);
-    eff.cell(1, 3) = cellFixed(r.fSIISA, 4, 18);
-    eff.cell(1, 4) = cellFixed(r.fSIISH2, 4, 18);
-
+    fillSettingsCells(m_view, r);
+    fillSettingsCells(m_shown, r);
     m_view.overrideKCorr = r.Override_kCorr;
-    m_view.overrideKCorrText = cellFixed(r.Override_kCorrValue, 3, 15);
 }
 
 bool ParameterDialog::show() {
@@ -247,13 +267,15 @@ bool ParameterDialog::refresh() {
         for (int e : grid.entries) s.FF[static_cast<std::size_t>(++k)] = entryOf(r, e);
         s.GridStartSlots[static_cast<std::size_t>(g)] = static_cast<std::uint16_t>(k);
         const int first = s.GridStartSlots[static_cast<std::size_t>(g - 1)] + 1;
-        TextGrid& cells = m_view.grid(grid.number);
-        for (int slot = first; slot <= k; ++slot) fillParameterRow(cells, slot - first + 1, s.FF[static_cast<std::size_t>(slot)]);
-        for (int c = 0; c < kParameterColumns; ++c)
-            cells.cell(c, 0) = std::string(kParameterColumnHeaders[static_cast<std::size_t>(c)]);
+        for (TextGrid* cells : {&m_view.grid(grid.number), &m_shown.grid(grid.number)}) {
+            for (int slot = first; slot <= k; ++slot)
+                fillParameterRow(*cells, slot - first + 1, s.FF[static_cast<std::size_t>(slot)]);
+            for (int c = 0; c < kParameterColumns; ++c)
+                cells->cell(c, 0) = std::string(kParameterColumnHeaders[static_cast<std::size_t>(c)]);
+        }
         if (GridOrder{g} == kCODGridOrder) {
             m_view.codTotalCaption = codTotalCaption(codSum);
-            m_view.codTotalText = cellFixed(codSum, 1, 15);
+            showCODTotal(codSum, 1);
         }
     }
     fillSettingsTables(r);
@@ -274,8 +296,12 @@ bool ParameterDialog::readBack() {
     }
     const auto rec = std::make_unique<ParSetRecordT>(*m_work);
     const auto slots = std::make_unique<GridSlots>(*m_slots);
-    const CellReader<CellFailure> in(m_view);
+    const CellReader<CellFailure> in(m_view, m_shown);
     const double spaceStep = entryOf(*rec, 139).Mean;
+    // Which of the five editable cells of an entry's row a grid read changed,
+    // for the entry shown in two grids (167): a cell left as shown in the
+    // later grid does not undo an edit in the earlier one.
+    std::map<int, std::array<bool, 5>> changedOfEntry;
     try {
         int c = 0;
         for (int g = 1; g <= kParameterGridCount; ++g) {
@@ -286,22 +312,44 @@ bool ParameterDialog::readBack() {
                 m_sink.error(std::string(kForeignCellsMessage));
                 return false;
             }
+            std::vector<std::array<bool, 5>> changedOfRow;
             for (int slot = first; slot <= last; ++slot) {
                 const int row = slot - first + 1;
                 ParameterEntry& f = slots->FF[static_cast<std::size_t>(slot)];
-                f.Mean = in.number(grid.number, kMeanColumn, row);
-                f.StDev = in.number(grid.number, kStDevColumn, row);
-                f.Min = in.number(grid.number, kMinColumn, row);
-                f.Max = in.number(grid.number, kMaxColumn, row);
-                f.Distribution.assignUtf8(m_view.grid(grid.number).cell(kDistributionColumn, row));
+                std::array<bool, 5> changed{};
+                for (int k = 0; k < 5; ++k) changed[static_cast<std::size_t>(k)] = in.changed(grid.number, kMeanColumn + k, row);
+                f.Mean = in.number(grid.number, kMeanColumn, row, f.Mean);
+                f.StDev = in.number(grid.number, kStDevColumn, row, f.StDev);
+                f.Min = in.number(grid.number, kMinColumn, row, f.Min);
+                f.Max = in.number(grid.number, kMaxColumn, row, f.Max);
+                if (changed[4]) f.Distribution.assignUtf8(m_view.grid(grid.number).cell(kDistributionColumn, row));
+                checkEntryRange(grid.entries[static_cast<std::size_t>(row - 1)], f, grid.number, row);
+                changedOfRow.push_back(changed);
             }
-            for (int e : grid.entries) entryOf(*rec, e) = slots->FF[static_cast<std::size_t>(++c)];
+            for (std::size_t i = 0; i < grid.entries.size(); ++i) {
+                const int e = grid.entries[i];
+                ParameterEntry& f = slots->FF[static_cast<std::size_t>(++c)];
+                const std::array<bool, 5>& changed = changedOfRow[i];
+                const auto earlier = changedOfEntry.find(e);
+                if (earlier != changedOfEntry.end()) {
+                    const ParameterEntry& now = entryOf(*rec, e);
+                    if (!changed[0] && earlier->second[0]) f.Mean = now.Mean;
+                    if (!changed[1] && earlier->second[1]) f.StDev = now.StDev;
+                    if (!changed[2] && earlier->second[2]) f.Min = now.Min;
+                    if (!changed[3] && earlier->second[3]) f.Max = now.Max;
+                    if (!changed[4] && earlier->second[4]) f.Distribution = now.Distribution;
+                    for (std::size_t k = 0; k < 5; ++k) earlier->second[k] = earlier->second[k] || changed[k];
+                } else {
+                    changedOfEntry.emplace(e, changed);
+                }
+                entryOf(*rec, e) = f;
+            }
         }
 
         // The Henry's constant: the cell's number in the chosen unit.
         ParSetRecordT& r = *rec;
-        const double henry = in.number(kTracerGrid, 2, 2);
         const int stored = r.TracerHenrysConstUnit;
+        const double henry = in.number(kTracerGrid, 2, 2, r.TracerHenrysConst);
         const int chosen = validHenryUnit(m_view.henryUnit) ? m_view.henryUnit : stored;
         const double converted =
             validHenryUnit(stored) ? convertHenry(henry, stored, chosen, entryOf(r, 71).Mean) : henry;
@@ -311,19 +359,19 @@ bool ParameterDialog::readBack() {
         r.TracerHenrysConst = converted;
         r.TracerHenrysConstUnit = static_cast<std::uint8_t>(chosen);
 
-        r.TracerMolarWeight = in.number(kTracerGrid, 2, 1);
-        r.TracerHenrysKappa = in.number(kTracerGrid, 2, 3);
-        r.TracerDiffWater = in.number(kTracerGrid, 2, 4);
-        r.TracerDiffGas = in.number(kTracerGrid, 2, 5);
-        r.TracerFirstW = in.number(kTracerGrid, 2, 6);
-        r.TracerFirstG = in.number(kTracerGrid, 2, 7);
+        r.TracerMolarWeight = in.number(kTracerGrid, 2, 1, r.TracerMolarWeight);
+        r.TracerHenrysKappa = in.number(kTracerGrid, 2, 3, r.TracerHenrysKappa);
+        r.TracerDiffWater = in.number(kTracerGrid, 2, 4, r.TracerDiffWater);
+        r.TracerDiffGas = in.number(kTracerGrid, 2, 5, r.TracerDiffGas);
+        r.TracerFirstW = in.number(kTracerGrid, 2, 6, r.TracerFirstW);
+        r.TracerFirstG = in.number(kTracerGrid, 2, 7, r.TracerFirstG);
 
-        // pKa and pKsp: "-" keeps a constant that has no logarithm; a number
-        // must give a constant above 0.
+        // pKa and pKsp: "-" keeps a constant that has no logarithm, and so
+        // does a cell left as shown; a number must give a constant above 0.
         const auto fromNegativeLog = [&](GridNumber g, int column, int row, double& K) {
             const std::string& text = m_view.grid(g).cell(column, row);
-            if (text == "-") return;
-            const double x = in.number(g, column, row);
+            if (text == "-" || !in.changed(g, column, row)) return;
+            const double x = in.number(g, column, row, 0);
             const double value = std::pow(10.0, -x);
             if (!(value > 0) || !std::isfinite(value))
                 throw CellFailure(CellError{gridControlName(g), g, column, row, text},
@@ -333,16 +381,18 @@ bool ParameterDialog::readBack() {
         for (const ConstantCell& cc : kConstantCells) fromNegativeLog(kDissociationGrid, cc.column, cc.row, constantOf(r, cc));
         fromNegativeLog(kSolubilityGrid, 1, 1, r.KspMgOH2);
 
-        r.fXIIXSf = in.number(kEfficiencyGrid, 1, 1);
-        r.fSIISF = in.number(kEfficiencyGrid, 1, 2);
-        r.fSIISA = in.number(kEfficiencyGrid, 1, 3);
-        r.fSIISH2 = in.number(kEfficiencyGrid, 1, 4);
+        r.fXIIXSf = in.number(kEfficiencyGrid, 1, 1, r.fXIIXSf);
+        r.fSIISF = in.number(kEfficiencyGrid, 1, 2, r.fSIISF);
+        r.fSIISA = in.number(kEfficiencyGrid, 1, 3, r.fSIISA);
+        r.fSIISH2 = in.number(kEfficiencyGrid, 1, 4, r.fSIISH2);
 
         r.Override_kCorr = m_view.overrideKCorr;
-        double v = in.field("Override_kCorrEdit", m_view.overrideKCorrText);
-        if (v > 1) v = 1;
-        if (v < 0) v = 0;
-        r.Override_kCorrValue = v;
+        if (m_view.overrideKCorrText != m_shown.overrideKCorrText) {
+            double v = in.field("Override_kCorrEdit", m_view.overrideKCorrText, m_shown.overrideKCorrText, 0);
+            if (v > 1) v = 1;
+            if (v < 0) v = 0;
+            r.Override_kCorrValue = v;
+        }
         r.DoCH4 = m_view.doCH4;
         r.DopH = m_view.dopH;
     } catch (const CellFailure& failure) {
@@ -356,7 +406,29 @@ bool ParameterDialog::readBack() {
     model::ParSetRecord = *rec;
     *m_work = *rec;
     *m_slots = *slots;
+    // The grids show what was saved: a cell of an entry shown twice shows the
+    // value the other grid gave it, and the shown texts are those of the
+    // values saved.
+    refresh();
     return true;
+}
+
+void ParameterDialog::checkEntryRange(int entry, const ParameterEntry& f, GridNumber g, int row) const {
+    const std::optional<model::RangedValue> range = model::parameterEntryRange(entry);
+    if (!range) return;
+    const std::pair<int, double> values[] = {{kMeanColumn, f.Mean}, {kMinColumn, f.Min}, {kMaxColumn, f.Max}};
+    for (const auto& [column, value] : values) {
+        if (model::withinRange(value, range->range)) continue;
+        const std::string& text = m_view.grid(g).cell(column, row);
+        throw CellFailure(CellError{gridControlName(g), g, column, row, text},
+                          model::outOfRangeMessage(text, range->what, range->range, 1, {}, base::decimalSeparator()));
+    }
+}
+
+void ParameterDialog::showCODTotal(double sum, int decimals) {
+    m_view.codTotalText = cellFixed(sum, decimals, 15);
+    m_shown.codTotalText = m_view.codTotalText;
+    m_codTotal = sum;
 }
 
 bool ParameterDialog::zeroHydraulicsStamps() {
@@ -486,6 +558,7 @@ bool ParameterDialog::chooseTracer(int index) {
     r.TracerFirstW = t.FirstW;
     r.TracerFirstG = t.FirstG;
     fillTracerGrid(m_view, r);
+    fillTracerGrid(m_shown, r);
     return true;
 }
 
@@ -494,9 +567,10 @@ bool ParameterDialog::changeHenryUnit(int unit) {
     m_view.henryUnit = unit;
     ParSetRecordT& r = *m_work;
     TextGrid& t = m_view.grid(kTracerGrid);
-    const CellReader<CellFailure> in(m_view);
+    const CellReader<CellFailure> in(m_view, m_shown);
     try {
-        const double x = in.number(kTracerGrid, 2, 2);
+        // A cell left as shown converts the stored constant, not its four digits.
+        const double x = in.number(kTracerGrid, 2, 2, r.TracerHenrysConst);
         const int stored = r.TracerHenrysConstUnit;
         const double converted = validHenryUnit(stored) ? convertHenry(x, stored, unit, entryOf(r, 71).Mean) : x;
         if (!std::isfinite(converted))
@@ -507,12 +581,29 @@ bool ParameterDialog::changeHenryUnit(int unit) {
         return fail(failure, "The Henry's constant keeps its stored value and unit.");
     }
     r.TracerHenrysConstUnit = static_cast<std::uint8_t>(unit);
-    t.cell(2, 2) = cellExponent(r.TracerHenrysConst);
-    t.cell(1, 2) = std::string(henryUnitLabel(unit));
+    for (TextGrid* cells : {&t, &m_shown.grid(kTracerGrid)}) {
+        cells->cell(2, 2) = cellExponent(r.TracerHenrysConst);
+        cells->cell(1, 2) = std::string(henryUnitLabel(unit));
+    }
     return true;
 }
 
 // ---- The COD fraction tool ------------------------------------------------------------
+
+template <class Reader>
+std::array<std::array<double, 4>, kCODRows> ParameterDialog::codNumbers(const Reader& in) const {
+    const ParameterGrid& grid = parameterGrid(kCODGridOrder);
+    const GridSlots& s = *m_slots;
+    std::array<std::array<double, 4>, kCODRows> numbers{};
+    for (int row = 1; row <= kCODRows; ++row) {
+        const ParameterEntry& f = s.FF[static_cast<std::size_t>(s.CODGridBaseSlot + row)];
+        const double stored[4] = {f.Mean, f.StDev, f.Min, f.Max};
+        for (int c = 0; c < 4; ++c)
+            numbers[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c)] =
+                in.number(grid.number, kMeanColumn + c, row, stored[c]);
+    }
+    return numbers;
+}
 
 bool ParameterDialog::calculateCODtotal() {
     m_cellError.reset();
@@ -521,18 +612,15 @@ bool ParameterDialog::calculateCODtotal() {
         return false;
     }
     const ParameterGrid& grid = parameterGrid(kCODGridOrder);
-    const CellReader<CellFailure> in(m_view);
+    const CellReader<CellFailure> in(m_view, m_shown);
     std::array<std::array<double, 4>, kCODRows> numbers{};
+    // The COD rows are the slots after the base slot, whatever their descriptions say.
+    GridSlots& s = *m_slots;
     try {
-        for (int row = 1; row <= kCODRows; ++row)
-            for (int c = 0; c < 4; ++c)
-                numbers[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c)] =
-                    in.number(grid.number, kMeanColumn + c, row);
+        numbers = codNumbers(in);
     } catch (const CellFailure& failure) {
         return fail(failure, "Nothing was changed.");
     }
-    // The COD rows are the slots after the base slot, whatever their descriptions say.
-    GridSlots& s = *m_slots;
     double sum = 0;
     for (int row = 1; row <= kCODRows; ++row) {
         ParameterEntry& f = s.FF[static_cast<std::size_t>(s.CODGridBaseSlot + row)];
@@ -545,7 +633,7 @@ bool ParameterDialog::calculateCODtotal() {
         target = f;
     }
     for (int e : grid.entries) sum += entryOf(*m_work, e).Mean;
-    m_view.codTotalText = cellFixed(sum, 3, 15);
+    showCODTotal(sum, 3);
     return true;
 }
 
@@ -556,16 +644,13 @@ bool ParameterDialog::modifyCODfractions() {
         return false;
     }
     const ParameterGrid& grid = parameterGrid(kCODGridOrder);
-    const CellReader<CellFailure> in(m_view);
+    const CellReader<CellFailure> in(m_view, m_shown);
     std::array<std::array<double, 4>, kCODRows> numbers{};
     double S = 0;
     double N = 0;
     try {
-        for (int row = 1; row <= kCODRows; ++row)
-            for (int c = 0; c < 4; ++c)
-                numbers[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c)] =
-                    in.number(grid.number, kMeanColumn + c, row);
-        N = in.field("CODtotEdit", m_view.codTotalText);
+        numbers = codNumbers(in);
+        N = in.field("CODtotEdit", m_view.codTotalText, m_shown.codTotalText, m_codTotal);
     } catch (const CellFailure& failure) {
         return fail(failure, "Nothing was changed.");
     }
@@ -599,6 +684,7 @@ bool ParameterDialog::modifyCODfractions() {
         const ParameterEntry& e = copies[static_cast<std::size_t>(row - 1)];
         s.FF[static_cast<std::size_t>(s.CODGridBaseSlot + row)] = e;
         fillParameterRow(cells, row, e);
+        fillParameterRow(m_shown.grid(grid.number), row, e);
     }
     s.GridStartSlots[static_cast<std::size_t>(kCODGridOrder.value)] =
         static_cast<std::uint16_t>(s.CODGridBaseSlot + kCODRows);

@@ -10,7 +10,11 @@
 // alter only the copy, so closing the dialog without OK leaves ParSetRecord
 // as it was. OK reads every cell into a second copy first and changes the
 // parameter set and its file only when every cell is a number; a refused cell
-// is named (cellError()) and nothing changes. The commands that rebuild the
+// is named (cellError()) and nothing changes. A cell the user did not change
+// (its text is still the one the dialog wrote) keeps the stored value exactly;
+// only a changed cell is read, so OK without an edit saves the parameter set
+// byte for byte as it was. A changed number outside the range of its value
+// (model/ValueRanges.h) is refused as a cell that is no number is. The commands that rebuild the
 // parameter set (presets, distributions, the parameter text file) work on
 // ParSetRecord itself, save it and refill the grids from it.
 #include <array>
@@ -149,9 +153,18 @@ private:
     bool saveParameterFile(const model::ParSetRecordT& record, bool mustExist);
     bool zeroHydraulicsStamps();
     void fillSettingsTables(const model::ParSetRecordT& record);
+    void checkEntryRange(int entry, const model::ParameterEntry& slot, GridNumber grid, int row) const;
+    void showCODTotal(double sum, int decimals);
+    template <class Reader>
+    std::array<std::array<double, 4>, kCODRows> codNumbers(const Reader& in) const;
 
     base::MessageSink& m_sink;
     ParInputView m_view;
+    // The texts the dialog itself last wrote into each cell: a cell that
+    // still holds its text was not edited, and OK keeps the value it was
+    // written from, whole, instead of reading back the digits shown.
+    ParInputView m_shown;
+    double m_codTotal = 0; // the total CODtotEdit was last written from
     std::unique_ptr<GridSlots> m_slots;
     std::unique_ptr<model::ParSetRecordT> m_work;
     std::string m_cellsParFile; // the parameter file the grids were last filled from

@@ -1,6 +1,7 @@
 #include "parameters/exchange/ParameterExchange.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "base/RecordFile.h"
 #include "model/CurrentProjectRecord.h"
 #include "model/ProjectSetupRecord.h"
+#include "model/ValueRanges.h"
 #include "parameters/exchange/ParameterKeys.h"
 #include "parameters/exchange/ParameterTextFormat.h"
 
@@ -40,8 +44,12 @@ std::string ParameterTextError::conversionMessage(const std::string& text, Kind 
 }
 
 ParameterTextError::ParameterTextError(const std::string& source, int line, int field, std::string text, Kind kind)
+    : ParameterTextError(source, line, field, text, kind, conversionMessage(text, kind)) {}
+
+ParameterTextError::ParameterTextError(const std::string& source, int line, int field, std::string text, Kind kind,
+                                       const std::string& reason)
     : std::runtime_error((source.empty() ? std::string() : source + ": ") + "line " + std::to_string(line) +
-                         ", field " + std::to_string(field) + ": " + conversionMessage(text, kind)),
+                         ", field " + std::to_string(field) + ": " + reason),
       m_line(line), m_field(field), m_text(std::move(text)), m_kind(kind) {}
 
 namespace {
@@ -194,13 +202,40 @@ void rememberIniName(const std::string& projectFile, const base::ShortStr<255>& 
 
 // ---- Writing lines ----
 
-// A text of the record as the file holds it: UTF-8, and never a TAB or a line
-// break, which would split its line.
+// A text of the record as the file holds it: UTF-8, with every control
+// character written as a blank. A TAB or a line break would cut its line,
+// and the reader stops at the end-of-file byte 0x1A.
 std::string textField(std::string_view cp1252) {
     std::string out = base::cp1252ToUtf8(cp1252);
     for (char& c : out)
-        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = ' ';
     return out;
+}
+
+// The largest number of 15 significant digits that a double holds: a value
+// above it would be written rounded up to a number beyond the range of a
+// double, which the reader refuses.
+constexpr double kLargestWritable = 1.79769313486231e308;
+
+double writable(double x) { return std::fabs(x) > kLargestWritable ? std::copysign(kLargestWritable, x) : x; }
+
+// A value the file cannot carry back stops the export before anything is written.
+void requireFinite(double x, std::string_view key, int field, std::string_view fieldName) {
+    if (std::isfinite(x)) return;
+    throw NonFiniteValueError("The parameter set holds a value that is no finite number: " + std::string(key) +
+                              ", field " + std::to_string(field) + " (" + std::string(fieldName) + ") is " +
+                              base::formatGeneral(x, '.') +
+                              ". A parameter text file would not read it back; give it a number first.");
+}
+
+std::string parameterNumber(double x, char sep, std::string_view key, int field, std::string_view fieldName) {
+    requireFinite(x, key, field, fieldName);
+    return formatParameterNumber(writable(x), sep);
+}
+
+std::string settingReal(double x, std::string_view key, int field) {
+    requireFinite(x, key, field, "value");
+    return formatSettingReal(writable(x));
 }
 
 void appendLine(std::string& out, std::string_view key, std::initializer_list<std::string> fields) {
@@ -212,10 +247,11 @@ void appendLine(std::string& out, std::string_view key, std::initializer_list<st
     out += "\r\n";
 }
 
-std::string settingValue(const model::ParSetRecordT& r, const SettingField& field) {
+std::string settingValue(const model::ParSetRecordT& r, const SettingKeyRow& row) {
     struct Writer {
         const model::ParSetRecordT& r;
-        std::string operator()(double ParSet::*m) const { return formatSettingReal(r.*m); }
+        std::string_view key;
+        std::string operator()(double ParSet::*m) const { return settingReal(r.*m, key, 1); }
         std::string operator()(std::uint8_t ParSet::*m) const { return std::to_string(r.*m); }
         std::string operator()(std::uint16_t ParSet::*m) const { return std::to_string(r.*m); }
         std::string operator()(std::int32_t ParSet::*m) const { return std::to_string(r.*m); }
@@ -225,11 +261,12 @@ std::string settingValue(const model::ParSetRecordT& r, const SettingField& fiel
         std::string operator()(base::ShortStr<50> ParSet::*m) const { return textField((r.*m).view()); }
         std::string operator()(DissociationSystemIndex d) const {
             const auto s = static_cast<std::size_t>(d.system);
-            return formatSettingReal(r.DissociationConsts[0][s]) + '\t' + formatSettingReal(r.DissociationConsts[1][s]) +
-                   '\t' + formatSettingReal(r.DissociationConsts[2][s]);
+            return settingReal(r.DissociationConsts[0][s], key, 1) + '\t' +
+                   settingReal(r.DissociationConsts[1][s], key, 2) + '\t' +
+                   settingReal(r.DissociationConsts[2][s], key, 3);
         }
     };
-    return std::visit(Writer{r}, field);
+    return std::visit(Writer{r, row.key}, row.field);
 }
 
 // ---- Loading lines ----
@@ -257,6 +294,32 @@ public:
         return v;
     }
     std::string_view text(int field) const { return m_fields[static_cast<std::size_t>(field)]; }
+    std::string_view key() const { return m_fields[0]; }
+    int line() const { return m_line; }
+
+    // A loaded number outside the range of its value refuses the line.
+    void requireWithin(int field, double value, const model::RangedValue& range) const {
+        if (model::withinRange(value, range.range)) return;
+        const std::string shown(trimmedBlanks(text(field)));
+        throw ParameterTextError(m_source, m_line, field, std::string(text(field)), Kind::Range,
+                                 model::outOfRangeMessage(shown, range.what, range.range));
+    }
+    [[noreturn]] void conflict(int field, int earlierLine, std::string_view earlierKey,
+                               std::string_view earlierText) const {
+        throw ParameterTextError(
+            m_source, m_line, field, std::string(text(field)), Kind::Conflict,
+            std::string(key()) + " gives '" + std::string(trimmedBlanks(text(field))) + "' where line " +
+                std::to_string(earlierLine) + " (" + std::string(earlierKey) + ") gave '" +
+                std::string(trimmedBlanks(earlierText)) +
+                "' for the same value. Lines that set one value must agree: delete one of them or give them the "
+                "same value.");
+    }
+
+    static std::string_view trimmedBlanks(std::string_view t) {
+        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+        return t;
+    }
 
 private:
     [[noreturn]] void refuse(int field, Kind kind) const {
@@ -282,6 +345,80 @@ void loadParameterLine(model::ParameterEntry& e, const LineLoader& in) {
     e.Min = min;
     e.Max = max;
     e.Distribution.assignUtf8(in.text(7));
+}
+
+// The range of an entry's value, minimum and maximum (the standard deviation
+// is a spread, not a value).
+void checkParameterRange(const model::ParameterEntry& e, int entry, const LineLoader& in) {
+    const std::optional<model::RangedValue> range = model::parameterEntryRange(entry);
+    if (!range) return;
+    in.requireWithin(3, e.Mean, *range);
+    in.requireWithin(5, e.Min, *range);
+    in.requireWithin(6, e.Max, *range);
+}
+
+void checkSettingRange(const model::ParSetRecordT& r, const SettingField& field, const LineLoader& in) {
+    const auto* real = std::get_if<double ParSet::*>(&field);
+    if (!real) return;
+    if (const std::optional<model::RangedValue> range = model::settingRange(*real))
+        in.requireWithin(1, r.**real, *range);
+}
+
+// What a line loaded into its target, field by field (from field 1), in a
+// form that tells two values apart exactly, with the texts of the line.
+struct LoadedTarget {
+    int line = 0;
+    std::string key;
+    std::vector<std::string> values;
+    std::vector<std::string> texts;
+};
+
+// (0 and -0 are one value.)
+std::string exactText(double x) { return x == 0 ? std::string("0") : base::formatShortest(x); }
+
+std::vector<std::string> loadedValues(const model::ParameterEntry& e) {
+    return {std::string(e.Description.view()), std::string(e.Unit.view()), exactText(e.Mean), exactText(e.StDev),
+            exactText(e.Min), exactText(e.Max), std::string(e.Distribution.view())};
+}
+
+std::vector<std::string> loadedValues(const model::ParSetRecordT& r, const SettingField& field) {
+    struct Reader {
+        const model::ParSetRecordT& r;
+        std::vector<std::string> operator()(double ParSet::*m) const { return {exactText(r.*m)}; }
+        std::vector<std::string> operator()(std::uint8_t ParSet::*m) const { return {std::to_string(r.*m)}; }
+        std::vector<std::string> operator()(std::uint16_t ParSet::*m) const { return {std::to_string(r.*m)}; }
+        std::vector<std::string> operator()(std::int32_t ParSet::*m) const { return {std::to_string(r.*m)}; }
+        std::vector<std::string> operator()(std::uint32_t ParSet::*m) const { return {std::to_string(r.*m)}; }
+        std::vector<std::string> operator()(base::DelphiBool ParSet::*m) const { return {(r.*m) ? "1" : "0"}; }
+        std::vector<std::string> operator()(base::ShortStr<10> ParSet::*m) const { return {std::string((r.*m).view())}; }
+        std::vector<std::string> operator()(base::ShortStr<50> ParSet::*m) const { return {std::string((r.*m).view())}; }
+        std::vector<std::string> operator()(DissociationSystemIndex d) const {
+            const auto s = static_cast<std::size_t>(d.system);
+            return {exactText(r.DissociationConsts[0][s]), exactText(r.DissociationConsts[1][s]),
+                    exactText(r.DissociationConsts[2][s])};
+        }
+    };
+    return std::visit(Reader{r}, field);
+}
+
+// Remembers what a line loaded into a target; a target loaded before must
+// get the same values from field `firstCompared` on, or the later line is
+// refused at its first field that differs. (A parameter's description and
+// unit only name it: of two lines the later one's stay.)
+void agreeWithEarlier(std::optional<LoadedTarget>& earlier, std::vector<std::string> values, const LineLoader& in,
+                      int firstCompared) {
+    if (earlier) {
+        for (std::size_t k = static_cast<std::size_t>(firstCompared - 1); k < values.size() && k < earlier->values.size(); ++k)
+            if (values[k] != earlier->values[k])
+                in.conflict(static_cast<int>(k) + 1, earlier->line, earlier->key, earlier->texts[k]);
+        return;
+    }
+    LoadedTarget t;
+    t.line = in.line();
+    t.key = std::string(in.key());
+    t.values = std::move(values);
+    for (std::size_t k = 0; k < t.values.size(); ++k) t.texts.emplace_back(in.text(static_cast<int>(k) + 1));
+    earlier = std::move(t);
 }
 
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
@@ -333,17 +470,23 @@ std::string writeParameterText(const model::ParSetRecordT& parSet, char sep) {
     for (const auto& row : kParameterKeyRows) {
         const auto& e = parSet.Entries[static_cast<std::size_t>(row.entry)];
         appendLine(out, row.key,
-                   {textField(e.Description.view()), textField(e.Unit.view()), formatParameterNumber(e.Mean, sep),
-                    formatParameterNumber(e.StDev, sep), formatParameterNumber(e.Min, sep),
-                    formatParameterNumber(e.Max, sep), textField(e.Distribution.view())});
+                   {textField(e.Description.view()), textField(e.Unit.view()),
+                    parameterNumber(e.Mean, sep, row.key, 3, "value"),
+                    parameterNumber(e.StDev, sep, row.key, 4, "standard deviation"),
+                    parameterNumber(e.Min, sep, row.key, 5, "minimum"),
+                    parameterNumber(e.Max, sep, row.key, 6, "maximum"), textField(e.Distribution.view())});
     }
-    for (const auto& row : kSettingKeyRows) appendLine(out, row.key, {settingValue(parSet, row.field)});
+    for (const auto& row : kSettingKeyRows) appendLine(out, row.key, {settingValue(parSet, row)});
     return out;
 }
 
 void readParameterText(std::string_view fileBytes, model::ParSetRecordT& parSet, char sep, const std::string& source) {
     auto work = std::make_unique<model::ParSetRecordT>(parSet);
     std::vector<int> seen(recognisedKeyCount(), 0);
+    // What each target got, by entry and by the setting's place in the record
+    // (two keys may carry one setting).
+    std::vector<std::optional<LoadedTarget>> entriesLoaded(work->Entries.size());
+    std::map<std::size_t, std::optional<LoadedTarget>> settingsLoaded;
     const std::vector<std::string> lines = splitParameterLines(fileBytes);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const LineFields fields = splitFields(lines[i]);
@@ -353,10 +496,17 @@ void readParameterText(std::string_view fileBytes, model::ParSetRecordT& parSet,
         const int nth = seen[static_cast<std::size_t>(key->keyId)]++;
         const int target = key->targets[static_cast<std::size_t>(nth % key->count)];
         const LineLoader in(fields, static_cast<int>(i) + 1, sep, source);
-        if (key->isSetting)
-            loadSettingLine(*work, kSettingKeyRows[static_cast<std::size_t>(target)].field, in);
-        else
-            loadParameterLine(work->Entries[static_cast<std::size_t>(target)], in);
+        if (key->isSetting) {
+            const SettingKeyRow& row = kSettingKeyRows[static_cast<std::size_t>(target)];
+            loadSettingLine(*work, row.field, in);
+            checkSettingRange(*work, row.field, in);
+            agreeWithEarlier(settingsLoaded[row.offset], loadedValues(*work, row.field), in, 1);
+        } else {
+            auto& entry = work->Entries[static_cast<std::size_t>(target)];
+            loadParameterLine(entry, in);
+            checkParameterRange(entry, target, in);
+            agreeWithEarlier(entriesLoaded[static_cast<std::size_t>(target)], loadedValues(entry), in, 3);
+        }
     }
     parSet = *work;
 }

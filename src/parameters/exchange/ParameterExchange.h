@@ -41,11 +41,18 @@ struct ExchangeFiles {
 // and the project file of CurrentProjectRecord.
 ExchangeFiles projectExchangeFiles();
 
-// A field of the text file that its conversion refused.
+// A field of the text file that the import refused: one its conversion
+// refused (Real, Integer, Boolean), a number outside the range of its value
+// (Range, model/ValueRanges.h), or a field that gives a value another value
+// than an earlier line gave the same value (Conflict: the aliases of one key,
+// such as ini=dtChamber and ini=dtSpecialStructure, or a key repeated).
 class ParameterTextError : public std::runtime_error {
 public:
-    enum class Kind { Real, Integer, Boolean };
+    enum class Kind { Real, Integer, Boolean, Range, Conflict };
     ParameterTextError(const std::string& source, int line, int field, std::string text, Kind kind);
+    // With the reason in place of the conversion's message.
+    ParameterTextError(const std::string& source, int line, int field, std::string text, Kind kind,
+                       const std::string& reason);
     int line() const { return m_line; }   // from 1
     int field() const { return m_field; } // from 0 (the key)
     const std::string& text() const { return m_text; }
@@ -64,14 +71,33 @@ private:
 // The whole text file of a parameter set: 297 parameter lines, then 75 settings
 // lines, UTF-8 with CR LF line ends. The numbers of the parameter lines use the
 // decimal separator `sep`; the real settings always use ".".
+//
+// What is written reads back: a text (description, unit, distribution, text
+// setting) is written with every control character (bytes 0x00-0x1F and 0x7F:
+// TAB and the line breaks, which would cut its line, and the end-of-file byte
+// 0x1A, at which the reader stops, among them) replaced by a blank; a number
+// whose 15-digit form would lie beyond the range of a double is written as the
+// largest 15-digit number of its sign. A parameter set that holds an infinity
+// or a NaN is not written: NonFiniteValueError names the first such value. A
+// number outside the range of its value is written as it is (the file stays a
+// whole copy of the set); the import refuses it, naming the line and the range.
 std::string writeParameterText(const model::ParSetRecordT& parSet, char sep);
 
+// The refusal of the export of a parameter set holding a value that is no
+// finite number, which the import would refuse.
+class NonFiniteValueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Loads a text file's lines into `parSet`. Lines whose key no row has are
-// skipped; a target that no line names keeps its value; of two lines for one
-// target the later one stays. A key that stands on two rows loads, at its n-th
-// line, the n-th of its entries (counting round). On a refused field it throws
-// ParameterTextError and `parSet` is left exactly as it was. `source` names the
-// file in the error message.
+// skipped; a target that no line names keeps its value. A key that stands on
+// two rows loads, at its n-th line, the n-th of its entries (counting round).
+// Two lines that load one target (aliases of one key, a key repeated) must
+// give it the same values; a line that gives it others is refused (Conflict).
+// A value outside its range (model/ValueRanges.h) is refused (Range). On a
+// refused field it throws ParameterTextError and `parSet` is left exactly as
+// it was. `source` names the file in the error message.
 void readParameterText(std::string_view fileBytes, model::ParSetRecordT& parSet, char sep,
                        const std::string& source = {});
 

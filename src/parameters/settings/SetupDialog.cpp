@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "base/DateTime.h"
 #include "base/FileIO.h"
@@ -13,6 +14,7 @@
 #include "model/Globals.h"
 #include "model/ParSetDefaults.h"
 #include "model/ProjectSetupRecord.h"
+#include "model/ValueRanges.h"
 #include "parameters/exchange/ParameterExchange.h"
 #include "project/ProjectFiles.h"
 
@@ -109,6 +111,67 @@ constexpr UncheckedField kUnguarded[] = {
     {&SetupFields::OvFlwElevationEdit, "OvFlwElevationEdit",
      "Default elevation of pipe which makes it to an overflow", Kind::Real},
 };
+
+// The fields with a range: a number outside it refuses the whole OK (a text
+// that is no number takes its fallback later, as before). The typed value is
+// taken in its chosen unit, and the message gives the range in that unit.
+struct RangedField {
+    const std::string SetupFields::*text;
+    const char* control;
+    const char* label;
+    double model::ParSetRecordT::*target;
+};
+constexpr RangedField kRanged[] = {
+    {&SetupFields::GravMaxEdit, "GravMaxEdit", "Gravity sewer: Max water velocities in pipes [m/s]:",
+     &model::ParSetRecordT::RestrictionGravitySewer},
+    {&SetupFields::ForceMaxEdit, "ForceMaxEdit", "Force main: Max water velocities in pipes [m/s]:",
+     &model::ParSetRecordT::RestrictionForceMain},
+    {&SetupFields::RoughnessDefaultEdit, "RoughnessDefaultEdit",
+     "Default pipe roughness when a roughness has not been assigned", &model::ParSetRecordT::DefaultRoughness},
+    {&SetupFields::RoughnessMaxEdit, "RoughnessMaxEdit",
+     "Maximum allowable roughness (in case data files hold unrealistic roughnesses)",
+     &model::ParSetRecordT::MaxRoughness},
+    {&SetupFields::OvFlwElevationEdit, "OvFlwElevationEdit", "Default elevation of pipe which makes it to an overflow",
+     &model::ParSetRecordT::DefaultOvFlwElevation},
+};
+
+// The SI value of a ranged field's number, with the factor and label of the
+// unit it is typed in; nothing when the unit has no range to check (a Manning
+// number, whose own rule takes a value not above 0).
+struct TypedValue {
+    double stored;
+    double factor;
+    std::string label;
+};
+std::optional<TypedValue> typedValue(const RangedField& field, double typed, const UnitChoices& units) {
+    const auto target = field.target;
+    if (target == &model::ParSetRecordT::DefaultRoughness || target == &model::ParSetRecordT::MaxRoughness) {
+        if (units.roughness == 0) return TypedValue{typed, 1, "m"};
+        if (units.roughness == 1) return TypedValue{roughnessStored(typed, 1), 0.001, "mm"};
+        return std::nullopt;
+    }
+    if (target == &model::ParSetRecordT::DefaultOvFlwElevation) {
+        if (units.level == 1) return TypedValue{elevationStored(typed, 1), 0.3048, "ft"};
+        return TypedValue{typed, 1, "m"};
+    }
+    return TypedValue{typed, 1, "m/s"};
+}
+
+// The refusal of the first field whose number lies outside its range.
+std::optional<std::pair<const RangedField*, std::string>> rangeRefusal(const SetupFields& f) {
+    for (const RangedField& field : kRanged) {
+        const std::string& text = f.*(field.text);
+        const std::optional<double> typed = number(text);
+        if (!typed) continue;
+        const std::optional<model::RangedValue> range = model::settingRange(field.target);
+        const std::optional<TypedValue> value = typedValue(field, *typed, f.units);
+        if (!range || !value || model::withinRange(value->stored, range->range)) continue;
+        return std::pair{&field, model::outOfRangeMessage(std::string(trimmed(text)), range->what, range->range,
+                                                          value->factor, value->label, base::decimalSeparator()) +
+                                     "\n\n\"" + field.label + "\""};
+    }
+    return std::nullopt;
+}
 
 bool acceptable(const std::string& text, Kind kind) {
     if (kind == Kind::Real) return number(text).has_value();
@@ -317,6 +380,13 @@ SetupOkOutcome takeSetupFields(const SetupFields& f, const std::vector<MaterialR
         sink.error(exchange::ParameterTextError::conversionMessage(text, u.kind) + "\n\n\"" + u.label + "\"");
         out.result = SetupOkResult::Refused;
         out.refusedControl = u.control;
+        return out;
+    }
+    // Then every number outside its range.
+    if (const auto refusal = rangeRefusal(f)) {
+        sink.error(refusal->second);
+        out.result = SetupOkResult::Refused;
+        out.refusedControl = refusal->first->control;
         return out;
     }
 

@@ -7,7 +7,9 @@
 //
 // OK checks every field that has no fallback before it changes anything: a
 // field that is not a number refuses the whole OK, names the field, and leaves
-// the record, the files and the pipes as they were. Fields with a fallback
+// the record, the files and the pipes as they were. So does a number outside
+// its range (model/ValueRanges.h): a velocity limit not above 0, a negative
+// roughness, an overflow elevation beyond the band of plausible levels. Fields with a fallback
 // take it with a message and OK goes on. When the parameter file cannot be
 // written, the record in memory returns to what it was.
 #include <cstdint>
@@ -112,7 +114,7 @@ public:
 
 enum class SetupOkResult {
     Applied, // taken and applied; the dialog closes
-    Refused, // a field without a fallback is no number: nothing changed
+    Refused, // a field without a fallback is no number, or a number lies outside its range: nothing changed
     Failed,  // a file could not be written (reported)
 };
 

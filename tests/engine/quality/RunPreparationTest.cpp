@@ -225,6 +225,50 @@ TEST_F(Preparation, APipeTooLongForItsCellsIsRefusedBeforeAnythingIsSized) {
     EXPECT_EQ(model::WaterHydraulics.size(), 2u);
 }
 
+// A pipe that fits at the shortest reach but not at a tiny space step is
+// refused naming the parameter (defaultdx) and its value, not the pipe's
+// length, which the user need not correct.
+TEST_F(Preparation, ATinySpaceStepIsRefusedNamingTheParameter) {
+    const struct {
+        double stored, drawn;
+        const char* said;
+    } cases[] = {
+        {1e-9, 1e-9,
+         "The space step of the calculations (defaultdx) is 1e-09 m: in reaches that short the pipe P of 10 m would "
+         "need more than 10000000 profile cells. The run was not started; give the space step a larger value (at "
+         "least 0.05 m) in \"Set model parameters\"."},
+        {1, 1e-7,
+         "The space step of the calculations (defaultdx) is 1e-07 m as drawn for this run (stored 1 m): in reaches "
+         "that short the pipe P of 10 m would need more than 10000000 profile cells."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        project({10, 10}, 2);
+        model::PipeLayout[1].PipeName = std::string_view("P");
+        model::PipeLayout[0].Length = 0.001; // short enough for both steps
+        entry(kDefaultDx).Mean = c.stored;
+        model::DxDefault = c.drawn;
+        model::WaterHydraulics.assign(1, 1);
+        model::GasWater.clear();
+        sink = {};
+        engine::PrepareRun(sink);
+        EXPECT_TRUE(model::RunAborted);
+        EXPECT_TRUE(model::GasWater.empty());
+        ASSERT_EQ(sink.entries().size(), 1u);
+        EXPECT_EQ(sink.entries()[0].text.rfind(c.said, 0), 0u) << sink.entries()[0].text;
+        EXPECT_EQ(sink.entries()[0].text.find("link file"), std::string::npos);
+        model::RunAborted = false;
+    }
+    // The same pipe with the factory step runs.
+    project({10, 10}, 2);
+    entry(kDefaultDx).Mean = 1;
+    model::DxDefault = 1;
+    sink = {};
+    engine::PrepareRun(sink);
+    EXPECT_FALSE(model::RunAborted);
+    EXPECT_TRUE(sink.entries().empty());
+}
+
 // A network whose order leaves pipes out (a loop, and what lies below it) is
 // refused by RunIt and the calibration trials with the names of those pipes.
 TEST_F(Preparation, AnOrderThatLeavesPipesOutIsRefusedNamingThem) {

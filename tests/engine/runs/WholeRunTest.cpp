@@ -271,6 +271,24 @@ TEST(DamagedProjectFile, IsRefusedByEveryReaderAndLeftAsItIs) {
     }
 }
 
+// A project file whose step count no computer could hold (nSteps =
+// 0xFFFFFFFF) is refused by the run with the count named, not with a bare
+// "std::bad_alloc", and left as it is.
+TEST(DamagedProjectFile, AnAbsurdStepCountIsRefusedNamingIt) {
+    ProjectRun p;
+    p.convert("network", fixturePath("runs/weir/links.txt"));
+    p.convert("flow", fixturePath("runs/weir/flow.txt"));
+    auto record = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(p.project());
+    record.nSteps = 0xFFFFFFFFu;
+    corvane::base::writeSingleRecord(p.project(), record);
+    const std::string damaged = readText(p.project());
+    const ToolRun r = runCvtool({"run", p.project(), "--seed", "1"});
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("gives nSteps = 4294967295 time steps"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos) << r.err;
+    EXPECT_TRUE(readText(p.project()) == damaged) << "the project file was rewritten";
+}
+
 // A project folder copied whole: its record still names the original's files.
 // The copy's runs and parameter changes use the files beside its own project
 // file, say so, and leave the original's folder as it was.
@@ -436,6 +454,33 @@ TEST(SulfideBuildUp, InAnAnaerobicGravityMainButNotInAShortAeratedPipe) {
     EXPECT_EQ(end.at(aerated, 0, "pH2Sg"), 0);
     EXPECT_EQ(end.at(aerated, 0, "SurfaceCorrosion"), 0);
     EXPECT_GT(end.at(aerated, 0, "SO"), 6);
+}
+
+// ---- A run in which no pipe carries water ---------------------------------------------
+
+// Velocity limits of 0 (a parameter file written before they were refused)
+// leave every pipe without water: the run says so instead of ending as if
+// all were well. A run with water has no such warning.
+TEST(NoWaterRun, TheRunSaysNoPipeCarriesWater) {
+    ProjectRun p;
+    p.convert("network", fixturePath("runs/weir/links.txt"));
+    p.convert("flow", fixturePath("runs/weir/flow.txt"));
+    const std::string kWarning = "warning: No pipe of the network carries water in any time step of this run";
+    const ToolRun wet = p.run({"water"});
+    ASSERT_EQ(wet.code, 0) << wet.err;
+    EXPECT_EQ(wet.err.find(kWarning), std::string::npos) << wet.err;
+
+    const auto project = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(p.project());
+    const std::string par = project.ParFileName.utf8();
+    auto parameters = corvane::base::readSingleRecord<corvane::model::ParSetRecordT>(par);
+    parameters.RestrictionGravitySewer = 0;
+    parameters.RestrictionForceMain = 0;
+    corvane::base::writeSingleRecord(par, parameters);
+    const ToolRun dry = p.run({"water"});
+    EXPECT_NE(dry.err.find(kWarning), std::string::npos) << dry.err;
+    const Table water = p.dump("water");
+    ASSERT_GT(water.size(), 0u);
+    for (std::size_t r = 0; r < water.size(); ++r) EXPECT_LE(water.number(r, "Qw"), 0) << r;
 }
 
 // ---- A failure in the process pass --------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <set>
 
@@ -15,23 +16,6 @@ using namespace corvane::parameters;
 using namespace corvane::parameters::testing;
 
 namespace {
-
-// What a number shown with `decimals` decimals (at most 10 significant digits)
-// reads back as, computed with the C library's own correctly rounded printf.
-double shownFixed(double x, int decimals) {
-    char buf[64];
-    if (x != 0 && std::fabs(x) >= std::pow(10.0, 10 - decimals))
-        std::snprintf(buf, sizeof buf, "%.9e", x);
-    else
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
-    return std::strtod(buf, nullptr);
-}
-double shownExponent(double x) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3e", x);
-    return std::strtod(buf, nullptr);
-}
-double shownNegativeLog(double K, int decimals) { return std::pow(10.0, -shownFixed(-std::log10(K), decimals)); }
 
 // The offsets at which two records differ, for a readable failure.
 std::string differences(const ParSetRecordT& a, const ParSetRecordT& b) {
@@ -47,66 +31,161 @@ std::string differences(const ParSetRecordT& a, const ParSetRecordT& b) {
     return out;
 }
 
-} // namespace
-
-TEST_F(DialogTest, OkWithoutEditsKeepsTheFileApartFromTheShownRounding) {
-    const auto factory = savedParameters();
-    ASSERT_TRUE(dialog->show());
-    ASSERT_TRUE(dialog->readBack()) << (sink.entries().empty() ? "" : sink.entries().front().text);
-    EXPECT_TRUE(sink.entries().empty());
-
-    // Every shown number as its text showed it; nothing else changes.
-    auto expected = std::make_unique<ParSetRecordT>(*factory);
-    for (const ParameterGrid& g : parameterGrids())
-        for (int k : g.entries) {
-            auto& e = expected->Entries[static_cast<std::size_t>(k)];
-            e.Mean = shownFixed(e.Mean, e.Decimals);
-            e.StDev = shownFixed(e.StDev, e.Decimals);
-            e.Min = shownFixed(e.Min, e.Decimals);
-            e.Max = shownFixed(e.Max, e.Decimals);
-        }
-    ParSetRecordT& x = *expected;
-    x.TracerMolarWeight = shownFixed(x.TracerMolarWeight, 1);
-    x.TracerHenrysConst = shownExponent(x.TracerHenrysConst);
-    x.TracerHenrysKappa = shownExponent(x.TracerHenrysKappa);
-    x.TracerDiffWater = shownExponent(x.TracerDiffWater);
-    x.TracerDiffGas = shownExponent(x.TracerDiffGas);
-    x.TracerFirstW = shownFixed(x.TracerFirstW, 1);
-    x.TracerFirstG = shownFixed(x.TracerFirstG, 1);
-    for (auto& row : x.DissociationConsts)
-        for (double& K : row)
-            if (K > 0) K = shownNegativeLog(K, 2);
-    x.KspMgOH2 = shownNegativeLog(x.KspMgOH2, 3);
-    x.fXIIXSf = shownFixed(x.fXIIXSf, 4);
-    x.fSIISF = shownFixed(x.fSIISF, 4);
-    x.fSIISA = shownFixed(x.fSIISA, 4);
-    x.fSIISH2 = shownFixed(x.fSIISH2, 4);
-    x.Override_kCorrValue = shownFixed(x.Override_kCorrValue, 3);
-
-    const auto saved = savedParameters();
-    EXPECT_EQ(std::memcmp(saved.get(), expected.get(), sizeof(ParSetRecordT)), 0) << differences(*saved, *expected);
-    EXPECT_EQ(std::memcmp(&model::ParSetRecord, saved.get(), sizeof(ParSetRecordT)), 0);
-    // A second OK changes nothing more: the shown texts are fixed points.
-    const std::string once = parBytes();
-    ASSERT_TRUE(dialog->show());
-    ASSERT_TRUE(dialog->readBack());
-    EXPECT_EQ(parBytes(), once);
+// A parameter set whose numbers carry more digits than their cells show:
+// every kind of cell the dialog reads back holds such a value.
+void giveValuesMoreDigitsThanShown(ParSetRecordT& r) {
+    auto& cod = r.Entries[178]; // 3 decimals
+    cod.Mean = 0.08333;
+    cod.StDev = 0.00015525;
+    cod.Min = 5e-5;
+    cod.Max = 0.0004; // shown as 0.000
+    r.Entries[71].Mean = 21.123456789;
+    r.Entries[139].Mean = 0.3333333333333333; // the space step: a rewrite would zero the cache stamps
+    r.Entries[161].Mean = 0.00123456;
+    r.Entries[204].Mean = 7.0123456;
+    r.TracerMolarWeight = 46.0684;
+    r.TracerHenrysConst = 0.28345678;
+    r.TracerHenrysKappa = 6543.21;
+    r.TracerDiffWater = 1.23456e-5;
+    r.TracerDiffGas = 0.1154321;
+    r.TracerFirstW = 0.0125;
+    r.TracerFirstG = 0.33333;
+    r.DissociationConsts[0][model::kCarbonicAcid] = 4.4668359e-7;
+    r.DissociationConsts[2][model::kPhosphate] = 4.7863e-13;
+    r.KspMgOH2 = 5.6123e-12;
+    r.fXIIXSf = 0.123456;
+    r.fSIISH2 = 0.98765;
+    r.Override_kCorrValue = 0.12345;
 }
 
-TEST_F(DialogTest, AValueBelowHalfTheLastShownDecimalIsSavedAsZero) {
-    auto& e = model::ParSetRecord.Entries[178]; // 3 decimals
-    ASSERT_EQ(e.Decimals, 3);
-    e.Mean = 0.0004;
-    e.StDev = 0.0006;
-    e.Min = 0.0015; // the double lies just above the half, so it rounds up
+} // namespace
+
+// OK without an edit saves the parameter set byte for byte as it was: a cell
+// the user did not change keeps its stored value, not the digits it shows
+// (0.08333 stays 0.08333, not 0.083; 5e-5 stays 5e-5, not 0).
+TEST_F(DialogTest, OkWithoutEditsKeepsTheFileByteForByte) {
+    for (const char sep : {'.', ','}) {
+        SCOPED_TRACE(sep);
+        base::setDecimalSeparator(sep);
+        giveValuesMoreDigitsThanShown(model::ParSetRecord);
+        base::writeSingleRecord(parPath(), model::ParSetRecord);
+        const std::string before = parBytes();
+        const std::string projectBefore = base::readWholeFile(projectPath());
+        ASSERT_TRUE(dialog->show());
+        EXPECT_EQ(cell(11, 2, 2), sep == '.' ? "0.083" : "0,083");
+        ASSERT_TRUE(dialog->readBack()) << (sink.entries().empty() ? "" : sink.entries().front().text);
+        EXPECT_TRUE(sink.entries().empty());
+        EXPECT_TRUE(parBytes() == before);
+        EXPECT_EQ(std::memcmp(&model::ParSetRecord, before.data(), sizeof(ParSetRecordT)), 0);
+        // The space step kept its value: the hydraulics cache stays valid.
+        EXPECT_EQ(base::readWholeFile(projectPath()), projectBefore);
+        // Nor do a second OK and "Calculate new CODtotal" change a value.
+        ASSERT_TRUE(dialog->readBack());
+        ASSERT_TRUE(dialog->calculateCODtotal());
+        ASSERT_TRUE(dialog->readBack());
+        EXPECT_TRUE(parBytes() == before);
+    }
+}
+
+// Changing one cell changes that one value and nothing else.
+TEST_F(DialogTest, OnlyAChangedCellChangesItsValue) {
+    const auto entryField = [](int entry, std::size_t field) {
+        return static_cast<std::size_t>(entry) * sizeof(model::ParameterEntry) + field;
+    };
+    const struct Case {
+        int grid, column, row;
+        const char* typed;
+        std::size_t offset; // of the one value that changes
+        double stored;
+    } cases[] = {
+        {11, 2, 2, "0.5", entryField(178, offsetof(model::ParameterEntry, Mean)), 0.5},
+        {11, 3, 2, "0.25", entryField(178, offsetof(model::ParameterEntry, StDev)), 0.25},
+        {11, 4, 2, "0.001", entryField(178, offsetof(model::ParameterEntry, Min)), 0.001},
+        {11, 5, 2, "2", entryField(178, offsetof(model::ParameterEntry, Max)), 2},
+        {1, 2, 1, "19.5", entryField(71, offsetof(model::ParameterEntry, Mean)), 19.5},
+        {22, 2, 1, "60.5", offsetof(ParSetRecordT, TracerMolarWeight), 60.5},
+        {22, 2, 3, "6.5E+03", offsetof(ParSetRecordT, TracerHenrysKappa), 6500},
+        {22, 2, 2, "3.000E-01", offsetof(ParSetRecordT, TracerHenrysConst), 0.3},
+        {27, 1, 1, "6.40", offsetof(ParSetRecordT, DissociationConsts), std::pow(10.0, -6.40)},
+        {28, 1, 1, "11.000", offsetof(ParSetRecordT, KspMgOH2), std::pow(10.0, -11.0)},
+        {34, 1, 4, "0.5", offsetof(ParSetRecordT, fSIISH2), 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.grid) + " " + c.typed);
+        giveValuesMoreDigitsThanShown(model::ParSetRecord);
+        base::writeSingleRecord(parPath(), model::ParSetRecord);
+        const std::string before = parBytes();
+        ASSERT_TRUE(dialog->show());
+        cell(c.grid, c.column, c.row) = c.typed;
+        ASSERT_TRUE(dialog->readBack()) << (sink.entries().empty() ? "" : sink.entries().front().text);
+        const std::string after = parBytes();
+        double value = 0;
+        std::memcpy(&value, after.data() + c.offset, sizeof value);
+        EXPECT_EQ(value, c.stored);
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (i < c.offset || i >= c.offset + sizeof(double)) {
+                ASSERT_EQ(after[i], before[i]) << "byte " << i << " changed";
+            }
+    }
+    // The kCorr override edit and a distribution cell alike.
+    giveValuesMoreDigitsThanShown(model::ParSetRecord);
     base::writeSingleRecord(parPath(), model::ParSetRecord);
+    auto expected = std::make_unique<ParSetRecordT>(model::ParSetRecord);
+    expected->Override_kCorrValue = 0.5;
+    expected->Entries[178].Distribution.assign("Normal");
     ASSERT_TRUE(dialog->show());
-    EXPECT_EQ(cell(11, 2, 2), "0.000");
+    dialog->view().overrideKCorrText = "0.5";
+    cell(11, 6, 2) = "Normal";
     ASSERT_TRUE(dialog->readBack());
-    const auto saved = savedParameters();
-    EXPECT_EQ(saved->Entries[178].Mean, 0.0);
-    EXPECT_EQ(saved->Entries[178].StDev, 0.001);
-    EXPECT_EQ(saved->Entries[178].Min, 0.002);
+    EXPECT_EQ(parBytes(), std::string(reinterpret_cast<const char*>(expected.get()), sizeof(ParSetRecordT)))
+        << differences(*savedParameters(), *expected);
+}
+
+// A number no run can use is refused where it is typed: one beyond the range
+// of a double (1e999 was stored as infinity), a negative roughness. The
+// message names the text and the allowed range; nothing is saved.
+TEST_F(DialogTest, NumbersTheRunCannotUseAreRefused) {
+    const struct {
+        int grid, column, row;
+        const char* typed;
+        const char* said;
+    } cases[] = {
+        {5, 2, 1, "1e999", "'1e999' is not a valid floating point value"},
+        {5, 4, 1, "-1E400", "'-1E400' is not a valid floating point value"},
+        {22, 2, 4, "1e309", "'1e309' is not a valid floating point value"},
+        {1, 2, 4, "-0.001",
+         "'-0.001' is not a valid value for the equivalent sand roughness above the water line: it must be 0 m or more"},
+        {1, 4, 4, "-0.00001", "'-0.00001' is not a valid value for the equivalent sand roughness above the water line"},
+        {1, 5, 4, "-1", "'-1' is not a valid value for the equivalent sand roughness above the water line"},
+    };
+    ASSERT_TRUE(dialog->show());
+    ASSERT_EQ(model::ParSetRecord.Entries[161].Description.str(), cell(1, 0, 4));
+    const std::string before = parBytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sink.clear();
+        const std::string good = cell(c.grid, c.column, c.row);
+        cell(c.grid, c.column, c.row) = c.typed;
+        EXPECT_FALSE(dialog->readBack());
+        ASSERT_TRUE(dialog->cellError().has_value());
+        EXPECT_EQ(dialog->cellError()->control, "StringGrid" + std::to_string(c.grid));
+        EXPECT_EQ(dialog->cellError()->row, c.row);
+        EXPECT_EQ(dialog->cellError()->column, c.column);
+        ASSERT_EQ(sink.entries().size(), 1u);
+        EXPECT_EQ(sink.entries()[0].text.rfind(c.said, 0), 0u) << sink.entries()[0].text;
+        EXPECT_EQ(parBytes(), before);
+        cell(c.grid, c.column, c.row) = good;
+    }
+    dialog->view().overrideKCorrText = "1e999";
+    EXPECT_FALSE(dialog->readBack());
+    EXPECT_EQ(dialog->cellError()->control, "Override_kCorrEdit");
+    EXPECT_EQ(parBytes(), before);
+    // A roughness of 0 is a smooth wall.
+    dialog->view().overrideKCorrText = "1.000";
+    cell(1, 2, 4) = "0";
+    cell(1, 4, 4) = "0";
+    ASSERT_TRUE(dialog->readBack());
+    EXPECT_EQ(savedParameters()->Entries[161].Mean, 0.0);
 }
 
 TEST_F(DialogTest, EntriesTheGridsNeverShowStayByteIdentical) {

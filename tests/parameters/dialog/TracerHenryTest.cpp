@@ -62,7 +62,13 @@ TEST_F(DialogTest, TheHenryChainConvertsFromTheNumberShownEachTime) {
     EXPECT_EQ(model::ParSetRecord.TracerHenrysConstUnit, 3);
     ASSERT_TRUE(dialog->readBack());
     EXPECT_EQ(savedParameters()->TracerHenrysConstUnit, 2);
-    EXPECT_EQ(savedParameters()->TracerHenrysConst, 28.38);
+    // The cell was left as shown: OK keeps the converted constant whole, not
+    // the four digits "2.838E+01" of the cell. Every conversion of a cell left
+    // as shown starts from the constant held, so the chain ends where one
+    // conversion from the stored 0.28 in code 3 does.
+    const double direct = convertHenry(0.28, 3, 2, 20);
+    EXPECT_NEAR(savedParameters()->TracerHenrysConst, direct, 1e-12 * direct);
+    EXPECT_NE(savedParameters()->TracerHenrysConst, 28.38);
 }
 
 TEST_F(DialogTest, AHenryCellThatIsNoNumberKeepsTheStoredValueAndUnit) {
@@ -184,7 +190,7 @@ TEST_F(DialogTest, ATracerFromTheFileGoesIntoTheDialogUntilOk) {
     EXPECT_EQ(saved->TracerName.str(), "SF6");
     EXPECT_EQ(saved->TracerHenrysConstUnit, 0);
     EXPECT_EQ(saved->TracerHenrysConst, 150);
-    EXPECT_EQ(saved->TracerMolarWeight, 146.1); // rounded to the decimal shown
+    EXPECT_EQ(saved->TracerMolarWeight, 146.06); // as the tracer file gave it, though shown 146.1
 
     sink.clear();
     EXPECT_FALSE(dialog->loadTracerFile(dir.file("none.txt")));

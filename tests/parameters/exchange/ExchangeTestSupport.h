@@ -12,6 +12,7 @@
 #include "base/Numbers.h"
 #include "model/ParSetDefaults.h"
 #include "model/ParSetRecord.h"
+#include "model/ValueRanges.h"
 #include "parameters/exchange/ParameterKeys.h"
 
 namespace corvane::exchange::testing {
@@ -69,7 +70,8 @@ inline void changeEveryCarriedValue(ParSetRecordT& r) {
         auto& e = r.Entries[static_cast<std::size_t>(row.entry)];
         e.Mean = e.Mean * 2 + 1 + row.row;
         e.StDev = e.StDev * 3 + 0.5;
-        e.Min = e.Min - 7.25;
+        // A value with a range (model/ValueRanges.h) stays within it.
+        e.Min = model::parameterEntryRange(row.entry) ? e.Min * 0.5 : e.Min - 7.25;
         e.Max = e.Max * 4 + 2;
         e.Description.assign("changed " + std::to_string(row.row));
         e.Unit.assign("u" + std::to_string(row.row));

@@ -1,5 +1,10 @@
 // Writing a parameter set as text and reading it back, without files.
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <utility>
+#include <variant>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,7 +113,7 @@ TEST(ParameterTextWriter, FieldsOfALine) {
 
 // A TAB or line break inside a stored text would split its line; it is written as a blank.
 TEST(ParameterTextWriter, TextsNeverSplitTheirLine) {
-    auto rec = std::make_unique<ParSetRecordT>();
+    auto rec = factoryParameterSet();
     rec->Entries[0].Description.assign("a\tb\r\nc");
     rec->DefaultPipeShape.assign("x\ty");
     auto back = std::make_unique<ParSetRecordT>();
@@ -181,12 +186,13 @@ TEST(SharedKeys, NthLineOfAKeyLoadsTheNthOfItsEntries) {
         }
     }
 
-    // Hand-made files: one, two and three lines of one shared key.
+    // Hand-made files: one, two and three lines of one shared key. A third
+    // line loads the first entry again, and must give it the same value.
     const auto line = [](double v) { return "ini=tauzerograv\td\tu\t" + corvane::base::formatGeneral(v, '.') + "\t0\t0\t1\tFixed\r\n"; };
     const struct {
         std::string text;
         double e46, e52;
-    } cases[] = {{line(1), 1, -1}, {line(1) + line(2), 1, 2}, {line(1) + line(2) + line(3), 3, 2}};
+    } cases[] = {{line(1), 1, -1}, {line(1) + line(2), 1, 2}, {line(1) + line(2) + line(1), 1, 2}};
     for (const auto& c : cases) {
         auto r = std::make_unique<ParSetRecordT>();
         r->Entries[46].Mean = -1;
@@ -195,9 +201,13 @@ TEST(SharedKeys, NthLineOfAKeyLoadsTheNthOfItsEntries) {
         EXPECT_EQ(r->Entries[46].Mean, c.e46) << c.text;
         EXPECT_EQ(r->Entries[52].Mean, c.e52) << c.text;
     }
+    auto r = std::make_unique<ParSetRecordT>();
+    EXPECT_THROW(readParameterText(line(1) + line(2) + line(3), *r, '.'), ParameterTextError);
 }
 
-TEST(SharedKeys, AliasesAndTwoKeysOfOneSettingLaterLineWins) {
+// The keys of one target load it; lines that differ only in the texts that
+// name a parameter (description, unit) keep the later texts.
+TEST(SharedKeys, AliasesAndTwoKeysOfOneSettingLoadTheSameTarget) {
     const auto param = [](const char* key, const char* description) {
         return std::string(key) + "\t" + description + "\tu\t1\t0\t0\t2\tFixed\r\n";
     };
@@ -224,13 +234,279 @@ TEST(SharedKeys, AliasesAndTwoKeysOfOneSettingLaterLineWins) {
     const struct {
         const char* text;
         double dt;
-    } dtCases[] = {{"ini=dtChamber\t0.5\r\nini=dtSpecialStructure\t0.25\r\n", 0.25},
-                   {"ini=dtSpecialStructure\t0.25\r\nini=dtChamber\t0.5\r\n", 0.5},
-                   {"ini=dtSpecialStructure\t0.125\r\n", 0.125}};
+    } dtCases[] = {{"ini=dtChamber\t0.25\r\nini=dtSpecialStructure\t 2.50000000000000E-0001\r\n", 0.25},
+                   {"ini=dtSpecialStructure\t0.5\r\nini=dtChamber\t0.50\r\n", 0.5},
+                   {"ini=dtSpecialStructure\t0.125\r\n", 0.125},
+                   {"ini=dtChamber\t0.125\r\n", 0.125}};
     for (const auto& c : dtCases) {
         auto r = std::make_unique<ParSetRecordT>();
         readParameterText(c.text, *r, '.');
         EXPECT_EQ(r->dtChamber, c.dt) << c.text;
+    }
+}
+
+// Two lines that set one value with different values: an edit of one alias
+// (ini=dtChamber) would be undone in silence by the other (ini=dtSpecialStructure,
+// later in the export). The import refuses the later line, naming both lines,
+// their keys and their texts, and changes nothing.
+struct ConflictCase {
+    const char* name;
+    std::string text;
+    int line, field;
+    const char* said;
+};
+
+class ConflictingLines : public ::testing::TestWithParam<ConflictCase> {};
+
+TEST_P(ConflictingLines, AreRefusedNamingBothLines) {
+    const auto& c = GetParam();
+    const auto rec = factoryParameterSet();
+    auto r = std::make_unique<ParSetRecordT>(*rec);
+    try {
+        readParameterText(c.text, *r, '.', "p.ini");
+        FAIL() << "accepted";
+    } catch (const ParameterTextError& e) {
+        EXPECT_EQ(e.kind(), ParameterTextError::Kind::Conflict);
+        EXPECT_EQ(e.line(), c.line);
+        EXPECT_EQ(e.field(), c.field);
+        EXPECT_EQ(std::string(e.what()), std::string("p.ini: line ") + std::to_string(c.line) + ", field " +
+                                             std::to_string(c.field) + ": " + c.said +
+                                             " Lines that set one value must agree: delete one of them or give "
+                                             "them the same value.");
+    }
+    EXPECT_EQ(std::memcmp(r.get(), rec.get(), sizeof(ParSetRecordT)), 0);
+}
+
+namespace conflict {
+std::string param(const char* key, const char* mean, const char* max = "2", const char* dist = "Fixed") {
+    return std::string(key) + "\tdescription\tunit\t" + mean + "\t0\t0\t" + max + "\t" + dist + "\r\n";
+}
+} // namespace conflict
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ConflictingLines,
+    ::testing::Values(
+        ConflictCase{"dtChamberAliases", "ini=dtChamber\t 5.00000000000000E+0000\r\nini=dtSpecialStructure\t 1.00000000000000E+0001\r\n",
+                     2, 1, "ini=dtSpecialStructure gives '1.00000000000000E+0001' where line 1 (ini=dtChamber) gave '5.00000000000000E+0000' for the same value."},
+        ConflictCase{"kSFfFermAndQfe", conflict::param("ini=kSFfFerm", "1") + "ini=T\td\tu\t20\t0\t0\t30\tFixed\r\n" + conflict::param("ini=qfe", "2"),
+                     3, 3, "ini=qfe gives '2' where line 1 (ini=kSFfFerm) gave '1' for the same value."},
+        ConflictCase{"kFermFMaximum", conflict::param("ini=qfe", "1") + conflict::param("ini=kFermF", "1", "3"), 2, 6,
+                     "ini=kFermF gives '3' where line 1 (ini=qfe) gave '2' for the same value."},
+        ConflictCase{"AngleDistribution", conflict::param("ini=AngleToUpstPipe", "1") + conflict::param("ini=AngleToUpstreamPipe", "1", "2", "Normal"),
+                     2, 7, "ini=AngleToUpstreamPipe gives 'Normal' where line 1 (ini=AngleToUpstPipe) gave 'Fixed' for the same value."},
+        ConflictCase{"ThirdTauZeroGrav", conflict::param("ini=tauZeroGrav", "1") + conflict::param("ini=tauZeroGrav", "2") + conflict::param("ini=TAUZEROGRAV", "3"),
+                     3, 3, "ini=TAUZEROGRAV gives '3' where line 1 (ini=tauZeroGrav) gave '1' for the same value."},
+        ConflictCase{"RepeatedKey", conflict::param("ini=T", "20") + conflict::param("ini=t", "15"), 2, 3,
+                     "ini=t gives '15' where line 1 (ini=T) gave '20' for the same value."},
+        ConflictCase{"RepeatedInteger", "ini=IniHours\t5\r\nini=IniHours\t6\r\n", 2, 1,
+                     "ini=IniHours gives '6' where line 1 (ini=IniHours) gave '5' for the same value."},
+        ConflictCase{"RepeatedText", "ini=DefaultPipeShape\tCIRC\r\nini=DefaultPipeShape\tRECT\r\n", 2, 1,
+                     "ini=DefaultPipeShape gives 'RECT' where line 1 (ini=DefaultPipeShape) gave 'CIRC' for the same value."},
+        ConflictCase{"DissociationThird", "ini=DissociationConsts:3\t1\t2\t3\r\nini=DissociationConsts:3\t1\t2\t4\r\n", 2, 3,
+                     "ini=DissociationConsts:3 gives '4' where line 1 (ini=DissociationConsts:3) gave '3' for the same value."}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The case that was lost: the user edits ini=dtChamber in an exported file.
+TEST(ConflictingLinesOfAnExport, AnEditOfOneAliasIsNotUndoneByTheOther) {
+    const auto rec = factoryParameterSet();
+    std::string text = writeParameterText(*rec, '.');
+    const std::string written = "ini=dtChamber\t" + formatSettingReal(rec->dtChamber);
+    const std::size_t at = text.find(written);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, written.size(), "ini=dtChamber\t 1.20000000000000E+0002");
+    auto r = std::make_unique<ParSetRecordT>(*rec);
+    try {
+        readParameterText(text, *r, '.', "p.ini");
+        FAIL() << "accepted";
+    } catch (const ParameterTextError& e) {
+        EXPECT_EQ(e.line(), 353);
+        EXPECT_NE(std::string(e.what()).find("where line 352 (ini=dtChamber) gave '1.20000000000000E+0002'"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(r->dtChamber, rec->dtChamber);
+    // Both lines edited alike: taken.
+    const std::string other = "ini=dtSpecialStructure\t" + formatSettingReal(rec->dtChamber);
+    text.replace(text.find(other), other.size(), "ini=dtSpecialStructure\t120");
+    readParameterText(text, *r, '.', "p.ini");
+    EXPECT_EQ(r->dtChamber, 120.0);
+}
+
+// A value outside the range of what it stands for is refused with its line,
+// its field, and the allowed range.
+struct RangeCase {
+    const char* line;
+    int field;
+    const char* said;
+};
+
+class ValueOutsideItsRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(ValueOutsideItsRange, IsRefusedNamingTheRange) {
+    const auto& c = GetParam();
+    const auto rec = factoryParameterSet();
+    auto r = std::make_unique<ParSetRecordT>(*rec);
+    try {
+        readParameterText(std::string("ini=T\td\tu\t12\t0\t0\t30\tFixed\r\n") + c.line + "\r\n", *r, '.', "s.ini");
+        FAIL() << "accepted: " << c.line;
+    } catch (const ParameterTextError& e) {
+        EXPECT_EQ(e.kind(), ParameterTextError::Kind::Range);
+        EXPECT_EQ(e.line(), 2);
+        EXPECT_EQ(e.field(), c.field);
+        EXPECT_EQ(std::string(e.what()), "s.ini: line 2, field " + std::to_string(c.field) + ": " + c.said);
+    }
+    EXPECT_EQ(std::memcmp(r.get(), rec.get(), sizeof(ParSetRecordT)), 0) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ValueOutsideItsRange,
+    ::testing::Values(
+        RangeCase{"ini=RestrictionGravitySewer\t-3.00000000000000E+0000", 1,
+                  "'-3.00000000000000E+0000' is not a valid value for the maximum water velocity of gravity sewers: it must be above 0 m/s"},
+        RangeCase{"ini=RestrictionForceMain\t 0.00000000000000E+0000", 1,
+                  "'0.00000000000000E+0000' is not a valid value for the maximum water velocity of force mains: it must be above 0 m/s"},
+        RangeCase{"ini=DefaultRoughness\t-0.001", 1,
+                  "'-0.001' is not a valid value for the default pipe roughness: it must be 0 m or more"},
+        RangeCase{"ini=MaxRoughness\t-1", 1,
+                  "'-1' is not a valid value for the maximum allowable roughness: it must be 0 m or more"},
+        RangeCase{"ini=DefaultOvFlwElevation\t1e300", 1,
+                  "'1e300' is not a valid value for the default overflow elevation: it must be from -10000 m through 10000 m"},
+        RangeCase{"ini=DefaultOvFlwElevation\t-10000.5", 1,
+                  "'-10000.5' is not a valid value for the default overflow elevation: it must be from -10000 m through 10000 m"},
+        RangeCase{"ini=kFric\td\tm\t-0.001\t0\t0\t1\tFixed", 3,
+                  "'-0.001' is not a valid value for the equivalent sand roughness above the water line: it must be 0 m or more"},
+        RangeCase{"ini=kFric\td\tm\t0.001\t0\t-1\t1\tFixed", 5,
+                  "'-1' is not a valid value for the equivalent sand roughness above the water line: it must be 0 m or more"},
+        RangeCase{"ini=kFric\td\tm\t0.001\t0\t0\t-2\tFixed", 6,
+                  "'-2' is not a valid value for the equivalent sand roughness above the water line: it must be 0 m or more"}));
+
+// The bounds themselves, and a spread below 0, are taken.
+TEST(ValueOutsideItsRange, BoundsAreTaken) {
+    auto r = std::make_unique<ParSetRecordT>();
+    readParameterText("ini=RestrictionGravitySewer\t1e-9\r\nini=DefaultRoughness\t0\r\n"
+                      "ini=DefaultOvFlwElevation\t-10000\r\nini=kFric\td\tm\t0\t-1\t0\t0\tFixed\r\n",
+                      *r, '.');
+    EXPECT_EQ(r->RestrictionGravitySewer, 1e-9);
+    EXPECT_EQ(r->DefaultRoughness, 0.0);
+    EXPECT_EQ(r->DefaultOvFlwElevation, -10000.0);
+    EXPECT_EQ(r->Entries[161].StDev, -1.0);
+}
+
+// ---- What the export writes reads back ----
+
+// Texts holding every kind of hostile byte, in every text field of the file:
+// the export of any parameter set imports, each text comes back with its
+// control characters (the end-of-file byte 0x1A, TAB, the line breaks, NUL
+// and the rest of 0x00-0x1F, 0x7F) as blanks and every other byte as it was.
+TEST_F(SeparatorGuard, HostileTextsInEveryFieldComeBack) {
+    std::string everyByte;
+    for (int b = 1; b < 256; ++b) everyByte.push_back(static_cast<char>(b));
+    const std::vector<std::string> hostile = {
+        std::string("a\x1A" "b"),
+        std::string("\x1A"),
+        std::string("x\0y", 3),
+        "\t\r\n\x01\x1F\x7F",
+        " leading and trailing ",
+        "ini=myHO2\tfake\tline",
+        "1,5 and 2.5; \"quoted\" 'single' \\back",
+        "\xEF\xBB\xBF" "not a byte-order mark",
+        "\x80\x81\x8D\x8F\x90\x9D\xFF \xB0\xB3\xBD",
+        everyByte.substr(0, 50),
+        everyByte.substr(100, 50),
+        std::string(250, '\x1A'),
+        "",
+    };
+    const auto blanked = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out)
+            if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = ' ';
+        return out;
+    };
+    for (const auto& [writerSep, readerSep] : {std::pair{'.', '.'}, {',', ','}, {',', '.'}}) {
+        for (std::size_t h = 0; h < hostile.size(); ++h) {
+            SCOPED_TRACE("text " + std::to_string(h) + ", separators " + writerSep + readerSep);
+            auto a = factoryParameterSet();
+            std::size_t k = h;
+            for (auto& e : a->Entries) {
+                e.Description.assign(hostile[k++ % hostile.size()]);
+                e.Unit.assign(hostile[k++ % hostile.size()]);
+                e.Distribution.assign(hostile[k++ % hostile.size()]);
+            }
+            for (const auto& row : kSettingKeyRows) {
+                if (const auto* t10 = std::get_if<corvane::base::ShortStr<10> ParSet::*>(&row.field))
+                    ((*a).**t10).assign(hostile[k++ % hostile.size()]);
+                if (const auto* t50 = std::get_if<corvane::base::ShortStr<50> ParSet::*>(&row.field))
+                    ((*a).**t50).assign(hostile[k++ % hostile.size()]);
+            }
+            const std::string text = writeParameterText(*a, writerSep);
+            auto b = std::make_unique<ParSetRecordT>();
+            ASSERT_NO_THROW(readParameterText(text, *b, readerSep));
+            for (const auto& row : kParameterKeyRows) {
+                const auto& x = a->Entries[static_cast<std::size_t>(row.entry)];
+                const auto& y = b->Entries[static_cast<std::size_t>(row.entry)];
+                ASSERT_EQ(y.Description.str(), blanked(x.Description.view())) << row.key;
+                ASSERT_EQ(y.Unit.str(), blanked(x.Unit.view())) << row.key;
+                ASSERT_EQ(y.Distribution.str(), blanked(x.Distribution.view())) << row.key;
+            }
+            for (const auto& row : kSettingKeyRows) {
+                if (const auto* t10 = std::get_if<corvane::base::ShortStr<10> ParSet::*>(&row.field)) {
+                    ASSERT_EQ(((*b).**t10).str(), blanked(((*a).**t10).view())) << row.key;
+                }
+                if (const auto* t50 = std::get_if<corvane::base::ShortStr<50> ParSet::*>(&row.field)) {
+                    ASSERT_EQ(((*b).**t50).str(), blanked(((*a).**t50).view())) << row.key;
+                }
+            }
+            // The last line was read: nothing stopped the reader early.
+            EXPECT_EQ(b->DopH, a->DopH);
+            EXPECT_EQ(b->DoCH4, a->DoCH4);
+        }
+    }
+}
+
+// Numbers at the ends of the range of a double come back; one the file could
+// not carry back (an infinity, a NaN) stops the export, naming its key.
+TEST(ParameterTextWriter, NumbersReadBackOrTheExportIsRefused) {
+    const double largest = std::numeric_limits<double>::max();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const auto a = factoryParameterSet();
+    a->Entries[0].Mean = largest;
+    a->Entries[0].StDev = -largest;
+    a->Entries[0].Min = tiny;
+    a->Entries[0].Max = -0.0;
+    a->EqAlk = largest;
+    a->YScaleGraphMin = -largest;
+    a->DissociationConsts[2][3] = tiny;
+    auto b = std::make_unique<ParSetRecordT>();
+    ASSERT_NO_THROW(readParameterText(writeParameterText(*a, '.'), *b, '.'));
+    EXPECT_EQ(b->Entries[0].Mean, 1.79769313486231e308);
+    EXPECT_EQ(b->Entries[0].StDev, -1.79769313486231e308);
+    EXPECT_EQ(b->Entries[0].Min, 4.94065645841247e-324);
+    EXPECT_EQ(b->Entries[0].Max, 0.0);
+    EXPECT_EQ(b->EqAlk, 1.79769313486231e308);
+    EXPECT_EQ(b->YScaleGraphMin, -1.79769313486231e308);
+    EXPECT_EQ(b->DissociationConsts[2][3], 4.94065645841247e-324);
+
+    const struct {
+        std::function<void(ParSetRecordT&)> spoil;
+        const char* said;
+    } cases[] = {
+        {[](ParSetRecordT& r) { r.Entries[5].Mean = std::numeric_limits<double>::infinity(); },
+         "ini=YHwO2, field 3 (value) is INF"},
+        {[](ParSetRecordT& r) { r.Entries[5].Max = -std::numeric_limits<double>::infinity(); },
+         "ini=YHwO2, field 6 (maximum) is -INF"},
+        {[](ParSetRecordT& r) { r.EqAlk = std::numeric_limits<double>::quiet_NaN(); }, "ini=EqAlk, field 1 (value) is NAN"},
+        {[](ParSetRecordT& r) { r.DissociationConsts[1][0] = std::numeric_limits<double>::infinity(); },
+         "ini=DissociationConsts:0, field 2 (value) is INF"},
+    };
+    for (const auto& c : cases) {
+        auto r = factoryParameterSet();
+        c.spoil(*r);
+        try {
+            (void)writeParameterText(*r, '.');
+            FAIL() << c.said;
+        } catch (const NonFiniteValueError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+        }
     }
 }
 

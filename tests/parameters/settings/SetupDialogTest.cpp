@@ -413,6 +413,71 @@ TEST_F(SetupDialog, FieldWithoutFallbackRefusesOkAndChangesNothing) {
     }
 }
 
+// A number that the run could not use is refused where it is typed, naming
+// the value and the allowed range in the unit it was typed in: a velocity
+// limit of 0 or below leaves every pipe without water, a negative roughness
+// makes every capacity 0. Nothing changes. The bounds themselves are taken.
+TEST_F(SetupDialog, NumbersOutsideTheirRangeRefuseOkAndChangeNothing) {
+    struct Case {
+        std::string SetupFields::*field;
+        const char* typed;
+        UnitPreset units;
+        const char* control; // "" when the value is taken
+        const char* message;
+    };
+    const Case cases[] = {
+        {&SetupFields::GravMaxEdit, "-3", UnitPreset::CorvaneNative, "GravMaxEdit",
+         "'-3' is not a valid value for the maximum water velocity of gravity sewers: it must be above 0 m/s\n\n"
+         "\"Gravity sewer: Max water velocities in pipes [m/s]:\""},
+        {&SetupFields::GravMaxEdit, "0", UnitPreset::CorvaneNative, "GravMaxEdit",
+         "'0' is not a valid value for the maximum water velocity of gravity sewers: it must be above 0 m/s\n\n"
+         "\"Gravity sewer: Max water velocities in pipes [m/s]:\""},
+        {&SetupFields::ForceMaxEdit, "0", UnitPreset::CorvaneNative, "ForceMaxEdit",
+         "'0' is not a valid value for the maximum water velocity of force mains: it must be above 0 m/s\n\n"
+         "\"Force main: Max water velocities in pipes [m/s]:\""},
+        {&SetupFields::RoughnessDefaultEdit, "-0.001", UnitPreset::CorvaneNative, "RoughnessDefaultEdit",
+         "'-0.001' is not a valid value for the default pipe roughness: it must be 0 m or more\n\n"
+         "\"Default pipe roughness when a roughness has not been assigned\""},
+        {&SetupFields::RoughnessMaxEdit, "-1", UnitPreset::InfoWorksMetric, "RoughnessMaxEdit",
+         "'-1' is not a valid value for the maximum allowable roughness: it must be 0 m or more\n\n"
+         "\"Maximum allowable roughness (in case data files hold unrealistic roughnesses)\""},
+        {&SetupFields::OvFlwElevationEdit, "1e300", UnitPreset::CorvaneNative, "OvFlwElevationEdit",
+         "'1e300' is not a valid value for the default overflow elevation: it must be from -10000 m through 10000 "
+         "m\n\n\"Default elevation of pipe which makes it to an overflow\""},
+        {&SetupFields::OvFlwElevationEdit, "40000", UnitPreset::InfoWorksMGD, "OvFlwElevationEdit",
+         "'40000' is not a valid value for the default overflow elevation: it must be from -32808.4 ft through "
+         "32808.4 ft\n\n\"Default elevation of pipe which makes it to an overflow\""},
+        {&SetupFields::GravMaxEdit, "0.001", UnitPreset::CorvaneNative, "", ""},
+        {&SetupFields::RoughnessDefaultEdit, "0", UnitPreset::CorvaneNative, "", ""},
+        {&SetupFields::OvFlwElevationEdit, "-10000", UnitPreset::CorvaneNative, "", ""},
+        {&SetupFields::OvFlwElevationEdit, "32808", UnitPreset::InfoWorksMGD, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.typed);
+        bindProject(dir);
+        sink.clear();
+        mainWindow.calls.clear();
+        const std::string fileBefore = parameterFileBytes();
+        const std::string recordBefore = bytesOf(ParSetRecord);
+        SetupFields f = setupFieldsOf(ParSetRecord);
+        applyUnitPreset(f, c.units);
+        f.NodeSeriesMarksFontSizeSpinEdit = 20;
+        f.*(c.field) = c.typed;
+        const SetupOkOutcome out = ok(f);
+        if (std::string(c.control).empty()) {
+            EXPECT_EQ(out.result, SetupOkResult::Applied);
+            EXPECT_TRUE(sink.entries().empty()) << ::testing::PrintToString(texts(sink));
+            continue;
+        }
+        EXPECT_EQ(out.result, SetupOkResult::Refused);
+        EXPECT_EQ(out.refusedControl, c.control);
+        EXPECT_THAT(texts(sink), ElementsAre(c.message));
+        EXPECT_EQ(bytesOf(ParSetRecord), recordBefore);
+        EXPECT_EQ(parameterFileBytes(), fileBefore);
+        EXPECT_TRUE(mainWindow.calls.empty());
+    }
+}
+
 TEST_F(SetupDialog, WithoutParameterFileTheRecordChangesAndTheMainWindowStillFollows) {
     std::filesystem::remove(dir.file("p.par"));
     SetupFields f = setupFieldsOf(ParSetRecord);

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -118,6 +119,37 @@ private:
 };
 
 } // namespace
+
+// OK in the window keeps every value the user did not change, byte for byte
+// (0.08333 was saved as 0.083, 0.00015525 as 0.000155, 5e-5 as 0); a changed
+// cell changes its one value.
+TEST_F(ParInputFormTest, OkKeepsEveryValueNotChangedExactly) {
+    auto& cod = model::ParSetRecord.Entries[178]; // shown with 3 decimals
+    cod.Mean = 0.08333;
+    cod.StDev = 0.00015525;
+    cod.Min = 5e-5;
+    model::ParSetRecord.Entries[71].Mean = 21.123456789;
+    model::ParSetRecord.TracerDiffWater = 1.23456e-5;
+    model::ParSetRecord.KspMgOH2 = 5.6123e-12;
+    model::ParSetRecord.Override_kCorrValue = 0.12345;
+    base::writeSingleRecord(dir.file("City.par"), model::ParSetRecord);
+    const std::string before = base::readWholeFile(dir.file("City.par"));
+    openFromMenu([&] {
+        EXPECT_EQ(text(11, 2, 2), QStringLiteral("0.083"));
+        form->OKBitBtn->click();
+    });
+    EXPECT_TRUE(sink.entries().empty());
+    EXPECT_TRUE(base::readWholeFile(dir.file("City.par")) == before) << "a value not changed was rewritten";
+
+    openFromMenu([&] {
+        setText(11, 2, 2, QStringLiteral("0.5"));
+        form->OKBitBtn->click();
+    });
+    auto expected = std::make_unique<model::ParSetRecordT>(model::ParSetRecord);
+    std::memcpy(static_cast<void*>(expected.get()), before.data(), sizeof(model::ParSetRecordT));
+    expected->Entries[178].Mean = 0.5;
+    EXPECT_EQ(std::memcmp(saved().get(), expected.get(), sizeof(model::ParSetRecordT)), 0);
+}
 
 TEST_F(ParInputFormTest, AnEditConfirmedWithOkIsShownAgainAndExported) {
     openFromMenu([&] {
