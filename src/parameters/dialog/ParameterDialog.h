@@ -90,6 +90,10 @@ public:
     bool readBack();
     // Whether the grids hold the last refresh of this project's parameter file.
     bool cellsBelongToProject() const;
+    // Whether a command found the project changed on disk by another program
+    // and showed the parameters again as they are now (the view is to be
+    // pushed to the window); cleared by the call.
+    bool takeShownAgain();
     const std::optional<CellError>& cellError() const { return m_cellError; }
 
     // ---- Commands that rebuild the parameter set ----
@@ -148,6 +152,10 @@ private:
     static void buildGeneralDefault(ParameterDialog& self, Preset preset);
     bool saveParameterFile(const model::ParSetRecordT& record, bool mustExist);
     bool zeroHydraulicsStamps();
+    // The project was changed on disk by another program: nothing was saved;
+    // the user is told (`message`), the project read again and the dialog
+    // shown again from it.
+    void showAgainFromDisk(const std::string& message);
     void fillSettingsTables(const model::ParSetRecordT& record);
 
     base::MessageSink& m_sink;
@@ -156,6 +164,7 @@ private:
     std::unique_ptr<model::ParSetRecordT> m_work;
     std::string m_cellsParFile; // the parameter file the grids were last filled from
     std::optional<CellError> m_cellError;
+    bool m_shownAgain = false;
 };
 
 } // namespace corvane::parameters
