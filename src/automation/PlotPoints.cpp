@@ -8,6 +8,7 @@
 #include "base/RecordFile.h"
 #include "model/Globals.h"
 #include "model/SortedNameList.h"
+#include "project/ProjectFiles.h"
 
 namespace corvane::automation {
 
@@ -127,9 +128,11 @@ std::vector<model::PlotPointsFvar> readFvarPoints(const std::string& path) {
 }
 
 void writeStoPoints(const std::string& path, const std::vector<model::PlotPointsSto>& points) {
+    const project::OpenProjectLock lock;
     base::writeRecordFile<model::PlotPointsSto>(path, points);
 }
 void writeFvarPoints(const std::string& path, const std::vector<model::PlotPointsFvar>& points) {
+    const project::OpenProjectLock lock;
     base::writeRecordFile<model::PlotPointsFvar>(path, points);
 }
 

@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/RecordFile.h"
 #include "model/Globals.h"
+#include "project/ProjectFiles.h"
 
 namespace corvane::project {
 
@@ -13,6 +14,7 @@ std::vector<model::CalTarget> readCalTargetFile(const std::string& path) {
 }
 
 void writeCalTargetFile(const std::string& path, std::span<const model::CalTarget> targets) {
+    const OpenProjectLock lock;
     base::writeRecordFile<model::CalTarget>(path, targets);
 }
 

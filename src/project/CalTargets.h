@@ -21,8 +21,9 @@ inline constexpr std::size_t kMinCalTargetCount = 23;
 // record that fails its checks.
 std::vector<model::CalTarget> readCalTargetFile(const std::string& path);
 
-// Writes `targets` in order as a target file (whole, atomically); throws
-// base::FileError when it cannot.
+// Writes `targets` in order as a target file (whole, atomically), under the
+// open project's lock; throws base::FileError when it cannot (ProjectBusy
+// when another command holds the project).
 void writeCalTargetFile(const std::string& path, std::span<const model::CalTarget> targets);
 
 // Resets every record of CalTargets: not included, no name or comment,

@@ -4,6 +4,7 @@
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "project/ProjectFiles.h"
 
 namespace corvane::project {
 
@@ -46,6 +47,7 @@ DoseCalRow defaultDoseCalRow() {
 void ResetDoseCalRows() { DoseCalRows.fill(defaultDoseCalRow()); }
 
 void writeDoseCalFile(const std::string& path, std::span<const DoseCalRow, kDoseCalRowCount> rows) {
+    const OpenProjectLock lock;
     base::writeRecordFile<DoseCalRow>(path, std::span<const DoseCalRow>(rows.data(), rows.size()));
 }
 

@@ -82,7 +82,8 @@ DoseCalRow defaultDoseCalRow();
 void ResetDoseCalRows();
 
 // Writes the 15 rows, row 0 first, as a dose-calibration file (whole,
-// atomically); throws base::FileError when it cannot.
+// atomically), under the open project's lock; throws base::FileError when it
+// cannot (ProjectBusy when another command holds the project).
 void writeDoseCalFile(const std::string& path, std::span<const DoseCalRow, kDoseCalRowCount> rows);
 
 // Reads a dose-calibration file; throws base::FileError naming the file when

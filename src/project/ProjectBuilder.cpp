@@ -14,6 +14,7 @@
 #include "parameters/exchange/ParameterExchange.h"
 #include "project/CommitJournal.h"
 #include "project/ConversionTransaction.h"
+#include "project/ProjectDiskWatch.h"
 #include "project/ProjectFiles.h"
 #include "project/StartupRestore.h"
 
@@ -133,6 +134,9 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
         }
     }
 
+    // The project is made anew from what is on disk now: nothing is compared
+    // with what was read of it before, and what is written is noted as read.
+    const FreshReadScope fresh;
     // The project being replaced takes its converted files with it, but only
     // once the new project is written: until then nothing of it is touched.
     // A commit of the project being replaced that was cut short is finished
@@ -149,7 +153,10 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
     }
 
     std::vector<std::string> notDeleted;
+    std::optional<ProjectLockGuard> lock;
     try {
+        // Held until the new project is noted as read.
+        lock.emplace(projectFile);
         ConversionTransaction tx(projectFile, ConversionTransaction::Start::FromEmptyModel);
         tx.retireFilesOf(replaced ? *replaced : model::ProjectSetupRecordT{});
         model::ResetProjectRecord(true);
@@ -169,6 +176,8 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
     setLogButtonsWindowText(ui);
     if (!notDeleted.empty()) ui.warn(notDeletedMessage(notDeleted));
     rememberProject(projectFile, ui);
+    noteProjectOnDisk(projectFile);
+    setReloadPending(false);
     return CommandResult::Done;
 }
 
@@ -182,16 +191,23 @@ CommandResult ProjectLoad(BuilderUi& ui) {
     return openProjectFile(*chosen, ui);
 }
 
-CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
-    const auto named = projectFileNameFor(chosen);
-    if (!named) {
-        ui.inform(std::string(kExtensionMessage));
-        return CommandResult::Refused;
+namespace {
+
+// Opens the project file `projectFile` (absolute) with its parameter file:
+// what openProjectFile does after the name is checked. It is read anew under
+// the project's lock, and noted as read (ProjectDiskWatch.h).
+CommandResult openProjectWith(const std::string& projectFile, base::MessageSink& sink) {
+    const FreshReadScope fresh;
+    std::optional<ProjectLockGuard> lock;
+    try {
+        lock.emplace(projectFile);
+    } catch (const std::exception& e) {
+        sink.error(e.what());
+        return CommandResult::Failed;
     }
-    const std::string projectFile = absolutePath(*named);
-    if (!recoverProject(projectFile, ui)) return CommandResult::Failed;
+    if (!recoverProject(projectFile, sink)) return CommandResult::Failed;
     if (!base::fileExists(projectFile)) {
-        ui.inform(std::string(kNoSuchProjectMessage));
+        sink.inform(std::string(kNoSuchProjectMessage));
         return CommandResult::Refused;
     }
     // Read before anything changes: a project that cannot be opened leaves the
@@ -199,14 +215,14 @@ CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
     std::string problem;
     const auto record = readProjectRecord(projectFile, problem);
     if (!record) {
-        ui.inform(setupFormatMessage(problem));
+        sink.inform(setupFormatMessage(problem));
         return CommandResult::Failed;
     }
     {
         base::ShortStr<255> probe;
         std::string error;
         if (!model::setPath(probe, projectFile, error)) {
-            ui.error(error);
+            sink.error(error);
             return CommandResult::Refused;
         }
     }
@@ -217,12 +233,42 @@ CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
     model::EditsNotExported = false;
     // A project folder copied whole still names the files it was copied from.
     const std::vector<std::string> adopted = adoptFilesBesideProject(ProjectSetupRecord, projectFile);
-    if (!adopted.empty()) ui.inform(adoptedFilesMessage(projectFile, adopted));
-    rememberProject(projectFile, ui);
-    acceptParameterFile(folderOfPath(projectFile), projectFile, ui, true);
+    if (!adopted.empty()) sink.inform(adoptedFilesMessage(projectFile, adopted));
+    rememberProject(projectFile, sink);
+    acceptParameterFile(folderOfPath(projectFile), projectFile, sink, true);
     model::NetworkLoaded = false;
     model::FlowLoaded = false;
+    noteProjectOnDisk(projectFile);
+    setReloadPending(false);
     return CommandResult::Done;
+}
+
+} // namespace
+
+CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
+    const auto named = projectFileNameFor(chosen);
+    if (!named) {
+        ui.inform(std::string(kExtensionMessage));
+        return CommandResult::Refused;
+    }
+    return openProjectWith(absolutePath(*named), ui);
+}
+
+CommandResult reopenProject(base::MessageSink& sink) {
+    const std::string projectFile = currentProjectFile();
+    if (projectFile.empty()) return CommandResult::Refused;
+    const CommandResult result = openProjectWith(projectFile, sink);
+    // What the window holds stays refused until the project is read.
+    setReloadPending(false);
+    return result;
+}
+
+void readChangedProjectAgain(const std::string& message, base::MessageSink& sink) {
+    sink.warn(message);
+    setReloadPending(true);
+    // A command of this process that holds the project reads it when it ends.
+    if (holdsAnyProjectLock()) return;
+    if (!reloadChangedProject()) reopenProject(sink);
 }
 
 void ForceRecalc() {
@@ -248,6 +294,11 @@ std::optional<std::string> logFileToShow(BuilderButton logButton) {
 std::optional<std::string> closeBuilder(bool flowVariationChecked, base::MessageSink& sink) {
     const std::string projectFile = currentProjectFile();
     if (projectFile.empty()) return std::nullopt;
+    // The record in memory is written back only over the project it was read from.
+    if (const auto change = projectChangeOnDisk(projectFile)) {
+        readChangedProjectAgain(projectChangedMessage(projectFile, *change), sink);
+        return hydraulicsCaption();
+    }
     auto& r = ProjectSetupRecord;
     if (flowVariationChecked != static_cast<bool>(r.FlowVariation))
         sink.inform(std::string(kFlowVariationChangedMessage));
@@ -260,6 +311,9 @@ std::optional<std::string> closeBuilder(bool flowVariationChecked, base::Message
         storeName(r.WaterHydFile, hydraulicsCacheFileName(projectFile, kWaterHydraulicsSuffix));
         storeName(r.GasHydFile, hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix));
         writeProjectFile();
+    } catch (const ProjectChangedOnDisk& e) {
+        // Changed between the look above and the lock.
+        readChangedProjectAgain(e.what(), sink);
     } catch (const std::exception& e) {
         sink.error(e.what());
     }

@@ -88,6 +88,17 @@ CommandResult ProjectLoad(BuilderUi& ui);
 CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui);
 
 
+// Reads the open project again from disk, as opening it does (no question
+// is asked; what memory held of it is dropped). Used when the project was
+// changed by another program (ProjectDiskWatch.h). A project that cannot be
+// read is reported and stays refused to every writer.
+CommandResult reopenProject(base::MessageSink& sink);
+
+// Tells the user `message` (the project was changed on disk) and reads the
+// project again: at once through the window's reloader or reopenProject, or,
+// while a command of this process holds the project, when it has ended.
+void readChangedProjectAgain(const std::string& message, base::MessageSink& sink);
+
 // Force hydraulic recalculation: FlowFileAge and HydraulicsStamp := 0 in memory.
 void ForceRecalc();
 
@@ -97,7 +108,9 @@ std::optional<std::string> logFileToShow(BuilderButton logButton);
 // The close handling of the builder (runs however the window is closed), only
 // when a project is set: warns when the flow-variation box differs from the
 // project, stores the converted flow file's age and the two hydraulics-cache
-// names, and rewrites the project file (a failure is reported). Returns the
+// names, and rewrites the project file (a failure is reported). A project
+// changed on disk by another program since it was read is not written: the
+// user is told and it is read again (readChangedProjectAgain). Returns the
 // main window's hydraulics caption ("Hydraulic file: " and the cache name), or
 // nothing when no project is set.
 std::optional<std::string> closeBuilder(bool flowVariationChecked, base::MessageSink& sink);

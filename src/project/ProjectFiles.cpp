@@ -24,6 +24,7 @@
 #include "project/CustomSections.h"
 #include "project/EditedNetwork.h"
 #include "project/FullFlowCapacity.h"
+#include "project/ProjectDiskWatch.h"
 #include "project/ProjectLock.h"
 #include "project/StartupRestore.h"
 
@@ -87,6 +88,11 @@ void writeProjectFile() {
     if (model::structureEdited()) throw base::FileError(path, model::kStructureEditedMessage);
     const ProjectLockGuard lock(path);
     base::writeSingleRecord(path, ProjectSetupRecord);
+}
+
+OpenProjectLock::OpenProjectLock() {
+    const std::string path = currentProjectFile();
+    if (!path.empty()) m_lock.emplace(path);
 }
 
 void writeParameterFile() {
@@ -382,6 +388,67 @@ std::vector<std::string> projectFileNames(const model::ProjectSetupRecordT& r, c
     return names;
 }
 
+std::vector<std::string> heldProjectFileNames(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
+    // What is written by the program alone and never read back into memory.
+    const base::ShortStr<255>* notHeld[] = {&r.NetworkProblemLogFile, &r.NetworkInfoLogFile, &r.FlowProblemLogFile,
+                                            &r.FlowInfoLogFile,       &r.StoPlotPointFile,   &r.FvarPlotPointFile,
+                                            &r.WaterHydFile,          &r.GasHydFile};
+    const auto held = [&](const base::ShortStr<255>* field) {
+        return std::find(std::begin(notHeld), std::end(notHeld), field) == std::end(notHeld);
+    };
+    std::vector<std::string> names;
+    for (const PathField f : kRecordFileFields)
+        if (held(&(r.*f)) && !(r.*f).empty()) names.push_back((r.*f).utf8());
+    for (const auto& [field, expected] : namingRules(r, projectFile))
+        if (held(field)) names.insert(names.end(), expected.begin(), expected.end());
+    names.push_back(projectFile);
+    for (const base::ShortStr<255>* f : {&r.ParFileName, &r.AutoCalFile, &r.DoseCalFile})
+        if (!f->empty()) names.push_back(f->utf8());
+    const std::string net = r.NetworkFileName.utf8();
+    if (!net.empty()) {
+        names.push_back(networkFolderFileName(net, projectFile, kAutoCalibrationSuffix));
+        names.push_back(networkFolderFileName(net, projectFile, kAutoDoseCalSuffix));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+namespace {
+
+// The name of a file as the file system reaches it: absolute, and through
+// the links of the folders that exist.
+std::string reachedName(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path), ec);
+    return (ec ? std::filesystem::absolute(path).lexically_normal() : p).string();
+}
+
+} // namespace
+
+bool isOwnProjectFile(const std::string& path, const model::ProjectSetupRecordT& r, const std::string& projectFile,
+                      bool exceptParameterText) {
+    if (projectFile.empty()) return false;
+    std::vector<std::string> own = projectFileNames(r, projectFile);
+    for (const auto* name : {&r.NetworkFileName, &r.FlowFileName, &r.AirFlowFileName, &r.DosingFileName,
+                             &r.RestrictionFileName, &r.MatterFileName, &r.NodeFileName, &r.SedimentFileName,
+                             &r.XYCalloutFileName, &r.NodeCalloutFileName, &r.GasEqCalloutFileName, &r.TracerFileName})
+        if (!name->empty()) own.push_back(name->utf8());
+    if (!exceptParameterText && !r.ParTextFileName.empty()) own.push_back(r.ParTextFileName.utf8());
+    const std::string reached = reachedName(path);
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    return std::any_of(own.begin(), own.end(), [&](const std::string& f) {
+        if (reachedName(f) == reached) return true;
+        std::error_code e;
+        return exists && std::filesystem::exists(f, e) && std::filesystem::equivalent(f, path, e);
+    });
+}
+
+std::string ownProjectFileMessage(const std::string& path) {
+    return "The file \"" + path + "\" is one of the project's own files and is not overwritten. Choose another name.";
+}
+
 std::vector<std::string> deleteConvertedFiles(const model::ProjectSetupRecordT& record,
                                               const std::string& projectFile) {
     std::vector<std::string> failed;
@@ -527,6 +594,19 @@ NetworkFiles readNetworkFiles() {
     return f;
 }
 
+// A loader reads the files the record in memory names and writes that
+// record back: over a project another program changed since it was read, it
+// reads and writes nothing, says so, and the project is to be read again.
+bool readAsNoted(base::MessageSink& sink) {
+    const std::string projectFile = currentProjectFile();
+    const auto change = projectChangeOnDisk(projectFile);
+    if (!change) return true;
+    sink.error(projectChangedMessage(projectFile, *change));
+    setReloadPending(true);
+    model::RunAborted = true;
+    return false;
+}
+
 void rewriteProjectFile(base::MessageSink& sink) {
     try {
         writeProjectFile();
@@ -567,6 +647,11 @@ bool Loadconvertednetwork(base::MessageSink& sink, LoaderUi& ui) {
         ui.processPendingEvents();
     }
     InputReadFailed = false;
+    if (!readAsNoted(sink)) {
+        InputReadFailed = true;
+        ui.setMainProgressText("");
+        return false;
+    }
     NetworkFiles files;
     try {
         files = readNetworkFiles();
@@ -689,6 +774,11 @@ bool Loadconvertedflow(base::MessageSink& sink, LoaderUi& ui) {
         sink.error(std::string(kNoConvertedFlowMessage));
         model::FlowLoaded = false;
         model::RunAborted = true;
+        ui.setMainProgressText("");
+        return false;
+    }
+    if (!readAsNoted(sink)) {
+        model::FlowLoaded = false;
         ui.setMainProgressText("");
         return false;
     }

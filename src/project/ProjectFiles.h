@@ -18,8 +18,12 @@
 // size or damaged leaves the arrays as they were, is reported through the
 // MessageSink with the loader's message, and sets RunAborted, so that a run
 // that called it stops instead of computing on half-read data. Each loader
-// returns whether it succeeded.
+// returns whether it succeeded. The network and flow loaders, which write the
+// project record back, read nothing of a watched project that another program
+// changed since it was read (ProjectDiskWatch.h): they say so and the project
+// is to be read again.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +34,7 @@
 #include "model/ProjectSetupRecord.h"
 #include "model/TableRecords.h"
 #include "project/BuilderUi.h"
+#include "project/ProjectLock.h"
 
 namespace corvane::project {
 
@@ -89,6 +94,19 @@ model::ProjectSetupRecordT readProjectFile(const std::string& path);
 // base::FileError when it cannot.
 void writeProjectFile();
 
+// Holds the lock of the open project while it lives (ProjectLock.h; nothing
+// when no project is open). Every writer of a file of the open project that
+// is not a conversion transaction holds one.
+class OpenProjectLock {
+public:
+    OpenProjectLock();
+    OpenProjectLock(const OpenProjectLock&) = delete;
+    OpenProjectLock& operator=(const OpenProjectLock&) = delete;
+
+private:
+    std::optional<ProjectLockGuard> m_lock;
+};
+
 // Writes ParSetRecord whole to the parameter file named in the project record;
 // throws base::FileError when no file is named or it cannot be written.
 void writeParameterFile();
@@ -123,6 +141,25 @@ std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT&
 // text files (whether the record names that file or not), the project file,
 // the parameter file and the calibration files. Sorted, each once.
 std::vector<std::string> projectFileNames(const model::ProjectSetupRecordT& record, const std::string& projectFile);
+
+// The files of the project that a program holds in memory while it has the
+// project open and may write back: the project file, the parameter file, the
+// calibration files and the converted record files (not the logs, the output
+// points or the hydraulics cache), by the names `record` gives and the names
+// the naming rule gives. Sorted, each once.
+std::vector<std::string> heldProjectFileNames(const model::ProjectSetupRecordT& record,
+                                              const std::string& projectFile);
+
+// Whether `path` is one of the own files of the project `projectFile` with
+// the record `record`, which an export of the user's never replaces: the
+// project file, the parameter file, every file projectFileNames gives and the
+// input text files the record names. The parameter text file the record
+// remembers counts unless `exceptParameterText` (the parameter export writes
+// it again). Another name of the same file (a link) counts as the file.
+bool isOwnProjectFile(const std::string& path, const model::ProjectSetupRecordT& record,
+                      const std::string& projectFile, bool exceptParameterText);
+// "The file "PATH" is one of the project's own files and is not overwritten. Choose another name."
+std::string ownProjectFileMessage(const std::string& path);
 
 // The files of a project are the ones beside its project file. A project
 // folder copied (or moved) whole keeps, in its record, the absolute names of

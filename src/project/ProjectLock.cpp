@@ -13,6 +13,7 @@
 
 #include "base/Paths.h"
 #include "project/CommitJournal.h"
+#include "project/ProjectDiskWatch.h"
 #include "model/Globals.h"
 
 namespace corvane::project {
@@ -25,8 +26,13 @@ constexpr std::size_t kMaxHolderBytes = 512;
 
 struct HeldLock {
     std::string key; // the lock file's absolute name
+    std::string projectFile;
     int fd = -1;
     int guards = 0;
+    // The depth of window messages processed in the middle of a command
+    // (PendingEventsScope) when the lock was taken.
+    int eventDepth = 0;
+    bool checked = false; // taking it compared the project with what was read (ProjectDiskWatch.h)
 };
 
 // The locks this process holds. They are a resource of the process (a lock
@@ -35,6 +41,7 @@ struct LockTable {
     std::mutex mutex;
     std::vector<HeldLock> held;
     int scopes = 0;
+    int eventDepth = 0;
     std::string holderName = "another Corvane command";
 };
 
@@ -61,8 +68,15 @@ std::string holderOf(int fd) {
 }
 
 // The file goes while the lock is still held (see the guard), then the lock.
+// What the process now holds of a watched project is noted first, while no
+// other program can change it.
 void release(HeldLock& h) {
     if (h.fd < 0) return;
+    try {
+        detail::onLockReleased(h.projectFile, h.checked);
+    } catch (const std::exception&) {
+        // A note that cannot be taken keeps the earlier one: the next write is refused and the project read again.
+    }
     ::unlink(h.key.c_str());
     ::close(h.fd); // closing the only descriptor drops the flock
     h.fd = -1;
@@ -86,6 +100,11 @@ ProjectLockGuard::ProjectLockGuard(const std::string& projectFile) {
     const std::string key = keyFor(projectFile);
     for (HeldLock& h : t.held)
         if (h.key == key) {
+            // A command started by a window message processed in the middle
+            // of the command that holds the project is another command.
+            if (h.eventDepth != t.eventDepth)
+                throw ProjectBusy(projectFile, "the project is in use by another command of this window, which has "
+                                               "not finished; nothing was changed. Try again when it has finished.");
             ++h.guards;
             m_key = key;
             return;
@@ -105,7 +124,10 @@ ProjectLockGuard::ProjectLockGuard(const std::string& projectFile) {
         if (fd < 0 && errno == ENOENT) {
             const std::string fresh = key + "." + std::to_string(::getpid());
             fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0) return; // no lock file can be made here: nothing can be written here either
+            if (fd < 0) { // no lock file can be made here: nothing can be written here either
+                takeUnlocked(projectFile);
+                return;
+            }
             const bool made = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
                               ::flock(fd, LOCK_EX | LOCK_NB) == 0;
             const bool linked = made && ::link(fresh.c_str(), key.c_str()) == 0;
@@ -113,13 +135,19 @@ ProjectLockGuard::ProjectLockGuard(const std::string& projectFile) {
             if (!linked) {
                 ::close(fd);
                 fd = -1;
-                if (!made) return; // a file system without locks
-                continue;          // another command made its file first
+                if (!made) { // a file system without locks
+                    takeUnlocked(projectFile);
+                    return;
+                }
+                continue; // another command made its file first
             }
             break;
         }
         if (fd < 0) fd = ::open(key.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return; // a lock file that cannot be opened: a folder that cannot be written
+        if (fd < 0) { // a lock file that cannot be opened: a folder that cannot be written
+            takeUnlocked(projectFile);
+            return;
+        }
         int rc;
         while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) < 0 && errno == EINTR) {
         }
@@ -127,7 +155,8 @@ ProjectLockGuard::ProjectLockGuard(const std::string& projectFile) {
             const int err = errno;
             if (err != EWOULDBLOCK) {
                 ::close(fd);
-                return; // a file system without locks
+                takeUnlocked(projectFile); // a file system without locks
+                return;
             }
             const std::string holder = holderOf(fd);
             ::close(fd);
@@ -147,12 +176,35 @@ ProjectLockGuard::ProjectLockGuard(const std::string& projectFile) {
             [[maybe_unused]] const int r = ::ftruncate(fd, static_cast<off_t>(text.size()));
         }
     }
-    if (fd < 0) return; // the name keeps changing: taken as a folder without locks
-    t.held.push_back({key, fd, 1});
+    if (fd < 0) { // the name keeps changing: taken as a folder without locks
+        takeUnlocked(projectFile);
+        return;
+    }
+    HeldLock held{key, projectFile, fd, 1, t.eventDepth, false};
+    try {
+        // Nothing is written over a project changed since it was read.
+        held.checked = detail::onLockTaken(projectFile);
+    } catch (...) {
+        ::unlink(key.c_str());
+        ::close(fd);
+        throw;
+    }
+    t.held.push_back(std::move(held));
     m_key = key;
 }
 
+void ProjectLockGuard::takeUnlocked(const std::string& projectFile) {
+    // Without a lock the project is still compared with what was read.
+    if (detail::onLockTaken(projectFile)) m_unlockedProject = projectFile;
+}
+
 ProjectLockGuard::~ProjectLockGuard() {
+    if (!m_unlockedProject.empty()) {
+        try {
+            detail::onLockReleased(m_unlockedProject, true);
+        } catch (const std::exception&) {
+        }
+    }
     if (m_key.empty()) return;
     LockTable& t = table();
     std::lock_guard<std::mutex> g(t.mutex);
@@ -183,6 +235,22 @@ CommandLockScope::~CommandLockScope() {
             ++it;
         }
     }
+}
+
+PendingEventsScope::PendingEventsScope() {
+    std::lock_guard<std::mutex> g(table().mutex);
+    ++table().eventDepth;
+}
+
+PendingEventsScope::~PendingEventsScope() {
+    std::lock_guard<std::mutex> g(table().mutex);
+    --table().eventDepth;
+}
+
+bool holdsAnyProjectLock() {
+    LockTable& t = table();
+    std::lock_guard<std::mutex> g(t.mutex);
+    return !t.held.empty();
 }
 
 bool holdsProjectLock(const std::string& projectFile) {

@@ -15,6 +15,16 @@
 // changed between its reading and its writing); without a scope a lock ends
 // with its last guard (the window's conversions and writes).
 //
+// A window lets its messages run in the middle of a long command (a
+// conversion, a run). A command started by one of them while the first holds
+// the project is another command: its guard is refused as another process's
+// would be, not nested (PendingEventsScope).
+//
+// A process that watches its project on disk (ProjectDiskWatch.h) compares
+// the project with what it read each time it takes the lock, and refuses the
+// lock with ProjectChangedOnDisk when another program changed it; when it
+// lets go of the lock it notes the project as it then stands.
+//
 // Worker processes (model::WorkerProcess: stochastic, calibration and batch
 // workers) write no project file and take no lock: their parent may hold it.
 #include <string>
@@ -48,7 +58,12 @@ public:
     ProjectLockGuard& operator=(const ProjectLockGuard&) = delete;
 
 private:
+    // No lock can be had (a folder without write access, a file system
+    // without locks): the project is still compared with what was read.
+    void takeUnlocked(const std::string& projectFile);
+
     std::string m_key; // empty when nothing is held
+    std::string m_unlockedProject; // compared without a lock: noted again when the guard ends
 };
 
 // Keeps the locks taken while it lives until it ends.
@@ -60,7 +75,20 @@ public:
     CommandLockScope& operator=(const CommandLockScope&) = delete;
 };
 
+// While window messages are processed in the middle of a command (the
+// window's "let pending messages run"): a guard taken by a command they start
+// does not nest in a lock the command holds.
+class PendingEventsScope {
+public:
+    PendingEventsScope();
+    ~PendingEventsScope();
+    PendingEventsScope(const PendingEventsScope&) = delete;
+    PendingEventsScope& operator=(const PendingEventsScope&) = delete;
+};
+
 // True when this process holds the lock of `projectFile`.
 bool holdsProjectLock(const std::string& projectFile);
+// True when this process holds the lock of any project.
+bool holdsAnyProjectLock();
 
 } // namespace corvane::project

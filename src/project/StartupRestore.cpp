@@ -15,7 +15,9 @@
 #include "model/ProjectSetupRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
 #include "project/CommitJournal.h"
+#include "project/ProjectDiskWatch.h"
 #include "project/ProjectFiles.h"
+#include "project/ProjectLock.h"
 
 namespace corvane::project {
 
@@ -123,11 +125,16 @@ bool keepBeforeRepair(const std::string& path, const std::string& why, const std
     return true;
 }
 
-// Writes one record; a failure is reported and the start-up goes on with the
-// record in memory. True when written.
+// Writes one record, a file of the project `projectFile` under its lock
+// (none for "General.dat"); a failure (a project another command holds
+// included) is reported and the start-up goes on with the record in memory.
+// True when written.
 template <class T>
-bool writeReported(const std::string& path, const T& rec, base::MessageSink& sink) {
+bool writeReported(const std::string& path, const T& rec, base::MessageSink& sink,
+                   const std::string& projectFile = {}) {
     try {
+        std::optional<ProjectLockGuard> lock;
+        if (!projectFile.empty()) lock.emplace(projectFile);
         base::writeSingleRecord(path, rec);
         return true;
     } catch (const std::exception& e) {
@@ -207,7 +214,7 @@ void restoreProjectFile(const std::string& folder, StartupOutcome& out, base::Me
     std::string error;
     if (!model::setPath(ProjectSetupRecord.ParFileName, base::cp1252ToUtf8(parName), error))
         sink.error(base::cp1252ToUtf8(parName) + ": " + error);
-    if (kept) out.projectRewritten = writeReported(g_projectFile, ProjectSetupRecord, sink);
+    if (kept) out.projectRewritten = writeReported(g_projectFile, ProjectSetupRecord, sink, g_projectFile);
 }
 
 // The parameter record named by the project record, or the factory set.
@@ -246,11 +253,8 @@ ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const s
     };
     // The factory set is written first: the import reads the parameter file it
     // completes, and a failed import then leaves a whole, valid file.
-    try {
-        base::writeSingleRecord(parPath, ParSetRecord);
-    } catch (const std::exception& e) {
+    if (!writeReported(parPath, ParSetRecord, sink, projectFile)) {
         announce(factory);
-        sink.error(e.what());
         return ParameterFileState::Repaired;
     }
     // The repair names the project's parameter text file for later exports and
@@ -330,8 +334,24 @@ void writeGeneralFile() {
 StartupOutcome StartupRestore(const std::string& workingFolder, base::MessageSink& sink) {
     StartupOutcome out;
     restoreGeneralFile(workingFolder, out, sink);
-    restoreProjectFile(workingFolder, out, sink);
-    restoreParameterFile(workingFolder, out, sink);
+    {
+        // The project is read and repaired under its lock, and noted as read
+        // (ProjectDiskWatch.h). A project another command holds is read as it
+        // stands; a repair it needs is then refused and reported.
+        const FreshReadScope fresh;
+        std::optional<ProjectLockGuard> lock;
+        const std::string projectFile =
+            out.projectExists ? resolvePath(workingFolder, CurrentProjectRecord.ProjectFile.utf8()) : std::string();
+        if (!projectFile.empty()) {
+            try {
+                lock.emplace(projectFile);
+            } catch (const std::exception&) {
+            }
+        }
+        restoreProjectFile(workingFolder, out, sink);
+        restoreParameterFile(workingFolder, out, sink);
+        if (!projectFile.empty()) noteProjectOnDisk(projectFile);
+    }
 
     const auto& r = ProjectSetupRecord;
     out.hydraulicsCacheExists = recordPathExists(r.WaterHydFile, workingFolder) &&

@@ -12,6 +12,7 @@
 #include "base/TextLines.h"
 #include "base/RecordFile.h"
 #include "model/Globals.h"
+#include "project/CommitJournal.h"
 #include "project/ProjectFiles.h"
 #include "project/conversions/GooseNeckVents.h"
 
@@ -230,7 +231,6 @@ void generateBoundaryConditions(const VentGenerationInput& in) {
     par.VentPatm = d[8];
     par.VentInflowMode = static_cast<std::uint8_t>(in.inflowMode);
     par.VentUpGravityMode = static_cast<std::uint8_t>(in.upGravityMode);
-    project::writeParameterFile();
 
     generateNodeVents();
 
@@ -240,9 +240,22 @@ void generateBoundaryConditions(const VentGenerationInput& in) {
             if (lowered(m.ID.view()) == id) m.kSand = kSand[r];
     }
     assignPipeRoughness();
+    // The parameter file and the materials together, under the project's lock.
+    const std::string parFile = model::ProjectSetupRecord.ParFileName.utf8();
+    const std::string projectFile = project::currentProjectFile();
+    if (parFile.empty()) throw base::FileError(projectFile, "the project names no parameter file");
+    std::vector<std::pair<std::string, std::string>> files;
+    files.emplace_back(parFile,
+                       std::string(base::recordBytes(std::span<const model::ParSetRecordT>(&model::ParSetRecord, 1))));
     const std::string pma = model::ProjectSetupRecord.MaterialRecordFile.utf8();
     if (!pma.empty())
-        base::writeRecordFile<model::PipeMaterialTypes>(pma, std::span<const model::PipeMaterialTypes>(model::PipeMaterials));
+        files.emplace_back(pma, std::string(base::recordBytes(
+                                    std::span<const model::PipeMaterialTypes>(model::PipeMaterials))));
+    if (projectFile.empty()) {
+        for (const auto& [path, bytes] : files) base::writeFileAtomic(path, bytes);
+        return;
+    }
+    project::writeFilesTogether(projectFile, files);
 }
 
 NodeGridValues nodeGridValues(std::size_t node, char sep) {
@@ -307,7 +320,12 @@ std::string nodeVentFileText(char sep) {
     return out;
 }
 
-void writeNodeVentFile(const std::string& path, char sep) { base::writeFileAtomic(path, nodeVentFileText(sep)); }
+void writeNodeVentFile(const std::string& path, char sep) {
+    if (project::isOwnProjectFile(path, model::ProjectSetupRecord, project::currentProjectFile(), false))
+        throw base::FileError(path, "is one of the project's own files and is not overwritten; choose another name");
+    const project::OpenProjectLock lock;
+    base::writeFileAtomic(path, nodeVentFileText(sep));
+}
 
 std::size_t loadNodeVentFile(const std::string& path) {
     std::string bytes = base::readWholeFile(path);

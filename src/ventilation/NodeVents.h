@@ -59,9 +59,10 @@ void assignPipeRoughness();
 
 // GenGasBoCoBitBtnClick without the window: every cell is checked first (a bad
 // cell throws VentInputError naming it, nothing changed); then the defaults go
-// into ParSetRecord and the parameter file, the vents are generated, the
-// materials take their kSand, the pipes their k_dry, and the ".pma" file is
-// rewritten. Throws base::FileError when a file cannot be written.
+// into ParSetRecord, the vents are generated, the materials take their kSand,
+// the pipes their k_dry, and the parameter file and the ".pma" file are
+// rewritten together under the project's lock. Throws base::FileError when a
+// file cannot be written.
 void generateBoundaryConditions(const VentGenerationInput& in);
 
 // The node grid of one node: cells (0,0), (0,1) and column 1 of rows 2-6.
@@ -80,6 +81,8 @@ void storePipeRoughness(std::int64_t pipe, const std::string& cell, char sep);
 inline constexpr const char* kNodeVentFileSuffix = "_GasNodeData.prn";
 // The whole file of the node table (UTF-8, CR LF, numbers with `sep`).
 std::string nodeVentFileText(char sep);
+// Written under the open project's lock; never over one of the project's own
+// files (base::FileError).
 void writeNodeVentFile(const std::string& path, char sep);
 // Reads the file (UTF-8 or Windows-1252) and applies it. Every line is checked
 // first: a bad line throws VentInputError naming file, line and field, and no

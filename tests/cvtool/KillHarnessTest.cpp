@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +194,15 @@ const CommandCase kCommands[] = {
     {"ConvertXYCallouts", [](const Paths& p) { return std::vector<std::string>{"convert", "callouts", "xy", p.project, p.proj + "/xy.txt"}; }, false, true, true, "diurnal", "callouts/xy.txt"},
     {"ConvertNodeCallouts", [](const Paths& p) { return std::vector<std::string>{"convert", "callouts", "node", p.project, p.proj + "/nodes.txt"}; }, false, true, true, "diurnal", "callouts/nodes.txt"},
     {"ConvertGasEqCallouts", [](const Paths& p) { return std::vector<std::string>{"convert", "callouts", "gaseq", p.project, p.proj + "/gaseq.txt"}; }, false, true, true, "diurnal", "callouts/gaseq.txt"},
+    // The window's writers, on a project opened as the window opens it and
+    // locked only while they write (cvtool window).
+    {"WindowCloseBuilder", [](const Paths& p) { return std::vector<std::string>{"window", p.project, "--op", "close-builder"}; }, false, false},
+    {"WindowLoad", [](const Paths& p) { return std::vector<std::string>{"window", p.project, "--op", "load"}; }, false, false},
+    {"WindowRun", [](const Paths& p) { return std::vector<std::string>{"window", p.project, "--op", "run"}; }, false, true},
+    {"WindowParameters", [](const Paths& p) { return std::vector<std::string>{"window", p.project, "--op", "parameters"}; }, false, false},
+    {"WindowIniLoad", [](const Paths& p) { return std::vector<std::string>{"window", p.project, "--op", "ini-load " + p.proj + "/changed.ini"}; }, false, true, true, nullptr, "params/changed.ini"},
+    {"WindowDoseCal", [](const Paths& p) { return std::vector<std::string>{"window", p.project, "--op", "dose-cal"}; }, false, false},
+    {"WindowNodeVents", [](const Paths& p) { return std::vector<std::string>{"window", p.project, "--op", "node-vents " + p.proj + "/p_GasNodeData.prn"}; }, false, true},
     {"VentLoad", [](const Paths& p) {
          const std::string out = p.root + "/zol_model/output/p_BKoutput_Net000";
          return std::vector<std::string>{"vent", "load", p.project, out + "0.txt", out + "1.txt"};
@@ -511,9 +521,14 @@ TEST(TwoWriters, OneWritesTheOtherIsRefusedAtOnceAndTheProjectRuns) {
         {"convert", "network", project, proj + "/links.txt"},
         {"reload", project},
         {"savemods", project},
+        // The window's writers, which take the lock only while they write.
+        {"window", project, "--op", "run"},
+        {"window", project, "--op", "close-builder"},
+        {"window", project, "--op", "parameters"},
     };
     int firstWon = 0;
-    for (int round = 0; round < 20; ++round) {
+    const int rounds = 27;
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         restoreTree(proj, base);
         const auto& a = writers[static_cast<std::size_t>(round) % writers.size()];
@@ -558,8 +573,94 @@ TEST(TwoWriters, OneWritesTheOtherIsRefusedAtOnceAndTheProjectRuns) {
         EXPECT_EQ(ran.code, 0) << "the project does not run:\n" << ran.err;
         if (HasFailure()) return;
     }
-    std::cout << "[ counts   ] 20 rounds: the first started won " << firstWon << ", the second " << 20 - firstWon
-              << "\n";
+    std::cout << "[ counts   ] " << rounds << " rounds: the first started won " << firstWon << ", the second "
+              << rounds - firstWon << "\n";
+}
+
+// ---- The window's reading and its writing apart ------------------------------------
+
+// The window reads a project and writes it later, holding the lock only while
+// it writes. Another program changes the project in between: the window's
+// writer writes nothing, says so and reads the project again; the project is
+// the other program's and runs, and a run's cache is the cache of the network
+// on disk. With nothing in between, the window writes as before.
+TEST(StaleWindow, AWindowWriterNeverWritesOverAnotherProgramsChange) {
+    TempDir dir;
+    const std::string proj = dir.file("proj"), project = proj + "/p.cvp";
+    fs::create_directories(proj);
+    for (const char* f : {"links.txt", "flow.txt", "matter.txt"})
+        fs::copy_file(std::string(CORVANE_FIXTURES) + "/runs/chamber/" + f, proj + "/" + f);
+    fs::copy_file(std::string(CORVANE_FIXTURES) + "/params/changed.ini", proj + "/changed.ini");
+    for (const auto& args : std::vector<std::vector<std::string>>{{"new", project},
+                                                                   {"convert", "network", project, proj + "/links.txt"},
+                                                                   {"convert", "flow", project, proj + "/flow.txt"},
+                                                                   {"convert", "matter", project, proj + "/matter.txt"}})
+        ASSERT_EQ(runTool(args).code, 0) << args[0];
+    const Tree base = treeOf(proj);
+    const std::vector<std::string> windowOps{"close-builder", "load", "run", "parameters",
+                                             "ini-load " + proj + "/changed.ini", "dose-cal"};
+    const std::vector<std::vector<std::string>> others{
+        {},
+        {"convert", "flow", project, proj + "/flow.txt"},
+        {"convert", "matter", project, proj + "/matter.txt"},
+        {"edit", project, "--op", "move-node N2 60 4", "--op", "save"},
+        {"params", "import", proj + "/changed.ini", "--project", project},
+        {"reload", project},
+    };
+    int rounds = 0, refused = 0, written = 0;
+    for (const std::string& op : windowOps)
+        for (const auto& other : others) {
+            SCOPED_TRACE(op + " after " + (other.empty() ? std::string("nothing") : other[0] + " " + other[1]));
+            restoreTree(proj, base);
+            Writer w = startWriter({"window", project, "--pause", "--op", op}, dir.file("w.err"));
+            pollfd fd{w.told, POLLIN, 0};
+            ASSERT_GT(::poll(&fd, 1, 120000), 0) << "the window did not open the project within two minutes";
+            char byte = 0;
+            ASSERT_EQ(::read(w.told, &byte, 1), 1) << readFile(w.errFile);
+            if (!other.empty()) {
+                const Ended changed = runTool(other);
+                ASSERT_EQ(changed.code, 0) << "the window holds the project while it only reads it:\n" << changed.err;
+            }
+            const Tree changedTree = treeOf(proj);
+            ::close(w.go);
+            const int code = waitFor(w.pid);
+            ::close(w.told);
+            const std::string err = readFile(w.errFile);
+            ++rounds;
+            if (other.empty()) {
+                EXPECT_EQ(code, 0) << err;
+                ++written;
+            } else {
+                EXPECT_EQ(code, 1) << err;
+                EXPECT_NE(err.find("was changed by another program after this window read it"), std::string::npos)
+                    << err;
+                Tree now = treeOf(proj);
+                EXPECT_TRUE(now.size() == changedTree.size() &&
+                            std::equal(now.begin(), now.end(), changedTree.begin(), [](const auto& a, const auto& b) {
+                                return a.first == b.first && a.second.bytes == b.second.bytes;
+                            }))
+                    << "the window wrote over the change";
+                refused += code == 1;
+            }
+            EXPECT_EQ(leftovers(proj), std::vector<std::string>{});
+            // The project runs, and its cache is the one of its own network:
+            // a run that reuses it gives what a run without it gives.
+            const Ended cached = runTool({"run", project, "--seed", "1", "--dump", "water", dir.file("cached.tsv")});
+            EXPECT_EQ(cached.code, 0) << "the project does not run:\n" << cached.err;
+            if (op == "run") {
+                corvane::model::ProjectSetupRecordT r{};
+                std::memcpy(static_cast<void*>(&r), readFile(project).data(), sizeof r);
+                fs::remove(r.WaterHydFile.utf8());
+                fs::remove(r.GasHydFile.utf8());
+                const Ended fresh = runTool({"run", project, "--seed", "1", "--dump", "water", dir.file("fresh.tsv")});
+                EXPECT_EQ(fresh.code, 0) << fresh.err;
+                EXPECT_EQ(readFile(dir.file("cached.tsv")), readFile(dir.file("fresh.tsv")))
+                    << "a cache of another network is used";
+            }
+            if (HasFailure()) return;
+        }
+    std::cout << "[ counts   ] " << rounds << " rounds: " << refused << " writes refused after a change, " << written
+              << " written without one\n";
 }
 
 } // namespace

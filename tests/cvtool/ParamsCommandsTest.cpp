@@ -7,6 +7,7 @@
 
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "support/FixtureProject.h"
 #include "support/TempDir.h"
 #include "support/RunCvtool.h"
 
@@ -169,6 +170,34 @@ TEST(CvtoolParams, RefusedFieldLeavesTheParameterFile) {
     EXPECT_NE(out.find("File not found"), std::string::npos) << out;
     EXPECT_EQ(runCvtool({"params", "export", par}, out), 2);
     EXPECT_EQ(readWholeFile(par), before);
+}
+
+// The text file is never written over one of the project's own files (its
+// parameter file, project file, record files or input files), as the network
+// export refuses them; the project's own text file is written again.
+TEST(CvtoolParams, ExportNeverReplacesTheProjectsOwnFiles) {
+    corvane::testing::TempDir dir;
+    const std::string project = corvane::testing::convertFixtureProject(dir);
+    const std::string ini = dir.file("p.ini");
+    run({"params", "export", "--project", project, ini});
+    for (const std::string name : {"p.par", "p.cvp", "p_links.net", "p_flows.flw", "links.txt", "flows.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string target = dir.file(name);
+        const std::string before = readWholeFile(target);
+        std::string out;
+        EXPECT_EQ(runCvtool({"params", "export", "--project", project, target}, out), 1);
+        EXPECT_NE(out.find("is one of the project's own files and is not overwritten"), std::string::npos) << out;
+        EXPECT_EQ(readWholeFile(target), before);
+    }
+    // Without a project, the parameter file itself.
+    const std::string par = dir.file("p.par");
+    const std::string before = readWholeFile(par);
+    std::string out;
+    EXPECT_EQ(runCvtool({"params", "export", par, par}, out), 1);
+    EXPECT_EQ(readWholeFile(par), before);
+    // The project's own text file again, and the project still opens and runs.
+    run({"params", "export", "--project", project, ini});
+    run({"run", project, "--seed", "1"});
 }
 
 } // namespace

@@ -14,8 +14,15 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "base/RecordFile.h"
+#include "base/RecordingMessageSink.h"
+#include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
+#include "project/CalTargets.h"
+#include "project/DoseCalRows.h"
+#include "project/ProjectFiles.h"
 #include "project/ProjectLock.h"
+#include "project/StartupRestore.h"
 #include "support/TempDir.h"
 
 using namespace corvane;
@@ -128,6 +135,89 @@ TEST_F(Lock, GuardsNestAndAScopeKeepsTheLockUntilItEnds) {
         EXPECT_TRUE(project::holdsProjectLock(project));
     }
     EXPECT_FALSE(project::holdsProjectLock(project));
+}
+
+TEST_F(Lock, ACommandStartedByTheMessagesOfAnotherIsRefusedNotNested) {
+    const project::ProjectLockGuard running(project); // a conversion or a run of the window
+    {
+        // Its window messages run: a command they start is another command.
+        const project::PendingEventsScope events;
+        try {
+            const project::ProjectLockGuard other(project);
+            ADD_FAILURE() << "nested in the lock of the command that let the messages run";
+        } catch (const project::ProjectBusy& e) {
+            EXPECT_NE(e.reason().find("another command of this window"), std::string::npos) << e.reason();
+        }
+    }
+    // The command itself still nests its own guards.
+    EXPECT_NO_THROW({ const project::ProjectLockGuard own(project); });
+    EXPECT_TRUE(project::holdsProjectLock(project));
+}
+
+// The writers of the project's files that the windows call, beside the
+// conversions and the project record: each waits for the project's lock, so
+// that none writes while another command holds the project (a reload that
+// fails would put its snapshot back over what it wrote).
+TEST_F(Lock, EveryWriterOfTheWindowsIsRefusedWhileAnotherCommandHoldsTheProject) {
+    struct Case {
+        const char* name;
+        const char* file;                                   // the file it writes, in the project's folder
+        std::function<void(corvane::testing::TempDir&)> write; // throws or reports when refused
+    };
+    const Case cases[] = {
+        {"calibration targets", "p_AutoCalibration.aca",
+         [](corvane::testing::TempDir& d) {
+             const std::vector<model::CalTarget> targets(3);
+             project::writeCalTargetFile(d.file("p_AutoCalibration.aca"), targets);
+         }},
+        {"dose-calibration rows", "p_AutoDoseCal.adc",
+         [](corvane::testing::TempDir& d) {
+             project::ResetDoseCalRows();
+             project::writeDoseCalFile(d.file("p_AutoDoseCal.adc"), project::DoseCalRows);
+         }},
+        {"start-up repair of the parameter file", "p.par",
+         [](corvane::testing::TempDir& d) {
+             base::RecordingMessageSink sink;
+             project::StartupRestore(d.path(), sink);
+             for (const auto& e : sink.entries())
+                 if (e.kind == base::MsgKind::Error) throw std::runtime_error(e.text);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        corvane::testing::TempDir d;
+        const std::string p = d.file("p.cvp");
+        model::ProjectSetupRecordT record{};
+        record.ParFileName.assignUtf8(d.file("p.par"));
+        base::writeSingleRecord(p, record);
+        base::writeSingleRecord(d.file("General.dat"), [&] {
+            model::CurrentProjectRecordT g{};
+            g.ProjectFile.assignUtf8(p);
+            return g;
+        }());
+        model::CurrentProjectRecord.ProjectFile.assignUtf8(p);
+        model::ProjectSetupRecord = record;
+        // What stands there before: a damaged parameter file, or earlier bytes.
+        const std::string earlier(100, 'x');
+        base::writeFileAtomic(d.file(c.file), earlier);
+        {
+            Holder holder(p, "cvtool reload");
+            bool refused = false;
+            try {
+                c.write(d);
+            } catch (const std::exception& e) {
+                refused = std::string(e.what()).find("in use by cvtool reload") != std::string::npos;
+                EXPECT_TRUE(refused) << e.what();
+            }
+            EXPECT_TRUE(refused) << "written while another command held the project";
+            EXPECT_EQ(base::readWholeFile(d.file(c.file)), earlier);
+        }
+        // Once the project is free, the writer writes.
+        EXPECT_NO_THROW(c.write(d));
+        EXPECT_NE(base::readWholeFile(d.file(c.file)), earlier);
+    }
+    model::CurrentProjectRecord = model::CurrentProjectRecordT{};
+    model::ProjectSetupRecord = model::ProjectSetupRecordT{};
 }
 
 TEST_F(Lock, AWorkerProcessTakesNoLock) {

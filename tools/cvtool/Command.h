@@ -19,6 +19,10 @@ struct Command {
     std::string usage;   // e.g. "new PROJECT.cvp"
     std::string summary; // one line
     int (*run)(const Args& args);
+    // The project a command takes is held from its reading to the end of the
+    // command (a project lock scope); a command that works as the window does
+    // takes the lock only while it writes.
+    bool holdsProject = true;
 };
 
 struct DumpKind {
@@ -42,5 +46,12 @@ struct DumpRegistration {
 bool takeOption(Args& args, const std::string& name, std::string& value);
 bool takeFlag(Args& args, const std::string& name);
 void expectCount(const Args& args, std::size_t n, const std::string& usage);
+
+// For the tests that hold a command part-way (CORVANE_TEST_PAUSE_FDS=TOLD,GO,
+// which the program itself never sets): the first call writes a byte to
+// descriptor TOLD and waits until descriptor GO has a byte or is closed;
+// later calls, and calls without the variable, return at once. The file-step
+// hook calls it before the first rename, sync or removal of a file.
+void pauseForTest();
 
 } // namespace cvtool

@@ -50,6 +50,9 @@ int runExport(Args args) {
     std::string iniFile = args.back();
     const exchange::ExchangeFiles files =
         withProject ? openProject(projectFile, iniFile) : exchange::ExchangeFiles{args[0], std::nullopt};
+    // As the window's command: never over one of the project's own files.
+    if (withProject && project::isOwnProjectFile(iniFile, model::ProjectSetupRecord, *files.projectFile, true))
+        throw std::runtime_error(project::ownProjectFileMessage(iniFile));
     exchange::IniFileName = iniFile;
     exchange::ExportParametersToIni(files);
     return 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <iostream>
 #include <string>
 
@@ -55,6 +56,25 @@ void expectCount(const Args& args, std::size_t n, const std::string& usage) {
 }
 
 namespace {
+// The pause of CORVANE_TEST_PAUSE_FDS: the descriptors, until the pause is taken.
+int g_pauseTold = -1;
+int g_pauseGo = -1;
+} // namespace
+
+void pauseForTest() {
+    if (g_pauseTold < 0) return;
+    const char byte = 'p';
+    if (::write(g_pauseTold, &byte, 1) == 1) {
+        char answer = 0;
+        while (::read(g_pauseGo, &answer, 1) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(g_pauseTold);
+    ::close(g_pauseGo);
+    g_pauseTold = g_pauseGo = -1;
+}
+
+namespace {
 
 void printHelp(std::ostream& out) {
     out << "cvtool: the Corvane harness for tests, benchmarks and regression runs\n\n"
@@ -91,22 +111,11 @@ void installTestStepHooks() {
     if (!killAt && !killAtAny && !pause) return;
     const long target = killAt ? std::atol(killAt) : killAtAny ? std::atol(killAtAny) : -1;
     const bool countWrites = killAt == nullptr && killAtAny != nullptr;
-    int told = -1, go = -1;
-    if (pause && std::sscanf(pause, "%d,%d", &told, &go) != 2) told = go = -1;
+    if (pause && std::sscanf(pause, "%d,%d", &g_pauseTold, &g_pauseGo) != 2) g_pauseTold = g_pauseGo = -1;
     long step = 0;
     corvane::base::setFileStepHook([=](corvane::base::FileStep s, const std::string&) mutable {
         const bool write = s == corvane::base::FileStep::Write;
-        if (told >= 0 && !write) {
-            const char byte = 'p';
-            if (::write(told, &byte, 1) == 1) {
-                char answer = 0;
-                while (::read(go, &answer, 1) < 0 && errno == EINTR) {
-                }
-            }
-            ::close(told);
-            ::close(go);
-            told = go = -1;
-        }
+        if (!write) pauseForTest();
         if (target >= 0 && (countWrites || !write) && step++ == target) ::raise(SIGKILL);
         return 0;
     });
@@ -137,7 +146,8 @@ int main(int argc, char** argv) {
     // else changes it between the command's reading and its writing.
     installTestStepHooks();
     corvane::project::setLockHolderName("cvtool " + it->name);
-    const corvane::project::CommandLockScope lockScope;
+    std::optional<corvane::project::CommandLockScope> lockScope;
+    if (it->holdsProject) lockScope.emplace();
     try {
         return it->run(Args(args.begin() + 1, args.end()));
     } catch (const UsageError& e) {

@@ -19,6 +19,7 @@
 #include "base/Numbers.h"
 #include "engine/quality/ResultsCheck.h"
 #include "model/Globals.h"
+#include "project/ProjectLock.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
 #include "ui/platform/WindowPlacement.h"
@@ -201,6 +202,7 @@ void TCV_BatchSimulationForm::RunBatchBitBtnClick() {
         return !model::RunAborted && engine::resultsAvailable();
     };
     hooks.terminateRequested = [this] {
+        const project::PendingEventsScope events; // a command these messages start is another command
         QApplication::processEvents();
         return TerminateBatch;
     };

@@ -3,8 +3,12 @@
 #include <exception>
 
 #include "base/FileIO.h"
+#include "model/Globals.h"
 #include "parameters/exchange/ParameterExchange.h"
 #include "project/CommitJournal.h"
+#include "project/ProjectBuilder.h"
+#include "project/ProjectDiskWatch.h"
+#include "project/ProjectFiles.h"
 
 namespace corvane::parameters {
 
@@ -19,9 +23,21 @@ std::string iniExportFileName(const std::string& chosen) {
 }
 
 bool exportParametersToIniFile(const std::string& chosen, base::MessageSink& sink) {
-    exchange::IniFileName = iniExportFileName(chosen);
+    const std::string name = iniExportFileName(chosen);
+    exchange::IniFileName = name;
+    // Never over one of the project's own files, as an export of the network
+    // refuses them; the project's own parameter text file is written again.
+    if (project::isOwnProjectFile(name, model::ProjectSetupRecord, project::currentProjectFile(), true)) {
+        sink.error(project::ownProjectFileMessage(name));
+        return false;
+    }
     try {
+        // The text file and the project file that remembers it, under the project's lock.
+        const project::OpenProjectLock lock;
         exchange::ExportParametersToIni();
+    } catch (const project::ProjectChangedOnDisk& e) {
+        project::readChangedProjectAgain(e.what(), sink);
+        return false;
     } catch (const std::exception& e) {
         sink.error(e.what());
         return false;
@@ -36,7 +52,11 @@ bool importParametersFromIniFile(const std::string& chosen, base::MessageSink& s
         return false;
     }
     try {
+        const project::OpenProjectLock lock;
         exchange::ImportParametersFromIni(project::withJournal(exchange::projectExchangeFiles()));
+    } catch (const project::ProjectChangedOnDisk& e) {
+        project::readChangedProjectAgain(e.what(), sink);
+        return false;
     } catch (const std::exception& e) {
         sink.error(e.what());
         return false;

@@ -26,13 +26,19 @@ std::string iniExportFileName(const std::string& chosen);
 // Exports the parameter set as saved in the project's parameter file to the
 // text file `chosen` (".ini" appended when it has no extension) and remembers
 // its name in the project. A failure is reported through `sink`; returns
-// whether the file was written.
+// whether the file was written. Refused with a message: a name of one of the
+// project's own files (project::isOwnProjectFile; its parameter text file is
+// written again), and a project whose network structure is edited in memory.
+// A project another program changed since it was read is read again instead
+// (project::readChangedProjectAgain).
 bool exportParametersToIniFile(const std::string& chosen, base::MessageSink& sink);
 
 // Imports the text file `chosen` into the parameter set, saves the parameter
 // file and remembers the name in the project. A missing file gives "The file
 // ... does not exist"; a refused field or a file step that fails is reported
 // and changes nothing. Returns whether the parameter set was replaced.
+// Refused, as the export is, while the network structure is edited; a
+// project changed on disk is read again instead.
 bool importParametersFromIniFile(const std::string& chosen, base::MessageSink& sink);
 
 } // namespace corvane::parameters

@@ -20,6 +20,8 @@
 #include "parameters/dialog/HenryUnits.h"
 #include "parameters/dialog/IniFileCommands.h"
 #include "parameters/dialog/TracerFile.h"
+#include "project/ProjectBuilder.h"
+#include "project/ProjectDiskWatch.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::parameters {
@@ -439,6 +441,11 @@ bool ParameterDialog::zeroHydraulicsStamps() {
     p.HydraulicsStamp = 0;
     try {
         project::writeProjectFile();
+    } catch (const project::ProjectChangedOnDisk& e) {
+        p.FlowFileAge = age;
+        p.HydraulicsStamp = stamp;
+        showAgainFromDisk(e.what());
+        return false;
     } catch (const std::exception& e) {
         p.FlowFileAge = age;
         p.HydraulicsStamp = stamp;
@@ -448,12 +455,32 @@ bool ParameterDialog::zeroHydraulicsStamps() {
     return true;
 }
 
+void ParameterDialog::showAgainFromDisk(const std::string& message) {
+    // The grids were filled from the parameter set as it was: saved over the
+    // other program's change, they would put it back.
+    project::readChangedProjectAgain(message + "\nThe dialog shows the parameters as they are now; enter your changes "
+                                               "again.",
+                                     m_sink);
+    show();
+    m_shownAgain = true;
+}
+
+bool ParameterDialog::takeShownAgain() {
+    const bool again = m_shownAgain;
+    m_shownAgain = false;
+    return again;
+}
+
 bool ParameterDialog::saveParameterFile(const ParSetRecordT& record, bool mustExist) {
     const std::string path = parameterFilePath();
     try {
         if (path.empty()) throw base::FileError("the parameter file", "no project names a parameter file");
         if (mustExist && !base::fileExists(path)) throw base::FileError(path, "File not found");
+        const project::OpenProjectLock lock;
         base::writeSingleRecord(path, record);
+    } catch (const project::ProjectChangedOnDisk& e) {
+        showAgainFromDisk(e.what());
+        return false;
     } catch (const std::exception& e) {
         m_sink.error(e.what());
         return false;
@@ -510,7 +537,15 @@ bool ParameterDialog::fixAllDistributions() {
 }
 
 bool ParameterDialog::loadIniFile(const std::string& chosen) {
-    if (!importParametersFromIniFile(chosen, m_sink)) return false;
+    const std::uint64_t reads = project::projectChangesFound();
+    if (!importParametersFromIniFile(chosen, m_sink)) {
+        // The project was read again instead: the grids show it.
+        if (project::projectChangesFound() != reads) {
+            show();
+            m_shownAgain = true;
+        }
+        return false;
+    }
     *m_work = model::ParSetRecord;
     refresh();
     return true;

@@ -94,6 +94,10 @@ public:
     bool readBack();
     // Whether the grids hold the last refresh of this project's parameter file.
     bool cellsBelongToProject() const;
+    // Whether a command found the project changed on disk by another program
+    // and showed the parameters again as they are now (the view is to be
+    // pushed to the window); cleared by the call.
+    bool takeShownAgain();
     const std::optional<CellError>& cellError() const { return m_cellError; }
 
     // ---- Commands that rebuild the parameter set ----
@@ -152,6 +156,10 @@ private:
     static void buildGeneralDefault(ParameterDialog& self, Preset preset);
     bool saveParameterFile(const model::ParSetRecordT& record, bool mustExist);
     bool zeroHydraulicsStamps();
+    // The project was changed on disk by another program: nothing was saved;
+    // the user is told (`message`), the project read again and the dialog
+    // shown again from it.
+    void showAgainFromDisk(const std::string& message);
     void fillSettingsTables(const model::ParSetRecordT& record);
     void checkEntryRange(int entry, const model::ParameterEntry& slot, GridNumber grid, int row) const;
     void showCODTotal(double sum, int decimals);
@@ -169,6 +177,7 @@ private:
     std::unique_ptr<model::ParSetRecordT> m_work;
     std::string m_cellsParFile; // the parameter file the grids were last filled from
     std::optional<CellError> m_cellError;
+    bool m_shownAgain = false;
 };
 
 } // namespace corvane::parameters

@@ -23,6 +23,7 @@
 #include "base/Numbers.h"
 #include "base/RecordFile.h"
 #include "model/CurrentProjectRecord.h"
+#include "model/Globals.h"
 #include "model/ProjectSetupRecord.h"
 #include "model/ValueRanges.h"
 #include "parameters/exchange/ParameterKeys.h"
@@ -188,6 +189,36 @@ base::ShortStr<255> storableIniName(const std::string& iniName) {
     std::string error;
     if (!model::setPath(name, iniName, error)) throw std::runtime_error(error);
     return name;
+}
+
+// Whether two names reach the same file (the same file by another path, a
+// link or a second name of it included).
+bool sameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) {
+        const bool same = fs::equivalent(a, b, ec);
+        if (!ec) return same;
+    }
+    const auto reached = [](const std::string& p) {
+        std::error_code e;
+        const fs::path r = fs::weakly_canonical(fs::absolute(p), e);
+        return e ? fs::absolute(p).lexically_normal() : r;
+    };
+    return reached(a) == reached(b);
+}
+
+// The checks before an exchange that writes the project's files: the text
+// file is never one of them, and a project whose network structure is edited
+// in memory is not written (its record counts the edited network).
+void checkExchange(const ExchangeFiles& files, const std::string& iniName, bool writesText) {
+    if (writesText)
+        for (const std::string* own : {&files.parameterFile, files.projectFile ? &*files.projectFile : nullptr})
+            if (own && !own->empty() && !iniName.empty() && sameFile(*own, iniName))
+                throw base::FileError(iniName, "is one of the project's own files and is not overwritten; choose "
+                                               "another name for the parameter text file");
+    if (files.projectFile && !files.projectFile->empty() && model::structureEdited())
+        throw base::FileError(*files.projectFile, model::kStructureEditedMessage);
 }
 
 // Remembers the text file's name in the project record and writes the record
@@ -528,6 +559,7 @@ bool upgradeEntry66(model::ParSetRecordT& parSet) {
 
 void ExportParametersToIni(const ExchangeFiles& files) {
     const std::string iniName = IniFileName;
+    checkExchange(files, iniName, true);
     std::optional<base::ShortStr<255>> rememberedName;
     if (files.projectFile) rememberedName = storableIniName(iniName);
 
@@ -544,6 +576,7 @@ void ExportParametersToIni(const ExchangeFiles& files) {
 
 void ImportParametersFromIni(const ExchangeFiles& files) {
     const std::string iniName = IniFileName;
+    checkExchange(files, iniName, false);
     std::optional<base::ShortStr<255>> rememberedName;
     if (files.projectFile) rememberedName = storableIniName(iniName);
 

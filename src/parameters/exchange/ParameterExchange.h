@@ -32,8 +32,8 @@ struct ExchangeFiles {
     std::optional<std::string> projectFile;
     // Writes whole files (name, bytes) together: after a failure or a crash
     // either all of them or none are new. The import writes the parameter
-    // file and the project file through it; without it each is written on its
-    // own, one after the other.
+    // file and the project file through it; without it each is written on
+    // its own, one after the other.
     std::function<void(const std::vector<std::pair<std::string, std::string>>&)> writeTogether = nullptr;
 };
 
@@ -108,12 +108,16 @@ bool upgradeEntry66(model::ParSetRecordT& parSet);
 // Reloads ParSetRecord from the parameter file, writes it as the text file
 // IniFileName and remembers that name in the project record and project file.
 // A file step that fails raises FileError with the file's name and the reason.
+// Refused (FileError, nothing written) when IniFileName names the parameter
+// file or the project file, and when a project file is to be written while
+// the network's structure is edited in memory (model::structureEdited).
 void ExportParametersToIni(const ExchangeFiles& files = projectExchangeFiles());
 
 // Loads the text file IniFileName into ParSetRecord, upgrades entry 66, saves
 // the parameter file and remembers the text file's name in the project record
 // and project file. A refused field raises ParameterTextError, a file step
 // FileError; either way ParSetRecord and the parameter file stay as they were.
+// Refused as the export is while the network's structure is edited.
 void ImportParametersFromIni(const ExchangeFiles& files = projectExchangeFiles());
 
 } // namespace corvane::exchange

@@ -1,6 +1,7 @@
 #include "project/forms/BuildInputForm.h"
 #include "project/forms/DialogFileChooser.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,7 +28,9 @@
 #include "model/ProjectSetupRecord.h"
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
+#include "project/ProjectDiskWatch.h"
 #include "project/ProjectFiles.h"
+#include "project/ProjectLock.h"
 #include "project/conversions/FlowConversion.h"
 #include "project/conversions/DosingConversion.h"
 #include "project/conversions/MatterConversion.h"
@@ -48,6 +52,9 @@ namespace {
 using model::ProjectSetupRecord;
 
 const QColor kPurple(128, 0, 128);
+
+// The builder that reads the project again when another program changed it.
+TCV_BuildInputForm* g_reader = nullptr;
 
 } // namespace
 
@@ -96,7 +103,11 @@ public:
     void setMainProgressText(const std::string& text) override {
         if (m_form.m_main) m_form.m_main->setProgressText(text);
     }
-    void processPendingEvents() override { QCoreApplication::processEvents(); }
+    void processPendingEvents() override {
+        // A command these messages start is another command than the conversion.
+        const project::PendingEventsScope events;
+        QCoreApplication::processEvents();
+    }
     void setBusyCursor(bool busy) override {
         if (busy == m_form.m_busyCursor) return;
         m_form.m_busyCursor = busy;
@@ -149,10 +160,37 @@ TCV_BuildInputForm::TCV_BuildInputForm(BuilderMainWindow* mainWindow, QWidget* p
     connect(CloseBitBtn, &QPushButton::clicked, this, &TCV_BuildInputForm::CloseBitBtnClick);
     connect(Timer1, &QTimer::timeout, this, &TCV_BuildInputForm::Timer1Timer);
     refreshEnabling();
+
+    // A project another program changed is read again by this window, as
+    // soon as no command of the program is running: when the event loop of
+    // the program waits for the user again.
+    g_reader = this;
+    project::setProjectReloader([this] { readProjectAgain(); });
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TCV_BuildInputForm::readChangedProjectWhenIdle);
 }
 
 TCV_BuildInputForm::~TCV_BuildInputForm() {
     if (m_busyCursor) QApplication::restoreOverrideCursor();
+    if (g_reader == this) {
+        project::setProjectReloader(nullptr);
+        g_reader = nullptr;
+    }
+}
+
+void TCV_BuildInputForm::readChangedProjectWhenIdle() {
+    // Not while a conversion runs or a modal window waits (a nested loop):
+    // what they hold of the project would be read away under them.
+    if (!project::reloadPending() || m_conversionRunning || QThread::currentThread()->loopLevel() > 1) return;
+    project::reloadChangedProject();
+}
+
+void TCV_BuildInputForm::readProjectAgain() {
+    if (project::reopenProject(*m_ui) != project::CommandResult::Done) {
+        FormShow();
+        return;
+    }
+    showOpenedProject();
 }
 
 void TCV_BuildInputForm::setMessageSink(base::MessageSink* sink) { m_sink = sink ? sink : &m_defaultSink; }
@@ -442,6 +480,10 @@ void TCV_BuildInputForm::ProjectCreateBitBtnClick() {
 void TCV_BuildInputForm::ProjectLoadBitBtnClick() {
     if (m_conversionRunning) return;
     if (project::ProjectLoad(*m_ui) != project::CommandResult::Done) return;
+    showOpenedProject();
+}
+
+void TCV_BuildInputForm::showOpenedProject() {
     projectChanged();
     if (!m_main) return;
     const auto& r = ProjectSetupRecord;

@@ -164,6 +164,10 @@ public:
     void FormClose();
     void Timer1Timer();
 
+    // Reads the open project again from disk and shows it as opening it does:
+    // the project was changed by another program (project/ProjectDiskWatch.h).
+    void readProjectAgain();
+
     // The loaders of the converted project, with this window's progress
     // display and messages.
     bool Loadconvertednetwork();
@@ -206,6 +210,11 @@ private:
     void showLog(project::BuilderButton log);
     void setConversionRunning(bool running);
     void projectChanged();
+    // The windows after a project was opened (or read again).
+    void showOpenedProject();
+    // Reads the project again when another program changed it and nothing of
+    // the program is running (the event loop is about to wait).
+    void readChangedProjectWhenIdle();
     QPushButton* buttonFor(project::BuilderButton b) const;
 
     BuilderMainWindow* m_main;

@@ -33,6 +33,7 @@
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
+#include "project/ProjectDiskWatch.h"
 #include "project/ProjectFiles.h"
 #include "project/conversions/DosingOverview.h"
 #include "map/MapColouring.h"
@@ -494,6 +495,9 @@ void TCV_MainForm::FormCreate() {
     using model::ParSetRecord;
     using model::ProjectSetupRecord;
 
+    // The window keeps its project in memory while another program may change
+    // it on disk: it writes nothing over a change it has not read.
+    project::watchProjectsOnDisk(true);
     // The last project, its project record and its parameter record.
     m_startup = project::StartupRestore(m_workingFolder, *m_sink);
     if (m_startup.projectExists) ProjectNameLabel->setText(QStringLiteral("Project: ") + toQ(m_startup.projectName));

@@ -22,6 +22,7 @@
 #include "map/MapState.h"
 #include "model/Globals.h"
 #include "project/ProjectBuilder.h"
+#include "project/ProjectDiskWatch.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectLock.h"
 #include "ui/main/MainForm.h"
@@ -40,7 +41,11 @@ public:
     void setProgressPosition(int position) override { m_form.ProgressBar1->setValue(position); }
     int progressMaximum() const override { return m_form.ProgressBar1->maximum(); }
     void setElapsedText(const std::string& text) override { m_form.TimePassedLabel->setText(toQ(text)); }
-    void processPendingEvents() override { QCoreApplication::processEvents(); }
+    void processPendingEvents() override {
+        // A command these messages start is another command than the run.
+        const project::PendingEventsScope events;
+        QCoreApplication::processEvents();
+    }
     base::MsgButton message(base::MsgKind kind, const std::string& text, unsigned buttons,
                             base::MsgButton defaultButton) override {
         return m_form.m_sink->message(kind, text, buttons, defaultButton);
@@ -187,6 +192,9 @@ void TCV_MainForm::runOnce(const QObject* Sender) {
             if (model::RunAborted) model::clearLastRunResults();
             refreshOutputCommand();
             QApplication::restoreOverrideCursor();
+            // Another program changed the project since it was read: nothing
+            // was run or written, and the project is read again.
+            project::reloadChangedProject();
             return;
         }
         // A run that computed its hydraulics keeps them under the project's

@@ -27,6 +27,7 @@
 #include "model/Globals.h"
 #include "parameters/dialog/HenryUnits.h"
 #include "parameters/dialog/IniFileCommands.h"
+#include "project/ProjectDiskWatch.h"
 #include "project/forms/DialogFileChooser.h"
 #include "ui/parameters/HelpOnDistributionsForm.h"
 #include "ui/platform/WindowPlacement.h"
@@ -622,6 +623,8 @@ bool TCV_ParInputForm::GetAllFdata() {
     commitEdits();
     pullView();
     if (!m_logic->readBack()) {
+        // The project was changed by another program: the grids show it as it is now.
+        if (m_logic->takeShownAgain()) pushView();
         showCellError();
         return false;
     }
@@ -680,7 +683,11 @@ void TCV_ParInputForm::SaveIniFileBitBtnClick() {
     request.title = std::string(parameters::kIniSaveTitle);
     const auto chosen = m_chooser->chooseFileToSave(request);
     if (!chosen) return;
-    parameters::exportParametersToIniFile(*chosen, *m_sink);
+    const std::uint64_t changes = project::projectChangesFound();
+    if (parameters::exportParametersToIniFile(*chosen, *m_sink) || project::projectChangesFound() == changes) return;
+    // The project was changed by another program and read again: the grids show it as it is now.
+    m_logic->show();
+    pushView();
 }
 
 void TCV_ParInputForm::LoadIniFileBitBtnClick() {

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,9 @@
 #include "automation/forms/DoseCalibrateForm.h"
 #include "automation/forms/DoseForm.h"
 #include "project/ProjectFiles.h"
+#include "base/Paths.h"
 #include "support/RunCvtool.h"
+#include "support/TempDir.h"
 #include "ui/main/MainFormFixture.h"
 
 namespace corvane::ui {
@@ -209,9 +212,14 @@ TEST_F(DoseWindows, AutoCalibrateFillsTheGridAsCvtoolAndTransferDosesTheNextRun)
     EXPECT_EQ(model::DosingPoints[0].Fe2.size(), model::ProjectSetupRecord.nSteps);
     EXPECT_EQ(model::DosingPoints[0].NO3.back(), 2);
 
-    // cvtool's autodose on the rows the dialog saved gives the same values.
-    const corvane::testing::ToolRun r =
-        corvane::testing::runCvtool({"autodose", project::currentProjectFile(), "--max-runs", "3"});
+    // cvtool's autodose on the rows the dialog saved gives the same values. It
+    // runs on a copy of the project: its runs rewrite the project's files, and
+    // the window writes nothing over a project another program changed.
+    corvane::testing::TempDir copy;
+    std::filesystem::copy(dir.path(), copy.path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    const corvane::testing::ToolRun r = corvane::testing::runCvtool(
+        {"autodose", copy.file(base::fileNameOfPath(project::currentProjectFile())), "--max-runs", "3"});
     ASSERT_TRUE(r.code == 0 || r.code == 1) << r.err;
     for (int row = 1; row <= 2; ++row) {
         const std::string key = "\n" + std::to_string(row - 1) + "\tP1\tP2\t";

@@ -31,6 +31,7 @@
 #include "map/PickState.h"
 #include "model/Globals.h"
 #include "model/ParameterTable.h"
+#include "project/ProjectFiles.h"
 #include "support/TsvRows.h"
 #include "ui/main/MainFormFixture.h"
 #include "ui/platform/Chart.h"
@@ -357,10 +358,10 @@ TEST_F(StochasticWindows, AWholeSeriesEndsWithTheBarFullAndTheMapOfTheLastRun) {
 TEST_F(StochasticWindows, ASeriesOverWorkersWritesTheSerialFile) {
     convertedProject();
     writeTickedPoints();
-    const std::string par = model::ProjectSetupRecord.ParFileName.utf8();
     for (const char* key : {"kFric", "ModifyQ"})
         model::ParSetRecord.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Distribution = "Normal";
-    base::writeSingleRecord(par, model::ParSetRecord);
+    // Saved as the window saves it (a file written by another program is read again first).
+    project::writeParameterFile();
     runWindow->show();
     runWindow->SpinEdit1->setValue(7);
     runWindow->setSeed(11);
@@ -400,7 +401,7 @@ TEST_F(StochasticWindows, InterruptInASeriesOverWorkersKeepsWholeRows) {
     writeTickedPoints();
     for (const char* key : {"kFric", "ModifyQ"})
         model::ParSetRecord.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Distribution = "Normal";
-    base::writeSingleRecord(model::ProjectSetupRecord.ParFileName.utf8(), model::ParSetRecord);
+    project::writeParameterFile();
     runWindow->show();
     runWindow->SpinEdit1->setValue(30);
     runWindow->setSeed(5);

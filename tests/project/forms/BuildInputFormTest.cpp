@@ -665,6 +665,46 @@ TEST_F(BuildInputForm, ReconvertingTheNetworkAsksBeforeUnexportedEditsAreLost) {
     for (const auto& e : sink.entries()) EXPECT_NE(e.kind, base::MsgKind::Confirmation) << e.text;
 }
 
+// A command started by a window message that the reload lets through writes
+// nothing while the reload holds the project: were it nested in the reload's
+// lock, a reload that fails would put its snapshot back over it unseen.
+TEST_F(BuildInputForm, AWriteStartedWhileAReloadRunsIsRefusedNotLostUnseen) {
+    base::writeFileAtomic(dir.file("flows.txt"),
+                          base::readWholeFile(std::string(CORVANE_FIXTURES) + "/flow/average.txt"));
+    createProject();
+    convert(dir.file("links.txt"));
+    chooser.answers.push_back(dir.file("flows.txt"));
+    form->ConvertFlowBitBtn->click();
+    sink.clear();
+    const std::string parFile = model::ProjectSetupRecord.ParFileName.utf8();
+    const std::string saved = base::readWholeFile(parFile);
+    // The flow file now stops the reload: its step time is no number.
+    base::writeFileAtomic(dir.file("flows.txt"), "Node\tAverage\tabc\nN1\t1\t1\n");
+    form->FlowVarCheckBox->setChecked(true);
+
+    // A dialog's save (the settings dialog writes the parameter file so),
+    // started by a message the reload's conversions let run.
+    bool wrote = false;
+    std::string refusal;
+    QTimer::singleShot(0, form.get(), [&] {
+        model::ParSetRecord.Entries[71].Mean = 17.25;
+        try {
+            project::writeParameterFile();
+            wrote = true;
+        } catch (const std::exception& e) {
+            refusal = e.what();
+        }
+    });
+    form->ReloadBitBtn->click();
+
+    EXPECT_FALSE(wrote) << "written inside the reload's lock, then put back when the reload failed";
+    EXPECT_NE(refusal.find("in use by another command of this window"), std::string::npos) << refusal;
+    EXPECT_EQ(base::readWholeFile(parFile), saved);
+    bool stopped = false;
+    for (const auto& e : sink.entries()) stopped = stopped || e.text.find("stopped at the flow file") != std::string::npos;
+    EXPECT_TRUE(stopped) << "the reload did not fail as the test needs";
+}
+
 } // namespace
 
 // ---- The window on small screens, long paths, its file dialogs ----------------------------

@@ -172,6 +172,30 @@ TEST_F(ParInputFormTest, AnEditConfirmedWithOkIsShownAgainAndExported) {
     EXPECT_NE(exported.find("ini=T\tTemperature (T)\t°C\t23.5\t"), std::string::npos);
 }
 
+// OK after another program saved other parameters: nothing is saved over
+// them, the user is told, and the window shows the parameters as they are now.
+TEST_F(ParInputFormTest, OkAfterAnotherProgramSavedParametersShowsTheirsAndSavesNothing) {
+    bool open = false;
+    QString shown;
+    openFromMenu([&] {
+        setText(1, 2, 1, QStringLiteral("23.50"));
+        auto theirs = saved();
+        theirs->Entries[71].Mean = 17.25;
+        base::writeSingleRecord(dir.file("City.par"), *theirs);
+        form->OKBitBtn->click();
+        open = form->isVisible();
+        shown = text(1, 2, 1);
+        form->reject();
+    });
+    EXPECT_TRUE(open) << "the window closed as if it had saved";
+    EXPECT_EQ(shown, QStringLiteral("17.25"));
+    EXPECT_EQ(saved()->Entries[71].Mean, 17.25);
+    ASSERT_FALSE(sink.entries().empty());
+    EXPECT_NE(sink.entries().front().text.find("was changed by another program after this window read it"),
+              std::string::npos)
+        << sink.entries().front().text;
+}
+
 TEST_F(ParInputFormTest, ClosingWithoutOkSavesNothing) {
     const std::string before = base::readWholeFile(dir.file("City.par"));
     openFromMenu([&] {
