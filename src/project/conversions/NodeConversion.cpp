@@ -248,8 +248,8 @@ std::string invalidCellCause(const NodeFile& f) {
     for (std::size_t k = 1; k < FieldCount && k < InputFields.size() && k < NumericField.size(); ++k) {
         if (!NumericField[k] || InputFields[k].empty()) continue;
         double v = 0;
-        const bool number = parseCellNumber(InputFields[k].view(), v);
-        if (number && std::isfinite(v)) continue;
+        const base::NumberRead read = base::readNumber(InputFields[k].view(), '.', v);
+        if (read == base::NumberRead::Number) continue;
         std::string column = "column " + std::to_string(k);
         for (std::size_t c = 0; c < kColumnCount; ++c)
             if (f.pos[c] == k) {
@@ -257,7 +257,7 @@ std::string invalidCellCause(const NodeFile& f) {
                 break;
             }
         return "the cell \"" + std::string(InputFields[k].view()) + "\" in " + column +
-               (number ? " is out of range" : " is no number");
+               (read == base::NumberRead::OutOfRange ? " is out of range" : " is no number");
     }
     return {};
 }
