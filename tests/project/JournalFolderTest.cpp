@@ -312,55 +312,66 @@ TEST(HostileJournals, ActOnNothingAndKeepTheProjectClosed) {
          "$A/q_links.net"},
     };
     for (const HostileJournal& c : cases) {
-        SCOPED_TRACE(c.what);
-        corvane::testing::TempDir dir;
-        const std::string a = dir.file("a"), v = dir.file("victim");
-        fs::create_directories(a);
-        fs::create_directories(v);
-        const std::string project = a + "/p.cvp";
-        base::writeFileAtomic(project, projectRecordBytes(project, a, 1));
-        for (const std::string& f : {a + "/p_links.net", a + "/q.cvp", a + "/q_links.net", v + "/precious.txt"})
-            base::writeFileAtomic(f, "precious " + fs::path(f).filename().string());
-        // The last rename's temporary is there: a commit journal would roll back.
-        if (c.body.find(".cvtmp-1-p.cvp") != std::string::npos && c.body.find("$V/.cvtmp") != std::string::npos)
-            base::writeFileAtomic(a + "/.cvtmp-1-p.cvp", "new p.cvp");
-        const std::string body = expand(c.body, a, v);
-        const auto count = [&](const std::string& kind) {
-            std::size_t n = 0;
-            for (std::size_t at = body.find("\n" + kind); at != std::string::npos; at = body.find("\n" + kind, at + 1)) ++n;
-            return n;
-        };
-        const std::size_t renames = count("rename\t"), deletions = count("delete\t");
-        std::string journal;
-        if (c.snapshot) {
-            std::string text = "Corvane project snapshot 1\n" + body;
-            std::uint64_t h = 14695981039346656037ull;
-            for (const char ch : text) {
-                h ^= static_cast<unsigned char>(ch);
-                h *= 1099511628211ull;
+        // A commit journal as this version writes it and as the second
+        // version wrote it (no identities), which is still read.
+        for (const int version : c.snapshot ? std::vector<int>{0} : std::vector<int>{3, 2}) {
+            if (version == 2 && c.body.find("\t1:2\n") != std::string::npos) continue;
+            SCOPED_TRACE(std::string(c.what) + (version ? ", commit journal " + std::to_string(version) : ""));
+            corvane::testing::TempDir dir;
+            const std::string a = dir.file("a"), v = dir.file("victim");
+            fs::create_directories(a);
+            fs::create_directories(v);
+            const std::string project = a + "/p.cvp";
+            base::writeFileAtomic(project, projectRecordBytes(project, a, 1));
+            for (const std::string& f : {a + "/p_links.net", a + "/q.cvp", a + "/q_links.net", v + "/precious.txt"})
+                base::writeFileAtomic(f, "precious " + fs::path(f).filename().string());
+            // The last rename's temporary is there: a commit journal would roll back.
+            if (c.body.find("$V/.cvtmp") != std::string::npos) base::writeFileAtomic(a + "/.cvtmp-1-p.cvp", "new p.cvp");
+            std::string body;
+            const std::string lines = expand(c.body, a, v);
+            for (std::size_t at = 0, nl = 0; at < lines.size(); at = nl + 1) {
+                nl = lines.find('\n', at);
+                const std::string line = lines.substr(at, nl - at);
+                body += (version == 2 && line.rfind("rename\t", 0) == 0 ? line.substr(0, line.rfind('\t')) : line) + "\n";
             }
-            char hex[17];
-            std::snprintf(hex, sizeof hex, "%016" PRIx64, h);
-            journal = project::snapshotJournalPathFor(project);
-            base::writeFileAtomic(journal, text + "end\t1\t" + hex + "\n");
-        } else {
-            journal = project::journalPathFor(project);
-            base::writeFileAtomic(journal, withEndLine("Corvane commit journal 3\n" + body, renames, deletions));
-        }
-        const Files before = treeBytes(dir.path());
+            const auto count = [&](const std::string& kind) {
+                std::size_t n = 0;
+                for (std::size_t at = body.find("\n" + kind); at != std::string::npos; at = body.find("\n" + kind, at + 1))
+                    ++n;
+                return n;
+            };
+            std::string journal;
+            if (c.snapshot) {
+                const std::string text = "Corvane project snapshot 1\n" + body;
+                std::uint64_t h = 14695981039346656037ull;
+                for (const char ch : text) {
+                    h ^= static_cast<unsigned char>(ch);
+                    h *= 1099511628211ull;
+                }
+                char hex[17];
+                std::snprintf(hex, sizeof hex, "%016" PRIx64, h);
+                journal = project::snapshotJournalPathFor(project);
+                base::writeFileAtomic(journal, text + "end\t1\t" + hex + "\n");
+            } else {
+                journal = project::journalPathFor(project);
+                base::writeFileAtomic(journal, withEndLine("Corvane commit journal " + std::to_string(version) + "\n" + body,
+                                                           count("rename\t"), count("delete\t")));
+            }
+            const Files before = treeBytes(dir.path());
 
-        base::RecordingMessageSink sink;
-        EXPECT_FALSE(project::recoverProject(project, sink));
-        const std::string target = expand(c.target, a, v);
-        EXPECT_TRUE(base::fileExists(target)) << target;
-        ASSERT_EQ(sink.entries().size(), 1u);
-        EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Error);
-        EXPECT_NE(sink.entries()[0].text.find("damaged"), std::string::npos) << sink.entries()[0].text;
-        EXPECT_NE(sink.entries()[0].text.find(journal), std::string::npos) << sink.entries()[0].text;
-        // Nothing changed but the log line that says so.
-        Files after = treeBytes(dir.path());
-        EXPECT_EQ(after.erase("a/p.log"), 1u);
-        EXPECT_EQ(after, before);
+            base::RecordingMessageSink sink;
+            EXPECT_FALSE(project::recoverProject(project, sink));
+            const std::string target = expand(c.target, a, v);
+            EXPECT_TRUE(base::fileExists(target)) << target;
+            ASSERT_EQ(sink.entries().size(), 1u);
+            EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Error);
+            EXPECT_NE(sink.entries()[0].text.find("damaged"), std::string::npos) << sink.entries()[0].text;
+            EXPECT_NE(sink.entries()[0].text.find(journal), std::string::npos) << sink.entries()[0].text;
+            // Nothing changed but the log line that says so.
+            Files after = treeBytes(dir.path());
+            EXPECT_EQ(after.erase("a/p.log"), 1u);
+            EXPECT_EQ(after, before);
+        }
     }
 }
 
