@@ -77,6 +77,25 @@ std::string readWholeFile(const std::string& path) {
     return data;
 }
 
+bool sameFolder(const std::string& a, const std::string& b) {
+    const auto normal = [](const std::string& p) {
+        std::error_code ec;
+        std::filesystem::path abs = std::filesystem::absolute(p.empty() ? std::string(".") : p, ec);
+        if (ec) abs = p;
+        std::string s = abs.lexically_normal().string();
+        while (s.size() > 1 && s.back() == '/') s.pop_back();
+        return s;
+    };
+    if (normal(a) == normal(b)) return true;
+    struct stat sa {}, sb {};
+    return ::stat(a.empty() ? "." : a.c_str(), &sa) == 0 && ::stat(b.empty() ? "." : b.c_str(), &sb) == 0 &&
+           S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool samePlace(const std::string& a, const std::string& b) {
+    return fileNameOfPath(a) == fileNameOfPath(b) && sameFolder(folderOfPath(a), folderOfPath(b));
+}
+
 std::string resolveLinks(const std::string& path) {
     std::filesystem::path p(path);
     // A bounded walk: a loop of links ends with the last name reached.

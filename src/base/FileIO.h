@@ -96,6 +96,14 @@ void checkReplaceable(const std::string& path);
 
 bool fileExists(const std::string& path);
 
+// Whether two names lead to the same folder: by device and inode when both
+// exist (a folder reached through a symbolic link or a bind mount is the same
+// folder), else by their normalised names.
+bool sameFolder(const std::string& a, const std::string& b);
+// Whether two names name the same place: the same file name in the same
+// folder (sameFolder), whether or not a file is there.
+bool samePlace(const std::string& a, const std::string& b);
+
 // Size in bytes, or -1 when the file does not exist or is no regular file.
 std::int64_t fileSize(const std::string& path);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
@@ -15,6 +16,9 @@
 #include "engine/quality/ResultsCheck.h"
 #include "model/Globals.h"
 #include "model/SortedNameList.h"
+#include "project/CommitJournal.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectLock.h"
 #include "project/StagedFiles.h"
 
 namespace corvane::gis {
@@ -121,7 +125,7 @@ void forEachOfNode(const std::vector<std::pair<std::size_t, std::size_t>>& entri
 } // namespace
 
 std::string qgisFolder(std::string_view networkFileName) {
-    return base::joinPath(base::folderOfPath(networkFileName), "QGIS data files");
+    return project::qgisLayerFolder(networkFileName);
 }
 
 QgisLayer::QgisLayer(std::string fileName) : m_fileName(std::move(fileName)), m_text("Label;WKT_geom\r\n") {}
@@ -207,9 +211,15 @@ void writeLayers(const std::string& folder, const std::vector<QgisLayer>& layers
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder))
         throw base::FileError(folder, "the folder cannot be created");
+    std::optional<project::ProjectLockGuard> lock;
+    if (!projectFile.empty()) lock.emplace(projectFile);
+    std::vector<std::string> paths;
+    for (const QgisLayer& layer : layers) paths.push_back(base::joinPath(folder, layer.fileName()));
+    // What an export killed before its journal was written left in the
+    // layer folder goes first, as the network export's does.
+    project::removeStaleTemporaries(paths);
     project::StagedFiles files;
-    for (const QgisLayer& layer : layers)
-        files.stage(base::joinPath(folder, layer.fileName()), layer.text());
+    for (std::size_t i = 0; i < layers.size(); ++i) files.stage(paths[i], layers[i].text());
     files.putInPlace(projectFile);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,8 +30,10 @@ namespace corvane::project {
 
 namespace {
 
-constexpr std::string_view kHeader = "Corvane commit journal 2";
-// The first version named every file by its absolute name.
+constexpr std::string_view kHeader = "Corvane commit journal 3";
+// The second version kept no identity of the files it put in place; the
+// first named every file by its absolute name.
+constexpr std::string_view kHeaderV2 = "Corvane commit journal 2";
 constexpr std::string_view kHeaderV1 = "Corvane commit journal 1";
 constexpr std::string_view kTemporaryPrefix = ".cvtmp-";
 constexpr std::string_view kBackupPrefix = ".cvold-";
@@ -91,6 +94,15 @@ std::string insideFolder(const std::string& path, const std::string& folder) {
     return path.substr(prefix.size());
 }
 
+// "dev:ino" in hexadecimal, as fileIdentity writes it.
+bool isIdentity(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == 0 || colon == std::string_view::npos || colon + 1 == text.size() || text.size() > 40) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i != colon && !((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f'))) return false;
+    return true;
+}
+
 bool fitsOnALine(const std::string& path) {
     return !path.empty() && path.find_first_of("\t\r\n") == std::string::npos;
 }
@@ -114,11 +126,14 @@ std::vector<std::string> splitTabs(std::string_view line) {
 // what is on disk, so undoing twice (a crash during an undo) does no harm.
 // The last rename's temporary is left: while it exists, a recovery knows to
 // roll back (see endRollBack). Returns the files that could not be put back.
-std::vector<std::string> rollBack(const CommitPlan& plan) {
+// New files named in `leaveNew` stay where they are (they are not the files
+// the commit put there).
+std::vector<std::string> rollBack(const CommitPlan& plan, const std::set<std::string>& leaveNew = {}) {
     std::vector<std::string> unresolved;
     for (auto it = plan.renames.rbegin(); it != plan.renames.rend(); ++it) {
         const JournalRename& r = *it;
         const bool renamed = !base::fileExists(r.temporary);
+        if (renamed && r.backup.empty() && leaveNew.count(r.target)) continue;
         if (!r.backup.empty() && base::fileExists(r.backup)) {
             try {
                 base::renameFileSynced(r.backup, r.target);
@@ -159,12 +174,14 @@ void finishRenames(const CommitPlan& plan) {
 
 // Deletes the backups and the earlier files once every rename is done.
 // Returns the files that could not be deleted.
+// The earlier files go first: the kept project file holds the earlier
+// record, by which a recovery cut short here knows them for the project's.
 std::vector<std::string> finishDeletions(const CommitPlan& plan, const PlacementHooks& hooks) {
-    for (const JournalRename& r : plan.renames)
-        if (!r.backup.empty()) base::deleteFile(r.backup);
     std::vector<std::string> notDeleted;
     for (const std::string& f : plan.deletions)
         if (!(hooks.removeFile ? hooks.removeFile(f) : base::deleteFile(f))) notDeleted.push_back(f);
+    for (const JournalRename& r : plan.renames)
+        if (!r.backup.empty()) base::deleteFile(r.backup);
     return notDeleted;
 }
 
@@ -182,21 +199,181 @@ void removeJournalSynced(const std::string& journalPath) {
     ::close(fd);
 }
 
-// A journal found in another folder than the one it was written for: the
-// project folder was copied or moved after a crash. Its names inside the
-// folder are this folder's files already (see readJournalText). The files
-// outside the folder are the same files for both folders: a copy leaves them
-// to the project it was written for (which still has them, or its journal),
-// a moved folder takes them along. Throws base::FileError when what is left
-// cannot decide the commit's way (its last file lies outside the folder).
-void leaveOthersFiles(JournalContents& journal, const std::string& projectFile, std::vector<std::string>& leftAlone) {
-    const std::string mine = absoluteName(projectFile);
-    const std::string theirs = absoluteName(journal.projectFile);
-    if (theirs == mine) return;
-    if (!base::fileExists(theirs) && !base::fileExists(journalPathFor(theirs))) return; // moved
+// How the project a journal was written for stands to the project it is
+// found beside.
+enum class Origin {
+    Own,    // the same project file in the same folder (by whatever path)
+    Copied, // another folder, which still holds its project: this folder is a copy
+    Moved,  // another folder, whose project is gone: this folder was moved (or came from elsewhere)
+};
+
+Origin originOf(const std::string& writtenFor, const std::string& projectFile) {
+    if (base::fileNameOfPath(writtenFor) == base::fileNameOfPath(projectFile) &&
+        base::sameFolder(folderKey(writtenFor), folderKey(projectFile)))
+        return Origin::Own;
+    return base::fileExists(writtenFor) || base::fileExists(journalPathFor(writtenFor)) ||
+                   base::fileExists(snapshotJournalPathFor(writtenFor))
+               ? Origin::Copied
+               : Origin::Moved;
+}
+
+// The files of a project by its records and naming rules: every file its
+// records name or its naming rule gives (projectFileNames), its fixed files
+// beside the project file, and the QGIS layers in the layer folder of its
+// network text file. A name inside the folder of the project file, or inside
+// the folder the journal or a record was written in, is compared by its
+// place below that folder: a copied or moved folder's record names the files
+// of the folder it came from.
+class ProjectOwnNames {
+public:
+    // `records`: files that may hold a record of the project (the project
+    // file, and those a journal keeps or puts in its place); the ones that
+    // are no readable record are passed over.
+    ProjectOwnNames(const std::string& projectFile, const std::string& writtenFor,
+                    const std::vector<std::string>& records) {
+        m_bases.push_back(absoluteName(folderKey(projectFile)));
+        m_bases.push_back(absoluteName(folderKey(writtenFor)));
+        const std::string stem = base::fileNameOfPath(withoutExtension(projectFile));
+        std::vector<model::ProjectSetupRecordT> read;
+        for (const std::string& f : records) {
+            if (f.empty() || !base::fileExists(f)) continue;
+            try {
+                read.push_back(readProjectFile(f));
+            } catch (const std::exception&) {
+                continue;
+            }
+            // The folder the record was written in: that of its parameter file.
+            const std::string par = read.back().ParFileName.utf8();
+            if (!par.empty() && base::fileNameOfPath(par) == stem + ".par")
+                m_bases.push_back(absoluteName(folderKey(par)));
+        }
+        for (const std::string& p : {projectFile, writtenFor}) {
+            for (const std::string& f : {p, base::withExtension(p, ".par"), projectLogPath(p), gasFlowFileName(p),
+                                         hydraulicsCacheFileName(p, kWaterHydraulicsSuffix),
+                                         engine::hydraulicsFingerprintPath(hydraulicsCacheFileName(p, kWaterHydraulicsSuffix)),
+                                         hydraulicsCacheFileName(p, kGasHydraulicsSuffix)})
+                add(m_names, f);
+            for (const model::ProjectSetupRecordT& r : read) {
+                for (const std::string& f : projectFileNames(r, p)) add(m_names, f);
+                if (!r.WaterHydFile.empty()) add(m_names, engine::hydraulicsFingerprintPath(r.WaterHydFile.utf8()));
+                for (const std::string& f : ownConvertedFileNames(r, p)) add(m_converted, f);
+                if (!r.NetworkFileName.empty()) add(m_layerFolders, qgisLayerFolder(r.NetworkFileName.utf8()));
+            }
+        }
+    }
+
+    bool has(const std::string& path) const {
+        return m_names.count(key(path)) || m_names.count(key(base::resolveLinks(path))) ||
+               m_layerFolders.count(key(folderKey(path)));
+    }
+    // A converted file of the project by its naming rule: the only files a
+    // commit deletes.
+    bool converted(const std::string& path) const { return m_converted.count(key(path)) > 0; }
+
+private:
+    static std::string withoutExtension(const std::string& path) {
+        const std::string name = base::fileNameOfPath(path);
+        const std::size_t dot = name.rfind('.');
+        return dot == std::string::npos || dot == 0 ? path : path.substr(0, path.size() - (name.size() - dot));
+    }
+    std::string key(const std::string& path) const {
+        const std::string abs = absoluteName(path);
+        for (const std::string& b : m_bases)
+            if (abs == b) return std::string("\x01");
+            else if (const std::string rel = insideFolder(abs, b); !rel.empty())
+                return "\x01/" + rel;
+        return abs;
+    }
+    void add(std::set<std::string>& to, const std::string& path) {
+        if (path.empty()) return;
+        to.insert(key(path));
+        to.insert(key(base::resolveLinks(path)));
+    }
+
+    std::vector<std::string> m_bases;
+    std::set<std::string> m_names, m_converted, m_layerFolders;
+};
+
+// Whether `path` (inside the project's folder) is a file of another project
+// there: named by the naming rule of another project file of that folder
+// (its name, its parameter file, its log, or "<its name>_..."), and not by
+// the rule of this one.
+bool ofAnotherProject(const std::string& path, const std::string& projectFile) {
+    const auto stemOf = [](const std::string& name) {
+        const std::size_t dot = name.rfind('.');
+        return dot == std::string::npos ? name : name.substr(0, dot);
+    };
+    const std::string name = base::fileNameOfPath(path);
+    const std::string own = stemOf(base::fileNameOfPath(projectFile));
+    if (startsWith(name, own + "_") || stemOf(name) == own) return false;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folderKey(projectFile), ec);
+    std::size_t seen = 0;
+    for (; !ec && it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
+        const std::string other = it->path().filename().string();
+        if (other.size() < 5 || other.compare(other.size() - 4, 4, ".cvp") != 0 || other[0] == '.') continue;
+        const std::string stem = stemOf(other);
+        if (startsWith(name, stem + "_") || name == other || name == stem + ".par" || name == stem + ".log")
+            return true;
+    }
+    return false;
+}
+
+// The journal acts on nothing but the project's files (see the header):
+// throws base::FileError naming the journal and the first name that is not
+// one of them.
+void checkJournalNames(const JournalContents& journal, const std::string& projectFile,
+                       const std::string& journalPath) {
+    const std::string here = absoluteName(folderKey(projectFile));
+    if (journal.version >= 2 && base::fileNameOfPath(journal.projectFile) != base::fileNameOfPath(projectFile))
+        damaged(journalPath, "it was written for the project file " + journal.projectFile + ", not for " +
+                                 base::fileNameOfPath(projectFile));
+    std::vector<std::string> records{projectFile};
+    const std::string writtenFor = journal.projectFile.empty() ? projectFile : journal.projectFile;
+    for (const JournalRename& r : journal.plan.renames)
+        if (absoluteName(r.target) == absoluteName(projectFile)) {
+            records.push_back(r.temporary);
+            records.push_back(r.backup);
+        }
+    const ProjectOwnNames own(projectFile, writtenFor, records);
+    const auto inside = [&](const std::string& f) { return !insideFolder(absoluteName(f), here).empty(); };
+    const auto refuse = [&](const std::string& f, const char* why) {
+        damaged(journalPath, std::string(why) + ": " + f);
+    };
+    for (const JournalRename& r : journal.plan.renames) {
+        if (inside(r.target)) {
+            if (ofAnotherProject(r.target, projectFile)) refuse(r.target, "it names a file of another project");
+        } else if (!own.has(r.target) && r.identity.empty()) {
+            refuse(r.target, "it names a file outside the project's folder that is not the project's");
+        }
+    }
+    for (const std::string& d : journal.plan.deletions) {
+        if (inside(d) && ofAnotherProject(d, projectFile)) refuse(d, "it would delete a file of another project");
+        if (!inside(d) && !own.converted(d))
+            refuse(d, "it would delete a file outside the project's folder that is not the project's");
+    }
+}
+
+// A journal written for a project in another folder: the files outside this
+// folder are the same files for both folders. A copy leaves them to the
+// project it was written for (which still has them, or its journal); a moved
+// folder finishes its renames there, but deletes nothing there. Throws
+// base::FileError when what is left cannot decide the commit's way (its last
+// file lies outside the folder).
+void leaveOthersFiles(JournalContents& journal, const std::string& projectFile, Origin origin, Recovery& out) {
+    if (origin == Origin::Own) return;
     const std::string here = absoluteName(folderKey(projectFile));
     const auto outside = [&](const std::string& name) { return insideFolder(absoluteName(name), here).empty(); };
     CommitPlan& plan = journal.plan;
+    std::vector<std::string> deletions;
+    for (std::string& d : plan.deletions) {
+        if (!outside(d))
+            deletions.push_back(std::move(d));
+        else
+            (origin == Origin::Copied ? out.leftAlone : out.leftAsTheyAre).push_back(d);
+    }
+    plan.deletions = std::move(deletions);
+    if (origin == Origin::Moved) return;
     if (outside(plan.renames.back().target))
         throw base::FileError(journalPathFor(projectFile),
                               "it was written for the project " + journal.projectFile +
@@ -205,19 +382,35 @@ void leaveOthersFiles(JournalContents& journal, const std::string& projectFile, 
     std::vector<JournalRename> renames;
     for (JournalRename& r : plan.renames) {
         if (outside(r.target))
-            leftAlone.push_back(r.target);
+            out.leftAlone.push_back(r.target);
         else
             renames.push_back(std::move(r));
     }
     plan.renames = std::move(renames);
-    std::vector<std::string> deletions;
-    for (std::string& d : plan.deletions) {
-        if (outside(d))
-            leftAlone.push_back(d);
-        else
-            deletions.push_back(std::move(d));
+}
+
+// Before a rollback: the new files outside this folder that it would remove
+// and that are not the files the commit put there (another file stands under
+// the name, or a journal of an earlier version that keeps no identity came
+// from another folder). The journal's own project leaves them as they are; a
+// journal from another folder that names a file it did not write is damaged
+// (throws base::FileError).
+std::set<std::string> newFilesNotWritten(const JournalContents& journal, const std::string& projectFile,
+                                         Origin origin, Recovery& out) {
+    std::set<std::string> leave;
+    const std::string here = absoluteName(folderKey(projectFile));
+    for (const JournalRename& r : journal.plan.renames) {
+        if (!r.backup.empty() || base::fileExists(r.temporary) || !insideFolder(absoluteName(r.target), here).empty())
+            continue;
+        const std::string now = fileIdentity(r.target);
+        if (now.empty()) continue; // nothing there to remove
+        if (r.identity.empty() ? origin == Origin::Own : now == r.identity) continue;
+        if (origin != Origin::Own && !r.identity.empty())
+            damaged(journalPathFor(projectFile), "it would remove a file it did not write: " + r.target);
+        leave.insert(r.target);
+        out.leftAsTheyAre.push_back(r.target);
     }
-    plan.deletions = std::move(deletions);
+    return leave;
 }
 
 std::string listed(const std::vector<std::string>& files) {
@@ -237,6 +430,15 @@ std::string nameInJournal(const std::string& path, const std::string& folder, co
 }
 
 } // namespace
+
+std::string fileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%" PRIx64 ":%" PRIx64, static_cast<std::uint64_t>(st.st_dev),
+                  static_cast<std::uint64_t>(st.st_ino));
+    return buf;
+}
 
 std::string journalPathFor(const std::string& projectFile) {
     return base::joinPath(base::folderOfPath(projectFile),
@@ -265,9 +467,12 @@ std::string journalText(const JournalContents& contents) {
     std::string text(kHeader);
     text += "\n";
     text += "project\t" + named(projectFile) + "\t" + projectFile + "\n";
-    for (const JournalRename& r : plan.renames)
+    for (const JournalRename& r : plan.renames) {
+        if (r.identity.find_first_of("\t\r\n") != std::string::npos)
+            throw base::FileError(r.target, "its identity cannot be kept in the commit journal");
         text += "rename\t" + named(r.temporary) + "\t" + named(r.target) + "\t" +
-                (r.backup.empty() ? std::string() : named(r.backup)) + "\n";
+                (r.backup.empty() ? std::string() : named(r.backup)) + "\t" + r.identity + "\n";
+    }
     for (const std::string& f : plan.deletions) text += "delete\t" + named(f) + "\n";
     text += "end\t" + std::to_string(plan.renames.size()) + "\t" + std::to_string(plan.deletions.size()) + "\t" +
             hex(checksum(text)) + "\n";
@@ -294,23 +499,24 @@ JournalContents readJournalText(std::string_view text, const std::string& path) 
     // The lines, then the names in them read as names of this folder.
     std::vector<std::vector<std::string>> lines;
     std::size_t start = 0;
-    bool firstVersion = false;
     while (start < body.size()) {
         const std::size_t nl = body.find('\n', start);
         const std::string_view line = body.substr(start, nl - start);
         start = nl + 1;
-        if (lines.empty() && line == kHeaderV1) {
-            firstVersion = true;
-            lines.push_back({});
-            continue;
-        }
         if (lines.empty()) {
-            if (line != kHeader) damaged(path, "line 1: not a commit journal of this version");
+            if (line == kHeaderV1)
+                out.version = 1;
+            else if (line == kHeaderV2)
+                out.version = 2;
+            else if (line != kHeader)
+                damaged(path, "line 1: not a commit journal of this version");
             lines.push_back({});
             continue;
         }
         lines.push_back(splitTabs(line));
     }
+    const bool firstVersion = out.version == 1;
+    const std::size_t renameFields = out.version == 3 ? 5 : 4;
     const std::string here = absoluteName(folderKey(path));
     std::string origin; // the folder the journal was written in
     std::size_t lineNo = 1;
@@ -324,7 +530,7 @@ JournalContents readJournalText(std::string_view text, const std::string& path) 
     } else {
         // The project it was written for: the last rename's file.
         for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-            if (it->size() == 4 && (*it)[0] == "rename") {
+            if (it->size() == renameFields && (*it)[0] == "rename") {
                 out.projectFile = absoluteName((*it)[2]);
                 break;
             }
@@ -347,8 +553,10 @@ JournalContents readJournalText(std::string_view text, const std::string& path) 
     for (std::size_t i = lineNo; i < lines.size(); ++i) {
         const std::vector<std::string>& f = lines[i];
         const std::string where = "line " + std::to_string(i + 1) + ": ";
-        if (f[0] == "rename" && f.size() == 4 && out.plan.deletions.empty()) {
-            JournalRename r{resolved(f[1], where), resolved(f[2], where), resolved(f[3], where)};
+        if (f[0] == "rename" && f.size() == renameFields && out.plan.deletions.empty()) {
+            JournalRename r{resolved(f[1], where), resolved(f[2], where), resolved(f[3], where),
+                            renameFields == 5 ? f[4] : std::string()};
+            if (!r.identity.empty() && !isIdentity(r.identity)) damaged(path, where + "not readable");
             if (r.target.empty() || !isHiddenBeside(r.temporary, r.target, kTemporaryPrefix) ||
                 (!r.backup.empty() && !isHiddenBeside(r.backup, r.target, kBackupPrefix)))
                 damaged(path, where + "the rename names files that are not the commit's own");
@@ -373,6 +581,9 @@ JournalContents readJournalText(std::string_view text, const std::string& path) 
 std::vector<std::string> placeFiles(const std::string& journalPath, const CommitPlan& plan,
                                     const PlacementHooks& hooks) {
     JournalContents journal{plan, false, {}};
+    // Each new file is known by its temporary's identity, which the rename keeps.
+    for (JournalRename& r : journal.plan.renames)
+        if (r.identity.empty()) r.identity = fileIdentity(r.temporary);
     // The journal lies beside the project file it is named after.
     const std::string journalName = base::fileNameOfPath(journalPath);
     if (startsWith(journalName, kJournalPrefix))
@@ -617,6 +828,25 @@ std::vector<SnapshotEntry> readSnapshotJournal(const std::string& path, std::str
     return entries;
 }
 
+// The snapshot journal names nothing but the project's files (as a commit
+// journal, see checkJournalNames); throws base::FileError naming `path`.
+void checkSnapshotNames(const std::vector<SnapshotEntry>& entries, const std::string& writtenFor,
+                        const std::string& projectFile, const std::string& path) {
+    if (base::fileNameOfPath(writtenFor) != base::fileNameOfPath(projectFile))
+        damaged(path, "it was written for the project file " + writtenFor + ", not for " +
+                          base::fileNameOfPath(projectFile));
+    std::vector<std::string> records{projectFile};
+    for (const SnapshotEntry& e : entries)
+        if (absoluteName(e.path) == absoluteName(projectFile)) records.push_back(e.kept);
+    const ProjectOwnNames own(projectFile, writtenFor, records);
+    const std::string here = absoluteName(folderKey(projectFile));
+    for (const SnapshotEntry& e : entries) {
+        if (!insideFolder(absoluteName(e.path), here).empty() ? ofAnotherProject(e.path, projectFile)
+                                                              : !own.has(e.path))
+            damaged(path, "it names a file that is not the project's: " + e.path);
+    }
+}
+
 } // namespace
 
 Recovery recoverCommit(const std::string& projectFile) {
@@ -626,9 +856,14 @@ Recovery recoverCommit(const std::string& projectFile) {
         out.journal = journalPath;
         try {
             JournalContents journal = readJournalText(base::readWholeFile(journalPath), journalPath);
-            leaveOthersFiles(journal, projectFile, out.leftAlone);
+            checkJournalNames(journal, projectFile, journalPath);
+            const Origin origin =
+                originOf(journal.projectFile.empty() ? projectFile : journal.projectFile, projectFile);
+            leaveOthersFiles(journal, projectFile, origin, out);
             const JournalRename& last = journal.plan.renames.back();
             const bool forward = journal.complete || !base::fileExists(last.temporary);
+            const std::set<std::string> leave =
+                forward ? std::set<std::string>() : newFilesNotWritten(journal, projectFile, origin, out);
             if (forward) {
                 out.way = Recovery::Way::RolledForward;
                 try {
@@ -640,7 +875,7 @@ Recovery recoverCommit(const std::string& projectFile) {
                     out.unresolved.push_back(f + " (could not be deleted)");
             } else {
                 out.way = Recovery::Way::RolledBack;
-                out.unresolved = rollBack(journal.plan);
+                out.unresolved = rollBack(journal.plan, leave);
                 if (out.unresolved.empty()) endRollBack(journalPath, journal.plan);
             }
             if (forward && out.unresolved.empty()) removeJournal(journalPath);
@@ -656,16 +891,19 @@ Recovery recoverCommit(const std::string& projectFile) {
         try {
             std::string writtenFor;
             std::vector<SnapshotEntry> entries = readSnapshotJournal(snapshotPath, writtenFor);
-            // The files outside a copied folder belong to the project it was copied from.
+            checkSnapshotNames(entries, writtenFor, projectFile, snapshotPath);
+            // The files outside a copied folder belong to the project it was
+            // copied from; a moved folder puts back the files it kept there
+            // but deletes nothing there.
             const std::string here = absoluteName(folderKey(projectFile));
-            if (absoluteName(writtenFor) != absoluteName(projectFile) &&
-                (base::fileExists(writtenFor) || base::fileExists(snapshotJournalPathFor(writtenFor)))) {
+            if (const Origin origin = originOf(writtenFor, projectFile); origin != Origin::Own) {
                 std::vector<SnapshotEntry> mine;
                 for (SnapshotEntry& e : entries) {
-                    if (insideFolder(absoluteName(e.path), here).empty())
-                        out.leftAlone.push_back(e.path);
-                    else
+                    if (!insideFolder(absoluteName(e.path), here).empty() ||
+                        (origin == Origin::Moved && !e.kept.empty()))
                         mine.push_back(std::move(e));
+                    else
+                        (origin == Origin::Copied ? out.leftAlone : out.leftAsTheyAre).push_back(e.path);
                 }
                 entries = std::move(mine);
             }
@@ -701,6 +939,9 @@ Recovery recoverCommit(const std::string& projectFile) {
             for (std::string& f : projectFileNames(record, projectFile)) files.push_back(std::move(f));
             const std::string water = record.WaterHydFile.utf8();
             if (!water.empty()) files.push_back(engine::hydraulicsFingerprintPath(water));
+            // The QGIS layers' folder (a file in it stands for it).
+            if (!record.NetworkFileName.empty())
+                files.push_back(base::joinPath(qgisLayerFolder(record.NetworkFileName.utf8()), "layer.txt"));
         } catch (const std::exception&) {
             // An unreadable project: only the files beside it.
         }
@@ -755,6 +996,10 @@ std::string Recovery::message(const std::string& projectFile) const {
         text += " The change was written for a project in another folder (this folder was copied from it): its "
                 "files outside this folder were left to that project:" +
                 listed(leftAlone);
+    if (!leftAsTheyAre.empty())
+        text += " These files were left as they are: the change would have deleted or removed them, but it was "
+                "written for a project in another folder, or they are not the files it wrote:" +
+                listed(leftAsTheyAre);
     if (!removed.empty()) {
         if (!text.empty()) text += "\n\n";
         text += "Files left by a command on the project " + projectFile +

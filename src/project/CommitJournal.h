@@ -23,12 +23,27 @@
 // The journal names the project file it was written for, and the files
 // inside the project's folder relative to that folder, so that a project
 // folder copied or moved after a crash recovers its own files and never those
-// of the folder it came from. Files outside the folder are named as they are;
-// a journal found in another folder than the one it was written for (a copy)
-// leaves them alone, unless the project it was written for is gone (a move).
-// Journals of the first version name every file as it is: the files inside
-// the folder of the project they were written for are taken as the same files
-// of the folder they are found in.
+// of the folder it came from. Files outside the folder are named as they are.
+// The folder is told by its device and inode, not by the path that reaches
+// it: the same folder reached through a symbolic link or a bind mount is the
+// project's own folder, not a copy. A journal found in another folder than the
+// one it was written for leaves the files outside alone when that folder
+// still holds its project (a copy); when it does not (a move), it finishes
+// the renames outside but deletes nothing there, and removes a new file
+// outside only when it is the very file the commit put there. Journals of the
+// first version name every file as it is: the files inside the folder of the
+// project they were written for are taken as the same files of the folder
+// they are found in.
+//
+// A journal may have come with a folder from elsewhere. It acts only on the
+// files of its project: inside the project's folder any file but those of
+// another project there (named by that project's naming rule), outside it the
+// files the project's records and naming rules give (the project record here,
+// and the one the journal keeps or puts in its place), and files an export
+// put in a place the user chose, which the journal knows by the device and
+// inode of the file it wrote. A file it deletes must be a converted file by
+// the naming rule. A journal naming anything else is damaged: it is reported
+// and nothing is done.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,6 +60,10 @@ struct JournalRename {
     std::string temporary; // the new bytes, under a hidden name in the file's folder
     std::string target;    // the file's name
     std::string backup;    // where the file that stood there is kept; empty when none stood there
+    // The temporary's device and inode ("dev:ino", which a rename keeps), so
+    // that undoing a new file removes only the file the commit put there.
+    // placeFiles sets it; empty in journals of earlier versions.
+    std::string identity{};
 };
 
 // The steps of a commit, in order.
@@ -59,7 +78,12 @@ struct JournalContents {
     // The project file the journal was written for (as it was then); empty:
     // the last rename's file.
     std::string projectFile;
+    int version = 3; // of the text read back
 };
+
+// The identity of a file as a journal keeps it ("dev:ino" in hexadecimal; a
+// symbolic link is not followed); empty when there is no file.
+std::string fileIdentity(const std::string& path);
 
 // The journal of the project file `projectFile`: a hidden file beside it.
 std::string journalPathFor(const std::string& projectFile);
@@ -131,6 +155,10 @@ struct Recovery {
     // Files outside the project's folder that a journal copied from another
     // folder names, left alone: they belong to the project it was written for.
     std::vector<std::string> leftAlone;
+    // Files a journal from a moved folder would delete outside it, and new
+    // files an undone commit would remove that are not the files it put
+    // there: left as they are.
+    std::vector<std::string> leftAsTheyAre;
     bool snapshotRestored = false; // a command of several commits cut short was undone
     // Temporaries and kept files of commands killed before they could remove
     // them (their process is gone, no journal names them), removed.

@@ -105,10 +105,15 @@ std::vector<std::string> ConversionTransaction::commit() {
         const model::ProjectSetupRecordT* earlier = m_retired.get();
         if (!earlier && m_model->CurrentProjectRecord.ProjectFile.utf8() == m_projectFile)
             earlier = &m_model->ProjectSetupRecord;
+        // A name of the earlier record may reach a file the new record names
+        // through another path of its folder (a symbolic link): the same file.
+        const auto stillNamed = [&](const std::string& f) {
+            return named.count(base::resolveLinks(f)) > 0 ||
+                   std::any_of(named.begin(), named.end(), [&](const std::string& n) { return base::samePlace(f, n); });
+        };
         if (earlier)
             for (const std::string& f : ownConvertedFileNames(*earlier, m_projectFile))
-                if (!named.count(base::resolveLinks(f)) &&
-                    std::find(deletions.begin(), deletions.end(), f) == deletions.end())
+                if (!stillNamed(f) && std::find(deletions.begin(), deletions.end(), f) == deletions.end())
                     deletions.push_back(f);
     } catch (const base::FileError&) {
         rollback();

@@ -170,6 +170,10 @@ constexpr PathField kRecordFileFields[] = {
 
 } // namespace
 
+std::string qgisLayerFolder(std::string_view networkTextFile) {
+    return joinPath(folderOfPath(networkTextFile), "QGIS data files");
+}
+
 std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& r) {
     std::vector<std::string> names;
     for (const PathField f : kRecordFileFields)
@@ -181,8 +185,11 @@ std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& r)
 
 namespace {
 
+// The same file by its name, or by the same name in the same folder reached
+// by another path (a symbolic link, a bind mount).
 bool samePath(const std::string& a, const std::string& b) {
-    return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+    return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal() ||
+           base::samePlace(a, b);
 }
 
 } // namespace
@@ -206,7 +213,7 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
     const auto elsewhere = [&](const base::ShortStr<255>& field) -> std::string {
         const std::string name = field.utf8();
         if (name.empty() || !std::filesystem::path(name).is_absolute()) return {};
-        return samePath(folderOfPath(name), folder) ? std::string() : name;
+        return base::sameFolder(folderOfPath(name), folder) ? std::string() : name;
     };
     const auto replace = [&](base::ShortStr<255>& field, const std::string& name, const std::string& by) {
         std::string error;
@@ -266,7 +273,7 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
     for (const auto& [field, suffix] : caches) {
         const std::string name = field->utf8();
         if (name.empty() || !std::filesystem::path(name).is_absolute()) continue;
-        if (samePath(folderOfPath(name), folder)) continue;
+        if (base::sameFolder(folderOfPath(name), folder)) continue;
         const std::string file = fileNameOfPath(name);
         if (file.size() < suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;

@@ -64,6 +64,9 @@ std::string hydraulicsCacheFileName(std::string_view projectFile, std::string_vi
 // the callout text file's name with the extension ".cal".
 std::string calloutRecordFileName(std::string_view calloutTextFile, std::string_view networkTextFile,
                                   std::string_view projectFile, std::string_view tag);
+// The folder of the QGIS layers: the network text file's folder and "QGIS
+// data files".
+std::string qgisLayerFolder(std::string_view networkTextFile);
 // A flow log beside the converted flow file: the ".flw" file's folder, the
 // separator and its name with the extension `ext` (".pf1", ".pf2").
 std::string flowLogFileName(std::string_view flowRecordFile, std::string_view ext);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 
 #include "base/Errors.h"
@@ -12,7 +13,9 @@
 #include "map/PickState.h"
 #include "model/Globals.h"
 #include "model/SortedNameList.h"
+#include "project/CommitJournal.h"
 #include "project/ProjectFiles.h"
+#include "project/ProjectLock.h"
 #include "ventilation/BriskoNames.h"
 #include "ventilation/NodeVents.h"
 #include "ventilation/RunRegister.h"
@@ -260,6 +263,17 @@ BriskoExportResult exportBriskoNets(const BriskoExportRequest& request) {
 
     BriskoExportResult result;
     std::string rows;
+    // What an export killed while it wrote left in Brisko's folders goes
+    // first, as the network export's does (under the project's lock, as
+    // every writer of the project's files).
+    const std::string projectFile = project::currentProjectFile();
+    std::optional<project::ProjectLockGuard> lock;
+    if (!projectFile.empty()) lock.emplace(projectFile);
+    if (!request.nets.empty()) {
+        // The folders are given by a file in each (the name itself is not looked at).
+        const std::string aFileOfTheInputFolder = base::joinPath(record.BKInputDir.utf8(), "input.txt");
+        project::removeStaleTemporaries({aFileOfTheInputFolder, registerPath});
+    }
     try {
         for (const int net : request.nets) {
             for (std::uint32_t j = 0; j < steps; ++j) {

@@ -87,6 +87,11 @@ std::string nameKey(std::string_view name) {
 
 } // namespace
 
+std::string noPipeOfTheNetworkText(std::size_t rows) {
+    return ": none of its " + std::to_string(rows) +
+           " rows names a pipe of the network; it is no output of this network. Nothing of the file is loaded";
+}
+
 std::vector<BriskoOutputRow> readBriskoOutput(std::string_view text, const std::string& fileName) {
     LineReader lines(text);
     std::string_view line;
@@ -225,9 +230,13 @@ public:
         m_minP = 1e9;
         m_maxP = 0;
         m_unknownNodes = 0;
+        m_unknownPipes = 0;
         for (const BriskoOutputRow& row : file.rows) {
             const std::optional<std::size_t> p = pipe(row.pipe);
-            if (!p) continue;
+            if (!p) {
+                ++m_unknownPipes;
+                continue;
+            }
             if (allSteps) StoreLoadedRowAllSteps(*p, row, file.f);
             else StoreLoadedRow(*p, file.k, row, file.f);
         }
@@ -236,6 +245,8 @@ public:
                            " Mean error: " + base::formatF(mean, 15, 6, sep) +
                            " Min pressure: " + base::formatF(m_minP, 15, 3, sep) +
                            " Max pressure: " + base::formatF(m_maxP, 15, 3, sep);
+        if (m_unknownPipes > 0)
+            line += " Rows naming pipes not in the network: " + std::to_string(m_unknownPipes);
         if (m_unknownNodes > 0)
             line += " Rows naming nodes not in the network: " + std::to_string(m_unknownNodes);
         return line;
@@ -335,7 +346,7 @@ private:
     std::vector<std::uint8_t> m_pressured;
     std::unordered_map<std::string, std::size_t> m_pipeOf, m_nodeOf;
     double m_maxError = 0, m_sumError = 0, m_minP = 1e9, m_maxP = 0;
-    std::size_t m_stored = 0, m_unknownNodes = 0;
+    std::size_t m_stored = 0, m_unknownNodes = 0, m_unknownPipes = 0;
 };
 
 // SaveLoadedAirFlowResults: the nodes without a loaded pressure get the
@@ -431,6 +442,17 @@ BriskoLoadResult GetBKoutput(const std::vector<std::string>& paths, const Brisko
         files.push_back(std::move(file));
     }
 
+    // A file of which no row names a pipe of the network is no output of this
+    // network (another project's, or one run on an older network): refused
+    // like a file without its headings, before anything is stored.
+    RowStore store(pipes, nodes, steps);
+    std::erase_if(files, [&](const ParsedFile& file) {
+        if (std::any_of(file.rows.begin(), file.rows.end(), [&](const BriskoOutputRow& row) { return store.pipe(row.pipe); }))
+            return false;
+        sink.inform(file.name + noPipeOfTheNetworkText(file.rows.size()));
+        return true;
+    });
+
     // Nothing to store: no file changes (a refused file leaves the project as it was).
     if (files.empty()) return result;
 
@@ -452,7 +474,6 @@ BriskoLoadResult GetBKoutput(const std::vector<std::string>& paths, const Brisko
             model::PipeLoadedPar.assign(r.nPipes, steps + 1);
             model::ResetPipeLoadedPar();
         }
-        RowStore store(pipes, nodes, steps);
         for (const ParsedFile& file : files)
             result.memo2.push_back(store.GetOneBKout(file, !options.asTimeSteps, options.sep));
         result.filesLoaded = files.size();

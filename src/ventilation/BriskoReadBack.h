@@ -46,6 +46,10 @@ std::vector<BriskoOutputRow> readBriskoOutput(std::string_view text, const std::
 // text between is no whole number.
 std::optional<std::size_t> briskoOutputStep(const std::string& path, bool asTimeSteps);
 
+// What follows the file's name when no row of it names a pipe of the
+// network (`rows` rows): the file is refused.
+std::string noPipeOfTheNetworkText(std::size_t rows);
+
 struct BriskoLoadOptions {
     bool asTimeSteps = true;      // LoadAsTimeVarCheckBox
     bool downScale = false;       // DownScaleCheckBox
@@ -62,9 +66,11 @@ struct BriskoLoadResult {
 };
 
 // GetBKoutputBitBtnClick without the window: reads every file of `paths`
-// (a refused one is told through `sink`, the others go on), stores them and
+// (a refused one is told through `sink`, the others go on; a file none of
+// whose rows names a pipe of the network is refused too), stores them and
 // runs SaveLoadedAirFlowResults; when no file could be read nothing is
-// stored or written. Throws base::FileError (nothing changed)
+// stored or written. The summary line of a file counts its rows that name a
+// pipe or a node not in the network, when there are any. Throws base::FileError (nothing changed)
 // when the files cannot be written or the structure is being edited.
 BriskoLoadResult GetBKoutput(const std::vector<std::string>& paths, const BriskoLoadOptions& options,
                              base::MessageSink& sink);

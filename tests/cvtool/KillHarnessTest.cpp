@@ -173,6 +173,11 @@ struct CommandCase {
     // fixture's path), for the conversions of the inputs the chamber has not.
     const char* fixture = nullptr;
     const char* input = nullptr;
+    // The folder (below the temporary root) of the files an export writes
+    // besides the project's (none: "exp", where the edit export writes), and
+    // whether opening the project sweeps it (a folder of the project's own).
+    const char* exportFolder = nullptr;
+    bool sweptOnOpen = false;
 };
 
 
@@ -207,6 +212,13 @@ const CommandCase kCommands[] = {
          const std::string out = p.root + "/zol_model/output/p_BKoutput_Net000";
          return std::vector<std::string>{"vent", "load", p.project, out + "0.txt", out + "1.txt"};
      }, true, true},
+    // The QGIS layers, in the layer folder beside the network text file.
+    {"GisExport", [](const Paths& p) { return std::vector<std::string>{"gis", "export", p.project, "--layers", "0,1,3"}; },
+     false, true, true, nullptr, nullptr, "proj/QGIS data files", true},
+    // Brisko's input files of both nets (the project run first, as the window does).
+    {"VentExport", [](const Paths& p) {
+         return std::vector<std::string>{"vent", "export", p.project, "--nets", "0,1", "--scale", "2", "--drops"};
+     }, true, false, true, nullptr, nullptr, "zol_model/input"},
 };
 
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
@@ -281,6 +293,11 @@ protected:
         base = treeOf(p.root);
     }
 
+    // The folder of the files an export writes besides the project's.
+    std::string exportFolder() const {
+        return GetParam().exportFolder ? p.root + "/" + GetParam().exportFolder : p.exp;
+    }
+
     Ended tool(const std::vector<std::string>& args, int code = 0) {
         Ended e = runTool(args);
         EXPECT_EQ(e.code, code) << args[0] << " " << (args.size() > 1 ? args[1] : "") << "\n" << e.err << e.out;
@@ -325,7 +342,7 @@ protected:
             for (const std::size_t at : {offsetof(corvane::model::ProjectSetupRecordT, FlowFileAge),
                                          offsetof(corvane::model::ProjectSetupRecordT, HydraulicsStamp)})
                 record->second.replace(at, 8, 8, '\0');
-        for (const auto& [n, b] : visibleFiles(p.exp)) f["exp/" + n] = b;
+        for (const auto& [n, b] : visibleFiles(exportFolder())) f["exp/" + n] = b;
         return f;
     }
 
@@ -344,14 +361,17 @@ protected:
         const bool asAfter = now == will;
         EXPECT_TRUE(asBefore || asAfter) << "a mixed set of files:" << differences(now, was, will);
         EXPECT_EQ(leftovers(proj), std::vector<std::string>{}) << next.err;
-        if (std::string(GetParam().name) == "EditExport") {
+        if (GetParam().sweptOnOpen && !copied) {
+            EXPECT_EQ(leftovers(exportFolder()), std::vector<std::string>{}) << next.err;
+        }
+        if (std::string(GetParam().name) == "EditExport" || GetParam().exportFolder) {
             // The export folder's leftovers go with the next export into it
             // (into an emptied folder: an export asks before it replaces a
             // file, and cvtool answers No).
-            for (const auto& [n, b] : visibleFiles(p.exp)) std::filesystem::remove(p.exp + "/" + n);
+            for (const auto& [n, b] : visibleFiles(exportFolder())) std::filesystem::remove(exportFolder() + "/" + n);
             const Ended again = runTool(command());
             EXPECT_EQ(again.code, 0) << again.err;
-            EXPECT_EQ(leftovers(p.exp), std::vector<std::string>{});
+            EXPECT_EQ(leftovers(exportFolder()), std::vector<std::string>{});
         }
         // A new network needs its flow converted again before it runs.
         if (asAfter && !asBefore && std::string(GetParam().name) == "ConvertNetwork") {
@@ -417,7 +437,7 @@ TEST_P(KillHarness, AFolderCopiedOrMovedAfterACrashRecoversItsOwnFiles) {
     const std::string name = GetParam().name;
     if (!fullSweep() && name != "ConvertNetwork" && name != "Reload" && name != "ConvertFlow")
         GTEST_SKIP() << "in the full sweep only (CORVANE_KILL_SWEEP=full)";
-    if (name == "EditExport") GTEST_SKIP() << "its files lie outside the project folder";
+    if (name == "EditExport" || GetParam().exportFolder) GTEST_SKIP() << "its files lie outside the project folder";
     referenceStates();
     const std::string copy = dir.file("copy"), moved = dir.file("moved");
 
@@ -450,6 +470,94 @@ TEST_P(KillHarness, AFolderCopiedOrMovedAfterACrashRecoversItsOwnFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, KillHarness, ::testing::ValuesIn(kCommands),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// ---- The same folder through another path -----------------------------------------
+
+// The project folder reached by two paths (a symbolic link; a bind mount
+// gives the same device and inode, but cannot be made without privileges),
+// its text files in a folder beside it, so that the journal names files
+// outside the project's folder: a command killed at any step through one
+// path and the next command through the other find the project as before or
+// as after, never the files outside left as a copy would leave them.
+TEST(SameFolderThroughAnotherPath, AKillThroughOnePathIsRecoveredThroughTheOther) {
+    TempDir dir;
+    const std::string real = dir.file("real"), link = dir.file("link");
+    fs::create_directories(real + "/proj");
+    fs::create_directories(real + "/data");
+    fs::create_directory_symlink(real, link);
+    const std::string fixtures = std::string(CORVANE_FIXTURES) + "/runs/chamber/";
+    for (const char* f : {"links.txt", "flow.txt", "matter.txt"}) fs::copy_file(fixtures + f, real + "/data/" + f);
+    const auto must = [](const std::vector<std::string>& args) {
+        const Ended e = runTool(args);
+        ASSERT_EQ(e.code, 0) << args[0] << " " << args[1] << "\n" << e.err;
+    };
+    const std::string project = real + "/proj/p.cvp";
+    must({"new", project});
+    must({"convert", "network", project, real + "/data/links.txt"});
+    must({"convert", "flow", project, real + "/data/flow.txt"});
+    must({"convert", "matter", project, real + "/data/matter.txt"});
+    replaceIn(real + "/data/flow.txt", "N1\t2", "N1\t3");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const Tree base = treeOf(real);
+    const auto reset = [&] { restoreTree(real, base); };
+    // The project's files and those beside its text files; the ages in the
+    // project file (the time of the command) left out.
+    const auto state = [&] {
+        Files f = visibleFiles(real + "/proj");
+        for (const auto& [n, b] : visibleFiles(real + "/data")) f["data/" + n] = b;
+        auto record = f.find("p.cvp");
+        if (record != f.end() && record->second.size() == sizeof(corvane::model::ProjectSetupRecordT))
+            for (const std::size_t at : {offsetof(corvane::model::ProjectSetupRecordT, FlowFileAge),
+                                         offsetof(corvane::model::ProjectSetupRecordT, HydraulicsStamp)})
+                record->second.replace(at, 8, 8, '\0');
+        return f;
+    };
+    // What a crash leaves beside the files: the commit's own kept files and
+    // journals (temporaries written before a journal existed lie outside the
+    // project's folder, which the next command does not sweep).
+    const auto keptFiles = [](const std::string& folder) {
+        std::vector<std::string> out;
+        for (const std::string& n : leftovers(folder))
+            if (n.rfind(".cvtmp-", 0) != 0) out.push_back(n);
+        return out;
+    };
+
+    for (const bool throughLink : {true, false}) {
+        const std::string a = throughLink ? link : real, b = throughLink ? real : link;
+        SCOPED_TRACE(throughLink ? "killed through the link, opened through the folder"
+                                 : "killed through the folder, opened through the link");
+        const std::vector<std::string> command{"convert", "flow", a + "/proj/p.cvp", a + "/data/flow.txt"};
+        const auto next = [&] {
+            const Ended e = runTool({"params", "export", "--project", b + "/proj/p.cvp", dir.file("next.ini")});
+            EXPECT_EQ(e.code, 0) << e.err;
+        };
+        reset();
+        next();
+        const Files before = state();
+        reset();
+        ASSERT_EQ(runTool(command).code, 0);
+        next();
+        const Files after = state();
+        ASSERT_NE(before, after);
+
+        int killAt = 0;
+        for (; killAt < 500; ++killAt) {
+            SCOPED_TRACE("killed at step " + std::to_string(killAt));
+            reset();
+            if (!runTool(command, {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}}).killed) break;
+            next();
+            const Files now = state();
+            EXPECT_TRUE(now == before || now == after) << "a mixed set of files:" << differences(now, before, after);
+            EXPECT_EQ(leftovers(real + "/proj"), std::vector<std::string>{});
+            EXPECT_EQ(keptFiles(real + "/data"), std::vector<std::string>{});
+            const Ended ran = runTool({"run", b + "/proj/p.cvp", "--seed", "1"});
+            EXPECT_EQ(ran.code, 0) << "the project does not run:\n" << ran.err;
+            if (::testing::Test::HasFailure()) return;
+        }
+        EXPECT_GT(killAt, 0);
+        EXPECT_LT(killAt, 500);
+    }
+}
 
 // ---- Two writers at once -------------------------------------------------------
 

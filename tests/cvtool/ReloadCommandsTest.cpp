@@ -6,7 +6,8 @@
 // and the file ages of the project file aside), and a second reload must
 // change nothing: the conversions are deterministic and the reload reruns
 // them all. A reload whose air-flow file turned bad leaves the project as it
-// was. Also the callout and air-flow dumps and the help.
+// was, and so does one whose flow file is gone. Also the callout and air-flow
+// dumps and the help.
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -161,6 +162,22 @@ TEST_F(ReloadCommands, AReloadThatFailsLeavesTheProjectAsItWas) {
     const auto after = folderBytes(dir.path());
     EXPECT_EQ(after.size(), before.size());
     for (const auto& [name, bytes] : before) EXPECT_EQ(after.count(name) ? after.at(name) : "(gone)", bytes) << name;
+}
+
+TEST_F(ReloadCommands, AReloadWhoseFlowFileIsGoneDoesNotStartAndTheProjectStillRuns) {
+    // The network would be converted again (which drops the flow) and the
+    // flow could not be: nothing is converted, and the command says why.
+    std::filesystem::remove(dir.file("flows.txt"));
+    const auto before = folderBytes(dir.path());
+    const ToolRun r = runCvtool({"reload", project});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "failed\tflow\n");
+    EXPECT_NE(r.err.find("flow file: " + dir.file("flows.txt")), std::string::npos) << r.err;
+    const auto after = folderBytes(dir.path());
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, bytes] : before) EXPECT_EQ(after.count(name) ? after.at(name) : "(gone)", bytes) << name;
+    const ToolRun ran = runCvtool({"run", project, "--seed", "1"});
+    EXPECT_EQ(ran.code, 0) << ran.err;
 }
 
 TEST_F(ReloadCommands, DumpsOfTheCalloutsAndTheAirFlows) {

@@ -107,7 +107,7 @@ TEST_F(Journal, ADamagedTextIsRefusedWithItsReason) {
         {"cut short", good.substr(0, good.size() / 2), "no end line"},
         {"last byte missing", good.substr(0, good.size() - 1), "cut short"},
         {"a byte changed", replaced("rename", "rEname"), "checksum"},
-        {"another version", replaced("journal 2", "journal 9"), "checksum"},
+        {"another version", replaced("journal 3", "journal 9"), "checksum"},
         {"a line added after the end", good + "delete\t/x\n", "after its end line"},
         {"a line added before the end", replaced("end\t", "delete\t/x\nend\t"), "checksum"},
         {"foreign names", project::journalText({foreign, false, {}}), "not the commit's own"},

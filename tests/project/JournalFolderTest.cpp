@@ -1,11 +1,15 @@
 // A project folder copied or moved after a crash recovers its own files from
-// its journal and never touches the folder it came from; journals of the
-// first version (absolute names) are read the same way; what commands killed
-// before their journal existed left is removed by the next one; a command of
-// several commits cut short (the reload) is undone whole.
+// its journal and never touches the folder it came from; the same folder
+// reached through a symbolic link is the project's own; journals of the
+// earlier versions (absolute names, no identities) are read the same way; a
+// journal that names files which are not the project's acts on nothing; a new
+// file outside is removed only when it is the one the commit wrote; what
+// commands killed before their journal existed left is removed by the next
+// one; a command of several commits cut short (the reload) is undone whole.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +20,10 @@
 
 #include "BuilderTestSupport.h"
 #include "base/FileIO.h"
+#include "base/Paths.h"
+#include "base/RecordingMessageSink.h"
 #include "model/Globals.h"
+#include "model/ProjectSetupRecord.h"
 #include "project/CommitJournal.h"
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
@@ -59,6 +66,22 @@ std::string withEndLine(const std::string& text, std::size_t renames, std::size_
     return text + "end\t" + std::to_string(renames) + "\t" + std::to_string(deletions) + "\t" + hex + "\n";
 }
 
+// A journal of this version as the second version wrote it: no identity of
+// the files it put in place (the last field of its rename lines).
+std::string secondVersionText(const std::string& text, std::size_t renames, std::size_t deletions) {
+    std::string out = "Corvane commit journal 2\n";
+    std::size_t at = text.find('\n') + 1;
+    const std::size_t end = text.find("\nend\t") + 1;
+    while (at < end) {
+        const std::size_t nl = text.find('\n', at);
+        std::string line = text.substr(at, nl - at);
+        if (line.rfind("rename\t", 0) == 0) line.erase(line.rfind('\t'));
+        out += line + "\n";
+        at = nl + 1;
+    }
+    return withEndLine(out.substr(0), renames, deletions);
+}
+
 // The text of a journal of the first version: every name absolute.
 std::string firstVersionText(const CommitPlan& plan) {
     std::string text = "Corvane commit journal 1\n";
@@ -76,44 +99,66 @@ pid_t goneProcess() {
     return pid;
 }
 
+// A project record whose network text file lies in `textFolder`, so that the
+// converted files named after it lie there too; `pipes` tells two apart.
+std::string projectRecordBytes(const std::string& project, const std::string& textFolder, std::uint32_t pipes) {
+    model::ProjectSetupRecordT r{};
+    r.NetworkFileName.assignUtf8(textFolder + "/links.txt");
+    r.NetworkRecordFile.assignUtf8(textFolder + "/p_links.net");
+    r.ParFileName.assignUtf8(base::withExtension(project, ".par"));
+    r.nPipes = pipes;
+    return buildertest::bytesOf(r);
+}
+
 class JournalFolder : public ::testing::Test {
 protected:
     // A commit of the project in folder "a" cut short after `renamesDone` of
     // its renames: "a/f" (old bytes "old f") and the project file are
-    // replaced, "a/sub/g" is new, "a/gone" is retired, and "out/x" (outside
-    // the project's folder) is replaced too. Written as journal `version`.
-    CommitPlan cutShort(int renamesDone, int version = 2) {
+    // replaced, "a/sub/g" is new, "a/gone" is retired, and the converted
+    // network "out/p_links.net" (outside the project's folder, beside the
+    // network text file the project names) is replaced too. Written as
+    // journal `version`.
+    CommitPlan cutShort(int renamesDone, int version = 3) {
         fs::create_directories(a + "/sub");
         fs::create_directories(out);
         const auto tmp = [](const std::string& folder, const std::string& n) { return folder + "/.cvtmp-1-" + n; };
         const auto old = [](const std::string& folder, const std::string& n) { return folder + "/.cvold-1-0-" + n; };
         CommitPlan plan;
-        plan.renames = {{tmp(out, "x"), out + "/x", old(out, "x")},
+        plan.renames = {{tmp(out, "x"), x, old(out, "p_links.net")},
                         {tmp(a, "f"), a + "/f", old(a, "f")},
                         {tmp(a + "/sub", "g"), a + "/sub/g", ""},
                         {tmp(a, "p.cvp"), project, old(a, "p.cvp")}};
         plan.deletions = {a + "/gone"};
         base::writeFileAtomic(a + "/gone", "gone");
         base::writeFileAtomic(a + "/f", "old f");
-        base::writeFileAtomic(out + "/x", "old x");
-        base::writeFileAtomic(project, "old p.cvp");
-        for (const auto& r : plan.renames) base::writeFileAtomic(r.temporary, "new " + fs::path(r.target).filename().string());
+        base::writeFileAtomic(x, "old x");
+        base::writeFileAtomic(project, oldRecord());
+        for (const auto& r : plan.renames)
+            base::writeFileAtomic(r.temporary, r.target == project ? newRecord()
+                                                                   : "new " + fs::path(r.target).filename().string());
         for (int i = 0; i < renamesDone; ++i) {
             const auto& r = plan.renames[static_cast<std::size_t>(i)];
             if (!r.backup.empty()) fs::rename(r.target, r.backup);
             fs::rename(r.temporary, r.target);
         }
-        base::writeFileAtomic(project::journalPathFor(project),
-                              version == 1 ? firstVersionText(plan) : project::journalText({plan, false, {}}));
+        const std::string text =
+            version == 1 ? firstVersionText(plan)
+            : version == 2 ? secondVersionText(project::journalText({plan, false, {}}), plan.renames.size(),
+                                               plan.deletions.size())
+                           : project::journalText({plan, false, {}});
+        base::writeFileAtomic(project::journalPathFor(project), text);
         return plan;
     }
 
-    static Files rolledBack() { return {{"f", "old f"}, {"gone", "gone"}, {"p.cvp", "old p.cvp"}}; }
-    static Files rolledForward() { return {{"f", "new f"}, {"p.cvp", "new p.cvp"}}; }
+    std::string oldRecord() const { return projectRecordBytes(project, out, 1); }
+    std::string newRecord() const { return projectRecordBytes(project, out, 2); }
+    Files rolledBack() const { return {{"f", "old f"}, {"gone", "gone"}, {"p.cvp", oldRecord()}}; }
+    Files rolledForward() const { return {{"f", "new f"}, {"p.cvp", newRecord()}}; }
 
     corvane::testing::TempDir dir;
     const std::string a = dir.file("a");
     const std::string out = dir.file("out");
+    const std::string x = out + "/p_links.net";
     const std::string project = a + "/p.cvp";
 };
 
@@ -121,11 +166,11 @@ TEST_F(JournalFolder, TheJournalNamesTheFilesOfTheFolderRelativeToIt) {
     cutShort(0);
     const std::string text = base::readWholeFile(project::journalPathFor(project));
     EXPECT_NE(text.find("project\tp.cvp\t" + project + "\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("rename\t.cvtmp-1-f\tf\t.cvold-1-0-f\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("rename\tsub/.cvtmp-1-g\tsub/g\t\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("rename\t.cvtmp-1-f\tf\t.cvold-1-0-f\t\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("rename\tsub/.cvtmp-1-g\tsub/g\t\t\n"), std::string::npos) << text;
     EXPECT_NE(text.find("delete\tgone\n"), std::string::npos) << text;
     // A file outside the folder keeps its whole name.
-    EXPECT_NE(text.find("rename\t" + out + "/.cvtmp-1-x\t" + out + "/x\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("rename\t" + out + "/.cvtmp-1-x\t" + x + "\t"), std::string::npos) << text;
 }
 
 // Cut short before the project file (rolled back) and after it (forward),
@@ -155,15 +200,15 @@ TEST_P(CopiedOrMoved, ACopyRecoversItsOwnFilesAndLeavesTheOriginalAlone) {
     // The folder it was copied from, and the file outside both, as the crash left them.
     EXPECT_EQ(treeBytes(a), original);
     EXPECT_EQ(treeBytes(out), outside);
-    EXPECT_EQ(r.leftAlone, std::vector<std::string>{out + "/x"});
-    EXPECT_NE(r.message(b + "/p.cvp").find(out + "/x"), std::string::npos);
+    EXPECT_EQ(r.leftAlone, std::vector<std::string>{x});
+    EXPECT_NE(r.message(b + "/p.cvp").find(x), std::string::npos);
 
     // The original then recovers its own, the file outside included.
     const Recovery own = project::recoverCommit(project);
     EXPECT_EQ(own.way, forward ? Recovery::Way::RolledForward : Recovery::Way::RolledBack);
     EXPECT_TRUE(own.leftAlone.empty());
     EXPECT_EQ(visible(a), forward ? rolledForward() : rolledBack());
-    EXPECT_EQ(base::readWholeFile(out + "/x"), forward ? "new x" : "old x");
+    EXPECT_EQ(base::readWholeFile(x), forward ? "new p_links.net" : "old x");
     EXPECT_EQ(visible(out).size(), 1u);
 }
 
@@ -178,14 +223,14 @@ TEST_P(CopiedOrMoved, AMovedFolderIsRecoveredWithTheFilesOutsideIt) {
     EXPECT_TRUE(r.unresolved.empty());
     EXPECT_TRUE(r.leftAlone.empty());
     EXPECT_EQ(visible(m), forward ? rolledForward() : rolledBack());
-    EXPECT_EQ(base::readWholeFile(out + "/x"), forward ? "new x" : "old x");
+    EXPECT_EQ(base::readWholeFile(x), forward ? "new p_links.net" : "old x");
     EXPECT_EQ(buildertest::folderBytes(out).size(), 1u) << "a kept or temporary file left outside";
     EXPECT_FALSE(project::recoverCommit(m + "/p.cvp").found());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopiedOrMoved,
-                         ::testing::Values(FolderCase{0, 2}, FolderCase{2, 2}, FolderCase{3, 2}, FolderCase{4, 2},
-                                           FolderCase{2, 1}, FolderCase{4, 1}),
+                         ::testing::Values(FolderCase{0, 3}, FolderCase{2, 3}, FolderCase{3, 3}, FolderCase{4, 3},
+                                           FolderCase{2, 2}, FolderCase{4, 2}, FolderCase{2, 1}, FolderCase{4, 1}),
                          [](const auto& param) {
                              return "renames" + std::to_string(param.param.renamesDone) + "_version" +
                                     std::to_string(param.param.version);
@@ -197,7 +242,7 @@ TEST_F(JournalFolder, AFirstVersionJournalInItsOwnFolderIsRecoveredAsBefore) {
     const Recovery r = project::recoverCommit(project);
     EXPECT_EQ(r.way, Recovery::Way::RolledBack);
     EXPECT_EQ(visible(a), rolledBack());
-    EXPECT_EQ(base::readWholeFile(out + "/x"), "old x");
+    EXPECT_EQ(base::readWholeFile(x), "old x");
 }
 
 // A relative name of the journal that leads out of the folder is no name of
@@ -218,6 +263,191 @@ TEST_F(JournalFolder, ARelativeNameLeadingOutOfTheFolderIsRefused) {
                                                "\nrename\t.cvtmp-1-p.cvp\tp.cvp\t\ndelete\tsub/../x\n",
                                            1, 1);
     EXPECT_EQ(project::readJournalText(inside, journal).plan.deletions, std::vector<std::string>{a + "/x"});
+}
+
+// ---- Journals that name files which are not the project's --------------------
+
+// A journal that came with a folder from elsewhere, written by hand with a
+// checksum of its own. Whatever it names outside the project's files - a
+// file elsewhere, another project's file beside this one - it is damaged:
+// opening the project says so, refuses it, and changes nothing.
+struct HostileJournal {
+    const char* what;
+    bool snapshot;      // a snapshot journal, else a commit journal
+    std::string body;   // the lines after the header, with $A the project's folder and $V the victim's
+    std::string target; // the file that must survive ($A, $V as above)
+};
+
+std::string expand(std::string text, const std::string& a, const std::string& v) {
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"$A", a}, {"$V", v}})
+        for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+            text.replace(at, key.size(), value);
+    return text;
+}
+
+TEST(HostileJournals, ActOnNothingAndKeepTheProjectClosed) {
+    const HostileJournal cases[] = {
+        {"a deletion elsewhere, for a project that is not here", false,
+         "project\tp.cvp\t/nowhere/p.cvp\nrename\t.cvtmp-1-p.cvp\tp.cvp\t\t\ndelete\t$V/precious.txt\n",
+         "$V/precious.txt"},
+        {"a deletion elsewhere, for this very project", false,
+         "project\tp.cvp\t$A/p.cvp\nrename\t.cvtmp-1-p.cvp\tp.cvp\t\t\ndelete\t$V/precious.txt\n",
+         "$V/precious.txt"},
+        {"a deletion of another project's file beside it", false,
+         "project\tp.cvp\t$A/p.cvp\nrename\t.cvtmp-1-p.cvp\tp.cvp\t\t\ndelete\tq_links.net\n", "$A/q_links.net"},
+        {"written for another project file", false,
+         "project\tq.cvp\t/nowhere/q.cvp\nrename\t.cvtmp-1-p.cvp\tp.cvp\t\t\ndelete\tp_links.net\n",
+         "$A/p_links.net"},
+        {"a new file elsewhere without identity", false,
+         "project\tp.cvp\t/nowhere/p.cvp\nrename\t$V/.cvtmp-1-precious.txt\t$V/precious.txt\t\t\n"
+         "rename\t.cvtmp-1-p.cvp\tp.cvp\t\t\n",
+         "$V/precious.txt"},
+        {"a new file elsewhere of another identity", false,
+         "project\tp.cvp\t/nowhere/p.cvp\nrename\t$V/.cvtmp-1-precious.txt\t$V/precious.txt\t\t1:2\n"
+         "rename\t.cvtmp-1-p.cvp\tp.cvp\t\t\n",
+         "$V/precious.txt"},
+        {"a snapshot naming a file elsewhere", true,
+         "project\tp.cvp\t/nowhere/p.cvp\nabsent\t$V/precious.txt\n", "$V/precious.txt"},
+        {"a snapshot naming another project's file beside it", true, "project\tp.cvp\t$A/p.cvp\nabsent\tq_links.net\n",
+         "$A/q_links.net"},
+    };
+    for (const HostileJournal& c : cases) {
+        // A commit journal as this version writes it and as the second
+        // version wrote it (no identities), which is still read.
+        for (const int version : c.snapshot ? std::vector<int>{0} : std::vector<int>{3, 2}) {
+            if (version == 2 && c.body.find("\t1:2\n") != std::string::npos) continue;
+            SCOPED_TRACE(std::string(c.what) + (version ? ", commit journal " + std::to_string(version) : ""));
+            corvane::testing::TempDir dir;
+            const std::string a = dir.file("a"), v = dir.file("victim");
+            fs::create_directories(a);
+            fs::create_directories(v);
+            const std::string project = a + "/p.cvp";
+            base::writeFileAtomic(project, projectRecordBytes(project, a, 1));
+            for (const std::string& f : {a + "/p_links.net", a + "/q.cvp", a + "/q_links.net", v + "/precious.txt"})
+                base::writeFileAtomic(f, "precious " + fs::path(f).filename().string());
+            // The last rename's temporary is there: a commit journal would roll back.
+            if (c.body.find("$V/.cvtmp") != std::string::npos) base::writeFileAtomic(a + "/.cvtmp-1-p.cvp", "new p.cvp");
+            std::string body;
+            const std::string lines = expand(c.body, a, v);
+            for (std::size_t at = 0, nl = 0; at < lines.size(); at = nl + 1) {
+                nl = lines.find('\n', at);
+                const std::string line = lines.substr(at, nl - at);
+                body += (version == 2 && line.rfind("rename\t", 0) == 0 ? line.substr(0, line.rfind('\t')) : line) + "\n";
+            }
+            const auto count = [&](const std::string& kind) {
+                std::size_t n = 0;
+                for (std::size_t at = body.find("\n" + kind); at != std::string::npos; at = body.find("\n" + kind, at + 1))
+                    ++n;
+                return n;
+            };
+            std::string journal;
+            if (c.snapshot) {
+                const std::string text = "Corvane project snapshot 1\n" + body;
+                std::uint64_t h = 14695981039346656037ull;
+                for (const char ch : text) {
+                    h ^= static_cast<unsigned char>(ch);
+                    h *= 1099511628211ull;
+                }
+                char hex[17];
+                std::snprintf(hex, sizeof hex, "%016" PRIx64, h);
+                journal = project::snapshotJournalPathFor(project);
+                base::writeFileAtomic(journal, text + "end\t1\t" + hex + "\n");
+            } else {
+                journal = project::journalPathFor(project);
+                base::writeFileAtomic(journal, withEndLine("Corvane commit journal " + std::to_string(version) + "\n" + body,
+                                                           count("rename\t"), count("delete\t")));
+            }
+            const Files before = treeBytes(dir.path());
+
+            base::RecordingMessageSink sink;
+            EXPECT_FALSE(project::recoverProject(project, sink));
+            const std::string target = expand(c.target, a, v);
+            EXPECT_TRUE(base::fileExists(target)) << target;
+            ASSERT_EQ(sink.entries().size(), 1u);
+            EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Error);
+            EXPECT_NE(sink.entries()[0].text.find("damaged"), std::string::npos) << sink.entries()[0].text;
+            EXPECT_NE(sink.entries()[0].text.find(journal), std::string::npos) << sink.entries()[0].text;
+            // Nothing changed but the log line that says so.
+            Files after = treeBytes(dir.path());
+            EXPECT_EQ(after.erase("a/p.log"), 1u);
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+// A commit of this project's own that put a new file outside its folder (an
+// export to a folder the user chose) is undone by removing that file, and
+// only when it is the file the commit wrote: another file that has taken its
+// name since is left as it is, and said so.
+TEST(NewFilesOutside, AreRemovedOnlyWhenTheyAreTheFilesTheCommitWrote) {
+    for (const bool replacedSince : {false, true}) {
+        SCOPED_TRACE(replacedSince ? "another file under its name" : "the file it wrote");
+        corvane::testing::TempDir dir;
+        const std::string a = dir.file("a"), e = dir.file("export");
+        fs::create_directories(a);
+        fs::create_directories(e);
+        const std::string project = a + "/p.cvp";
+        base::writeFileAtomic(project, projectRecordBytes(project, a, 1));
+        CommitPlan plan;
+        plan.renames = {{e + "/.cvtmp-1-network.txt", e + "/network.txt", ""}, {a + "/.cvtmp-1-p.cvp", project, ""}};
+        base::writeFileAtomic(plan.renames[0].temporary, "exported");
+        base::writeFileAtomic(plan.renames[1].temporary, "new p.cvp");
+        plan.renames[0].identity = project::fileIdentity(plan.renames[0].temporary);
+        EXPECT_FALSE(plan.renames[0].identity.empty());
+        fs::rename(plan.renames[0].temporary, plan.renames[0].target);
+        base::writeFileAtomic(project::journalPathFor(project), project::journalText({plan, false, {}}));
+        if (replacedSince) base::writeFileAtomic(e + "/network.txt", "the user's own");
+
+        const Recovery r = project::recoverCommit(project);
+        EXPECT_EQ(r.way, Recovery::Way::RolledBack);
+        EXPECT_TRUE(r.unresolved.empty());
+        EXPECT_EQ(base::fileExists(e + "/network.txt"), replacedSince);
+        EXPECT_EQ(r.leftAsTheyAre, replacedSince ? std::vector<std::string>{e + "/network.txt"} : std::vector<std::string>{});
+        if (replacedSince) {
+            EXPECT_EQ(base::readWholeFile(e + "/network.txt"), "the user's own");
+            EXPECT_NE(r.message(project).find(e + "/network.txt"), std::string::npos);
+        }
+        EXPECT_EQ(buildertest::folderBytes(a).size(), 1u) << "a journal or temporary left";
+    }
+}
+
+// ---- The same folder reached by another path ------------------------------------
+
+// A commit cut short through one path of the folder and recovered through
+// another (a symbolic link; a bind mount gives the same device and inode) is
+// the project's own: its files outside the folder are finished or undone with
+// the others, not left as a copy would leave them.
+TEST_F(JournalFolder, TheSameFolderThroughASymbolicLinkIsTheProjectsOwn) {
+    for (const bool linkFirst : {false, true}) {
+        for (const int renamesDone : {2, 4}) {
+            SCOPED_TRACE(std::string(linkFirst ? "written through the link" : "recovered through the link") +
+                         ", renames done: " + std::to_string(renamesDone));
+            fs::remove_all(a);
+            fs::remove_all(out);
+            const std::string link = dir.file("link-to-a");
+            fs::remove(link);
+            fs::create_directory_symlink(a, link);
+            const std::string written = linkFirst ? link + "/p.cvp" : project;
+            const std::string opened = linkFirst ? project : link + "/p.cvp";
+            cutShort(renamesDone);
+            if (linkFirst) {
+                // The journal as the commit through the link wrote it.
+                const std::string journal = project::journalPathFor(project);
+                std::string text = base::readWholeFile(journal);
+                const auto contents = project::readJournalText(text, journal);
+                base::writeFileAtomic(journal, project::journalText({contents.plan, false, written}));
+            }
+            const bool forward = renamesDone == 4;
+            const Recovery r = project::recoverCommit(opened);
+            EXPECT_EQ(r.way, forward ? Recovery::Way::RolledForward : Recovery::Way::RolledBack);
+            EXPECT_TRUE(r.leftAlone.empty());
+            EXPECT_TRUE(r.unresolved.empty());
+            EXPECT_EQ(visible(a), forward ? rolledForward() : rolledBack());
+            EXPECT_EQ(base::readWholeFile(x), forward ? "new p_links.net" : "old x");
+            EXPECT_EQ(buildertest::folderBytes(out).size(), 1u) << "a kept or temporary file left outside";
+            EXPECT_FALSE(base::fileExists(project::journalPathFor(project)));
+        }
+    }
 }
 
 // ---- What commands killed before their journal existed left ----------------

@@ -255,5 +255,45 @@ TEST_F(BriskoLoad, AFailedSaveChangesNothingInMemoryOrOnDisk) {
     EXPECT_EQ(project::readProjectFile(dir.file("p.cvp")).HydraulicsStamp, 5.0);
 }
 
+// Rows whose pipe is not in the network: a file of which no row names one is
+// refused before anything is stored (the other selected files still load);
+// otherwise they are counted in the file's summary line as the unknown nodes are.
+TEST_F(BriskoLoad, RowsNamingNoPipeOfTheNetworkAreCountedAndAFileOfOnlyThoseIsRefused) {
+    const std::string heading = "asset_id\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\n";
+    base::writeFileAtomic(dir.file("other.txt"), heading + "Q7\tN0\tN1\t0.5\t1\t0.1\t100\t99\t0\n"
+                                                           "Q8\tN1\tN2\t0.5\t1\t0.1\t100\t99\t0\n");
+    base::writeFileAtomic(dir.file("mixed.txt"), heading + "Q7\tN0\tN1\t0.5\t1\t0.1\t100\t99\t0\n"
+                                                           "P1\tN0\tX9\t0.5\t1\t0.1\t100\t99\t0\n"
+                                                           "Q8\tN1\tN2\t0.5\t1\t0.1\t100\t99\t0\n");
+    const std::string net = base::readWholeFile(dir.file("p.cvp"));
+
+    // Only the foreign file: refused, nothing stored or written.
+    BriskoLoadResult result = GetBKoutput({dir.file("other.txt")}, BriskoLoadOptions{}, sink);
+    EXPECT_EQ(result.filesLoaded, 0u);
+    EXPECT_FALSE(result.saved);
+    EXPECT_TRUE(result.memo2.empty());
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, "other.txt" + noPipeOfTheNetworkText(2));
+    EXPECT_NE(sink.entries()[0].text.find("Nothing of the file is loaded"), std::string::npos);
+    EXPECT_FALSE(model::NodeFixed[0].BKloaded);
+    EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, 5.0);
+    EXPECT_FALSE(base::fileExists(dir.file("p_GasFlow.pix")));
+    EXPECT_EQ(base::readWholeFile(dir.file("p.cvp")), net);
+
+    // With a file of the network: that one loads, its line counts its strangers.
+    sink.clear();
+    result = GetBKoutput({dir.file("other.txt"), dir.file("mixed.txt")}, BriskoLoadOptions{}, sink);
+    EXPECT_EQ(result.filesLoaded, 1u);
+    EXPECT_TRUE(result.saved);
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, "other.txt" + noPipeOfTheNetworkText(2));
+    ASSERT_EQ(result.memo2.size(), 1u);
+    EXPECT_EQ(result.memo2[0].rfind("mixed.txt loaded", 0), 0u) << result.memo2[0];
+    EXPECT_NE(result.memo2[0].find(" Rows naming pipes not in the network: 2 Rows naming nodes not in the network: 1"),
+              std::string::npos)
+        << result.memo2[0];
+    EXPECT_TRUE(model::PipeLoadedPar[0][0].BKQgLoaded);
+}
+
 } // namespace
 } // namespace corvane::ventilation

@@ -1,5 +1,6 @@
 #include "project/conversions/ReloadAllDataFiles.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <optional>
@@ -84,7 +85,49 @@ void putBack(ProjectSnapshot& snapshot, BuilderUi& ui) {
     ui.warn(text);
 }
 
+// What a conversion of the reload drops of the conversions after it: the
+// network conversion every converted input, the flow conversion those that
+// depend on the time axis (which its reset empties).
+bool drops(ReloadStep earlier, ReloadStep later) {
+    if (earlier == ReloadStep::Network) return later != ReloadStep::Network;
+    if (earlier != ReloadStep::Flow) return false;
+    switch (later) {
+    case ReloadStep::Restrictions:
+    case ReloadStep::Matter:
+    case ReloadStep::AirFlow:
+    case ReloadStep::Dosing:
+    case ReloadStep::Nodes: return true;
+    default: return false;
+    }
+}
+
+// The inputs the record names whose text files are gone while a conversion
+// that runs before them would drop what was converted from them: the reload
+// would end with less than the project holds. Each with its file's name.
+std::vector<std::pair<ReloadStep, std::string>> inputsThatWouldBeLost(const model::ProjectSetupRecordT& r) {
+    std::vector<std::pair<ReloadStep, std::string>> lost;
+    std::vector<ReloadStep> running;
+    for (const Step& s : kSteps) {
+        const base::ShortStr<255>& name = r.*s.textFile;
+        if (fileNamed(name)) {
+            running.push_back(s.step);
+            continue;
+        }
+        if (name.empty()) continue;
+        if (std::any_of(running.begin(), running.end(), [&](ReloadStep e) { return drops(e, s.step); }))
+            lost.emplace_back(s.step, name.utf8());
+    }
+    return lost;
+}
+
 } // namespace
+
+std::string reloadMissingInputsMessage(const std::vector<std::pair<ReloadStep, std::string>>& missing) {
+    std::string text = "Reload all data files was not started: these input files of the project do not exist, "
+                       "and converting the files before them again would drop what was converted from them:";
+    for (const auto& [step, file] : missing) text += "\n" + std::string(reloadStepName(step)) + " file: " + file;
+    return text + "\nRestore them, or convert the inputs one by one. The project is as it was.";
+}
 
 std::string_view reloadStepName(ReloadStep step) {
     for (const Step& s : kSteps)
@@ -101,6 +144,15 @@ ReloadOutcome ReloadAllDataFiles(BuilderUi& ui, bool flowVariationChecked) {
     ReloadOutcome outcome;
     const std::string projectFile = currentProjectFile();
     if (conversionRunning() || projectFile.empty()) return outcome;
+
+    // All conversions or none: an input that could not be converted again
+    // must not lose what was converted from it.
+    if (const auto missing = inputsThatWouldBeLost(ProjectSetupRecord); !missing.empty()) {
+        ui.error(reloadMissingInputsMessage(missing));
+        outcome.result = ConversionResult::Failed;
+        outcome.failed = missing.front().first;
+        return outcome;
+    }
 
     std::optional<ProjectSnapshot> snapshot;
     try {

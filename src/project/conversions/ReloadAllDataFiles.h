@@ -10,9 +10,12 @@
 // dosing, sediment, nodes, x,y callouts, node callouts, gas-equilibrium
 // callouts), copies the input's text file name back into the record and runs
 // its conversion when that file exists. An input whose file is missing is
-// passed over and keeps its name in the record; a conversion that does not
-// start (something it needs is missing, reported by its own message) is passed
-// over too.
+// passed over and keeps its name in the record, as long as no conversion that
+// runs before it drops what was converted from it (the network conversion
+// drops every converted input, the flow conversion those that depend on the
+// time axis): otherwise the reload does not start, says which files are
+// missing, and the project stays as it was. A conversion that does not start
+// (something it needs is missing, reported by its own message) is passed over.
 //
 // The reload is one command: when a conversion fails, the reload stops there
 // after that conversion's message, and the project is put back as it was
@@ -23,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "project/BuilderUi.h"
@@ -48,17 +52,21 @@ inline constexpr std::size_t kReloadStepCount = 11;
 // The step's name as cvtool and the messages say it ("network", "flow", ...).
 std::string_view reloadStepName(ReloadStep step);
 
+// The message of a reload that does not start because input files it would
+// need are missing (each with its step).
+std::string reloadMissingInputsMessage(const std::vector<std::pair<ReloadStep, std::string>>& missing);
+
 // The message shown after the failing conversion's own.
 std::string reloadStoppedMessage(ReloadStep step);
 
 struct ReloadOutcome {
     // Converted when the reload ran to its end (even when no conversion
-    // ran); Failed when a conversion failed or the project could not be kept
-    // or written (the project is as it was); NotStarted without a project or
-    // while a conversion runs.
+    // ran); Failed when a conversion failed, input files it would need are
+    // missing, or the project could not be kept or written (the project is as
+    // it was); NotStarted without a project or while a conversion runs.
     ConversionResult result = ConversionResult::NotStarted;
     std::vector<ReloadStep> converted; // the conversions that converted, in order
-    std::optional<ReloadStep> failed;  // the conversion that failed
+    std::optional<ReloadStep> failed;  // the conversion that failed (the first whose file is missing)
 };
 
 // The command (TCV_BuildInputForm.ReloadBitBtnClick). `flowVariationChecked`

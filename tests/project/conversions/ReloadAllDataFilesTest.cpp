@@ -1,7 +1,8 @@
 // "Reload all data files" in the program: the conversions it reruns in their
 // order, names restored from the record's copy, inputs whose files are gone
-// passed over, a missing network file, and a conversion that fails half-way
-// through, which puts the whole project back as it was before the reload.
+// passed over when nothing drops them and refused before anything changes when
+// something would, a missing network file, and a conversion that fails
+// half-way through, which puts the whole project back as it was before the reload.
 // Also the snapshot that puts it back, on its own.
 #include <algorithm>
 #include <filesystem>
@@ -129,16 +130,70 @@ TEST_F(Reload, WithoutItsNetworkFileTheOthersRunOnTheConvertedNetwork) {
     EXPECT_EQ(base::readWholeFile(dir.file("p_links.net")), net);
 }
 
-TEST_F(Reload, AnInputWhoseFileIsGoneIsPassedOverAndKeepsItsName) {
-    std::filesystem::remove(dir.file("sediment.txt"));
+TEST_F(Reload, AnInputWhoseFileIsGoneIsPassedOverWhenNoConversionDropsIt) {
+    // Without the network file the network is not converted again, and the
+    // flow conversion keeps the sediment beds and the callouts: their files
+    // may be gone.
+    const std::string net = base::readWholeFile(dir.file("p_links.net"));
+    for (const char* gone : {"links.txt", "sediment.txt", "labels.txt"}) std::filesystem::remove(dir.file(gone));
     const project::ReloadOutcome o = reload();
     EXPECT_EQ(o.result, ConversionResult::Converted);
-    EXPECT_EQ(converted(o), (std::vector<std::string>{"network", "flow", "matter", "node callout"}));
-    // The network conversion dropped the beds; the name stays, on disk too.
-    EXPECT_EQ(ProjectSetupRecord.nSedShapes, 0u);
-    EXPECT_EQ(ProjectSetupRecord.SedimentFileName.utf8(), dir.file("sediment.txt"));
-    EXPECT_EQ(base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp")).SedimentFileName.utf8(),
-              dir.file("sediment.txt"));
+    EXPECT_EQ(converted(o), (std::vector<std::string>{"flow", "matter"}));
+    EXPECT_EQ(base::readWholeFile(dir.file("p_links.net")), net);
+    // The beds and the callouts stay, and so do the names, on disk too.
+    EXPECT_EQ(ProjectSetupRecord.nSedShapes, 4u);
+    EXPECT_EQ(ProjectSetupRecord.nNodeCallouts, 4u);
+    const auto stored = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
+    EXPECT_EQ(stored.SedimentFileName.utf8(), dir.file("sediment.txt"));
+    EXPECT_EQ(stored.NodeCalloutFileName.utf8(), dir.file("labels.txt"));
+    EXPECT_EQ(stored.nSedShapes, 4u);
+}
+
+// An input whose file is gone while a conversion before it would drop what
+// was converted from it (the network conversion drops every input, the flow
+// conversion those on the time axis): the reload does not start, names the
+// missing files, and the project stays as it was, on disk and in memory.
+struct MissingInput {
+    const char* name;
+    std::vector<const char*> gone;       // text files removed
+    std::vector<const char*> named;      // the missing files the message names
+    ReloadStep first;                    // the first of them
+};
+
+TEST_F(Reload, AMissingInputThatWouldBeDroppedStopsTheReloadBeforeItStarts) {
+    const MissingInput cases[] = {
+        {"the flow under a network converted again", {"flows.txt"}, {"flows.txt"}, ReloadStep::Flow},
+        {"the sediment under a network converted again", {"sediment.txt"}, {"sediment.txt"}, ReloadStep::Sediment},
+        {"the matter under a flow converted again", {"links.txt", "matter.txt"}, {"matter.txt"}, ReloadStep::Matter},
+        {"flow and callouts under a network converted again",
+         {"flows.txt", "labels.txt"},
+         {"flows.txt", "labels.txt"},
+         ReloadStep::Flow},
+    };
+    const auto files = buildertest::folderBytes(dir.path());
+    const std::string record = buildertest::bytesOf(ProjectSetupRecord);
+    const std::string pipes = bytesOfAll(std::span<const model::PipeLayoutType>(model::PipeLayout));
+    for (const MissingInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* gone : c.gone) std::filesystem::remove(dir.file(gone));
+        ui.sink.clear();
+        const project::ReloadOutcome o = reload();
+        EXPECT_EQ(o.result, ConversionResult::Failed);
+        EXPECT_EQ(o.failed, std::optional<ReloadStep>(c.first));
+        EXPECT_TRUE(o.converted.empty());
+        ASSERT_EQ(messages().size(), 1u);
+        for (const char* named : c.named)
+            EXPECT_NE(messages()[0].find(dir.file(named)), std::string::npos) << messages()[0];
+        EXPECT_NE(messages()[0].find("The project is as it was."), std::string::npos) << messages()[0];
+        // Nothing changed: the files but the removed ones, the record and the network in memory.
+        auto expected = files;
+        for (const char* gone : c.gone) expected.erase(gone);
+        expectSameFiles(expected, buildertest::folderBytes(dir.path()));
+        EXPECT_EQ(buildertest::folderBytes(dir.path()).size(), expected.size());
+        EXPECT_EQ(buildertest::bytesOf(ProjectSetupRecord), record);
+        EXPECT_EQ(bytesOfAll(std::span<const model::PipeLayoutType>(model::PipeLayout)), pipes);
+        for (const char* gone : c.gone) base::writeFileAtomic(dir.file(gone), files.at(gone));
+    }
 }
 
 TEST_F(Reload, TheFlowConversionTakesTheBoxAndTheLaterOnesTheProject) {
