@@ -521,7 +521,7 @@ AutoCalOutcome Calibration::run() {
             if (made)
                 m_iterationText += made->iterationRows;
             else
-                m_options.writeStochasticOutput(model::RunNumber, m_iterationText);
+                m_options.writeStochasticOutput(static_cast<int>(model::RunNumber), m_iterationText);
         }
         model::RunNumber = static_cast<std::uint32_t>(n);
         ++n;

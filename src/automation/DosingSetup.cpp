@@ -229,7 +229,8 @@ DoseOutcome DoseSelectedPipe(const DoseRequest& request, base::MessageSink& sink
     }
     const std::vector<std::string> varying = pipesWithVaryingDoses();
     if (!varying.empty()) {
-        std::vector<std::string> shown(varying.begin(), varying.begin() + std::min<std::size_t>(varying.size(), 10));
+        std::vector<std::string> shown(varying.begin(),
+                                       varying.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(varying.size(), 10)));
         if (varying.size() > shown.size()) shown.push_back(std::to_string(varying.size() - 10) + " more");
         if (!confirmed(sink, "The doses at " + joined(shown) +
                                  " vary over the time steps. Setting a dose makes every dose of the plan constant at "

@@ -110,8 +110,8 @@ void ComputePipeAirFlows(HydraulicsWork& work, const BackwaterProfileFunction& p
     std::uint32_t lastPipe = nPipes; // the last pipe with a backwater profile, nPipes for none
     try {
         std::vector<std::uint32_t> ordered(model::CalcOrder.begin(),
-                                           model::CalcOrder.begin() + std::min<std::size_t>(model::orderedPipeCount,
-                                                                                            model::CalcOrder.size()));
+                                           model::CalcOrder.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                                     model::orderedPipeCount, model::CalcOrder.size())));
         std::vector<std::uint32_t> byIndex(nPipes);
         for (std::uint32_t p = 0; p < nPipes; ++p) byIndex[p] = p;
         uniform.emplace(independentPipes(std::move(ordered)));

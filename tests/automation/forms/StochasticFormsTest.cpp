@@ -500,7 +500,7 @@ TEST_F(StochasticWindows, ClosingTheMainWindowDuringASeriesAsksAndKeepsWholeRuns
     writeTickedPoints();
     for (const char* key : {"kFric", "ModifyQ"})
         model::ParSetRecord.Entries[static_cast<std::size_t>(model::parameterIndex(key))].Distribution = "Normal";
-    base::writeSingleRecord(model::ProjectSetupRecord.ParFileName.utf8(), model::ParSetRecord);
+    project::writeParameterFile();
     form->show();
     runWindow->show();
     constexpr int kRuns = 300;

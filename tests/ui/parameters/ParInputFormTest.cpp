@@ -28,6 +28,7 @@
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
+#include "project/ProjectFiles.h"
 #include "support/ScriptedChooser.h"
 #include "support/TempDir.h"
 #include "ui/main/MainForm.h"
@@ -132,7 +133,8 @@ TEST_F(ParInputFormTest, OkKeepsEveryValueNotChangedExactly) {
     model::ParSetRecord.TracerDiffWater = 1.23456e-5;
     model::ParSetRecord.KspMgOH2 = 5.6123e-12;
     model::ParSetRecord.Override_kCorrValue = 0.12345;
-    base::writeSingleRecord(dir.file("City.par"), model::ParSetRecord);
+    // Saved as the window saves it (a file written by another program is read again first).
+    project::writeParameterFile();
     const std::string before = base::readWholeFile(dir.file("City.par"));
     openFromMenu([&] {
         EXPECT_EQ(text(11, 2, 2), QStringLiteral("0.083"));
