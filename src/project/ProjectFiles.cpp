@@ -378,10 +378,12 @@ std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT&
     return names;
 }
 
-std::vector<std::string> projectFileNames(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
-    std::vector<std::string> names = convertedFileNames(r);
-    for (const auto& [field, expected] : namingRules(r, projectFile))
-        names.insert(names.end(), expected.begin(), expected.end());
+namespace {
+
+// Adds the project file, the parameter and calibration files and the network
+// folder's calibration files to `names`, then sorts them without repeats.
+std::vector<std::string> withOwnFiles(std::vector<std::string> names, const model::ProjectSetupRecordT& r,
+                                      const std::string& projectFile) {
     names.push_back(projectFile);
     for (const base::ShortStr<255>* f : {&r.ParFileName, &r.AutoCalFile, &r.DoseCalFile})
         if (!f->empty()) names.push_back(f->utf8());
@@ -393,6 +395,15 @@ std::vector<std::string> projectFileNames(const model::ProjectSetupRecordT& r, c
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> projectFileNames(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
+    std::vector<std::string> names = convertedFileNames(r);
+    for (const auto& [field, expected] : namingRules(r, projectFile))
+        names.insert(names.end(), expected.begin(), expected.end());
+    return withOwnFiles(std::move(names), r, projectFile);
 }
 
 std::vector<std::string> heldProjectFileNames(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
@@ -408,17 +419,7 @@ std::vector<std::string> heldProjectFileNames(const model::ProjectSetupRecordT& 
         if (held(&(r.*f)) && !(r.*f).empty()) names.push_back((r.*f).utf8());
     for (const auto& [field, expected] : namingRules(r, projectFile))
         if (held(field)) names.insert(names.end(), expected.begin(), expected.end());
-    names.push_back(projectFile);
-    for (const base::ShortStr<255>* f : {&r.ParFileName, &r.AutoCalFile, &r.DoseCalFile})
-        if (!f->empty()) names.push_back(f->utf8());
-    const std::string net = r.NetworkFileName.utf8();
-    if (!net.empty()) {
-        names.push_back(networkFolderFileName(net, projectFile, kAutoCalibrationSuffix));
-        names.push_back(networkFolderFileName(net, projectFile, kAutoDoseCalSuffix));
-    }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
+    return withOwnFiles(std::move(names), r, projectFile);
 }
 
 namespace {

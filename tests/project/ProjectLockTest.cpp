@@ -23,62 +23,14 @@
 #include "project/ProjectFiles.h"
 #include "project/ProjectLock.h"
 #include "project/StartupRestore.h"
+#include "support/LockHolder.h"
 #include "support/TempDir.h"
 
 using namespace corvane;
 
 namespace {
 
-// A child process that takes the lock of `project`, says so through a pipe,
-// and holds it until the test closes the other pipe (or kills it).
-struct Holder {
-    pid_t pid = -1;
-    int release = -1;
-
-    Holder(const std::string& project, const std::string& name) {
-        int told[2], go[2];
-        EXPECT_EQ(::pipe(told), 0);
-        EXPECT_EQ(::pipe(go), 0);
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(told[0]);
-            ::close(go[1]);
-            project::setLockHolderName(name);
-            char byte = 'n';
-            try {
-                const project::ProjectLockGuard lock(project);
-                byte = 'y';
-                [[maybe_unused]] const ssize_t w = ::write(told[1], &byte, 1);
-                while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
-                }
-            } catch (...) {
-                [[maybe_unused]] const ssize_t w = ::write(told[1], &byte, 1);
-            }
-            ::_exit(0);
-        }
-        ::close(told[1]);
-        ::close(go[0]);
-        char byte = 0;
-        while (::read(told[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        ::close(told[0]);
-        EXPECT_EQ(byte, 'y') << "the holder could not take the lock";
-        release = go[1];
-    }
-    void end() {
-        if (release >= 0) ::close(release);
-        release = -1;
-        int status = 0;
-        while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid = -1;
-    }
-    void kill() {
-        ::kill(pid, SIGKILL);
-        end();
-    }
-    ~Holder() { end(); }
-};
+using Holder = corvane::testing::LockHolder;
 
 class Lock : public ::testing::Test {
 protected:
@@ -94,7 +46,7 @@ TEST_F(Lock, AnotherProcessIsRefusedAtOnceWithTheHolderNamed) {
         ADD_FAILURE() << "taken while another process holds it";
     } catch (const project::ProjectBusy& e) {
         EXPECT_EQ(e.path(), project);
-        EXPECT_NE(e.reason().find("in use by cvtool run (process " + std::to_string(holder.pid)), std::string::npos)
+        EXPECT_NE(e.reason().find("in use by cvtool run (process " + std::to_string(holder.pid())), std::string::npos)
             << e.reason();
     }
     EXPECT_FALSE(project::holdsProjectLock(project));

@@ -2,6 +2,7 @@
 // Another command holding a project: a child process that takes the project's
 // lock under a holder name, says so, and holds it until end() (or the end of
 // the object).
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,14 @@ public:
     LockHolder(const LockHolder&) = delete;
     LockHolder& operator=(const LockHolder&) = delete;
     ~LockHolder() { end(); }
+
+    pid_t pid() const { return m_pid; }
+
+    // Ends the holder as a crash would: the lock is left behind by a dead process.
+    void kill() {
+        if (m_pid > 0) ::kill(m_pid, SIGKILL);
+        end();
+    }
 
     void end() {
         if (m_release >= 0) ::close(m_release);
