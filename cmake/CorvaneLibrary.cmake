@@ -27,8 +27,11 @@ function(corvane_library name dir)
 endfunction()
 
 # One GoogleTest executable per library, built from tests/<folder>.
+# COST: ctest starts the tests of a higher cost first; the executables whose
+# tests start cvtool many times (minutes each under the sanitizers) are given
+# one, so that they do not start last and hold the whole run up at its end.
 function(corvane_test name dir)
-  cmake_parse_arguments(ARG "QT" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "COST" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "/${dir}/${ex}/")
@@ -48,7 +51,10 @@ function(corvane_test name dir)
   add_dependencies(${name} cvtool)
   set(props)
   if(ARG_QT)
-    set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(ARG_COST)
+    list(APPEND props COST ${ARG_COST})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
