@@ -49,7 +49,9 @@ function(corvane_test name dir)
       CORVANE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
       CORVANE_CVTOOL="$<TARGET_FILE:cvtool>")
   add_dependencies(${name} cvtool)
-  set(props)
+  # Each test carries its executable's name as a label, so that a stage can
+  # run the tests of some executables through ctest (ctest -L).
+  set(props LABELS ${name})
   if(ARG_QT)
     list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()

@@ -6,6 +6,9 @@
 // the project folder copied or moved right after the crash recovers its own
 // files, and the copy leaves the original's folder untouched.
 //
+// The kill points are spread over a few threads, each with a copy of the
+// set-up in a folder of its own.
+//
 // Set CORVANE_KILL_SWEEP=full for the bigger sweep (more random moments, the
 // copy and move cases for every command).
 #include <fcntl.h>
@@ -15,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -23,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,12 +37,18 @@
 
 #include "base/FileIO.h"
 #include "model/ProjectSetupRecord.h"
+#include "support/ParallelSweep.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using corvane::testing::TempDir;
+using corvane::testing::failedSoFar;
+using corvane::testing::onThreads;
+using corvane::testing::sweepItems;
+using corvane::testing::sweepSteps;
+using corvane::testing::sweepThreads;
 
 struct Ended {
     int code = -1;
@@ -49,24 +61,36 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs a program with `env` added to its environment and waits for it.
+// Runs a program with `env` added to its environment and waits for it. Safe
+// on several threads at once: the child only redirects and executes, with
+// the environment made before the fork.
 Ended runProgram(const std::string& program, const std::vector<std::string>& args,
                  const std::vector<std::pair<std::string, std::string>>& env = {}) {
     char outName[] = "/tmp/cvtool-kill-out-XXXXXX";
     char errName[] = "/tmp/cvtool-kill-err-XXXXXX";
-    const int outFd = ::mkstemp(outName);
-    const int errFd = ::mkstemp(errName);
+    const int outFd = ::mkostemp(outName, O_CLOEXEC);
+    const int errFd = ::mkostemp(errName, O_CLOEXEC);
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargs;
     for (auto& a : argv) cargs.push_back(a.data());
     cargs.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** v = environ; *v; ++v) {
+        const std::string entry = *v;
+        const std::string key = entry.substr(0, entry.find('='));
+        if (std::none_of(env.begin(), env.end(), [&](const auto& kv) { return kv.first == key; }))
+            environment.push_back(entry);
+    }
+    for (const auto& [k, v] : env) environment.push_back(k + "=" + v);
+    std::vector<char*> cenv;
+    for (auto& entry : environment) cenv.push_back(entry.data());
+    cenv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
-        ::execv(cargs[0], cargs.data());
+        ::execve(cargs[0], cargs.data(), cenv.data());
         ::_exit(127);
     }
     Ended e;
@@ -236,17 +260,23 @@ void replaceIn(const std::string& file, const std::string& from, const std::stri
     corvane::base::writeFileAtomic(file, text);
 }
 
-class KillHarness : public ::testing::TestWithParam<CommandCase> {
-protected:
-    void SetUp() override {
+// One working copy of a command's set-up: its own folders, built as the
+// first is built, and its own files of before and after the command (the
+// project file names its folder). The kill points are spread over several.
+class Site {
+public:
+    explicit Site(const CommandCase& c) : m_case(c) {
         p.root = dir.path();
         p.proj = dir.file("proj");
         p.project = p.proj + "/p.cvp";
         p.exp = dir.file("exp");
+    }
+
+    void setUp() {
         fs::create_directories(p.proj);
         fs::create_directories(p.exp);
         const std::string fixtures = CORVANE_FIXTURES;
-        if (GetParam().ventilation) {
+        if (m_case.ventilation) {
             fs::copy_file(fixtures + "/ventilation/links.txt", p.proj + "/links.txt");
             fs::copy_file(fixtures + "/ventilation/average.txt", p.proj + "/flow.txt");
             tool({"new", p.project});
@@ -266,15 +296,15 @@ protected:
                 ASSERT_EQ(made.code, 0) << made.err;
             }
         } else {
-            const std::string fixture = GetParam().fixture ? GetParam().fixture : "runs/chamber";
+            const std::string fixture = m_case.fixture ? m_case.fixture : "runs/chamber";
             const bool diurnal = fixture == "diurnal";
             const std::string folder = fixtures + "/" + fixture + "/";
             fs::copy_file(diurnal ? fixtures + "/links/links.txt" : folder + "links.txt", p.proj + "/links.txt");
             fs::copy_file(diurnal ? fixtures + "/flow/diurnal24.txt" : folder + "flow.txt", p.proj + "/flow.txt");
             fs::copy_file(diurnal ? fixtures + "/matter/matter24.txt" : folder + "matter.txt", p.proj + "/matter.txt");
-            if (GetParam().input)
-                fs::copy_file(fixtures + "/" + GetParam().input,
-                              p.proj + "/" + fs::path(GetParam().input).filename().string());
+            if (m_case.input)
+                fs::copy_file(fixtures + "/" + m_case.input,
+                              p.proj + "/" + fs::path(m_case.input).filename().string());
             tool({"new", p.project});
             tool({"convert", "network", p.project, p.proj + "/links.txt"});
             std::vector<std::string> flow{"convert", "flow", p.project, p.proj + "/flow.txt"};
@@ -282,21 +312,18 @@ protected:
             tool(flow);
             tool({"convert", "matter", p.project, p.proj + "/matter.txt"});
         }
-        if (!GetParam().ventilation && !GetParam().fixture) {
+        if (!m_case.ventilation && !m_case.fixture) {
             // Text files changed since, so that every conversion and the reload
             // give other files than the project holds.
             replaceIn(p.proj + "/links.txt", "300\t300\t300\t1.5\t0.5000\t60\t11.30", "300\t300\t300\t2.0\t0.5000\t60\t11.30");
             replaceIn(p.proj + "/flow.txt", "N1\t2", "N1\t3");
             replaceIn(p.proj + "/matter.txt", "cod\tg/m3\t500", "cod\tg/m3\t600");
         }
-        ASSERT_FALSE(HasFailure());
         base = treeOf(p.root);
     }
 
     // The folder of the files an export writes besides the project's.
-    std::string exportFolder() const {
-        return GetParam().exportFolder ? p.root + "/" + GetParam().exportFolder : p.exp;
-    }
+    std::string exportFolder() const { return m_case.exportFolder ? p.root + "/" + m_case.exportFolder : p.exp; }
 
     Ended tool(const std::vector<std::string>& args, int code = 0) {
         Ended e = runTool(args);
@@ -304,7 +331,7 @@ protected:
         return e;
     }
 
-    std::vector<std::string> command() const { return GetParam().args(p); }
+    std::vector<std::string> command() const { return m_case.args(p); }
 
     // The files as they were set up (the export folder, empty, too).
     void reset() {
@@ -361,10 +388,10 @@ protected:
         const bool asAfter = now == will;
         EXPECT_TRUE(asBefore || asAfter) << "a mixed set of files:" << differences(now, was, will);
         EXPECT_EQ(leftovers(proj), std::vector<std::string>{}) << next.err;
-        if (GetParam().sweptOnOpen && !copied) {
+        if (m_case.sweptOnOpen && !copied) {
             EXPECT_EQ(leftovers(exportFolder()), std::vector<std::string>{}) << next.err;
         }
-        if (std::string(GetParam().name) == "EditExport" || GetParam().exportFolder) {
+        if (std::string(m_case.name) == "EditExport" || m_case.exportFolder) {
             // The export folder's leftovers go with the next export into it
             // (into an emptied folder: an export asks before it replaces a
             // file, and cvtool answers No).
@@ -374,7 +401,7 @@ protected:
             EXPECT_EQ(leftovers(exportFolder()), std::vector<std::string>{});
         }
         // A new network needs its flow converted again before it runs.
-        if (asAfter && !asBefore && std::string(GetParam().name) == "ConvertNetwork") {
+        if (asAfter && !asBefore && std::string(m_case.name) == "ConvertNetwork") {
             EXPECT_EQ(runTool({"convert", "flow", project, proj + "/flow.txt"}).code, 0);
         }
         const Ended ran = runTool({"run", project, "--seed", "1"});
@@ -386,28 +413,49 @@ protected:
     Paths p;
     Tree base;
     Files before, after;
+
+private:
+    const CommandCase& m_case;
+};
+
+class KillHarness : public ::testing::TestWithParam<CommandCase> {
+protected:
+    // The sites, each set up on a thread of its own, and their files of
+    // before and after the command.
+    void prepare() {
+        for (unsigned t = 0; t < sweepThreads(); ++t) sites.push_back(std::make_unique<Site>(GetParam()));
+        onThreads(static_cast<unsigned>(sites.size()), [&](unsigned t) {
+            sites[t]->setUp();
+            if (!failedSoFar()) sites[t]->referenceStates();
+        });
+    }
+
+    std::vector<std::unique_ptr<Site>> sites;
 };
 
 TEST_P(KillHarness, AKillAtAnyStepLeavesTheProjectAsBeforeOrAsAfter) {
-    referenceStates();
+    prepare();
+    ASSERT_FALSE(failedSoFar());
     if (GetParam().changes) {
-        ASSERT_NE(after, before) << "the command changes nothing: the test shows nothing";
+        ASSERT_NE(sites[0]->after, sites[0]->before) << "the command changes nothing: the test shows nothing";
     }
 
     // At each rename, sync and removal.
-    int killAt = 0, sawBefore = 0, sawAfter = 0;
-    for (; killAt < 500; ++killAt) {
-        reset();
-        const Ended killed = runTool(command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}});
+    std::atomic<int> sawBefore{0}, sawAfter{0};
+    const int killAt = sweepSteps(static_cast<unsigned>(sites.size()), 500, [&](unsigned t, int step) {
+        Site& s = *sites[t];
+        s.reset();
+        const Ended killed = runTool(s.command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(step)}});
         if (!killed.killed) {
             EXPECT_EQ(killed.code, 0) << killed.err;
-            nextCommand(p.project);
-            EXPECT_EQ(state(p.proj), after);
-            break;
+            s.nextCommand(s.p.project);
+            EXPECT_EQ(s.state(s.p.proj), s.after);
+            return false;
         }
-        (checkNext(p.proj, "killed at step " + std::to_string(killAt)) ? sawAfter : sawBefore)++;
-        if (HasFailure()) return;
-    }
+        (s.checkNext(s.p.proj, "killed at step " + std::to_string(step)) ? sawAfter : sawBefore)++;
+        return true;
+    });
+    if (failedSoFar()) return;
     ASSERT_LT(killAt, 500);
     EXPECT_GT(killAt, 0);
     EXPECT_GT(sawBefore, 0);
@@ -418,16 +466,18 @@ TEST_P(KillHarness, AKillAtAnyStepLeavesTheProjectAsBeforeOrAsAfter) {
     // At moments drawn at random among every step, writes of bytes included.
     std::mt19937 random(20261213u + static_cast<unsigned>(killAt));
     const int draws = fullSweep() ? 40 : 4;
-    int randomKills = 0;
-    for (int d = 0; d < draws; ++d) {
-        const int at = std::uniform_int_distribution<int>(0, killAt + killAt / 2)(random);
-        reset();
-        const Ended killed = runTool(command(), {{"CORVANE_TEST_KILL_AT_ANY_STEP", std::to_string(at)}});
-        if (!killed.killed) continue;
+    std::vector<int> moments;
+    for (int d = 0; d < draws; ++d) moments.push_back(std::uniform_int_distribution<int>(0, killAt + killAt / 2)(random));
+    std::atomic<int> randomKills{0};
+    sweepItems(static_cast<unsigned>(sites.size()), draws, [&](unsigned t, int d) {
+        Site& s = *sites[t];
+        const int at = moments[static_cast<std::size_t>(d)];
+        s.reset();
+        const Ended killed = runTool(s.command(), {{"CORVANE_TEST_KILL_AT_ANY_STEP", std::to_string(at)}});
+        if (!killed.killed) return;
         ++randomKills;
-        checkNext(p.proj, "killed at any step " + std::to_string(at));
-        if (HasFailure()) return;
-    }
+        s.checkNext(s.p.proj, "killed at any step " + std::to_string(at));
+    });
     std::cout << "[ counts   ] " << GetParam().name << ": " << killAt << " kill points (" << sawBefore << " before, "
               << sawAfter << " after), " << randomKills << " of " << draws << " random moments killed\n";
 }
@@ -438,32 +488,36 @@ TEST_P(KillHarness, AFolderCopiedOrMovedAfterACrashRecoversItsOwnFiles) {
     if (!fullSweep() && name != "ConvertNetwork" && name != "Reload" && name != "ConvertFlow")
         GTEST_SKIP() << "in the full sweep only (CORVANE_KILL_SWEEP=full)";
     if (name == "EditExport" || GetParam().exportFolder) GTEST_SKIP() << "its files lie outside the project folder";
-    referenceStates();
-    const std::string copy = dir.file("copy"), moved = dir.file("moved");
+    prepare();
+    ASSERT_FALSE(failedSoFar());
 
-    int killAt = 0, copies = 0;
-    for (; killAt < 500; ++killAt) {
+    std::atomic<int> copies{0};
+    sweepSteps(static_cast<unsigned>(sites.size()), 500, [&](unsigned t, int killAt) {
+        Site& s = *sites[t];
         SCOPED_TRACE("killed at step " + std::to_string(killAt));
-        reset();
-        if (!runTool(command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}}).killed) break;
+        const std::string copy = s.dir.file("copy"), moved = s.dir.file("moved");
+        s.reset();
+        if (!runTool(s.command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}}).killed) return false;
         // The copy first: the original's folder must stay exactly as the crash left it.
-        fs::copy(p.proj, copy, fs::copy_options::recursive);
-        const Tree original = treeOf(p.proj);
-        checkNext(copy, "the copy", true);
-        const Tree untouched = treeOf(p.proj);
+        fs::copy(s.p.proj, copy, fs::copy_options::recursive);
+        const Tree original = treeOf(s.p.proj);
+        s.checkNext(copy, "the copy", true);
+        const Tree untouched = treeOf(s.p.proj);
         EXPECT_TRUE(untouched.size() == original.size() &&
                     std::equal(untouched.begin(), untouched.end(), original.begin(),
                                [](const auto& a, const auto& b) { return a.first == b.first && a.second.bytes == b.second.bytes; }))
             << "opening the copy changed the original";
-        checkNext(p.proj, "the original after its copy");
+        s.checkNext(s.p.proj, "the original after its copy");
         ++copies;
         // Moved.
-        reset();
-        ASSERT_TRUE(runTool(command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}}).killed);
-        fs::rename(p.proj, moved);
-        checkNext(moved, "the moved folder", true);
-        if (HasFailure()) return;
-    }
+        s.reset();
+        const bool killedAgain = runTool(s.command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}}).killed;
+        EXPECT_TRUE(killedAgain);
+        if (!killedAgain) return true;
+        fs::rename(s.p.proj, moved);
+        s.checkNext(moved, "the moved folder", true);
+        return true;
+    });
     EXPECT_GT(copies, 0);
     std::cout << "[ counts   ] " << name << ": " << copies << " kill points copied and moved\n";
 }
@@ -480,31 +534,42 @@ INSTANTIATE_TEST_SUITE_P(Commands, KillHarness, ::testing::ValuesIn(kCommands),
 // path and the next command through the other find the project as before or
 // as after, never the files outside left as a copy would leave them.
 TEST(SameFolderThroughAnotherPath, AKillThroughOnePathIsRecoveredThroughTheOther) {
-    TempDir dir;
-    const std::string real = dir.file("real"), link = dir.file("link");
-    fs::create_directories(real + "/proj");
-    fs::create_directories(real + "/data");
-    fs::create_directory_symlink(real, link);
-    const std::string fixtures = std::string(CORVANE_FIXTURES) + "/runs/chamber/";
-    for (const char* f : {"links.txt", "flow.txt", "matter.txt"}) fs::copy_file(fixtures + f, real + "/data/" + f);
+    // Each thread's own folder, reached by two paths, with its project.
+    struct Folder {
+        TempDir dir;
+        std::string real = dir.file("real"), link = dir.file("link");
+        Tree base;
+        Files before, after;
+    };
+    std::vector<std::unique_ptr<Folder>> folders;
+    for (unsigned t = 0; t < sweepThreads(); ++t) folders.push_back(std::make_unique<Folder>());
     const auto must = [](const std::vector<std::string>& args) {
         const Ended e = runTool(args);
         ASSERT_EQ(e.code, 0) << args[0] << " " << args[1] << "\n" << e.err;
     };
-    const std::string project = real + "/proj/p.cvp";
-    must({"new", project});
-    must({"convert", "network", project, real + "/data/links.txt"});
-    must({"convert", "flow", project, real + "/data/flow.txt"});
-    must({"convert", "matter", project, real + "/data/matter.txt"});
-    replaceIn(real + "/data/flow.txt", "N1\t2", "N1\t3");
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    const Tree base = treeOf(real);
-    const auto reset = [&] { restoreTree(real, base); };
+    onThreads(static_cast<unsigned>(folders.size()), [&](unsigned t) {
+        Folder& f = *folders[t];
+        fs::create_directories(f.real + "/proj");
+        fs::create_directories(f.real + "/data");
+        fs::create_directory_symlink(f.real, f.link);
+        const std::string fixtures = std::string(CORVANE_FIXTURES) + "/runs/chamber/";
+        for (const char* name : {"links.txt", "flow.txt", "matter.txt"})
+            fs::copy_file(fixtures + name, f.real + "/data/" + name);
+        const std::string project = f.real + "/proj/p.cvp";
+        must({"new", project});
+        must({"convert", "network", project, f.real + "/data/links.txt"});
+        must({"convert", "flow", project, f.real + "/data/flow.txt"});
+        must({"convert", "matter", project, f.real + "/data/matter.txt"});
+        replaceIn(f.real + "/data/flow.txt", "N1\t2", "N1\t3");
+        f.base = treeOf(f.real);
+    });
+    ASSERT_FALSE(failedSoFar());
+    const auto reset = [&](Folder& f) { restoreTree(f.real, f.base); };
     // The project's files and those beside its text files; the ages in the
     // project file (the time of the command) left out.
-    const auto state = [&] {
-        Files f = visibleFiles(real + "/proj");
-        for (const auto& [n, b] : visibleFiles(real + "/data")) f["data/" + n] = b;
+    const auto state = [&](const Folder& folder) {
+        Files f = visibleFiles(folder.real + "/proj");
+        for (const auto& [n, b] : visibleFiles(folder.real + "/data")) f["data/" + n] = b;
         auto record = f.find("p.cvp");
         if (record != f.end() && record->second.size() == sizeof(corvane::model::ProjectSetupRecordT))
             for (const std::size_t at : {offsetof(corvane::model::ProjectSetupRecordT, FlowFileAge),
@@ -523,37 +588,45 @@ TEST(SameFolderThroughAnotherPath, AKillThroughOnePathIsRecoveredThroughTheOther
     };
 
     for (const bool throughLink : {true, false}) {
-        const std::string a = throughLink ? link : real, b = throughLink ? real : link;
         SCOPED_TRACE(throughLink ? "killed through the link, opened through the folder"
                                  : "killed through the folder, opened through the link");
-        const std::vector<std::string> command{"convert", "flow", a + "/proj/p.cvp", a + "/data/flow.txt"};
-        const auto next = [&] {
-            const Ended e = runTool({"params", "export", "--project", b + "/proj/p.cvp", dir.file("next.ini")});
+        const auto a = [&](const Folder& f) { return throughLink ? f.link : f.real; };
+        const auto b = [&](const Folder& f) { return throughLink ? f.real : f.link; };
+        const auto command = [&](const Folder& f) {
+            return std::vector<std::string>{"convert", "flow", a(f) + "/proj/p.cvp", a(f) + "/data/flow.txt"};
+        };
+        const auto next = [&](const Folder& f) {
+            const Ended e = runTool({"params", "export", "--project", b(f) + "/proj/p.cvp", f.dir.file("next.ini")});
             EXPECT_EQ(e.code, 0) << e.err;
         };
-        reset();
-        next();
-        const Files before = state();
-        reset();
-        ASSERT_EQ(runTool(command).code, 0);
-        next();
-        const Files after = state();
-        ASSERT_NE(before, after);
+        onThreads(static_cast<unsigned>(folders.size()), [&](unsigned t) {
+            Folder& f = *folders[t];
+            reset(f);
+            next(f);
+            f.before = state(f);
+            reset(f);
+            ASSERT_EQ(runTool(command(f)).code, 0);
+            next(f);
+            f.after = state(f);
+            ASSERT_NE(f.before, f.after);
+        });
+        ASSERT_FALSE(failedSoFar());
 
-        int killAt = 0;
-        for (; killAt < 500; ++killAt) {
-            SCOPED_TRACE("killed at step " + std::to_string(killAt));
-            reset();
-            if (!runTool(command, {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}}).killed) break;
-            next();
-            const Files now = state();
-            EXPECT_TRUE(now == before || now == after) << "a mixed set of files:" << differences(now, before, after);
-            EXPECT_EQ(leftovers(real + "/proj"), std::vector<std::string>{});
-            EXPECT_EQ(keptFiles(real + "/data"), std::vector<std::string>{});
-            const Ended ran = runTool({"run", b + "/proj/p.cvp", "--seed", "1"});
+        const int killAt = sweepSteps(static_cast<unsigned>(folders.size()), 500, [&](unsigned t, int step) {
+            Folder& f = *folders[t];
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            reset(f);
+            if (!runTool(command(f), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(step)}}).killed) return false;
+            next(f);
+            const Files now = state(f);
+            EXPECT_TRUE(now == f.before || now == f.after) << "a mixed set of files:" << differences(now, f.before, f.after);
+            EXPECT_EQ(leftovers(f.real + "/proj"), std::vector<std::string>{});
+            EXPECT_EQ(keptFiles(f.real + "/data"), std::vector<std::string>{});
+            const Ended ran = runTool({"run", b(f) + "/proj/p.cvp", "--seed", "1"});
             EXPECT_EQ(ran.code, 0) << "the project does not run:\n" << ran.err;
-            if (::testing::Test::HasFailure()) return;
-        }
+            return true;
+        });
+        if (failedSoFar()) return;
         EXPECT_GT(killAt, 0);
         EXPECT_LT(killAt, 500);
     }
@@ -579,6 +652,15 @@ Writer startWriter(const std::vector<std::string>& args, const std::string& errF
     std::vector<char*> cargs;
     for (auto& a : argv) cargs.push_back(a.data());
     cargs.push_back(nullptr);
+    // The environment is made before the fork: the child only redirects and
+    // executes, so that writers can be started from several threads.
+    std::vector<std::string> environment;
+    for (char** v = environ; *v; ++v)
+        if (std::string(*v).rfind("CORVANE_TEST_PAUSE_FDS=", 0) != 0) environment.emplace_back(*v);
+    environment.push_back("CORVANE_TEST_PAUSE_FDS=" + std::to_string(told[1]) + "," + std::to_string(go[0]));
+    std::vector<char*> cenv;
+    for (auto& entry : environment) cenv.push_back(entry.data());
+    cenv.push_back(nullptr);
     Writer w;
     w.errFile = errFile;
     w.pid = ::fork();
@@ -587,13 +669,11 @@ Writer startWriter(const std::vector<std::string>& args, const std::string& errF
         ::close(go[1]);
         ::fcntl(told[1], F_SETFD, 0);
         ::fcntl(go[0], F_SETFD, 0);
-        const std::string fds = std::to_string(told[1]) + "," + std::to_string(go[0]);
-        ::setenv("CORVANE_TEST_PAUSE_FDS", fds.c_str(), 1);
-        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = ::open("/dev/null", O_WRONLY);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         ::dup2(null, 1);
         ::dup2(err, 2);
-        ::execv(cargs[0], cargs.data());
+        ::execve(cargs[0], cargs.data(), cenv.data());
         ::_exit(127);
     }
     ::close(told[1]);
@@ -693,80 +773,97 @@ TEST(TwoWriters, OneWritesTheOtherIsRefusedAtOnceAndTheProjectRuns) {
 // the other program's and runs, and a run's cache is the cache of the network
 // on disk. With nothing in between, the window writes as before.
 TEST(StaleWindow, AWindowWriterNeverWritesOverAnotherProgramsChange) {
-    TempDir dir;
-    const std::string proj = dir.file("proj"), project = proj + "/p.cvp";
-    fs::create_directories(proj);
-    for (const char* f : {"links.txt", "flow.txt", "matter.txt"})
-        fs::copy_file(std::string(CORVANE_FIXTURES) + "/runs/chamber/" + f, proj + "/" + f);
-    fs::copy_file(std::string(CORVANE_FIXTURES) + "/params/changed.ini", proj + "/changed.ini");
-    for (const auto& args : std::vector<std::vector<std::string>>{{"new", project},
-                                                                   {"convert", "network", project, proj + "/links.txt"},
-                                                                   {"convert", "flow", project, proj + "/flow.txt"},
-                                                                   {"convert", "matter", project, proj + "/matter.txt"}})
-        ASSERT_EQ(runTool(args).code, 0) << args[0];
-    const Tree base = treeOf(proj);
-    const std::vector<std::string> windowOps{"close-builder", "load", "run", "parameters",
-                                             "ini-load " + proj + "/changed.ini", "dose-cal"};
-    const std::vector<std::vector<std::string>> others{
-        {},
-        {"convert", "flow", project, proj + "/flow.txt"},
-        {"convert", "matter", project, proj + "/matter.txt"},
-        {"edit", project, "--op", "move-node N2 60 4", "--op", "save"},
-        {"params", "import", proj + "/changed.ini", "--project", project},
-        {"reload", project},
+    // The rounds run side by side, each thread on a project of its own.
+    struct Folder {
+        TempDir dir;
+        std::string proj = dir.file("proj"), project = proj + "/p.cvp";
+        Tree base;
     };
-    int rounds = 0, refused = 0, written = 0;
-    for (const std::string& op : windowOps)
-        for (const auto& other : others) {
-            SCOPED_TRACE(op + " after " + (other.empty() ? std::string("nothing") : other[0] + " " + other[1]));
-            restoreTree(proj, base);
-            Writer w = startWriter({"window", project, "--pause", "--op", op}, dir.file("w.err"));
-            pollfd fd{w.told, POLLIN, 0};
-            ASSERT_GT(::poll(&fd, 1, 120000), 0) << "the window did not open the project within two minutes";
-            char byte = 0;
-            ASSERT_EQ(::read(w.told, &byte, 1), 1) << readFile(w.errFile);
-            if (!other.empty()) {
-                const Ended changed = runTool(other);
-                ASSERT_EQ(changed.code, 0) << "the window holds the project while it only reads it:\n" << changed.err;
-            }
-            const Tree changedTree = treeOf(proj);
-            ::close(w.go);
-            const int code = waitFor(w.pid);
-            ::close(w.told);
-            const std::string err = readFile(w.errFile);
-            ++rounds;
-            if (other.empty()) {
-                EXPECT_EQ(code, 0) << err;
-                ++written;
-            } else {
-                EXPECT_EQ(code, 1) << err;
-                EXPECT_NE(err.find("was changed by another program after this window read it"), std::string::npos)
-                    << err;
-                Tree now = treeOf(proj);
-                EXPECT_TRUE(now.size() == changedTree.size() &&
-                            std::equal(now.begin(), now.end(), changedTree.begin(), [](const auto& a, const auto& b) {
-                                return a.first == b.first && a.second.bytes == b.second.bytes;
-                            }))
-                    << "the window wrote over the change";
-                refused += code == 1;
-            }
-            EXPECT_EQ(leftovers(proj), std::vector<std::string>{});
-            // The project runs, and its cache is the one of its own network:
-            // a run that reuses it gives what a run without it gives.
-            const Ended cached = runTool({"run", project, "--seed", "1", "--dump", "water", dir.file("cached.tsv")});
-            EXPECT_EQ(cached.code, 0) << "the project does not run:\n" << cached.err;
-            if (op == "run") {
-                corvane::model::ProjectSetupRecordT r{};
-                std::memcpy(static_cast<void*>(&r), readFile(project).data(), sizeof r);
-                fs::remove(r.WaterHydFile.utf8());
-                fs::remove(r.GasHydFile.utf8());
-                const Ended fresh = runTool({"run", project, "--seed", "1", "--dump", "water", dir.file("fresh.tsv")});
-                EXPECT_EQ(fresh.code, 0) << fresh.err;
-                EXPECT_EQ(readFile(dir.file("cached.tsv")), readFile(dir.file("fresh.tsv")))
-                    << "a cache of another network is used";
-            }
-            if (HasFailure()) return;
+    std::vector<std::unique_ptr<Folder>> folders;
+    for (unsigned t = 0; t < sweepThreads(); ++t) folders.push_back(std::make_unique<Folder>());
+    onThreads(static_cast<unsigned>(folders.size()), [&](unsigned t) {
+        Folder& f = *folders[t];
+        fs::create_directories(f.proj);
+        for (const char* name : {"links.txt", "flow.txt", "matter.txt"})
+            fs::copy_file(std::string(CORVANE_FIXTURES) + "/runs/chamber/" + name, f.proj + "/" + name);
+        fs::copy_file(std::string(CORVANE_FIXTURES) + "/params/changed.ini", f.proj + "/changed.ini");
+        for (const auto& args : std::vector<std::vector<std::string>>{{"new", f.project},
+                                                                       {"convert", "network", f.project, f.proj + "/links.txt"},
+                                                                       {"convert", "flow", f.project, f.proj + "/flow.txt"},
+                                                                       {"convert", "matter", f.project, f.proj + "/matter.txt"}})
+            ASSERT_EQ(runTool(args).code, 0) << args[0];
+        f.base = treeOf(f.proj);
+    });
+    ASSERT_FALSE(failedSoFar());
+    const auto windowOps = [](const Folder& f) {
+        return std::vector<std::string>{"close-builder", "load", "run", "parameters", "ini-load " + f.proj + "/changed.ini",
+                                        "dose-cal"};
+    };
+    const auto others = [](const Folder& f) {
+        return std::vector<std::vector<std::string>>{
+            {},
+            {"convert", "flow", f.project, f.proj + "/flow.txt"},
+            {"convert", "matter", f.project, f.proj + "/matter.txt"},
+            {"edit", f.project, "--op", "move-node N2 60 4", "--op", "save"},
+            {"params", "import", f.proj + "/changed.ini", "--project", f.project},
+            {"reload", f.project},
+        };
+    };
+    const std::size_t nOps = windowOps(*folders[0]).size(), nOthers = others(*folders[0]).size();
+    std::atomic<int> rounds{0}, refused{0}, written{0};
+    sweepItems(static_cast<unsigned>(folders.size()), static_cast<int>(nOps * nOthers), [&](unsigned t, int round) {
+        const Folder& f = *folders[t];
+        const std::string& proj = f.proj;
+        const std::string& project = f.project;
+        const std::string op = windowOps(f)[static_cast<std::size_t>(round) / nOthers];
+        const std::vector<std::string> other = others(f)[static_cast<std::size_t>(round) % nOthers];
+        SCOPED_TRACE(op + " after " + (other.empty() ? std::string("nothing") : other[0] + " " + other[1]));
+        restoreTree(proj, f.base);
+        Writer w = startWriter({"window", project, "--pause", "--op", op}, f.dir.file("w.err"));
+        pollfd fd{w.told, POLLIN, 0};
+        ASSERT_GT(::poll(&fd, 1, 120000), 0) << "the window did not open the project within two minutes";
+        char byte = 0;
+        ASSERT_EQ(::read(w.told, &byte, 1), 1) << readFile(w.errFile);
+        if (!other.empty()) {
+            const Ended changed = runTool(other);
+            ASSERT_EQ(changed.code, 0) << "the window holds the project while it only reads it:\n" << changed.err;
         }
+        const Tree changedTree = treeOf(proj);
+        ::close(w.go);
+        const int code = waitFor(w.pid);
+        ::close(w.told);
+        const std::string err = readFile(w.errFile);
+        ++rounds;
+        if (other.empty()) {
+            EXPECT_EQ(code, 0) << err;
+            ++written;
+        } else {
+            EXPECT_EQ(code, 1) << err;
+            EXPECT_NE(err.find("was changed by another program after this window read it"), std::string::npos) << err;
+            Tree now = treeOf(proj);
+            EXPECT_TRUE(now.size() == changedTree.size() &&
+                        std::equal(now.begin(), now.end(), changedTree.begin(), [](const auto& a, const auto& b) {
+                            return a.first == b.first && a.second.bytes == b.second.bytes;
+                        }))
+                << "the window wrote over the change";
+            refused += code == 1;
+        }
+        EXPECT_EQ(leftovers(proj), std::vector<std::string>{});
+        // The project runs, and its cache is the one of its own network:
+        // a run that reuses it gives what a run without it gives.
+        const Ended cached = runTool({"run", project, "--seed", "1", "--dump", "water", f.dir.file("cached.tsv")});
+        EXPECT_EQ(cached.code, 0) << "the project does not run:\n" << cached.err;
+        if (op == "run") {
+            corvane::model::ProjectSetupRecordT r{};
+            std::memcpy(static_cast<void*>(&r), readFile(project).data(), sizeof r);
+            fs::remove(r.WaterHydFile.utf8());
+            fs::remove(r.GasHydFile.utf8());
+            const Ended fresh = runTool({"run", project, "--seed", "1", "--dump", "water", f.dir.file("fresh.tsv")});
+            EXPECT_EQ(fresh.code, 0) << fresh.err;
+            EXPECT_EQ(readFile(f.dir.file("cached.tsv")), readFile(f.dir.file("fresh.tsv")))
+                << "a cache of another network is used";
+        }
+    });
     std::cout << "[ counts   ] " << rounds << " rounds: " << refused << " writes refused after a change, " << written
               << " written without one\n";
 }

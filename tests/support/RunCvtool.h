@@ -36,10 +36,12 @@ inline ToolRun runCvtool(const std::vector<std::string>& args) {
     // Standard error goes to a file so that neither pipe can fill up while the
     // other is read.
     char errName[] = "/tmp/cvtool-stderr-XXXXXX";
-    const int errFd = mkstemp(errName);
+    // Both ends closed on exec: a program started at the same time by
+    // another thread of the test must not hold this one's pipe open.
+    const int errFd = mkostemp(errName, O_CLOEXEC);
     if (errFd < 0) return r;
     int outPipe[2];
-    if (::pipe(outPipe) != 0) {
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
         ::close(errFd);
         ::unlink(errName);
         return r;
@@ -53,9 +55,6 @@ inline ToolRun runCvtool(const std::vector<std::string>& args) {
     if (pid == 0) {
         ::dup2(outPipe[1], 1);
         ::dup2(errFd, 2);
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
-        ::close(errFd);
         ::execv(cargs[0], cargs.data());
         ::_exit(127);
     }

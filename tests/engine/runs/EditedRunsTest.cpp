@@ -8,9 +8,11 @@
 // structure) must be refused by the save, leaving the project's files as
 // they were.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "RunSupport.h"
+#include "support/ParallelSweep.h"
 
 namespace {
 
@@ -184,45 +187,62 @@ class EditedRuns : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EditedRuns, SaveAndRunEqualsExportConvertAndRun) {
     const std::string name = GetParam();
-    ProjectRun base;
-    buildCase(base, name);
-    const std::map<std::string, std::string> pristine = folderFiles(base.folder());
-    const ToolRun dumped = runCvtool({"dump", "net", fileWithExtension(base.folder(), ".net")});
+    // The sequences run side by side, each thread on a copy of the case of
+    // its own (built as the first is built).
+    std::vector<std::unique_ptr<ProjectRun>> bases(sweepThreads());
+    std::vector<std::map<std::string, std::string>> pristine(bases.size());
+    onThreads(static_cast<unsigned>(bases.size()), [&](unsigned t) {
+        bases[t] = std::make_unique<ProjectRun>();
+        buildCase(*bases[t], name);
+        pristine[t] = folderFiles(bases[t]->folder());
+    });
+    ASSERT_FALSE(failedSoFar());
+    const ToolRun dumped = runCvtool({"dump", "net", fileWithExtension(bases[0]->folder(), ".net")});
     ASSERT_EQ(dumped.code, 0) << dumped.err;
     const Table original = Table::parse(dumped.out);
     ASSERT_GT(original.size(), 0u);
 
+    // The edits of every sequence, drawn first, one sequence after another.
     std::mt19937 rng(static_cast<std::uint32_t>(std::hash<std::string>{}(name)));
     constexpr int kSequences = 30; // per case; every third also run
-    int saved = 0, refused = 0;
-    for (int sequence = 0; sequence < kSequences; ++sequence) {
-        restoreFolder(base.folder(), pristine);
+    struct Sequence {
+        std::vector<std::string> ops;
+        bool anyStructural = false;
+        std::string text;
+    };
+    std::vector<Sequence> sequences(kSequences);
+    for (Sequence& q : sequences)
+        for (int k = 0, n = 1 + static_cast<int>(rng() % 4); k < n; ++k) {
+            bool structural = false;
+            q.ops.push_back(randomEdit(rng, original, structural));
+            q.anyStructural = q.anyStructural || structural;
+            q.text += " [" + q.ops.back() + "]";
+        }
+
+    std::atomic<int> saved{0}, refused{0};
+    sweepItems(static_cast<unsigned>(bases.size()), kSequences, [&](unsigned t, int sequence) {
+        ProjectRun& base = *bases[t];
+        const Sequence& q = sequences[static_cast<std::size_t>(sequence)];
+        const std::string& ops = q.text;
+        restoreFolder(base.folder(), pristine[t]);
         const std::string exported = base.file("export" + std::to_string(sequence));
         fs::create_directories(exported);
         std::vector<std::string> args{"edit", base.project()};
-        bool anyStructural = false;
-        std::string ops;
-        for (int k = 0, n = 1 + static_cast<int>(rng() % 4); k < n; ++k) {
-            bool structural = false;
-            const std::string op = randomEdit(rng, original, structural);
-            anyStructural = anyStructural || structural;
-            args.insert(args.end(), {"--op", op});
-            ops += " [" + op + "]";
-        }
+        for (const std::string& op : q.ops) args.insert(args.end(), {"--op", op});
         args.insert(args.end(), {"--op", "export " + exported, "--op", "save"});
         const std::map<std::string, std::string> before = folderFiles(base.folder());
         const ToolRun edit = runCvtool(args);
         if (edit.code != 0) {
             // An edit refused (a reversal of a zero-length pipe, ...) or the
             // save refused: the project's files stay as they were.
-            if (anyStructural && edit.err.find("Export the modified network") != std::string::npos) ++refused;
-            EXPECT_TRUE(anyStructural || edit.err.find("edit: ") != std::string::npos) << ops << "\n" << edit.err;
+            if (q.anyStructural && edit.err.find("Export the modified network") != std::string::npos) ++refused;
+            EXPECT_TRUE(q.anyStructural || edit.err.find("edit: ") != std::string::npos) << ops << "\n" << edit.err;
             auto after = folderFiles(base.folder());
             after.erase("export" + std::to_string(sequence));
             EXPECT_TRUE(after == before || edit.err.find("saved") == std::string::npos) << ops;
-            continue;
+            return;
         }
-        ASSERT_FALSE(anyStructural) << "a structural edit was saved:" << ops;
+        ASSERT_FALSE(q.anyStructural) << "a structural edit was saved:" << ops;
         ++saved;
 
         ProjectRun converted;
@@ -235,7 +255,7 @@ TEST_P(EditedRuns, SaveAndRunEqualsExportConvertAndRun) {
         const ToolRun convertedOrder = runCvtool({"dump", "ord", fileWithExtension(converted.folder(), ".ord")});
         EXPECT_EQ(savedOrder.out, convertedOrder.out) << name << ops << ": calculation order";
 
-        if (sequence % 3 != 0) continue;
+        if (sequence % 3 != 0) return;
         std::vector<std::string> kinds;
         for (const DumpKind& k : kRunDumps) kinds.emplace_back(k.kind);
         const ToolRun a = base.run(kinds);
@@ -245,10 +265,10 @@ TEST_P(EditedRuns, SaveAndRunEqualsExportConvertAndRun) {
         for (const DumpKind& k : kRunDumps)
             for (const std::string& d : differences(converted.dump(k.kind), base.dump(k.kind), {}, k.relative, k.absolute))
                 ADD_FAILURE() << name << ops << ": " << k.kind << " " << d;
-    }
+    });
     EXPECT_GT(saved, 0) << "no sequence of " << name << " was saved";
-    RecordProperty("saved", saved);
-    RecordProperty("refused", refused);
+    RecordProperty("saved", saved.load());
+    RecordProperty("refused", refused.load());
 }
 
 // The drop case with P2's inverts raised to 12 / 11.6: P1 no longer drops
