@@ -30,8 +30,11 @@ endfunction()
 # COST: ctest starts the tests of a higher cost first; the executables whose
 # tests start cvtool many times (minutes each under the sanitizers) are given
 # one, so that they do not start last and hold the whole run up at its end.
+# LONG: GoogleTest filter patterns of the executable's longest tests, started
+# before all others (the test of the longest run would otherwise decide when
+# a stage ends).
 function(corvane_test name dir)
-  cmake_parse_arguments(ARG "QT" "COST" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "COST" "DEPS;EXCLUDE;LONG" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "/${dir}/${ex}/")
@@ -55,8 +58,13 @@ function(corvane_test name dir)
   if(ARG_QT)
     list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
+  if(ARG_LONG)
+    list(JOIN ARG_LONG ":" long)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${long}" PROPERTIES ${props} COST 1000)
+    set(rest TEST_FILTER "-${long}")
+  endif()
   if(ARG_COST)
     list(APPEND props COST ${ARG_COST})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${rest} PROPERTIES ${props})
 endfunction()
