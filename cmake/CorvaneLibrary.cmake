@@ -48,6 +48,7 @@ function(corvane_test name dir)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${CORVANE_TEST_COMPILE_OPTIONS})
   target_compile_definitions(${name} PRIVATE
       CORVANE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
       CORVANE_CVTOOL="$<TARGET_FILE:cvtool>")
