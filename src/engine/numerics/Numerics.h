@@ -14,8 +14,10 @@
 // Powers. x^0 = 1; 0^y = 0 for y > 0; an integral exponent gives the repeated
 // product (its reciprocal for a negative exponent); any other exponent gives
 // exp(y ln x), which fails for x < 0.
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -136,6 +138,44 @@ inline double powerOfTen(double y) {
 // lambda = k h: the start rate times it is the mean rate of the step.
 inline double meanRelaxationFactor(double lambda) {
     return lambda == 0.0 ? 1.0 : -std::expm1(-lambda) / lambda;
+}
+
+// ---- Comparisons within rounding -------------------------------------------------
+//
+// Two numbers that exact arithmetic makes equal (a length and a whole number
+// of reaches, a sum of equal time steps and the step length, the two terms of
+// an exchange at equilibrium) come out of the floating-point arithmetic a few
+// units in their last place apart, either way. A decision taken on their
+// difference goes by that last bit, and a change of an input in its last
+// digit turns it. These helpers take such numbers as equal: a and b are equal
+// within rounding when they differ by at most kRoundingUlps units in the last
+// place of the larger magnitude (counted as that many machine epsilons of
+// it, a slightly wider margin). The tolerance is relative, so that small
+// numbers are compared as finely as large ones; 0 is equal within rounding to
+// nothing but 0. A NaN is equal to nothing and raises the invalid flag as
+// the plain comparisons do.
+inline constexpr double kRoundingUlps = 8;
+
+inline double roundingTolerance(double a, double b) {
+    return kRoundingUlps * std::numeric_limits<double>::epsilon() * std::max(std::fabs(a), std::fabs(b));
+}
+inline bool equalWithinRounding(double a, double b) { return std::fabs(a - b) <= roundingTolerance(a, b); }
+// a > b by more than rounding (a tie is not greater).
+inline bool exceedsBeyondRounding(double a, double b) { return a > b && !equalWithinRounding(a, b); }
+// a >= b, a tie within rounding included.
+inline bool reachesWithinRounding(double a, double b) { return a >= b || equalWithinRounding(a, b); }
+// a - b, or 0 when the two are equal within rounding: the difference exact
+// arithmetic gives where it is 0, and a difference beyond rounding as it is.
+inline double differenceBeyondRounding(double a, double b) {
+    const double d = a - b;
+    return std::fabs(d) <= roundingTolerance(a, b) ? 0.0 : d;
+}
+// The integer part of x (towards 0), where a quotient within rounding below
+// (above, for a negative x) a whole number counts as that number.
+inline double truncWithinRounding(double x) {
+    const double t = std::trunc(x);
+    const double next = x > 0 ? t + 1 : t - 1;
+    return x != t && equalWithinRounding(x, next) ? next : t;
 }
 
 // Square root and natural logarithm; a negative argument (or 0 for the

@@ -101,6 +101,16 @@ double uptakePower(KineticsWork& k, double base) {
 
 } // namespace
 
+// Each exchange is driven by the difference between the water's
+// concentration in equilibrium with the air and the water's own. Where the
+// two are in equilibrium, as still air is after every sub-step (stagnantAir
+// puts it there, while the free carbon dioxide and ammonia of the water stay
+// as the call found them), the difference is 0 in exact arithmetic and a
+// residual of a few units in the last place in floating point, of either
+// sign. Such a residual is taken as 0: it is no exchange, and the carbon
+// dioxide damping, which acts on the sign of the rate, would otherwise carry
+// half, a quarter, ... of the first sub-step's exchange on into the
+// following sub-steps or not, as the last bit of an input fell.
 void transferRates(RunContext& run) {
     using namespace corvane::model;
     StateVector& s = run.state;
@@ -118,25 +128,29 @@ void transferRates(RunContext& run) {
     evaluateProtected(
         protectedRate(r.rEmH2S,
                       [&] {
-                          return -g.KLaH2S * Rea_a * (kH2SEquilibrium / t.HenryH2S * s.pH2Sg * Rea_b - s.SH2Sw) *
+                          return -g.KLaH2S * Rea_a *
+                                 differenceBeyondRounding(kH2SEquilibrium / t.HenryH2S * s.pH2Sg * Rea_b, s.SH2Sw) *
                                  t.TempFactorRH2S;
                       }),
         protectedRate(r.rEmCH4,
                       [&] {
                           return -g.KLaCH4 * Rea_a *
-                                 (kCH4Equilibrium / t.HenryCH4 * s.pCH4g * Rea_b - s.SCH4 / kMethaneCOD) *
+                                 differenceBeyondRounding(kCH4Equilibrium / t.HenryCH4 * s.pCH4g * Rea_b,
+                                                          s.SCH4 / kMethaneCOD) *
                                  t.TempFactorRH2S;
                       }),
         protectedRate(r.rEmMM,
                       [&] {
                           return -g.KLaMM * Rea_a *
-                                 (kMMEquilibrium / t.HenryMM * s.pMMg * Rea_b - s.SMM / kMethylMercaptanCOD) *
+                                 differenceBeyondRounding(kMMEquilibrium / t.HenryMM * s.pMMg * Rea_b,
+                                                          s.SMM / kMethylMercaptanCOD) *
                                  t.TempFactorRH2S;
                       }),
         protectedRate(r.rEmCO2,
                       [&] {
                           return -g.KLaCO2 * Rea_a *
-                                 (kCO2Equilibrium / t.HenryCO2 * s.pCO2g * Rea_b - s.MolH2CO3 * 12.01) *
+                                 differenceBeyondRounding(kCO2Equilibrium / t.HenryCO2 * s.pCO2g * Rea_b,
+                                                          s.MolH2CO3 * 12.01) *
                                  t.TempFactorRO2;
                       }),
         protectedRate(r.rEmNH3,
@@ -144,7 +158,7 @@ void transferRates(RunContext& run) {
                           // The mean rate of the sub-step, see ammoniaRelaxation.
                           const double k = g.KLaNH3 * Rea_a * t.TempFactorRO2;
                           const double c = kNH3Equilibrium / t.HenryNH3 * Rea_b;
-                          return -k * (c * s.pNH3g - s.MolNH3 * 14.0067) *
+                          return -k * differenceBeyondRounding(c * s.pNH3g, s.MolNH3 * 14.0067) *
                                  meanRelaxationFactor(ammoniaRelaxation(k, c, g, t));
                       }),
         protectedRate(r.rEmTracer,
@@ -154,7 +168,8 @@ void transferRates(RunContext& run) {
                           const double k = g.KLaTracer * Rea_a * t.TempFactorRH2S;
                           const double c =
                               ParSetRecord.TracerMolarWeight * kWaterMolesPerM3 / t.HenryTracer * Rea_b;
-                          return -k * (c * s.pTracerg - s.STracer) * meanRelaxationFactor(tracerRelaxation(k, c, g, t));
+                          return -k * differenceBeyondRounding(c * s.pTracerg, s.STracer) *
+                                 meanRelaxationFactor(tracerRelaxation(k, c, g, t));
                       }),
         protectedRate(r.rWallH2S, [&] {
             // A failing wall factor fails this evaluation, which is protected.
@@ -165,7 +180,9 @@ void transferRates(RunContext& run) {
     // ---- After the guard, whatever its outcome -----------------------------------
 
     // Damp the oscillation of the explicit scheme near equilibrium: a sign
-    // flip against the previous sub-step takes the mean of the two.
+    // flip against the previous sub-step takes the mean of the two. A rate
+    // whose two terms are equal within rounding is 0 (see above) and flips
+    // nothing.
     if ((previousCO2 > 0 && r.rEmCO2 < 0) || (previousCO2 < 0 && r.rEmCO2 > 0))
         r.rEmCO2 = (r.rEmCO2 + previousCO2) / 2;
 

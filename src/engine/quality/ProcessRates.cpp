@@ -25,7 +25,10 @@ void oxygenSaturation(RunContext& run) {
 }
 
 void reaerationRate(RunContext& run) {
-    run.rates.rRea = run.segment.KLaO2 * model::Rea_a * (run.temperature.SOsat * model::Rea_b - run.state.SO) *
+    // Water in equilibrium with the air (still air is put there after every
+    // sub-step) takes up nothing: a difference within rounding is 0.
+    run.rates.rRea = run.segment.KLaO2 * model::Rea_a *
+                     differenceBeyondRounding(run.temperature.SOsat * model::Rea_b, run.state.SO) *
                      run.temperature.TempFactorRO2;
 }
 

@@ -207,13 +207,19 @@ bool reachEnds(RunContext& run, std::uint32_t pipe, std::uint32_t step, double p
         ends = c.ReachDistance + 0.001 >= l.Length || !(f.dx > 0);
         break;
     }
-    if (c.ReachTravelTime > ParSetRecord.BreakOutAfterResTime) ends = true;
+    // The travel time is a sum of reach steps, and reach steps of the longest
+    // process step (factory 60 s) fill the longest residence time (seven
+    // days) and a flow-variation step less one reach (3540 s of an hour)
+    // exactly: such ties are decided as exact arithmetic decides them, not
+    // by the last bit of the step.
+    const double breakOut = ParSetRecord.BreakOutAfterResTime;
+    if (exceedsBeyondRounding(c.ReachTravelTime, breakOut)) ends = true;
     // A backwater profile of a nearly still pipe can hold years of water in
     // each segment while its travel clock advances by the plain reach step.
     // A step held to the break-out time ends the reach.
-    if (c.ReachProcessTime >= ParSetRecord.BreakOutAfterResTime) ends = true;
+    if (reachesWithinRounding(c.ReachProcessTime, breakOut)) ends = true;
     if (ProjectSetupRecord.FlowVariation &&
-        c.ReachTravelTime > ProjectSetupRecord.TimeStepSec - f.dt * kSecondsPerDay) {
+        exceedsBeyondRounding(c.ReachTravelTime, ProjectSetupRecord.TimeStepSec - f.dt * kSecondsPerDay)) {
         ends = true;
         model::VarParEnd[pipe][step].TimeW = parcelClock;
         model::VarParEnd[pipe][step].TimeG = parcelClock;

@@ -76,6 +76,9 @@ void CalcReachSteps(RunContext& run, const ReachStepServices& services);
 // flow variation, when it passes the step length less one reach (then the
 // step's outlet arrival times TimeW and TimeG := parcelClock). A reach that
 // cannot advance (dx, or for a pressure main dt, not positive) ends at once.
+// The travel and process times are compared with the break-out time and the
+// step length as exact arithmetic compares them: a tie within rounding does
+// not pass, and reaches.
 bool reachEnds(RunContext& run, std::uint32_t pipe, std::uint32_t step, double parcelClock);
 
 } // namespace corvane::engine

@@ -98,9 +98,13 @@ void setOwnInflow(std::size_t pipe, std::size_t step, double unscaledQw) {
 
 double reachLength(double length, double dxDefault, double storedDefaultDx) {
     if (!(dxDefault > 0)) return length / 4;
-    const double n = std::trunc(length / dxDefault);
+    // Lengths are often whole numbers of the default reach (a pipe of 32 m in
+    // reaches of 1 m, a link of 1 m as long as the reach): the division and
+    // the comparison sit on their tie, and are decided as exact arithmetic
+    // decides them, not by the last bit of the length or of the reach.
+    const double n = truncWithinRounding(length / dxDefault);
     const double dx = length / (n + 1);
-    if (dx >= length || storedDefaultDx >= length) return length / 4;
+    if (dx >= length || reachesWithinRounding(storedDefaultDx, length)) return length / 4;
     return dx;
 }
 

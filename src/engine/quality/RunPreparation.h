@@ -77,7 +77,9 @@ void setOwnInflow(std::size_t pipe, std::size_t step, double unscaledQw);
 // dxDefault) + 1), or length / 4 when that is not below the length, when the
 // stored default reach length `storedDefaultDx` is not below it, or when
 // dxDefault is not above 0 (a drawn default of 0 or less would divide by
-// zero; it is not a length).
+// zero; it is not a length). Ties are taken as exact arithmetic takes them:
+// a quotient within rounding below a whole number counts as that number, and
+// a stored default reach within rounding of the length as not below it.
 double reachLength(double length, double dxDefault, double storedDefaultDx);
 
 // The number of profile cells of a pipe of length `length` divided into

@@ -181,4 +181,76 @@ TEST(Rounding, HalvesGoToEven) {
     EXPECT_EQ(toSingle(0.1), static_cast<double>(0.1f));
 }
 
+// ---- Comparisons within rounding ----------------------------------------------------
+
+double ulpsUp(double x, int n) {
+    for (int i = 0; i < n; ++i) x = std::nextafter(x, std::numeric_limits<double>::infinity());
+    return x;
+}
+double ulpsDown(double x, int n) {
+    for (int i = 0; i < n; ++i) x = std::nextafter(x, -std::numeric_limits<double>::infinity());
+    return x;
+}
+
+// Numbers a few units in their last place apart are equal within rounding,
+// at every magnitude; a difference of a millionth is none, nor is anything
+// but 0 beside 0.
+TEST(WithinRounding, TakesAFewUnitsInTheLastPlaceAsEqualAtEveryMagnitude) {
+    for (const double x : {1e-300, 3.7e-9, 0.25, 1.0, 32.0, 3540.0, 604800.0, 6.02e23, -2.5}) {
+        for (const int n : {0, 1, 2, 4}) {
+            EXPECT_TRUE(equalWithinRounding(x, ulpsUp(x, n))) << x << " and " << n << " up";
+            EXPECT_TRUE(equalWithinRounding(ulpsDown(x, n), x)) << x << " and " << n << " down";
+        }
+        EXPECT_FALSE(equalWithinRounding(x, x * (1 + 1e-6))) << x;
+        EXPECT_FALSE(equalWithinRounding(x, ulpsUp(x, 64))) << x;
+    }
+    EXPECT_TRUE(equalWithinRounding(0.0, -0.0));
+    EXPECT_FALSE(equalWithinRounding(0.0, 1e-300));
+    EXPECT_FALSE(equalWithinRounding(1.0, std::nan("")));
+}
+
+// A tie within rounding is neither greater nor short of reaching; a
+// difference beyond rounding decides as the plain comparison does.
+TEST(WithinRounding, DecidesATieAsEqual) {
+    const double a = 3540.0;
+    for (const int n : {0, 1, 3}) {
+        EXPECT_FALSE(exceedsBeyondRounding(ulpsUp(a, n), a)) << n;
+        EXPECT_FALSE(exceedsBeyondRounding(ulpsDown(a, n), a)) << n;
+        EXPECT_TRUE(reachesWithinRounding(ulpsUp(a, n), a)) << n;
+        EXPECT_TRUE(reachesWithinRounding(ulpsDown(a, n), a)) << n;
+    }
+    EXPECT_TRUE(exceedsBeyondRounding(a + 1e-6, a));
+    EXPECT_FALSE(exceedsBeyondRounding(a - 1e-6, a));
+    EXPECT_FALSE(reachesWithinRounding(a - 1e-6, a));
+    EXPECT_TRUE(reachesWithinRounding(a + 1e-6, a));
+}
+
+// The difference of two terms equal within rounding is 0; any other
+// difference is the plain one, bit for bit.
+TEST(WithinRounding, ADifferenceWithinRoundingIsZero) {
+    EXPECT_EQ(differenceBeyondRounding(0.1 + 0.2, 0.3), 0.0);
+    EXPECT_EQ(differenceBeyondRounding(ulpsUp(5e-6, 2), 5e-6), 0.0);
+    EXPECT_EQ(differenceBeyondRounding(2.0, 0.0), 2.0);
+    EXPECT_EQ(differenceBeyondRounding(0.0, 0.0), 0.0);
+    const double a = 0.009607, b = 0.0096069;
+    EXPECT_EQ(differenceBeyondRounding(a, b), a - b);
+    EXPECT_EQ(differenceBeyondRounding(b, a), b - a);
+    EXPECT_TRUE(std::isnan(differenceBeyondRounding(1.0, std::nan(""))));
+}
+
+// The integer part of a quotient that lies within rounding below a whole
+// number is that number; everything else is truncated towards 0.
+TEST(WithinRounding, TruncatesAQuotientJustShortOfAWholeNumberToIt) {
+    struct Case {
+        double x, whole;
+    };
+    for (const Case c : {Case{32.0, 32}, Case{ulpsDown(32.0, 1), 32}, Case{ulpsDown(32.0, 3), 32},
+                         Case{ulpsUp(32.0, 1), 32}, Case{32.0 / std::nextafter(1.0, 2.0), 32},
+                         Case{31.999999, 31}, Case{32.5, 32}, Case{ulpsDown(1.0, 1), 1}, Case{0.999, 0},
+                         Case{0.0, 0}, Case{ulpsUp(-3.0, 1), -3}, Case{-2.5, -2}})
+        EXPECT_EQ(truncWithinRounding(c.x), c.whole) << c.x;
+    EXPECT_EQ(truncWithinRounding(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(truncWithinRounding(std::nan(""))));
+}
+
 } // namespace

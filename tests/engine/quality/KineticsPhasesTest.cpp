@@ -179,6 +179,57 @@ TEST_F(Phases, TheCarbonDioxideRateIsDampedWhenItsSignFlips) {
     EXPECT_EQ(run.rates.rEmCO2, raw);
 }
 
+// Still air (an air space without air flow) is put in equilibrium with the
+// water at the end of every sub-step, while the free carbon dioxide and
+// ammonia of the water stay as the call found them: in the next sub-step
+// every exchange but that of hydrogen sulfide (whose air is where emission
+// and wall uptake balance) is the difference of two terms that exact
+// arithmetic makes equal. It is no exchange at all, whatever the last bits
+// of the two terms; in particular the carbon dioxide damping, which takes the
+// mean with the previous rate when the sign flips, does not act on the sign
+// of a rounding residual (it would carry half, a quarter, ... of the first
+// sub-step's real exchange on into the sub-steps after it). Checked on many
+// waters, each after a real exchange of either sign.
+TEST_F(Phases, StillAirInEquilibriumWithTheWaterExchangesNothing) {
+    auto& s = run.state;
+    auto& g = run.segment;
+    auto& set = model::ParSetRecord;
+    set.TracerHenrysConst = 0.29; // a volatile tracer (ethanol)
+    set.TracerHenrysKappa = 0;
+    set.TracerMolarWeight = 46.07;
+    set.TracerDiffWater = 1.2e-5;
+    set.TracerDiffGas = 0.12;
+    engine::TemperatureConstants(run);
+    engine::TransferCoefficients(run);
+    g.SegQg = 0;
+    g.SegAg = 0.0982;
+    run.kinetics.SOSfactor = 1.0;
+    const auto& r = run.rates;
+    std::size_t exchanged[6] = {};
+    constexpr int kWaters = 400;
+    for (int i = 0; i < kWaters; ++i) {
+        const double f = 1 + 0.0173 * i;
+        s.MolH2CO3 = 2e-4 * f;
+        s.MolNH3 = 3e-6 * f;
+        s.SCH4 = 0.7 * f;
+        s.SMM = 0.05 * f;
+        s.STracer = 0.3 * f;
+        s.SO = 0.02 * f;
+        run.rates = engine::ProcessRates{};
+        engine::sewerAirBalance(run); // the still air takes the water's equilibrium
+        run.rates.rEmCO2 = i % 2 == 0 ? 1e-3 : -1e-3;
+        engine::oxygenSaturation(run);
+        engine::reaerationRate(run);
+        engine::transferRates(run);
+        const double rates[6] = {r.rEmCO2, r.rEmCH4, r.rEmMM, r.rEmNH3, r.rEmTracer, r.rRea};
+        for (std::size_t k = 0; k < 6; ++k) exchanged[k] += rates[k] != 0;
+    }
+    const char* names[6] = {"carbon dioxide", "methane", "methyl mercaptan", "ammonia", "tracer", "oxygen"};
+    for (std::size_t k = 0; k < 6; ++k)
+        EXPECT_EQ(exchanged[k], 0u) << names[k] << " exchanged over " << exchanged[k] << " of " << kWaters
+                                    << " waters in equilibrium with their still air";
+}
+
 TEST_F(Phases, AmmoniaMovesAtMostFivePercentOfTheFreeAmmoniaPerSubStep) {
     auto& s = run.state;
     auto& g = run.segment;

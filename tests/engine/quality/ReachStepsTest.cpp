@@ -392,4 +392,55 @@ TEST_F(ReachPreparation, WithFlowVariationAReachEndsWithinTheStepAndStampsItsArr
     EXPECT_EQ(model::VarParEnd[0][0].TimeG, 7100.5);
 }
 
+// A slow pipe whose every reach takes the longest process step: with the
+// factory 60 s, 59 reaches are exactly the hour of the step less one reach,
+// a tie that the loop decides as exact arithmetic does (not yet past it: 60
+// reaches), whichever way the last digit of the longest step falls. The
+// travel time is summed reach by reach as the driver sums it.
+TEST_F(ReachPreparation, ReachesOfTheLongestStepFillTheFlowVariationStepWhateverItsLastDigit) {
+    for (const double maxdt : {60.0, std::nextafter(60.0, 61.0), std::nextafter(60.0, 59.0),
+                               std::nextafter(std::nextafter(60.0, 61.0), 61.0)}) {
+        pipe("P", 1000, 0.001, 0.01);
+        model::ProjectSetupRecord.FlowVariation = true;
+        model::ProjectSetupRecord.TimeStepSec = 3600;
+        model::ParSetRecord.BreakOutAfterResTime = 604800;
+        model::WaterHydraulics[0][0].ResidenceTimeW = 100000;
+        model::PipeFlowPar[0][0].dt = maxdt / kDay;
+        run.clocks.ReachTravelTime = 0;
+        run.clocks.ReachProcessTime = 0;
+        int reaches = 0;
+        bool ends = false;
+        while (!ends && reaches < 100) {
+            ++reaches;
+            run.clocks.ReachTravelTime += model::PipeFlowPar[0][0].dt * kDay;
+            run.clocks.ReachProcessTime += model::PipeFlowPar[0][0].dt * kDay;
+            ends = engine::reachEnds(run, 0, 0, run.clocks.ReachTravelTime);
+        }
+        EXPECT_EQ(reaches, 60) << "maxdt " << maxdt;
+    }
+}
+
+// The longest travel time simulated (factory seven days, 10080 reaches of
+// 60 s) is a tie too: the reach that reaches it ends the loop, whichever way
+// the last digit of the step falls.
+TEST_F(ReachPreparation, TheReachThatReachesTheLongestTravelTimeEndsTheLoopWhateverItsLastDigit) {
+    for (const double maxdt : {60.0, std::nextafter(60.0, 61.0), std::nextafter(60.0, 59.0)}) {
+        pipe("P", 1e6, 0.001, 0.001);
+        model::ParSetRecord.BreakOutAfterResTime = 604800;
+        model::WaterHydraulics[0][0].ResidenceTimeW = 1e9;
+        model::PipeFlowPar[0][0].dt = maxdt / kDay;
+        run.clocks.ReachTravelTime = 0;
+        run.clocks.ReachProcessTime = 0;
+        int reaches = 0;
+        bool ends = false;
+        while (!ends && reaches < 20000) {
+            ++reaches;
+            run.clocks.ReachTravelTime += model::PipeFlowPar[0][0].dt * kDay;
+            run.clocks.ReachProcessTime += model::PipeFlowPar[0][0].dt * kDay;
+            ends = engine::reachEnds(run, 0, 0, 0);
+        }
+        EXPECT_EQ(reaches, 10080) << "maxdt " << maxdt;
+    }
+}
+
 } // namespace

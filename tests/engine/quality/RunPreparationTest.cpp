@@ -26,6 +26,11 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// Whole numbers one unit in their last place off.
+const double kAbove1 = std::nextafter(1.0, 2.0);
+const double kBelow1 = std::nextafter(1.0, 0.0);
+const double kAbove32 = std::nextafter(32.0, 64.0);
+const double kBelow32 = std::nextafter(32.0, 0.0);
 
 // Entries of the parameter set used here.
 constexpr int kDefaultDx = 139;
@@ -69,7 +74,26 @@ INSTANTIATE_TEST_SUITE_P(
         // A drawn default reach of 0 or less is no length: L / 4 instead of a
         // division by zero.
         ReachCase{"zeroDx", 10, 0, 1, 2.5, 7}, ReachCase{"negativeDx", 10, -2, 1, 2.5, 7},
-        ReachCase{"notANumberDx", 10, kNaN, 1, 2.5, 7}, ReachCase{"infiniteDx", 10, kInf, 1, 2.5, 7}),
+        ReachCase{"notANumberDx", 10, kNaN, 1, 2.5, 7}, ReachCase{"infiniteDx", 10, kInf, 1, 2.5, 7},
+        // A length that is a whole number of default reaches sits on the
+        // tie of the truncation, and a link as long as the stored default
+        // reach on the tie of the short-pipe rule: both are decided as exact
+        // arithmetic decides them, whichever way the last digit of the
+        // length or of the reach falls (32 m: 32 + 1 reaches and 36 cells;
+        // 1 m: quarters).
+        ReachCase{"wholeReaches", 32, 1, 1, 32.0 / 33, 36},
+        ReachCase{"wholeReachesLengthOneUlpShort", kBelow32, 1, 1, kBelow32 / 33, 36},
+        ReachCase{"wholeReachesLengthOneUlpLong", kAbove32, 1, 1, kAbove32 / 33, 36},
+        ReachCase{"wholeReachesDxOneUlpLong", 32, kAbove1, kAbove1, 32.0 / 33, 36},
+        ReachCase{"wholeReachesDxOneUlpShort", 32, kBelow1, kBelow1, 32.0 / 33, 36},
+        ReachCase{"linkAsLongAsTheReach", 1, 1, 1, 0.25, 7},
+        ReachCase{"linkOneUlpLonger", kAbove1, 1, 1, kAbove1 / 4, 7},
+        ReachCase{"linkOneUlpShorter", kBelow1, 1, 1, kBelow1 / 4, 7},
+        ReachCase{"linkWithTheReachOneUlpShorter", 1, kBelow1, kBelow1, 0.25, 7},
+        // Beyond rounding the plain rules hold: a micrometre short of 32
+        // reaches is 31 + 1, a micrometre over the stored reach is halves.
+        ReachCase{"aMicrometreShortOfWholeReaches", 32 - 1e-6, 1, 1, (32 - 1e-6) / 32, 35},
+        ReachCase{"aMicrometreLongerThanTheReach", 1 + 1e-6, 1, 1, (1 + 1e-6) / 2, 5}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ProfileCells, ANonFiniteCountGivesTheThreeEndPoints) {

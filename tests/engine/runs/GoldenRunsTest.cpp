@@ -297,9 +297,11 @@ constexpr double kLastDigitFloor = 1e-12;
 // temperature factor of the carbon dioxide and ammonia exchange, the source
 // water's ammonia, the pH optimum of the speciation factors), and a handful of
 // others: growth and hydrolysis, the wall uptake of hydrogen sulfide, the
-// longest process step (the sub-step counts).
-constexpr const char* kMovedEntries[] = {"T",       "Rea_a", "Rea_b", "alfaRO2", "defaultHnNH3tot", "pHoptimum",
-                                         "myHO2",   "khf",   "nConcH2Suptake", "maxdt"};
+// longest process step (the sub-step counts, and the reaches of a slow pipe
+// that fill a flow-variation step) and the reach length (the reach count of a
+// pipe whose length is a whole number of reaches).
+constexpr const char* kMovedEntries[] = {"T",       "Rea_a", "Rea_b",          "alfaRO2", "defaultHnNH3tot", "pHoptimum",
+                                         "myHO2",   "khf",   "nConcH2Suptake", "maxdt",   "defaultdx"};
 
 // The acid-base constants moved one at a time: DissociationConsts[column][system].
 struct MovedConstant {
@@ -554,6 +556,49 @@ TEST(GoldenRunsSuite, TheWaterARestrictionHoldsBackIsStoredAboveItInEveryStep) {
         EXPECT_NEAR(held, target, 30 * unrestricted[static_cast<std::size_t>(j)]) << "step " << j;
     }
     EXPECT_EQ(holding, 2u) << "steps 2 and 3 hold water back";
+}
+
+// The water a restriction releases is added to the own inflow of the pipe
+// below it, never put in its place: with 1 l/s of its own at N3, P3 carries
+// exactly 1 l/s more in every step than without it, also in the step that
+// receives the release (step 4, where P3 carries the release on top of what
+// arrives from P2, which lies between P2's flows of steps 3 and 4), and P2 is
+// not touched.
+TEST(GoldenRunsSuite, ThePipeBelowARestrictionKeepsItsOwnInflowWhileItReceivesTheRelease) {
+    if (updating()) GTEST_SKIP() << "the golden files are being written";
+    const auto ownInflowAtN3 = [](const std::string& text) {
+        std::string out = text;
+        if (!out.empty() && out.back() != '\n') out += "\r\n";
+        return out + "N3\t1\t1\t1\t1\t1\t1\t1\tResidential\r\n";
+    };
+    ProjectRun with, without;
+    buildCase(with, "restriction_mode1", {}, {"flow", ownInflowAtN3});
+    buildCase(without, "restriction_mode1");
+    ASSERT_EQ(with.run({"water"}).code, 0);
+    const ToolRun r = without.run({"water", "start"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Table a = with.dump("water"), b = without.dump("water"), start = without.dump("start");
+    const long below = b.indexOf("P3"), restricted = b.indexOf("P2");
+    const auto record = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(without.project());
+    std::vector<double> unrestricted, limit;
+    for (long j = 0; j < static_cast<long>(record.nSteps); ++j) {
+        unrestricted.push_back(start.at(restricted, j, "Qunrestricted"));
+        limit.push_back(start.at(restricted, j, "Qrestriction"));
+    }
+    const auto schedule = corvane::engine::restrictionSchedule(unrestricted, limit, record.TimeStepSec);
+    std::size_t released = 0;
+    for (long j = 0; j < static_cast<long>(record.nSteps); ++j) {
+        EXPECT_NEAR(a.at(below, j, "Qw"), b.at(below, j, "Qw") + 0.001, 1e-12) << "step " << j;
+        EXPECT_EQ(a.at(restricted, j, "Qw"), b.at(restricted, j, "Qw")) << "step " << j;
+        const double release = schedule.release[static_cast<std::size_t>(j)];
+        if (!(release > 0) || j == 0) continue;
+        ++released;
+        const double arriving = b.at(below, j, "Qw") - release;
+        const double p2now = b.at(restricted, j, "Qw"), p2before = b.at(restricted, j - 1, "Qw");
+        EXPECT_GE(arriving, std::min(p2now, p2before) - 1e-12) << "step " << j;
+        EXPECT_LE(arriving, std::max(p2now, p2before) + 1e-12) << "step " << j;
+    }
+    EXPECT_EQ(released, 1u) << "the release reaches P3 in step 4";
 }
 
 // Negative dose amounts are applied as given; where they leave the water at
