@@ -16,6 +16,7 @@
 #include "model/ParameterDraws.h"
 #include "model/ParameterTable.h"
 #include "model/SortedNameList.h"
+#include "project/MainCommands.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::engine {
@@ -486,7 +487,7 @@ AutoCalOutcome Calibration::run() {
             // runs read, so then they start after it.
             const std::vector<CalTrialRequest> beside = trialsBeside(k, n);
             bool started = false;
-            if (!beside.empty() && hydraulicsCacheUsable()) {
+            if (!beside.empty() && hydraulicsCacheUsable(nullptr, project::hydraulicsCacheOrigin())) {
                 m_options.workers->start(beside);
                 started = true;
             }

@@ -129,14 +129,13 @@ std::string gridFileText(const std::vector<ScenarioRow>& rows) {
     return out;
 }
 
-std::string loadGridText(const std::string& text, const std::string& fileName, std::vector<ScenarioRow>& rows) {
+std::string loadGridText(const std::string& fileText, const std::string& fileName, std::vector<ScenarioRow>& rows) {
     std::vector<ScenarioRow> read = rows;
     std::size_t pos = 0;
     int line = 1;
-    // CR LF, LF or a CR alone ends a line, as in every text the program reads.
-    const auto lineEndAt = [&](std::size_t at) {
-        return text[at] == '\n' || (text[at] == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n'));
-    };
+    // The line ends by the rule every text the program reads is cut by.
+    const std::string text = base::normalisedLineEnds(fileText);
+    const auto lineEndAt = [&](std::size_t at) { return text[at] == '\n'; };
     const auto skipBlanks = [&] {
         while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
             if (lineEndAt(pos)) ++line;

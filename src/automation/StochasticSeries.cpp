@@ -20,6 +20,7 @@
 #include "engine/hydraulics/HydraulicsCache.h"
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
+#include "project/MainCommands.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::automation {
@@ -303,7 +304,7 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
     // the hydraulics, every worker then reads them from the cache instead of
     // computing them for each of its runs. (The fingerprint depends on what
     // the runs draw, unknown before they start.)
-    const engine::HydraulicsCacheState cache = engine::checkHydraulicsCache();
+    const engine::HydraulicsCacheState cache = engine::checkHydraulicsCache(project::hydraulicsCacheOrigin());
     const bool ownRunFirst = cache != engine::HydraulicsCacheState::Usable &&
                              cache != engine::HydraulicsCacheState::FingerprintMismatch;
     if (ownRunFirst) {

@@ -8,6 +8,7 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
+#include "base/TextLines.h"
 #include "engine/quality/ResultsCheck.h"
 #include "model/Globals.h"
 #include "parameters/settings/SetupMaterials.h"
@@ -66,15 +67,17 @@ std::string pamText(const GeoreferenceCells& cells) {
     return out;
 }
 
-void applyPamText(std::string_view text, char sep, GeoreferenceCells& cells) {
+void applyPamText(std::string_view fileText, char sep, GeoreferenceCells& cells) {
     std::array<std::string, kPamKeys.size()> keys;
     for (std::size_t k = 0; k < keys.size(); ++k) keys[k] = base::asciiLower(kPamKeys[k]);
     const char from = sep == ',' ? '.' : ',';
     std::size_t start = 0;
-    // Lines end at CR LF, LF or CR; an empty text is one empty line.
+    // The line ends by the rule every text the program reads is cut by; an
+    // empty text is one empty line.
+    const std::string text = base::normalisedLineEnds(fileText);
     while (true) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
         std::string line(text.substr(start, end - start));
         line += '\t';
         if (base::asciiLower(line).find("ini=project name") == std::string::npos)
@@ -94,7 +97,7 @@ void applyPamText(std::string_view text, char sep, GeoreferenceCells& cells) {
             break;
         }
         if (end >= text.size()) break;
-        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        start = end + 1;
         if (start >= text.size()) break;
     }
 }

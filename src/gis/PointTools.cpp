@@ -32,7 +32,8 @@ std::string pairSeparator(int item, char sep) {
 }
 
 std::string firstLine(const std::string& memo) {
-    return memo.substr(0, base::lineAt(memo, 0).end);
+    const std::vector<std::string> lines = base::splitTextLines(memo);
+    return lines.empty() ? std::string() : lines.front();
 }
 
 ToolText xyToLongLatText(const std::string& xyMemo, int xyItem, int llItem, const GeoreferenceCells& cells,

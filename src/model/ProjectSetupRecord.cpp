@@ -121,7 +121,6 @@ void ResetProjectRecord(bool clearAll) {
     empty(r.AutoCalFile);
     empty(r.DoseCalFile);
     r.FlowFileAge = 0;
-    r.FlowEntryCount = 0;
     r.HydraulicsStamp = 0;
     r.LastFlowFactor = 0;
     empty(r.WaterHydFile);

@@ -97,11 +97,7 @@ struct ProjectSetupRecord {
     std::uint32_t ConvertedPipeCount{};              // nPipes at the end of the last network conversion
     std::uint32_t ConvertedNodeCount{};              // nNodes as last built by the node table or the node reader
     base::DelphiBool PipeAgeGiven{};                 // the last network file had an age column
-    std::array<std::uint8_t, 3> m_gap11673{};
-    // the entries of the ".flw" file as its last writer wrote them (0: not
-    // recorded, a project of an earlier version); the loader refuses a file
-    // that holds another number
-    std::uint32_t FlowEntryCount{};
+    std::array<std::uint8_t, 7> m_gap11673{};
 
     void validate(base::RecordCheck& c) const;
 };
@@ -182,7 +178,6 @@ static_assert(offsetof(ProjectSetupRecord, ConvertedPipeCount) == 11664);
 static_assert(offsetof(ProjectSetupRecord, ConvertedNodeCount) == 11668);
 static_assert(offsetof(ProjectSetupRecord, PipeAgeGiven) == 11672);
 static_assert(offsetof(ProjectSetupRecord, m_gap11673) == 11673);
-static_assert(offsetof(ProjectSetupRecord, FlowEntryCount) == 11676);
 
 // The type under another name, because the global record below takes its name.
 using ProjectSetupRecordT = ProjectSetupRecord;

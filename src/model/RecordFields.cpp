@@ -983,7 +983,6 @@ std::span<const FieldInfo> fieldsOf<ProjectSetupRecordT>() {
         CORVANE_FIELD(ProjectSetupRecordT, ConvertedPipeCount),
         CORVANE_FIELD(ProjectSetupRecordT, ConvertedNodeCount),
         CORVANE_FIELD(ProjectSetupRecordT, PipeAgeGiven),
-        CORVANE_FIELD(ProjectSetupRecordT, FlowEntryCount),
     };
     return kFields;
 }

@@ -2,11 +2,12 @@
 // The ranges within which a value the user enters must lie for a run to mean
 // anything: the velocity limits of the flow restrictions above 0, roughnesses
 // not below 0, levels and inverts within a band around the earth's surface
-// that holds every real network under any local datum. The dialogs and the
-// parameter text import refuse a value outside its range where it is entered,
-// with one form of message, in the style of the number conversion's own:
-// "'-3' is not a valid value for the maximum water velocity of gravity sewers:
-// it must be above 0 m/s".
+// that holds every real network under any local datum. The dialogs refuse a
+// value outside its range where it is entered, with one form of message, in
+// the style of the number conversion's own: "'-3' is not a valid value for
+// the maximum water velocity of gravity sewers: it must be above 0 m/s". The
+// parameter text import loads such a value as the file gives it (a file of an
+// earlier writer may hold it) and names it in a warning.
 #include <limits>
 #include <optional>
 #include <string>

@@ -47,6 +47,14 @@ CacheSaveResult saveHydraulicCalculation(const std::string& chosen,
     return CacheSaveResult::Saved;
 }
 
+engine::CacheOrigin hydraulicsCacheOrigin() {
+    const std::string project = currentProjectFile();
+    const std::string water = model::ProjectSetupRecord.WaterHydFile.utf8();
+    if (project.empty() || water.empty() || water == hydraulicsCacheFileName(project, kWaterHydraulicsSuffix))
+        return engine::CacheOrigin::Own;
+    return engine::CacheOrigin::Loaded;
+}
+
 std::string loadHydraulicCalculation(const std::string& chosen, base::MessageSink& sink) {
     if (currentProjectFile().empty()) {
         sink.inform(kNoProjectForHydraulicsMessage);
@@ -55,13 +63,17 @@ std::string loadHydraulicCalculation(const std::string& chosen, base::MessageSin
     auto& r = model::ProjectSetupRecord;
     const std::string water = withExtension(chosen, ".wHy");
     const std::string gas = withExtension(chosen, ".gHy");
-    // A pair the project could not use is refused before the record names it:
-    // the user learns why, and which hydraulics the next run takes instead.
-    const engine::HydraulicsCacheState state = engine::checkHydraulicsCacheFiles(water, gas);
+    // Only a pair that does not fit the network is refused (a run could not
+    // read it safely): the user learns why, and which hydraulics the next run
+    // takes instead. Any other pair is the project's from now on, whatever it
+    // was computed for; the run says so.
+    const engine::HydraulicsCacheState state = engine::checkHydraulicCalculationFits(water, gas);
     if (state != engine::HydraulicsCacheState::Usable) {
-        // The project's own pair by the same checks (the parameter values are a run's to compare).
+        // The pair the record names now, by the rule of its origin (the
+        // parameter values are a run's to compare).
         const bool ownUsable = r.HydraulicsStamp != 0 && r.HydraulicsStamp == r.FlowFileAge &&
-                               engine::checkHydraulicsCacheFiles(r.WaterHydFile.utf8(), r.GasHydFile.utf8()) ==
+                               engine::checkHydraulicsCacheFiles(r.WaterHydFile.utf8(), r.GasHydFile.utf8(),
+                                                                 hydraulicsCacheOrigin()) ==
                                    engine::HydraulicsCacheState::Usable;
         sink.error(std::string(kHydraulicsNotLoadedMessage) + " " + water + ": " +
                    std::string(engine::hydraulicsCacheStateText(state)) + ". " +

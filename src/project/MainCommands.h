@@ -7,13 +7,16 @@
 //   the fingerprint that makes them usable under a name of the user's; the
 //   project keeps its own files.
 // - Loading one makes the project use a saved pair as if computed for its
-//   current flow: the names and the stamp go into the project record.
+//   current flow: the names and the stamp go into the project record, and the
+//   next run reads its hydraulics from the pair (it says whether the pair was
+//   computed for other inputs).
 // - "Save modifications before run" writes the network and the pipes' start
 //   states edited in memory back into the converted files.
 #include <functional>
 #include <string>
 
 #include "base/MessageSink.h"
+#include "engine/hydraulics/HydraulicsCache.h"
 
 namespace corvane::project {
 
@@ -23,8 +26,9 @@ inline constexpr const char* kLoadHydraulicsFilter = "Load a hydraulic calculati
 inline constexpr const char* kLoadHydraulicsTitle = "Load a hydraulic calculation (loads both *.wHy and *.gHy)";
 inline constexpr const char* kNoProjectForHydraulicsMessage =
     "Open a project before loading a hydraulic calculation.";
-// The start of the message that refuses a pair the project cannot use; the
-// pair's ".wHy" name, the reason and what the next run uses follow.
+// The start of the message that refuses a pair that does not fit the
+// project; the pair's ".wHy" name, the reason and what the next run uses
+// follow.
 inline constexpr const char* kHydraulicsNotLoadedMessage = "The hydraulic calculation was not loaded:";
 // The reason given (with the project file's name) when the project names no
 // hydraulics cache to save.
@@ -46,13 +50,21 @@ CacheSaveResult saveHydraulicCalculation(const std::string& chosen,
 // hydraulics stamp to the flow-file age and rewrites the project file. Returns
 // the text of HydNameLabel ("Hydraulic file: " and the name without folder and
 // extension). With no project open: the message above, nothing changed, and
-// an empty result. A pair the project cannot use (engine::
-// checkHydraulicsCacheFiles: a file missing, of other counts or sizes, a
-// fingerprint of another network or flow, or none) is refused the same way
-// with kHydraulicsNotLoadedMessage, the reason and what the next run uses. A
-// project file that cannot be written is reported through `sink` and the
-// record is left as it was.
+// an empty result. A pair that does not fit the project (engine::
+// checkHydraulicCalculationFits: no water file, a file of other pipe or step
+// counts or of another size) is refused the same way with
+// kHydraulicsNotLoadedMessage, the reason and what the next run uses; whether
+// the gas file is there is not tested, and a pair computed for another flow,
+// other parameters or without a fingerprint is taken. A project file that
+// cannot be written is reported through `sink` and the record is left as it
+// was.
 std::string loadHydraulicCalculation(const std::string& chosen, base::MessageSink& sink);
+
+// The origin of the hydraulics cache the project record names: Loaded when it
+// names a water file other than the project's own (hydraulicsCacheFileName of
+// the open project file), as after "Load a hydraulic calculation"; Own
+// otherwise, and with no project open.
+engine::CacheOrigin hydraulicsCacheOrigin();
 
 // "Save modifications before run": one conversion transaction that writes the
 // converted network file (the PipeLayout records of the project's pipes) and

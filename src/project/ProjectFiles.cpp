@@ -77,7 +77,13 @@ void storeName(base::ShortStr<255>& field, const std::string& utf8Path) {
 std::string currentProjectFile() { return model::CurrentProjectRecord.ProjectFile.utf8(); }
 
 model::ProjectSetupRecordT readProjectFile(const std::string& path) {
-    return base::readSingleRecord<model::ProjectSetupRecordT>(path);
+    model::ProjectSetupRecordT record = base::readSingleRecord<model::ProjectSetupRecordT>(path);
+    // The gaps of the layout carry no value: whatever a writer left there is
+    // read as nothing, and the record is written with zeros there.
+    record.m_gap10510 = {};
+    record.m_gap10527 = {};
+    record.m_gap11673 = {};
+    return record;
 }
 
 void writeProjectFile() {
@@ -697,13 +703,12 @@ struct FlowFiles {
     std::vector<model::PipeVarType> pipeVar;
 };
 
-// A start-state file holds each pipe slot at most once, and as many entries as
-// its writer recorded in the project file: a file cut short (at a record
-// boundary too) or partly overwritten with zeros (every zeroed record names
-// pipe 0, step 0) would run to other results without a word. Every entry is
-// put at [i][j]: both must lie within the arrays the project's counts give,
-// before anything is sized or written. Returns whether the file holds every
-// slot in order.
+// A start-state file is checked by what it holds and by the project record's
+// counts: whole entries (the reader), each entry's pipe and step within the
+// arrays the counts give, before anything is sized or written, and each pipe
+// slot at most once, so that a file partly overwritten with zeros (every
+// zeroed record names pipe 0, step 0) does not run to other results without a
+// word. Returns whether the file holds every slot in order.
 bool checkStartStateEntries(const std::string& path, std::span<const model::VarParCstartType> states) {
     const auto& r = ProjectSetupRecord;
     const std::size_t slots = static_cast<std::size_t>(r.nSteps) + 1;
@@ -719,10 +724,6 @@ bool checkStartStateEntries(const std::string& path, std::span<const model::VarP
                                             std::to_string(r.nSteps) + " time steps");
         inOrder = inOrder && states[k].i == k / slots && states[k].j == k % slots;
     }
-    if (r.FlowEntryCount != 0 && states.size() != r.FlowEntryCount)
-        throw base::FileError(path, "holds " + std::to_string(states.size()) + " entries where its writer recorded " +
-                                        std::to_string(r.FlowEntryCount) +
-                                        " in the project file: the file is damaged; convert the flow file again");
     // Every slot once in order needs no further look.
     if (inOrder) return true;
     // The record (plus 1) that first held each slot; 0: none yet.
@@ -976,7 +977,7 @@ std::string dosingPlanText(const std::vector<model::DosingType>& points, std::si
 
 std::vector<model::DosingType> parseDosingPlan(std::string_view text, std::size_t steps, std::size_t pipeCount,
                                                const std::string& path) {
-    std::vector<std::string_view> lines = base::splitTextLineViews(text);
+    std::vector<std::string> lines = base::splitTextLines(text);
     // Blank lines after the last block end the plan.
     const auto blank = [](std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; };
     while (!lines.empty() && blank(lines.back())) lines.pop_back();

@@ -91,7 +91,7 @@ std::string currentProjectFile();
 // hold, and is refused like an unreadable one: throws base::FileError naming
 // the file and the problem. Every reader of a project file goes through here,
 // so that none accepts what another refuses (and none later rewrites a file
-// it could not read whole).
+// it could not read whole). The gap bytes of the layout are read as zeros.
 model::ProjectSetupRecordT readProjectFile(const std::string& path);
 // Writes ProjectSetupRecord whole to the open project file; throws
 // base::FileError when it cannot.

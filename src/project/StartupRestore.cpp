@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "base/Cp1252.h"
 #include "base/Errors.h"
@@ -267,15 +269,17 @@ ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const s
     exchange::ExchangeFiles files;
     files.parameterFile = parPath;
     if (!projectFile.empty()) files.projectFile = projectFile;
+    std::vector<std::string> warnings;
     try {
         // All or nothing: a text file that cannot be imported leaves the factory set.
-        exchange::ImportParametersFromIni(withJournal(files));
+        warnings = exchange::ImportParametersFromIni(withJournal(files));
     } catch (const std::exception& e) {
         announce(factory + ": the parameter text file " + iniPath + " could not be imported");
         sink.error(e.what());
         return ParameterFileState::Repaired;
     }
     announce(factory + " with those of " + iniPath);
+    if (!warnings.empty()) sink.warn(exchange::importWarningsMessage(iniPath, warnings));
     return ParameterFileState::RepairedWithImport;
 }
 

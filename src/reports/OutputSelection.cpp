@@ -39,7 +39,8 @@ const std::vector<std::size_t>* NameRows::rowsOf(std::string_view name) const {
 std::vector<bool> rowsNamedInFile(std::string_view fileBytes, const NameRows& rows) {
     std::vector<bool> ticked(rows.size(), false);
     const std::string text = base::utf8ToCp1252(base::decodeTextFile(fileBytes));
-    for (const std::string_view line : base::splitTextLineViews(text)) {
+    const std::vector<std::string> lines = base::splitTextLines(text);
+    for (const std::string_view line : lines) {
         if (line.empty()) continue;
         if (const auto* found = rows.rowsOf(line))
             for (const std::size_t r : *found) ticked[r] = true;

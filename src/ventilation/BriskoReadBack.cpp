@@ -54,12 +54,12 @@ void splitCells(std::string_view line, std::vector<std::string_view>& cells) {
 
 class LineReader {
 public:
-    explicit LineReader(std::string_view text) : m_text(text) {}
+    // Its line ends by the rule every text the program reads is cut by.
+    explicit LineReader(std::string_view text) : m_text(base::normalisedLineEnds(text)) {}
     bool next(std::string_view& line) {
         if (m_at >= m_text.size()) return false;
-        // CR LF, LF or a CR alone ends a line, as in every text the program reads.
         const base::LineSpan span = base::lineAt(m_text, m_at);
-        line = m_text.substr(m_at, span.end - m_at);
+        line = std::string_view(m_text).substr(m_at, span.end - m_at);
         m_ended = span.end < m_text.size();
         m_at = span.next;
         ++m_line;
@@ -71,7 +71,7 @@ public:
     bool ended() const { return m_ended; }
 
 private:
-    std::string_view m_text;
+    std::string m_text;
     std::size_t m_at = 0;
     std::size_t m_line = 0;
     bool m_ended = false;

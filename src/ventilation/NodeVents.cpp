@@ -353,7 +353,8 @@ std::size_t applyNodeVentText(std::string_view text, const std::string& fileName
                                                           "ZventMin",  "orifice constant", "pressure",
                                                           "vent type", "vent type old",    "break node"};
     std::size_t lineNo = 0;
-    for (const std::string_view line : base::splitTextLineViews(text)) {
+    const std::vector<std::string> lines = base::splitTextLines(text);
+    for (const std::string_view line : lines) {
         ++lineNo;
         if (lineNo == 1 || line.empty()) continue;
         std::array<std::string_view, 9> f{};

@@ -89,7 +89,10 @@ TEST(DelphiBool, OnlyZeroAndOneAreValid) {
     EXPECT_FALSE(b.valid());
 }
 
-TEST(TextLines, CrLfLfAndALoneCrEachEndALine) {
+// In a text with LF line ends a CR ends no line: before an LF it belongs to
+// the line end, anywhere else it is dropped. Only a text without any LF ends
+// its lines at CR.
+TEST(TextLines, LfEndsTheLinesAndACrOnlyWhereNoLfIs) {
     struct Case {
         const char* text;
         std::vector<std::string> lines;
@@ -99,19 +102,23 @@ TEST(TextLines, CrLfLfAndALoneCrEachEndALine) {
         {"a", {"a"}},
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\nb\n", {"a", "b"}},
-        {"a\rb\r", {"a", "b"}},
-        {"a\rb", {"a", "b"}},               // the last line needs no line end
-        {"a\r\r\nb", {"a", "", "b"}},     // a lone CR, then CR LF: an empty line between
-        {"a\n\rb", {"a", "", "b"}},        // LF then CR are two line ends
+        {"a\rb\r", {"a", "b"}},              // no LF at all: CR line ends
+        {"a\rb", {"a", "b"}},                 // the last line needs no line end
         {"a\r\rb", {"a", "", "b"}},
         {"\r", {""}},
         {"\r\n\r\n", {"", ""}},
-        {"a\tb\rc\td\r\ne\nf", {"a\tb", "c\td", "e", "f"}}, // mixed in one text
+        {"a\r\r\nb", {"a", "b"}},            // a lone CR before CR LF is dropped
+        {"a\n\rb", {"a", "b"}},               // a CR after an LF is dropped
+        {"a\tb\rc\td\r\ne\nf", {"a\tbc\td", "e", "f"}}, // a CR inside a line of a LF file
+        {"N1\t1,5\r\tx\r\n", {"N1\t1,5\tx"}},
+        {"a\n\r", {"a"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(splitTextLines(c.text), c.lines) << ::testing::PrintToString(std::string(c.text));
-        const auto views = splitTextLineViews(c.text);
-        EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), c.lines);
+        // The normalised text has one LF per line end and no CR.
+        const std::string normal = normalisedLineEnds(c.text);
+        EXPECT_EQ(normal.find('\r'), std::string::npos);
+        EXPECT_EQ(splitTextLines(normal), c.lines);
     }
 }
 

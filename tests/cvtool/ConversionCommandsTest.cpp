@@ -16,6 +16,7 @@
 #include "base/RecordFile.h"
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
+#include "support/FixtureProject.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
 
@@ -259,6 +260,34 @@ TEST_F(ConversionCommands, ADiurnalFlowAndAMatterFileOfEveryKeywordClass) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         after[e.path().filename().string()] = base::readWholeFile(e.path().string());
     EXPECT_TRUE(after == before);
+}
+
+// A flow file with a heading and no data rows converts to all-zero flows
+// with a summary of zeros, and the project runs, its warning saying that no
+// pipe carries water; a matter file with a heading alone converts too. A flow
+// file whose rows name no node of the network stays refused.
+TEST(CvtoolConversion, FilesOfAHeadingAloneConvert) {
+    TempDir dir;
+    const std::string project = corvane::testing::convertFixtureProject(dir, "flow/diurnal24.txt", true);
+    base::writeFileAtomic(dir.file("empty.txt"), "Node\tAverage\t0\t1\t2\tKind\r\n");
+    const ToolRun flow = runCvtool({"convert", "flow", project, dir.file("empty.txt"), "--variation"});
+    ASSERT_EQ(flow.code, 0) << flow.err;
+    EXPECT_NE(base::readWholeFile(dir.file("p_empty.pf1")).find("Flow entering network [L/s]:\t0.00\t0.00\t0.00\t"),
+              std::string::npos);
+    const ToolRun dry = runCvtool({"run", project});
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    EXPECT_NE(dry.err.find("No pipe of the network carries water in any time step of this run"), std::string::npos)
+        << dry.err;
+
+    base::writeFileAtomic(dir.file("matter.txt"), "Node\tComponent\tUnit\tAverage\t0\t1\t2\r\n");
+    const ToolRun matter = runCvtool({"convert", "matter", project, dir.file("matter.txt")});
+    EXPECT_EQ(matter.code, 0) << matter.err;
+
+    const std::string before = base::readWholeFile(project);
+    const ToolRun links = runCvtool({"convert", "flow", project, dir.file("links.txt")});
+    EXPECT_EQ(links.code, 1);
+    EXPECT_NE(links.err.find("none of its 10 rows names a node of the network"), std::string::npos) << links.err;
+    EXPECT_EQ(base::readWholeFile(project), before);
 }
 
 } // namespace

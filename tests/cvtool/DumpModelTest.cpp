@@ -97,7 +97,7 @@ TEST(CvtoolDumpModel, ProjectFileAfterAFullResetShowsTheResetValues) {
         {"FirstTimeHours", "0"},    {"TimeStepHours", "1"},    {"FlowFileAge", "0"},      {"HydraulicsStamp", "0"},
         {"LastFlowFactor", "0"},    {"BKTimePeriod", "65"},    {"BKPatmGround", "101325"}, {"BKPatmLastVent", "101325"},
         {"BKTatm", "25"},           {"BKRHatm", "45"},         {"BKTsewer", "25"},        {"BKRHsewer", "100"},
-        {"ConvertedPipeCount", "0"}, {"PipeAgeGiven", "false"}, {"FlowEntryCount", "0"}, {"nShapes", "0"},
+        {"ConvertedPipeCount", "0"}, {"PipeAgeGiven", "false"}, {"nShapes", "0"},
         {"BKRootDir", "C:\\\\Brisko\\tRoot"}, // escaped so that the cell stays one cell
     };
     for (const auto& [name, value] : expected) {
@@ -105,7 +105,7 @@ TEST(CvtoolDumpModel, ProjectFileAfterAFullResetShowsTheResetValues) {
         EXPECT_EQ(f.at(name), value) << name;
     }
     EXPECT_EQ(lines(r.out).size(), model::fieldsOf<model::ProjectSetupRecordT>().size()); // one line per field
-    EXPECT_EQ(lines(r.out).size(), 74u); // 45 names, 29 numbers and flags
+    EXPECT_EQ(lines(r.out).size(), 73u); // 45 names, 28 numbers and flags
     model::ProjectSetupRecord = model::ProjectSetupRecordT{};
     model::CurrentProjectRecord = model::CurrentProjectRecordT{};
 }

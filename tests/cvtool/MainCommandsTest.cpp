@@ -1,6 +1,8 @@
 // Saving and loading a hydraulic calculation and "Save modifications before
 // run" through cvtool, on the fixture network of 10 pipes with 24 flow steps.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,16 +54,22 @@ TEST_F(MainCommands, ASavedCalculationIsUsedAfterItsLoadAndNeverOverwritten) {
     // Under the project's own name nothing is copied.
     EXPECT_EQ(run({"hydraulics", "save", project, dir.file("p_hydraulics.gHy")}).out, "same as the project's\n");
 
-    // A flow reconversion invalidates the project's cache, and the saved pair
-    // too while the start states are not those it was made for (the
-    // conversion leaves the pipes' inflows to the run); once a run has
-    // written them as they were, the loaded pair is used as is.
+    // A flow reconversion invalidates the project's cache. The saved pair
+    // loaded then is used as if computed for the current flow: the pipes take
+    // that flow's inflows as a fresh computation gives them (the conversion
+    // leaves them to the run), so the results are those of the same flow
+    // computed afresh. The run says whose hydraulics it took; the converted
+    // flow file now differs from the one the pair was made for.
+    run({"run", project, "--dump", "end", dir.file("fresh.tsv")});
     convertFlow();
-    const ToolRun refused = runCvtool({"hydraulics", "load", project, dir.file("run2.wHy")});
-    EXPECT_EQ(refused.code, 1);
-    EXPECT_NE(refused.err.find("The hydraulic calculation was not loaded"), std::string::npos) << refused.err;
-    EXPECT_TRUE(runComputesHydraulics());
     EXPECT_EQ(run({"hydraulics", "load", project, dir.file("run2.wHy")}).out, "Hydraulic file: run2\n");
+    const ToolRun used = run({"run", project, "--dump", "end", dir.file("used.tsv")});
+    EXPECT_EQ(used.err.find("phase: Calculating backwater"), std::string::npos) << used.err;
+    EXPECT_NE(used.err.find("warning: The hydraulics of this run are those of the loaded hydraulic calculation " +
+                            dir.file("run2.wHy") + ", computed for other inputs than this run's"),
+              std::string::npos)
+        << used.err;
+    EXPECT_EQ(bytes("used.tsv"), bytes("fresh.tsv"));
     EXPECT_FALSE(runComputesHydraulics());
 
     // Reconverted again, the run recomputes into the project's own files; the saved ones stay.
@@ -108,58 +116,49 @@ TEST_F(MainCommands, TheCacheOfANetworkEditedInMemoryIsNotUsedForItsFiles) {
     EXPECT_FALSE(runComputesHydraulics());
 }
 
-// "Load a hydraulic calculation" checks the pair before the project names
-// it: a pair of another network, of other counts, without its gas file or
-// fingerprint, or changed under its fingerprint is refused with the reason and
-// what the next run uses, and the project file stays as it was; the
-// project's own saved calculation is accepted and used.
-TEST_F(MainCommands, ALoadedCalculationIsCheckedBeforeItIsAccepted) {
+// "Load a hydraulic calculation" refuses only a pair that does not fit the
+// network, which no run could read safely: a water file of other pipe or
+// step counts, one cut short, a gas file of other counts. The refusal names
+// the reason and what the next run uses, and the project file stays as it
+// was. A pair without a fingerprint, or changed under it, is taken, and the
+// next run reads it and says that it was computed for other inputs; a pair
+// without its gas file is taken too (whether it is there is not tested), and
+// the next run, which cannot read it, says so and computes the hydraulics.
+TEST_F(MainCommands, OnlyAPairThatDoesNotFitTheNetworkIsRefused) {
     ASSERT_TRUE(runComputesHydraulics());
     run({"hydraulics", "save", project, dir.file("run2")});
-    // A calculation of another network of the same counts: P5 wider.
-    TempDir otherDir;
-    const std::string other = corvane::testing::convertFixtureProject(otherDir, "flow/diurnal24.txt", true);
-    run({"edit", other, "--op", "edit-pipe P5 width=0.6 height=0.6", "--op", "save"});
-    run({"run", other});
-    run({"hydraulics", "save", other, dir.file("other")});
+    // A calculation of the same network with one step.
+    TempDir steadyDir;
+    const std::string steady = corvane::testing::convertFixtureProject(steadyDir, "flow/average.txt", false);
+    run({"run", steady});
+    run({"hydraulics", "save", steady, dir.file("steady")});
 
     const std::string water = bytes("run2.wHy");
     const auto write = [&](const std::string& name, const std::string& content) {
         corvane::base::writeFileAtomic(dir.file(name), content);
     };
-    std::string changed = water;
-    changed[8 + 40] ^= 1; // a velocity of the first pipe step
     struct Case {
         const char* name;
         std::function<void()> make; // writes the pair "bad"
         const char* reason;
     };
-    const Case cases[] = {
-        {"an 8-byte file and no gas file", [&] { write("bad.wHy", std::string(8, '\0')); },
-         "is not complete"},
-        {"no gas file", [&] { write("bad.wHy", water); }, "is not complete"},
-        {"no fingerprint",
+    const Case refused[] = {
+        {"an 8-byte file", [&] { write("bad.wHy", std::string(8, '\0')); }, "another number of pipes or time steps"},
+        {"one time step",
+         [&] {
+             write("bad.wHy", bytes("steady.wHy"));
+             write("bad.gHy", bytes("steady.gHy"));
+         },
+         "another number of pipes or time steps"},
+        {"cut short", [&] { write("bad.wHy", water.substr(0, water.size() - 197)); }, "not of the size"},
+        {"gas of one time step",
          [&] {
              write("bad.wHy", water);
-             write("bad.gHy", bytes("run2.gHy"));
+             write("bad.gHy", bytes("steady.gHy"));
          },
-         "has no fingerprint"},
-        {"another network",
-         [&] {
-             write("bad.wHy", bytes("other.wHy"));
-             write("bad.gHy", bytes("other.gHy"));
-             write("bad.wHy.fingerprint", bytes("other.wHy.fingerprint"));
-         },
-         "made for another network"},
-        {"changed under its fingerprint",
-         [&] {
-             write("bad.wHy", changed);
-             write("bad.gHy", bytes("run2.gHy"));
-             write("bad.wHy.fingerprint", bytes("run2.wHy.fingerprint"));
-         },
-         "do not hold the bytes"},
+         "another number of pipes or time steps"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
         for (const char* name : {"bad.wHy", "bad.gHy", "bad.wHy.fingerprint"}) std::filesystem::remove(dir.file(name));
         c.make();
@@ -176,46 +175,139 @@ TEST_F(MainCommands, ALoadedCalculationIsCheckedBeforeItIsAccepted) {
         EXPECT_EQ(bytes("p.cvp"), before);
         EXPECT_FALSE(runComputesHydraulics());
     }
-    EXPECT_EQ(run({"hydraulics", "load", project, dir.file("run2.wHy")}).out, "Hydraulic file: run2\n");
-    EXPECT_FALSE(runComputesHydraulics());
-    // A loaded calculation the next run cannot use (the flow converted again
-    // since) is not left without a word.
-    convertFlow();
-    const ToolRun fresh = run({"run", project});
-    EXPECT_NE(fresh.err.find("phase: Calculating backwater"), std::string::npos) << fresh.err;
-    EXPECT_NE(fresh.err.find("warning: The hydraulic calculation " + dir.file("run2.wHy") + " is not used: "),
-              std::string::npos)
-        << fresh.err;
+
+    std::string changed = water;
+    changed[8 + 40] ^= 1; // a velocity of the first pipe step
+    struct Taken {
+        const char* name;
+        std::function<void()> make;
+        bool read;        // the next run reads the pair
+        const char* said; // what the run says of it
+    };
+    const Taken taken[] = {
+        {"no fingerprint",
+         [&] {
+             write("bad.wHy", water);
+             write("bad.gHy", bytes("run2.gHy"));
+         },
+         true, "computed for other inputs than this run's (the calculation was made for another network, flow or "
+               "parameters, or has no fingerprint); they are used as they are"},
+        {"changed under its fingerprint",
+         [&] {
+             write("bad.wHy", changed);
+             write("bad.gHy", bytes("run2.gHy"));
+             write("bad.wHy.fingerprint", bytes("run2.wHy.fingerprint"));
+         },
+         true, "computed for other inputs than this run's (the files do not hold the bytes their fingerprint vouches "
+               "for); they are used as they are"},
+        {"no gas file", [&] { write("bad.wHy", water); }, false,
+         "is not used: the pair of files (.wHy and .gHy) is not complete or cannot be read. The hydraulics are "
+         "computed afresh into the project's own files"},
+    };
+    for (const Taken& c : taken) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"bad.wHy", "bad.gHy", "bad.wHy.fingerprint"}) std::filesystem::remove(dir.file(name));
+        c.make();
+        EXPECT_EQ(run({"hydraulics", "load", project, dir.file("bad.wHy")}).out, "Hydraulic file: bad\n");
+        const ToolRun r = run({"run", project, "--dump", "water", dir.file("water.tsv")});
+        EXPECT_EQ(r.err.find("phase: Calculating backwater") == std::string::npos, c.read) << r.err;
+        const std::string lead = c.read ? "warning: The hydraulics of this run are those of the loaded hydraulic "
+                                          "calculation " + dir.file("bad.wHy") + ", "
+                                        : "warning: The hydraulic calculation " + dir.file("bad.wHy") + " ";
+        EXPECT_NE(r.err.find(lead + c.said), std::string::npos) << r.err;
+        if (!c.read) continue;
+        // What the run took is what the pair holds: the changed velocity too.
+        run({"hydraulics", "load", project, dir.file("run2.wHy")});
+        const ToolRun own = run({"run", project, "--dump", "water", dir.file("own.tsv")});
+        EXPECT_EQ(own.err.find("phase: Calculating backwater"), std::string::npos) << own.err;
+        EXPECT_EQ(bytes("water.tsv") == bytes("own.tsv"), bytes("bad.wHy") == water);
+    }
 }
 
-// The start states (".flw") as their writer wrote them, or refused: a file
-// cut at a record boundary or with its second half zeroed stops the run with
-// the file's name and the damage, and no result is written.
-TEST_F(MainCommands, ADamagedStartStateFileIsRefused) {
+// A pair saved from another flow of the same network: "Load a hydraulic
+// calculation" takes it, and the next run reads its hydraulics from it as if
+// they had been computed for the current flow (the water hydraulics the run
+// shows are those of the other flow's run), saying that they were computed
+// for other inputs. The project's own cache keeps its rule: once the loaded
+// pair no longer holds (the flow converted again), the run computes afresh.
+TEST_F(MainCommands, ARunAfterLoadingAPairOfAnotherFlowReadsItAndSaysSo) {
+    TempDir otherDir;
+    const std::string other = corvane::testing::convertFixtureProject(otherDir, "flow/diurnal24.txt", true);
+    // The other flow: the same rows in L/s instead of m3/h.
+    std::string flows = corvane::base::readWholeFile(otherDir.file("flows.txt"));
+    const std::size_t unit = flows.find("m3/h");
+    ASSERT_NE(unit, std::string::npos);
+    flows.replace(unit, 4, "l/s");
+    corvane::base::writeFileAtomic(otherDir.file("flows.txt"), flows);
+    run({"convert", "flow", other, otherDir.file("flows.txt"), "--variation"});
+    run({"run", other, "--dump", "water", dir.file("other.tsv")});
+    run({"hydraulics", "save", other, dir.file("other")});
+
+    ASSERT_TRUE(runComputesHydraulics());
+    run({"run", project, "--dump", "water", dir.file("own.tsv")});
+    ASSERT_NE(bytes("own.tsv"), bytes("other.tsv"));
+
+    EXPECT_EQ(run({"hydraulics", "load", project, dir.file("other.wHy")}).out, "Hydraulic file: other\n");
+    const ToolRun loaded = run({"run", project, "--dump", "water", dir.file("loaded.tsv")});
+    EXPECT_EQ(loaded.err.find("phase: Calculating backwater"), std::string::npos) << loaded.err;
+    EXPECT_EQ(bytes("loaded.tsv"), bytes("other.tsv"));
+    EXPECT_NE(loaded.err.find("warning: The hydraulics of this run are those of the loaded hydraulic calculation " +
+                              dir.file("other.wHy") +
+                              ", computed for other inputs than this run's (the calculation was made for another "
+                              "network, flow or parameters, or has no fingerprint); they are used as they are"),
+              std::string::npos)
+        << loaded.err;
+    // The next run reads it again; the saved files are never written over.
+    const std::string saved = bytes("other.wHy") + bytes("other.gHy") + bytes("other.wHy.fingerprint");
+    EXPECT_FALSE(runComputesHydraulics());
+    convertFlow();
+    const ToolRun fresh = run({"run", project, "--dump", "water", dir.file("fresh.tsv")});
+    EXPECT_NE(fresh.err.find("phase: Calculating backwater"), std::string::npos) << fresh.err;
+    EXPECT_NE(fresh.err.find("warning: The hydraulic calculation " + dir.file("other.wHy") + " is not used: "),
+              std::string::npos)
+        << fresh.err;
+    EXPECT_EQ(bytes("fresh.tsv"), bytes("own.tsv"));
+    EXPECT_EQ(bytes("other.wHy") + bytes("other.gHy") + bytes("other.wHy.fingerprint"), saved);
+}
+
+// The gap bytes of the project record carry no value: a project whose record
+// an earlier build left with bytes in its gaps (a count of start states at
+// 11676 among them) runs as before, and the file is written with zeros there.
+TEST_F(MainCommands, AProjectRecordWithBytesInItsGapsRuns) {
+    run({"run", project, "--dump", "end", dir.file("end.tsv")});
+    const std::string flw = bytes("p_flows.flw");
+    std::string record = bytes("p.cvp");
+    ASSERT_EQ(record.size(), 11680u);
+    const std::uint32_t stale = static_cast<std::uint32_t>(flw.size() / 456 + 7);
+    std::memcpy(record.data() + 11676, &stale, 4);
+    record[11673] = '\x5A';
+    record[10510] = '\x01';
+    record[10527] = '\x7F';
+    corvane::base::writeFileAtomic(dir.file("p.cvp"), record);
+
+    const ToolRun again = runCvtool({"run", project, "--dump", "end", dir.file("again.tsv")});
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(bytes("again.tsv"), bytes("end.tsv"));
+    const std::string after = bytes("p.cvp");
+    EXPECT_EQ(after.substr(11673), std::string(7, '\0'));
+    EXPECT_EQ(after.substr(10510, 2), std::string(2, '\0'));
+    EXPECT_EQ(after[10527], '\0');
+}
+
+// A start-state file with its second half zeroed (every zeroed record names
+// pipe 0, step 0) stops the run with the file's name and the damage, and no
+// result is written.
+TEST_F(MainCommands, AStartStateFileHoldingASlotTwiceIsRefused) {
     ASSERT_TRUE(runComputesHydraulics());
     const std::string flw = bytes("p_flows.flw");
-    const ToolRun record = run({"dump", "cvp", project});
-    EXPECT_NE(record.out.find("FlowEntryCount\t" + std::to_string(flw.size() / 456) + "\n"), std::string::npos)
-        << record.out;
     std::string zeroed = flw;
     std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(flw.size() / 456 / 2 * 456), zeroed.end(), '\0');
-    const struct {
-        const char* name;
-        std::string bytes;
-        const char* damage;
-    } cases[] = {
-        {"cut at a record boundary", flw.substr(0, flw.size() - 3 * 456), "entries where its writer recorded"},
-        {"second half zeroed", zeroed, "is held a second time"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        corvane::base::writeFileAtomic(dir.file("p_flows.flw"), c.bytes);
-        const ToolRun r = runCvtool({"run", project, "--dump", "end", dir.file("end.tsv")});
-        EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.err.find(dir.file("p_flows.flw")), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(c.damage), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find("phase: Calculating hydraulics"), std::string::npos) << r.err;
-    }
+    corvane::base::writeFileAtomic(dir.file("p_flows.flw"), zeroed);
+    const ToolRun r = runCvtool({"run", project, "--dump", "end", dir.file("end.tsv")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(dir.file("p_flows.flw")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is held a second time"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("phase: Calculating hydraulics"), std::string::npos) << r.err;
     corvane::base::writeFileAtomic(dir.file("p_flows.flw"), flw);
     EXPECT_FALSE(runComputesHydraulics());
 }

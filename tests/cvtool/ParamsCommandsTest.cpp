@@ -172,6 +172,66 @@ TEST(CvtoolParams, RefusedFieldLeavesTheParameterFile) {
     EXPECT_EQ(readWholeFile(par), before);
 }
 
+// A parameter file holding values the dialogs refuse (a velocity limit of
+// -3, as earlier builds accepted) exports, and the export imports again: the
+// import loads the values as they stand and prints, as warnings, the values
+// outside the dialogs' ranges and the lines that gave one value two values
+// (of which the later one stands).
+TEST(CvtoolParams, WhatTheExportWritesTheImportReadsBack) {
+    corvane::testing::TempDir dir;
+    const std::string a = dir.file("a.par"), b = dir.file("b.par"), old = dir.file("old.ini"),
+                      aIni = dir.file("a.ini"), bIni = dir.file("b.ini");
+    run({"new-par", a});
+    run({"new-par", b});
+    corvane::base::writeFileAtomic(old, "ini=RestrictionGravitySewer\t-3.00000000000000E+0000\r\n"
+                                        "ini=myHO2\tgrowth\td-1\t7\t0\t0\t10\tFixed\r\n"
+                                        "ini=dtChamber\t0.5\r\n"
+                                        "ini=dtSpecialStructure\t0.25\r\n");
+    const std::string imported = run({"params", "import", old, a});
+    EXPECT_NE(imported.find("warning: " + old + ": line 1, field 1: '-3.00000000000000E+0000' "
+                            "(ini=RestrictionGravitySewer) lies outside the range the dialogs accept for the maximum "
+                            "water velocity of gravity sewers (above 0 m/s); it is loaded as it stands\n"),
+              std::string::npos)
+        << imported;
+    EXPECT_NE(imported.find("warning: " + old + ": line 4, field 1: ini=dtSpecialStructure gives '0.25' where line 3 "
+                            "(ini=dtChamber) gave '0.5' for the same value; the later line's value stands\n"),
+              std::string::npos)
+        << imported;
+
+    run({"params", "export", a, aIni});
+    const std::string text = readWholeFile(aIni);
+    EXPECT_NE(text.find("ini=RestrictionGravitySewer\t-3.00000000000000E+0000\r\n"), std::string::npos);
+    EXPECT_NE(text.find("ini=dtChamber\t 2.50000000000000E-0001\r\n"), std::string::npos);
+    const std::string again = run({"params", "import", aIni, b});
+    EXPECT_NE(again.find("(ini=RestrictionGravitySewer) lies outside the range"), std::string::npos) << again;
+    EXPECT_EQ(again.find("gives"), std::string::npos) << again;
+    run({"params", "export", b, bIni});
+    EXPECT_EQ(readWholeFile(bIni), text);
+}
+
+// A CR that no LF follows, in a file of LF line ends, is dropped: the line it
+// stands in loads whole. Only in a file without any LF does a CR end a line.
+TEST(CvtoolParams, ACarriageReturnEndsALineOnlyInAFileWithoutLineFeeds) {
+    corvane::testing::TempDir dir;
+    const std::string par = dir.file("p.par"), lf = dir.file("lf.ini"), cr = dir.file("cr.ini"),
+                      out = dir.file("out.ini");
+    run({"new-par", par});
+    corvane::base::writeFileAtomic(lf, "ini=kSFfFerm\tRate\r\tu\t30\t1\t0\t40\tFixed\n"
+                                       "ini=IniHours\t5\r\n");
+    run({"params", "import", lf, par});
+    run({"params", "export", par, out});
+    std::string text = readWholeFile(out);
+    EXPECT_NE(text.find("\r\nini=kSFfFerm\tRate\tu\t30\t1\t0\t40\tFixed\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nini=IniHours\t5\r\n"), std::string::npos);
+
+    corvane::base::writeFileAtomic(cr, "ini=kSFfFerm\tRate\tu\t31\t1\t0\t40\tFixed\rini=IniHours\t6\r");
+    run({"params", "import", cr, par});
+    run({"params", "export", par, out});
+    text = readWholeFile(out);
+    EXPECT_NE(text.find("\r\nini=kSFfFerm\tRate\tu\t31\t1\t0\t40\tFixed\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nini=IniHours\t6\r\n"), std::string::npos);
+}
+
 // The text file is never written over one of the project's own files (its
 // parameter file, project file, record files or input files), as the network
 // export refuses them; the project's own text file is written again.

@@ -70,11 +70,17 @@ TEST(PamText, CommasBecomePointsInAPointLocaleAndKeysIgnoreCase) {
 
 TEST(PamText, FurtherFieldsUnknownKeysAndMissingSettingsChangeNothingElse) {
     GeoreferenceCells cells = sample('.');
-    applyPamText("ini=Scaling\t1.5\tfurther\nini=Project name\tA,B\r\nini=Unknown\t7\rini=Node2Lat\t-1,25", ',', cells);
+    applyPamText("ini=Scaling\t1.5\tfurther\nini=Project name\tA,B\r\nini=Unknown\t7\r\nini=Node2Lat\t-1,25", ',', cells);
     GeoreferenceCells expected = sample('.');
     expected.par[4] = "1,5";
     expected.nodes[1][3] = "-1,25";
     EXPECT_TRUE(same(cells, expected));
+    // In a file without line feeds a carriage return ends the line.
+    GeoreferenceCells crOnly = sample('.');
+    applyPamText("ini=Unknown\t7\rini=Node2Lat\t-1,25", ',', crOnly);
+    GeoreferenceCells expectedCrOnly = sample('.');
+    expectedCrOnly.nodes[1][3] = "-1,25";
+    EXPECT_TRUE(same(crOnly, expectedCrOnly));
     // An empty file is one empty line.
     applyPamText("", ',', cells);
     EXPECT_TRUE(same(cells, expected));

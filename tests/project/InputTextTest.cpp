@@ -26,7 +26,7 @@ std::vector<std::string> fieldsOf(std::size_t count) {
 
 } // namespace
 
-TEST(InputTextLines, SplitsAtCrLfLfAndALoneCr) {
+TEST(InputTextLines, SplitsAtCrLfOrLfAndAtCrInAFileWithoutLf) {
     struct Case {
         const char* text;
         std::vector<std::string> lines;
@@ -35,8 +35,9 @@ TEST(InputTextLines, SplitsAtCrLfLfAndALoneCr) {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\nb", {"a", "b"}},                 // last line without LF
         {"a\n\nb\n", {"a", "", "b"}},         // an empty line stays a line
-        {"a\rb\n", {"a", "b"}},              // a lone CR ends a line too
-        {"a\rb\r", {"a", "b"}},
+        {"a\rb\n", {"ab"}},                 // a lone CR in a file of LF line ends is dropped
+        {"N1\t1,5\r\t2\n", {"N1\t1,5\t2"}},
+        {"a\rb\r", {"a", "b"}},              // a file without LF: CR ends the lines
         {"", {}},
         {"\r\n", {""}},
     };

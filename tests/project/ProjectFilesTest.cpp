@@ -382,12 +382,13 @@ TEST_F(Loaders, AFlowFileOfAnotherFormatIsRefused) {
     }
 }
 
-// A start-state file damaged on disk: every slot of the 3 pipes and 2 slots
-// written (as the writers write a flow with matter), then cut at a record
-// boundary, its second half zeroed or an entry doubled. Each is refused with
-// the file's name and the damage; the file as written, and a sparse file of
-// an earlier version that recorded no count, load.
-TEST_F(Loaders, ADamagedStartStateFileIsRefused) {
+// A start-state file is checked by what it holds: every slot of the 3 pipes
+// and 2 slots written (as the writers write a flow with matter), with its
+// second half zeroed or an entry doubled, is refused with the file's name and
+// the damage; the file as written, a sparse file and a file of fewer whole
+// entries load. Whatever the gap bytes of the project record hold (a count
+// an earlier build kept there), they decide nothing.
+TEST_F(Loaders, AStartStateFileHoldingASlotTwiceIsRefused) {
     std::vector<model::VarParCstartType> whole;
     for (std::uint32_t i = 0; i < 3; ++i)
         for (std::uint32_t j = 0; j < 2; ++j) whole.push_back(state(i, j, 0.01 * (i + 1) + 0.001 * j));
@@ -398,22 +399,21 @@ TEST_F(Loaders, ADamagedStartStateFileIsRefused) {
     struct Case {
         const char* name;
         std::vector<model::VarParCstartType> states;
-        std::uint32_t recorded; // FlowEntryCount of the project record
-        const char* damage;     // in the message; nullptr: the file loads
+        const char* damage; // in the message; nullptr: the file loads
     };
     const Case cases[] = {
-        {"as written", whole, 6, nullptr},
-        {"cut at a record boundary", {whole.begin(), whole.begin() + 4}, 6, "holds 4 entries where its writer recorded 6"},
-        {"cut to nothing", {}, 6, "holds 0 entries where its writer recorded 6"},
-        {"second half zeroed", zeroedHalf, 6, "record 3: pipe index 0, step index 0 is held a second time (first in record 0)"},
-        {"an entry doubled", doubled, 6, "record 4: pipe index 0, step index 1 is held a second time (first in record 1)"},
-        {"doubled, of an earlier version", doubled, 0, "is held a second time"},
-        {"sparse, of an earlier version", {state(0, 0, 0.01), state(2, 1, 0.02)}, 0, nullptr},
+        {"as written", whole, nullptr},
+        {"fewer whole entries", {whole.begin(), whole.begin() + 4}, nullptr},
+        {"no entries", {}, nullptr},
+        {"sparse", {state(0, 0, 0.01), state(2, 1, 0.02)}, nullptr},
+        {"second half zeroed", zeroedHalf, "record 3: pipe index 0, step index 0 is held a second time (first in record 0)"},
+        {"an entry doubled", doubled, "record 4: pipe index 0, step index 1 is held a second time (first in record 1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProjectSetupRecord.nSteps = 1;
-        ProjectSetupRecord.FlowEntryCount = c.recorded;
+        // The gap after PipeAgeGiven as a build that kept a count there left it.
+        ProjectSetupRecord.m_gap11673 = {1, 2, 3, 48, 0, 0, 0};
         writeFlow(c.states);
         model::FlowLoaded = false;
         model::RunAborted = false;
@@ -435,7 +435,27 @@ TEST_F(Loaders, ADamagedStartStateFileIsRefused) {
         EXPECT_TRUE(model::RunAborted);
         EXPECT_EQ(bytesOf(ProjectSetupRecord), recordBefore);
     }
-    ProjectSetupRecord.FlowEntryCount = 0;
+    ProjectSetupRecord.m_gap11673 = {};
+}
+
+// The gaps of the project record's layout carry no value: a project file
+// whose gap bytes are not 0 is read as one whose gaps are, and written back
+// with zeros there.
+TEST(ProjectRecordFile, GapBytesAreReadAsNothing) {
+    corvane::testing::TempDir dir;
+    model::ProjectSetupRecordT written{};
+    written.nPipes = 7;
+    written.nSteps = 24;
+    written.m_gap10510 = {0xAA, 0xBB};
+    written.m_gap10527 = {0xCC};
+    written.m_gap11673 = {1, 2, 3, 48, 0, 0, 0};
+    base::writeSingleRecord(dir.file("p.cvp"), written);
+    const model::ProjectSetupRecordT read = project::readProjectFile(dir.file("p.cvp"));
+    model::ProjectSetupRecordT expected = written;
+    expected.m_gap10510 = {};
+    expected.m_gap10527 = {};
+    expected.m_gap11673 = {};
+    EXPECT_EQ(bytesOf(read), bytesOf(expected));
 }
 
 TEST_F(Loaders, WithoutANetworkNamedNoFlowIsLoaded) {

@@ -368,6 +368,60 @@ TEST(StartupRestore, WrongSizeParameterFileTakesFactorySetAndRememberedTextFile)
     }
 }
 
+// The repair of a damaged parameter file from the remembered parameter text
+// file keeps every value the text file holds, also values outside the ranges
+// the dialogs accept (as an earlier writer may have stored them): they are
+// loaded over the factory set and named in one warning, and the repaired
+// parameter file holds them.
+TEST(StartupRestore, TheRepairKeepsValuesOutsideTheDialogRanges) {
+    const model::ParSetRecordT factory = factoryParameters();
+    model::ParSetRecordT stored = changedParameters(factory);
+    stored.Entries[0].Mean = 7;                  // myHO2, which the factory set has at 6
+    stored.RestrictionGravitySewer = -3;         // the dialogs ask for a limit above 0
+    stored.RestrictionForceMain = 0;
+    stored.DefaultRoughness = -0.5;              // and a roughness of 0 or more
+    stored.DefaultOvFlwElevation = 25000;        // and a level within 10000 m
+    stored.Entries[161].Mean = -0.001;           // kFric
+    const std::string iniText = exchange::writeParameterText(stored, base::decimalSeparator());
+    ParFolder f(std::string(100, '\x7f'), iniText);
+
+    base::RecordingMessageSink sink;
+    const project::StartupOutcome out = project::StartupRestore(f.dir.path(), sink);
+
+    EXPECT_TRUE(out.parametersImported);
+    EXPECT_TRUE(out.parametersRewritten);
+    const auto rec = recordFrom<model::ParSetRecordT>(base::readWholeFile(f.parPath));
+    // The numbers of the file: 15 significant digits.
+    const auto digits15 = [](double x) { return base::formatG(x, 15, 0, '.'); };
+    for (const model::ParSetRecordT* r : {static_cast<const model::ParSetRecordT*>(&model::ParSetRecord), &rec}) {
+        for (std::size_t k = 0; k < r->Entries.size(); ++k) {
+            if (k == 119 || k == 120) continue; // no line carries them
+            EXPECT_EQ(digits15(r->Entries[k].Mean), digits15(stored.Entries[k].Mean)) << k;
+            EXPECT_EQ(digits15(r->Entries[k].StDev), digits15(stored.Entries[k].StDev)) << k;
+            EXPECT_EQ(digits15(r->Entries[k].Min), digits15(stored.Entries[k].Min)) << k;
+            EXPECT_EQ(digits15(r->Entries[k].Max), digits15(stored.Entries[k].Max)) << k;
+        }
+        EXPECT_EQ(r->Entries[0].Mean, 7.0);
+        EXPECT_EQ(r->Entries[161].Mean, -0.001);
+        EXPECT_EQ(r->RestrictionGravitySewer, -3.0);
+        EXPECT_EQ(r->RestrictionForceMain, 0.0);
+        EXPECT_EQ(r->DefaultRoughness, -0.5);
+        EXPECT_EQ(r->DefaultOvFlwElevation, 25000.0);
+        EXPECT_EQ(r->IniHours, 7);
+    }
+    // The kept copy, then one warning naming the values outside the ranges.
+    ASSERT_EQ(sink.entries().size(), 2u);
+    EXPECT_NE(sink.entries()[0].text.find("; the parameters are the factory values with those of " + f.iniPath + "."),
+              std::string::npos)
+        << sink.entries()[0].text;
+    const std::string& said = sink.entries()[1].text;
+    EXPECT_EQ(sink.entries()[1].kind, base::MsgKind::Warning);
+    EXPECT_EQ(said.rfind("The parameter text file " + f.iniPath + " was loaded. Check these lines:", 0), 0u) << said;
+    for (const char* key : {"(ini=RestrictionGravitySewer)", "(ini=RestrictionForceMain)", "(ini=DefaultRoughness)",
+                            "(ini=DefaultOvFlwElevation)", "(ini=kFric)"})
+        EXPECT_NE(said.find(key), std::string::npos) << key << "\n" << said;
+}
+
 TEST(StartupRestore, SoundParameterFileIsReadNotRewritten) {
     const model::ParSetRecordT changed = changedParameters(factoryParameters());
     ParFolder f(bytesOf(changed), "");

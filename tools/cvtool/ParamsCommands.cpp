@@ -3,6 +3,7 @@
 // With --project the parameter file is the one the project record names, and
 // the project file remembers the text file, as the program's menu commands do.
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ int runImport(Args args) {
     // The import loads over the parameter set as it stands in the parameter file.
     model::ParSetRecord = corvane::base::readSingleRecord<model::ParSetRecordT>(files.parameterFile);
     exchange::IniFileName = iniFile;
-    exchange::ImportParametersFromIni(files);
+    for (const std::string& w : exchange::ImportParametersFromIni(files)) std::cerr << "warning: " << w << '\n';
     return 0;
 }
 

@@ -454,34 +454,64 @@ bool fingerprintFits(const std::string& text, bool parameters, std::size_t& cont
     return contentAt < text.size();
 }
 
+// What a pair of cache files holds for the project: Usable when both files
+// are there with the project's counts and exactly the size of their records
+// (so that they can be read safely); FileMissing, CountMismatch or
+// SizeMismatch otherwise. A gas file that is not there is passed over when
+// `gasMayBeMissing`.
+HydraulicsCacheState fitOf(FileCheck water, FileCheck gas, bool gasMayBeMissing) {
+    if (water == FileCheck::Missing || (gas == FileCheck::Missing && !gasMayBeMissing))
+        return HydraulicsCacheState::FileMissing;
+    if (water == FileCheck::Counts || gas == FileCheck::Counts) return HydraulicsCacheState::CountMismatch;
+    if (water == FileCheck::Size || gas == FileCheck::Size) return HydraulicsCacheState::SizeMismatch;
+    return HydraulicsCacheState::Usable;
+}
+
+// Whether the fingerprint beside `waterName` vouches for the two files as
+// hydraulics of the project's inputs: Usable, FingerprintMismatch (no
+// fingerprint, another one, or one without the checksums of the files) or
+// ContentMismatch (the files changed under it). `parameters`: the working
+// parameter values are compared too (a run's check).
+HydraulicsCacheState fingerprintOf(const std::string& waterName, const base::MappedFile& water,
+                                   const base::MappedFile& gas, bool parameters) {
+    const std::string fingerprintFile = hydraulicsFingerprintPath(waterName);
+    if (!base::fileExists(fingerprintFile)) return HydraulicsCacheState::FingerprintMismatch;
+    try {
+        // The fingerprint, then the checksums of what the two files hold: a
+        // fingerprint without them (a cache of an earlier version) vouches
+        // for nothing.
+        const std::string text = base::readWholeFile(fingerprintFile);
+        std::size_t contentAt = 0;
+        if (!fingerprintFits(text, parameters, contentAt))
+            return HydraulicsCacheState::FingerprintMismatch;
+        if (text.substr(contentAt) != contentLines(water.bytes(), gas.bytes()))
+            return HydraulicsCacheState::ContentMismatch;
+    } catch (const base::FileError&) {
+        return HydraulicsCacheState::FingerprintMismatch;
+    }
+    return HydraulicsCacheState::Usable;
+}
+
 // Every check of the cache in the files `waterName` and `gasName`, each file
-// mapped once (the stamp's first when `stamp`); when `runner` is given and
-// the cache is usable, its two files are read into the arrays.
+// mapped once (the stamp's first when `stamp`, and then the working parameter
+// values in the fingerprint too); when `runner` is given and the cache is
+// usable, its two files are read into the arrays. The project's own cache is
+// usable only when its fingerprint vouches for it; a loaded calculation
+// whenever its files fit the project.
 HydraulicsCacheState checkAndRead(const std::string& waterName, const std::string& gasName, bool stamp,
-                                  const BlockRunner* runner) {
+                                  CacheOrigin origin, const BlockRunner* runner) {
     const auto& record = model::ProjectSetupRecord;
     if (stamp && (record.HydraulicsStamp == 0 || record.HydraulicsStamp != record.FlowFileAge))
         return HydraulicsCacheState::StampInvalid;
     FileCheck waterCheck, gasCheck;
     const auto water = mapFile(waterName, kWaterRecordSize, waterCheck);
     const auto gas = mapFile(gasName, kGasRecordSize, gasCheck);
-    if (waterCheck == FileCheck::Missing || gasCheck == FileCheck::Missing) return HydraulicsCacheState::FileMissing;
-    if (waterCheck == FileCheck::Counts || gasCheck == FileCheck::Counts) return HydraulicsCacheState::CountMismatch;
-    if (waterCheck == FileCheck::Size || gasCheck == FileCheck::Size) return HydraulicsCacheState::SizeMismatch;
-    const std::string fingerprintFile = hydraulicsFingerprintPath(waterName);
-    if (!base::fileExists(fingerprintFile)) return HydraulicsCacheState::FingerprintMismatch;
-    try {
-        // The fingerprint, then the checksums of what the two files hold: a
-        // fingerprint without them (a cache of an earlier version) vouches
-        // for nothing, and the hydraulics are computed afresh.
-        const std::string text = base::readWholeFile(fingerprintFile);
-        std::size_t contentAt = 0;
-        if (!fingerprintFits(text, stamp, contentAt)) return HydraulicsCacheState::FingerprintMismatch;
-        if (text.substr(contentAt) != contentLines(water->bytes(), gas->bytes()))
-            return HydraulicsCacheState::ContentMismatch;
-    } catch (const base::FileError&) {
-        return HydraulicsCacheState::FingerprintMismatch;
-    }
+    if (const HydraulicsCacheState fit = fitOf(waterCheck, gasCheck, false); fit != HydraulicsCacheState::Usable)
+        return fit;
+    if (origin == CacheOrigin::Own)
+        if (const HydraulicsCacheState vouched = fingerprintOf(waterName, *water, *gas, stamp);
+            vouched != HydraulicsCacheState::Usable)
+            return vouched;
     if (runner != nullptr) {
         if (!arraysHoldEveryStep()) return HydraulicsCacheState::SizeMismatch;
         decodeWater(water->bytes(), *runner);
@@ -492,10 +522,20 @@ HydraulicsCacheState checkAndRead(const std::string& waterName, const std::strin
 
 } // namespace
 
-HydraulicsCacheState checkHydraulicsCache() { return checkAndRead(waterFile(), gasFile(), true, nullptr); }
+HydraulicsCacheState checkHydraulicsCache(CacheOrigin origin) {
+    return checkAndRead(waterFile(), gasFile(), true, origin, nullptr);
+}
 
-HydraulicsCacheState checkHydraulicsCacheFiles(const std::string& waterName, const std::string& gasName) {
-    return checkAndRead(waterName, gasName, false, nullptr);
+HydraulicsCacheState checkHydraulicsCacheFiles(const std::string& waterName, const std::string& gasName,
+                                               CacheOrigin origin) {
+    return checkAndRead(waterName, gasName, false, origin, nullptr);
+}
+
+HydraulicsCacheState checkHydraulicCalculationFits(const std::string& waterName, const std::string& gasName) {
+    FileCheck waterCheck, gasCheck;
+    mapFile(waterName, kWaterRecordSize, waterCheck);
+    mapFile(gasName, kGasRecordSize, gasCheck);
+    return fitOf(waterCheck, gasCheck, true);
 }
 
 std::string_view hydraulicsCacheStateText(HydraulicsCacheState state) {
@@ -518,14 +558,14 @@ std::string_view hydraulicsCacheStateText(HydraulicsCacheState state) {
     return "unknown";
 }
 
-bool hydraulicsCacheUsable(base::MessageSink* sink) {
-    const HydraulicsCacheState state = checkHydraulicsCache();
+bool hydraulicsCacheUsable(base::MessageSink* sink, CacheOrigin origin) {
+    const HydraulicsCacheState state = checkHydraulicsCache(origin);
     if (state == HydraulicsCacheState::CountMismatch && sink != nullptr) sink->warn(std::string(kCacheMismatchMessage));
     return state == HydraulicsCacheState::Usable;
 }
 
-HydraulicsCacheState readUsableHydraulicsCache(base::MessageSink* sink, const BlockRunner& runner) {
-    const HydraulicsCacheState state = checkAndRead(waterFile(), gasFile(), true, &runner);
+HydraulicsCacheState readUsableHydraulicsCache(base::MessageSink* sink, const BlockRunner& runner, CacheOrigin origin) {
+    const HydraulicsCacheState state = checkAndRead(waterFile(), gasFile(), true, origin, &runner);
     if (state == HydraulicsCacheState::CountMismatch && sink != nullptr) sink->warn(std::string(kCacheMismatchMessage));
     return state;
 }

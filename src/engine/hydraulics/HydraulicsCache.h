@@ -24,10 +24,15 @@
 // depend on, the checksums of the files they were computed from and whether
 // the network in memory was edited (hydraulicsFingerprint), then the
 // checksums of the bytes of the two files ("water-content=" and
-// "gas-content=", base::contentChecksumText). The cache is used only when the
-// fingerprint matches and the files hold the bytes it vouches for; a
-// fingerprint of an earlier version (without the checksums of the sources or
-// of the files) is not trusted and the hydraulics are computed afresh.
+// "gas-content=", base::contentChecksumText). The project's own cache is used
+// only when the fingerprint matches and the files hold the bytes it vouches
+// for; a fingerprint of an earlier version (without the checksums of the
+// sources or of the files) is not trusted and the hydraulics are computed
+// afresh. A calculation the user saved and loaded ("Load a hydraulic
+// calculation") is used as if computed for the project's current inputs
+// whenever its files fit the project (counts and sizes), whatever its
+// fingerprint says; the fingerprint then only tells whether it was computed
+// for other inputs.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -103,6 +108,11 @@ std::string hydraulicsFingerprintPath(std::string_view waterCacheFile);
 // are on disk beside the water file, atomically.
 void writeHydraulicsFingerprint();
 
+// Whose cache the project record names: the project's own (named after the
+// project file, "…_hydraulics.wHy"), or a calculation the user loaded under
+// another name.
+enum class CacheOrigin { Own, Loaded };
+
 // Why the cache may or may not be used, in the order it is checked.
 enum class HydraulicsCacheState {
     Usable,
@@ -113,24 +123,35 @@ enum class HydraulicsCacheState {
     FingerprintMismatch,  // no fingerprint file, or another fingerprint (format included), or no checksums
     ContentMismatch,      // the files do not hold the bytes the fingerprint's checksums vouch for
 };
-HydraulicsCacheState checkHydraulicsCache();
-// The checks of a pair the user names, `waterFile` and `gasFile` with the
-// fingerprint beside the water file, for the project as it is loaded: the
-// counts, the sizes, the fingerprint's format, counts and sources, and the
-// checksums of the two files; not the stamp, nor the parameter values (a run
-// sets the working values, and compares them).
-HydraulicsCacheState checkHydraulicsCacheFiles(const std::string& waterFile, const std::string& gasFile);
+// The cache the project record names, by the rule of its origin: the stamp,
+// both files with the project's counts and sizes, and for the project's own
+// cache the fingerprint (parameters included) and the checksums of the files.
+HydraulicsCacheState checkHydraulicsCache(CacheOrigin origin = CacheOrigin::Own);
+// The checks of a pair `waterFile` and `gasFile` (with the fingerprint beside
+// the water file) for the project as it is loaded, by the rule of `origin`:
+// the counts and the sizes, and for the project's own cache the fingerprint's
+// format, counts and sources and the checksums of the two files; not the
+// stamp, nor the parameter values (a run sets the working values, and
+// compares them).
+HydraulicsCacheState checkHydraulicsCacheFiles(const std::string& waterFile, const std::string& gasFile,
+                                               CacheOrigin origin = CacheOrigin::Own);
+// Whether a pair the user names for "Load a hydraulic calculation" fits the
+// project, so that a run can read it safely: the water file there with the
+// project's pipe and step counts and exactly the size of their records, and
+// the gas file so too when it is there (whether it is there is a run's to
+// find). FileMissing (no water file), CountMismatch or SizeMismatch when not.
+HydraulicsCacheState checkHydraulicCalculationFits(const std::string& waterFile, const std::string& gasFile);
 // Why a cache in `state` is not used (for Usable: that it fits), in words.
 std::string_view hydraulicsCacheStateText(HydraulicsCacheState state);
 
 // The driver's decision: true when the cache can be read, that is the stamp
 // rule holds (HydraulicsStamp = FlowFileAge, and not 0), both files exist with
-// the project's counts and exactly the size of their records, and the
-// fingerprint file holds the fingerprint of this run and the checksums of the
-// bytes the two files hold. On a count mismatch
+// the project's counts and exactly the size of their records, and, for the
+// project's own cache, the fingerprint file holds the fingerprint of this run
+// and the checksums of the bytes the two files hold. On a count mismatch
 // (with a valid stamp) the mismatch message is shown through `sink` when one
 // is given. False means: compute the hydraulics afresh.
-bool hydraulicsCacheUsable(base::MessageSink* sink = nullptr);
+bool hydraulicsCacheUsable(base::MessageSink* sink = nullptr, CacheOrigin origin = CacheOrigin::Own);
 
 // Both files read and checked before either is put into the arrays; false
 // (nothing changed) when either fails the checks of the readers.
@@ -140,8 +161,11 @@ bool readHydraulicsCache();
 // hydraulicsCacheUsable (with its message) on each file mapped once, and,
 // when the cache is usable, its files read from the same mapping into the
 // arrays, pipe blocks through `runner`. Any state but Usable: nothing read;
-// compute the hydraulics afresh.
-HydraulicsCacheState readUsableHydraulicsCache(base::MessageSink* sink, const BlockRunner& runner);
+// compute the hydraulics afresh. A loaded calculation is read whatever its
+// fingerprint says; checkHydraulicsCache(CacheOrigin::Own) then tells what it
+// says (Usable: computed for this run's inputs).
+HydraulicsCacheState readUsableHydraulicsCache(base::MessageSink* sink, const BlockRunner& runner,
+                                               CacheOrigin origin = CacheOrigin::Own);
 
 // The three files of the cache as the arrays hold it now, as (name, bytes):
 // the water file, the gas file and the fingerprint with their checksums, for a

@@ -51,6 +51,7 @@
 #include "model/Globals.h"
 #include "model/ParameterDraws.h"
 #include "model/ParameterTable.h"
+#include "project/MainCommands.h"
 #include "project/ProjectFiles.h"
 #include "project/StagedFiles.h"
 #include "project/conversions/StartStateFile.h"
@@ -104,15 +105,33 @@ BlockRunner pipeBlocks(HydraulicsWork& hyd) {
 // names than the project's own) that this run cannot use: the run says so, as
 // it computes the hydraulics afresh into the project's own files.
 void warnUnusedLoadedCalculation(HydraulicsCacheState state) {
-    const auto& r = ProjectSetupRecord;
-    const std::string project = model::CurrentProjectRecord.ProjectFile.utf8();
-    const std::string water = r.WaterHydFile.utf8();
-    if (project.empty() || water.empty() ||
-        water == project::hydraulicsCacheFileName(project, project::kWaterHydraulicsSuffix))
-        return;
-    appendRunWarning("The hydraulic calculation " + water + " is not used: " +
+    if (project::hydraulicsCacheOrigin() != CacheOrigin::Loaded) return;
+    appendRunWarning("The hydraulic calculation " + ProjectSetupRecord.WaterHydFile.utf8() + " is not used: " +
                      std::string(hydraulicsCacheStateText(state)) +
                      ". The hydraulics are computed afresh into the project's own files");
+}
+
+// A loaded hydraulic calculation that this run reads: the run says that its
+// hydraulics are the calculation's, and whether its fingerprint shows them
+// computed for other inputs than this run's (`madeFor`).
+void tellLoadedCalculationUsed(HydraulicsCacheState madeFor) {
+    std::string text = "The hydraulics of this run are those of the loaded hydraulic calculation " +
+                       ProjectSetupRecord.WaterHydFile.utf8();
+    if (madeFor == HydraulicsCacheState::Usable)
+        text += ", computed for this run's network, flow and parameters";
+    else
+        text += ", computed for other inputs than this run's (" + std::string(hydraulicsCacheStateText(madeFor)) +
+                "); they are used as they are";
+    appendRunWarning(std::move(text));
+}
+
+// A loaded calculation read by this run is used as if computed for the
+// current flow: the pipes take their own inflows of that flow as a fresh
+// computation gives them (a flow file converted since holds none), and the
+// run says whose hydraulics it took.
+void useLoadedCalculation() {
+    DeriveOwnInflows();
+    tellLoadedCalculationUsed(checkHydraulicsCache(CacheOrigin::Own));
 }
 
 // ---- Stage 1 ---------------------------------------------------------------------
@@ -519,8 +538,12 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
             work.sideBySide = nullptr;
         }
     } stageHooks{hyd};
-    const HydraulicsCacheState cache = readUsableHydraulicsCache(&host, pipeBlocks(hyd));
+    // The project's own cache is read when its fingerprint vouches for it; a
+    // calculation the user loaded whenever it fits the network.
+    const CacheOrigin origin = project::hydraulicsCacheOrigin();
+    const HydraulicsCacheState cache = readUsableHydraulicsCache(&host, pipeBlocks(hyd), origin);
     if (cache != HydraulicsCacheState::Usable) warnUnusedLoadedCalculation(cache);
+    if (cache == HydraulicsCacheState::Usable && origin == CacheOrigin::Loaded) useLoadedCalculation();
     if (cache == HydraulicsCacheState::Usable) {
         completeHydraulicsStage();
         // The restriction lists are not in the cache; the pass and the gas

@@ -1,6 +1,8 @@
 #include "parameters/dialog/IniFileCommands.h"
 
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "base/FileIO.h"
 #include "model/Globals.h"
@@ -51,9 +53,10 @@ bool importParametersFromIniFile(const std::string& chosen, base::MessageSink& s
         sink.error(fileDoesNotExistMessage(chosen));
         return false;
     }
+    std::vector<std::string> warnings;
     try {
         const project::OpenProjectLock lock;
-        exchange::ImportParametersFromIni(project::withJournal(exchange::projectExchangeFiles()));
+        warnings = exchange::ImportParametersFromIni(project::withJournal(exchange::projectExchangeFiles()));
     } catch (const project::ProjectChangedOnDisk& e) {
         project::readChangedProjectAgain(e.what(), sink);
         return false;
@@ -61,6 +64,9 @@ bool importParametersFromIniFile(const std::string& chosen, base::MessageSink& s
         sink.error(e.what());
         return false;
     }
+    // The values loaded outside the dialogs' ranges and the lines that
+    // disagreed, in one message.
+    if (!warnings.empty()) sink.warn(exchange::importWarningsMessage(chosen, warnings));
     return true;
 }
 

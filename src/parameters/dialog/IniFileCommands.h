@@ -36,7 +36,10 @@ bool exportParametersToIniFile(const std::string& chosen, base::MessageSink& sin
 // Imports the text file `chosen` into the parameter set, saves the parameter
 // file and remembers the name in the project. A missing file gives "The file
 // ... does not exist"; a refused field or a file step that fails is reported
-// and changes nothing. Returns whether the parameter set was replaced.
+// and changes nothing. Values loaded outside the ranges the dialogs accept and
+// lines that gave one value two values are told in one warning
+// (exchange::importWarningsMessage). Returns whether the parameter set was
+// replaced.
 // Refused, as the export is, while the network structure is edited; a
 // project changed on disk is read again instead.
 bool importParametersFromIniFile(const std::string& chosen, base::MessageSink& sink);

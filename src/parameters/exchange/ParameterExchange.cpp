@@ -45,12 +45,8 @@ std::string ParameterTextError::conversionMessage(const std::string& text, Kind 
 }
 
 ParameterTextError::ParameterTextError(const std::string& source, int line, int field, std::string text, Kind kind)
-    : ParameterTextError(source, line, field, text, kind, conversionMessage(text, kind)) {}
-
-ParameterTextError::ParameterTextError(const std::string& source, int line, int field, std::string text, Kind kind,
-                                       const std::string& reason)
     : std::runtime_error((source.empty() ? std::string() : source + ": ") + "line " + std::to_string(line) +
-                         ", field " + std::to_string(field) + ": " + reason),
+                         ", field " + std::to_string(field) + ": " + conversionMessage(text, kind)),
       m_line(line), m_field(field), m_text(std::move(text)), m_kind(kind) {}
 
 namespace {
@@ -328,22 +324,20 @@ public:
     std::string_view key() const { return m_fields[0]; }
     int line() const { return m_line; }
 
-    // A loaded number outside the range of its value refuses the line.
-    void requireWithin(int field, double value, const model::RangedValue& range) const {
+    // A loaded number outside the range of its value: the value stays as
+    // loaded, and the warning names the line, the field and the range.
+    void warnOutside(int field, double value, const model::RangedValue& range,
+                     std::vector<std::string>& warnings) const {
         if (model::withinRange(value, range.range)) return;
-        const std::string shown(trimmedBlanks(text(field)));
-        throw ParameterTextError(m_source, m_line, field, std::string(text(field)), Kind::Range,
-                                 model::outOfRangeMessage(shown, range.what, range.range));
+        warnings.push_back(where(field) + ": '" + std::string(trimmedBlanks(text(field))) + "' (" +
+                           std::string(key()) + ") lies outside the range the dialogs accept for " +
+                           std::string(range.what) + " (" + model::rangeText(range.range) +
+                           "); it is loaded as it stands");
     }
-    [[noreturn]] void conflict(int field, int earlierLine, std::string_view earlierKey,
-                               std::string_view earlierText) const {
-        throw ParameterTextError(
-            m_source, m_line, field, std::string(text(field)), Kind::Conflict,
-            std::string(key()) + " gives '" + std::string(trimmedBlanks(text(field))) + "' where line " +
-                std::to_string(earlierLine) + " (" + std::string(earlierKey) + ") gave '" +
-                std::string(trimmedBlanks(earlierText)) +
-                "' for the same value. Lines that set one value must agree: delete one of them or give them the "
-                "same value.");
+    // "<source>: line <n>, field <f>", as the refusals name a place.
+    std::string where(int field) const {
+        return (m_source.empty() ? std::string() : m_source + ": ") + "line " + std::to_string(m_line) +
+               ", field " + std::to_string(field);
     }
 
     static std::string_view trimmedBlanks(std::string_view t) {
@@ -379,20 +373,22 @@ void loadParameterLine(model::ParameterEntry& e, const LineLoader& in) {
 }
 
 // The range of an entry's value, minimum and maximum (the standard deviation
-// is a spread, not a value).
-void checkParameterRange(const model::ParameterEntry& e, int entry, const LineLoader& in) {
+// is a spread, not a value): a value outside it is warned of.
+void checkParameterRange(const model::ParameterEntry& e, int entry, const LineLoader& in,
+                         std::vector<std::string>& warnings) {
     const std::optional<model::RangedValue> range = model::parameterEntryRange(entry);
     if (!range) return;
-    in.requireWithin(3, e.Mean, *range);
-    in.requireWithin(5, e.Min, *range);
-    in.requireWithin(6, e.Max, *range);
+    in.warnOutside(3, e.Mean, *range, warnings);
+    in.warnOutside(5, e.Min, *range, warnings);
+    in.warnOutside(6, e.Max, *range, warnings);
 }
 
-void checkSettingRange(const model::ParSetRecordT& r, const SettingField& field, const LineLoader& in) {
+void checkSettingRange(const model::ParSetRecordT& r, const SettingField& field, const LineLoader& in,
+                       std::vector<std::string>& warnings) {
     const auto* real = std::get_if<double ParSet::*>(&field);
     if (!real) return;
     if (const std::optional<model::RangedValue> range = model::settingRange(*real))
-        in.requireWithin(1, r.**real, *range);
+        in.warnOutside(1, r.**real, *range, warnings);
 }
 
 // What a line loaded into its target, field by field (from field 1), in a
@@ -432,17 +428,32 @@ std::vector<std::string> loadedValues(const model::ParSetRecordT& r, const Setti
     return std::visit(Reader{r}, field);
 }
 
-// Remembers what a line loaded into a target; a target loaded before must
-// get the same values from field `firstCompared` on, or the later line is
-// refused at its first field that differs. (A parameter's description and
-// unit only name it: of two lines the later one's stay.)
+// Remembers what a line loaded into a target. A target that an earlier line
+// loaded with other values, from field `firstCompared` on, keeps the later
+// line's values, and the warning names both lines and the fields that differ.
+// (A parameter's description and unit only name it: of two lines the later
+// one's stay without a word.)
 void agreeWithEarlier(std::optional<LoadedTarget>& earlier, std::vector<std::string> values, const LineLoader& in,
-                      int firstCompared) {
+                      int firstCompared, std::vector<std::string>& warnings) {
     if (earlier) {
+        std::vector<std::size_t> differ;
         for (std::size_t k = static_cast<std::size_t>(firstCompared - 1); k < values.size() && k < earlier->values.size(); ++k)
-            if (values[k] != earlier->values[k])
-                in.conflict(static_cast<int>(k) + 1, earlier->line, earlier->key, earlier->texts[k]);
-        return;
+            if (values[k] != earlier->values[k]) differ.push_back(k);
+        if (!differ.empty()) {
+            std::string fields, now, before;
+            for (std::size_t n = 0; n < differ.size(); ++n) {
+                const std::size_t k = differ[n];
+                const std::string sep = n == 0 ? "" : ", ";
+                fields += sep + std::to_string(k + 1);
+                now += sep + "'" + std::string(LineLoader::trimmedBlanks(in.text(static_cast<int>(k) + 1))) + "'";
+                before += sep + "'" + std::string(LineLoader::trimmedBlanks(earlier->texts[k])) + "'";
+            }
+            std::string place = in.where(static_cast<int>(differ.front()) + 1);
+            if (differ.size() > 1) place.replace(place.rfind(", field "), std::string::npos, ", fields " + fields);
+            warnings.push_back(place + ": " + std::string(in.key()) + " gives " + now + " where line " +
+                               std::to_string(earlier->line) + " (" + earlier->key + ") gave " + before +
+                               " for the same value; the later line's value stands");
+        }
     }
     LoadedTarget t;
     t.line = in.line();
@@ -511,7 +522,9 @@ std::string writeParameterText(const model::ParSetRecordT& parSet, char sep) {
     return out;
 }
 
-void readParameterText(std::string_view fileBytes, model::ParSetRecordT& parSet, char sep, const std::string& source) {
+std::vector<std::string> readParameterText(std::string_view fileBytes, model::ParSetRecordT& parSet, char sep,
+                                           const std::string& source) {
+    std::vector<std::string> warnings;
     auto work = std::make_unique<model::ParSetRecordT>(parSet);
     std::vector<int> seen(recognisedKeyCount(), 0);
     // What each target got, by entry and by the setting's place in the record
@@ -530,16 +543,24 @@ void readParameterText(std::string_view fileBytes, model::ParSetRecordT& parSet,
         if (key->isSetting) {
             const SettingKeyRow& row = kSettingKeyRows[static_cast<std::size_t>(target)];
             loadSettingLine(*work, row.field, in);
-            checkSettingRange(*work, row.field, in);
-            agreeWithEarlier(settingsLoaded[row.offset], loadedValues(*work, row.field), in, 1);
+            checkSettingRange(*work, row.field, in, warnings);
+            agreeWithEarlier(settingsLoaded[row.offset], loadedValues(*work, row.field), in, 1, warnings);
         } else {
             auto& entry = work->Entries[static_cast<std::size_t>(target)];
             loadParameterLine(entry, in);
-            checkParameterRange(entry, target, in);
-            agreeWithEarlier(entriesLoaded[static_cast<std::size_t>(target)], loadedValues(entry), in, 3);
+            checkParameterRange(entry, target, in, warnings);
+            agreeWithEarlier(entriesLoaded[static_cast<std::size_t>(target)], loadedValues(entry), in, 3, warnings);
         }
     }
     parSet = *work;
+    return warnings;
+}
+
+std::string importWarningsMessage(const std::string& file, const std::vector<std::string>& warnings) {
+    if (warnings.empty()) return {};
+    std::string text = "The parameter text file " + file + " was loaded. Check these lines:";
+    for (const std::string& w : warnings) text += "\n" + w;
+    return text;
 }
 
 bool upgradeEntry66(model::ParSetRecordT& parSet) {
@@ -574,7 +595,7 @@ void ExportParametersToIni(const ExchangeFiles& files) {
     if (files.projectFile) rememberIniName(*files.projectFile, *rememberedName);
 }
 
-void ImportParametersFromIni(const ExchangeFiles& files) {
+std::vector<std::string> ImportParametersFromIni(const ExchangeFiles& files) {
     const std::string iniName = IniFileName;
     checkExchange(files, iniName, false);
     std::optional<base::ShortStr<255>> rememberedName;
@@ -582,7 +603,7 @@ void ImportParametersFromIni(const ExchangeFiles& files) {
 
     const std::string bytes = readExistingFile(iniName, "the parameter text file", false);
     auto loaded = std::make_unique<model::ParSetRecordT>(model::ParSetRecord);
-    readParameterText(bytes, *loaded, base::decimalSeparator(), iniName);
+    std::vector<std::string> warnings = readParameterText(bytes, *loaded, base::decimalSeparator(), iniName);
     upgradeEntry66(*loaded);
 
     // Both files must be there to be written before either is: a failure then
@@ -605,6 +626,7 @@ void ImportParametersFromIni(const ExchangeFiles& files) {
     // Memory takes the loaded set only once the files hold it.
     model::ParSetRecord = *loaded;
     if (files.projectFile) model::ProjectSetupRecord.ParTextFileName = *rememberedName;
+    return warnings;
 }
 
 } // namespace corvane::exchange

@@ -4,8 +4,9 @@
 //
 // The import is all or nothing: the file is read into a copy of the parameter
 // set, and only a file that loads completely replaces ParSetRecord and is saved
-// to the parameter file. A refused field names its line and field, and leaves
-// the parameter set and every file as they were.
+// to the parameter file. A field that its conversion refuses names its line
+// and field, and leaves the parameter set and every file as they were.
+// Whatever the export writes, the import reads back to the same values.
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -41,18 +42,13 @@ struct ExchangeFiles {
 // and the project file of CurrentProjectRecord.
 ExchangeFiles projectExchangeFiles();
 
-// A field of the text file that the import refused: one its conversion
-// refused (Real, Integer, Boolean), a number outside the range of its value
-// (Range, model/ValueRanges.h), or a field that gives a value another value
-// than an earlier line gave the same value (Conflict: the aliases of one key,
-// such as ini=dtChamber and ini=dtSpecialStructure, or a key repeated).
+// A field of the text file that its conversion refused: no number (a real,
+// an integer, a Boolean), a number beyond the range of a double, an infinity
+// or a NaN. Nothing else refuses a file.
 class ParameterTextError : public std::runtime_error {
 public:
-    enum class Kind { Real, Integer, Boolean, Range, Conflict };
+    enum class Kind { Real, Integer, Boolean };
     ParameterTextError(const std::string& source, int line, int field, std::string text, Kind kind);
-    // With the reason in place of the conversion's message.
-    ParameterTextError(const std::string& source, int line, int field, std::string text, Kind kind,
-                       const std::string& reason);
     int line() const { return m_line; }   // from 1
     int field() const { return m_field; } // from 0 (the key)
     const std::string& text() const { return m_text; }
@@ -78,9 +74,9 @@ private:
 // 0x1A, at which the reader stops, among them) replaced by a blank; a number
 // whose 15-digit form would lie beyond the range of a double is written as the
 // largest 15-digit number of its sign. A parameter set that holds an infinity
-// or a NaN is not written: NonFiniteValueError names the first such value. A
-// number outside the range of its value is written as it is (the file stays a
-// whole copy of the set); the import refuses it, naming the line and the range.
+// or a NaN is not written: NonFiniteValueError names the first such value.
+// Every other number is written as it is, also one outside the range the
+// dialogs accept for its value; the import reads it back (with a warning).
 std::string writeParameterText(const model::ParSetRecordT& parSet, char sep);
 
 // The refusal of the export of a parameter set holding a value that is no
@@ -93,13 +89,22 @@ public:
 // Loads a text file's lines into `parSet`. Lines whose key no row has are
 // skipped; a target that no line names keeps its value. A key that stands on
 // two rows loads, at its n-th line, the n-th of its entries (counting round).
-// Two lines that load one target (aliases of one key, a key repeated) must
-// give it the same values; a line that gives it others is refused (Conflict).
-// A value outside its range (model/ValueRanges.h) is refused (Range). On a
-// refused field it throws ParameterTextError and `parSet` is left exactly as
-// it was. `source` names the file in the error message.
-void readParameterText(std::string_view fileBytes, model::ParSetRecordT& parSet, char sep,
-                       const std::string& source = {});
+// Of two lines that load one target (aliases of one key, a key repeated) the
+// later one's values stand. On a field its conversion refuses it throws
+// ParameterTextError and `parSet` is left exactly as it was. `source` names
+// the file in the messages.
+//
+// Returns the warnings of the file, one line each ("<source>: line <n>, field
+// <f>: ..."), for the caller to show: a value outside the range the dialogs
+// accept for it (model/ValueRanges.h), which is loaded as it stands, and a
+// line that gives a target other values than an earlier line gave it (naming
+// both lines; the later line's values stand).
+std::vector<std::string> readParameterText(std::string_view fileBytes, model::ParSetRecordT& parSet, char sep,
+                                           const std::string& source = {});
+
+// The warnings of an import of the text file `file` as one message: that
+// the file was loaded, then the warnings, one a line. Empty without warnings.
+std::string importWarningsMessage(const std::string& file, const std::vector<std::string>& warnings);
 
 // Replaces the old form of the sulfate-reducer yield (entry 66, whose unit
 // holds "gH2S") with the current one; its distribution is kept. True when it did.
@@ -117,7 +122,8 @@ void ExportParametersToIni(const ExchangeFiles& files = projectExchangeFiles());
 // the parameter file and remembers the text file's name in the project record
 // and project file. A refused field raises ParameterTextError, a file step
 // FileError; either way ParSetRecord and the parameter file stay as they were.
-// Refused as the export is while the network's structure is edited.
-void ImportParametersFromIni(const ExchangeFiles& files = projectExchangeFiles());
+// Refused as the export is while the network's structure is edited. Returns
+// the warnings of readParameterText, for the caller to show.
+std::vector<std::string> ImportParametersFromIni(const ExchangeFiles& files = projectExchangeFiles());
 
 } // namespace corvane::exchange

@@ -118,7 +118,6 @@ void readFlowRows(const std::vector<std::string>& lines, std::size_t first, doub
             appendFlowInfo(rowCells("The node ", name, averageCell, label) +
                            " recieves negative flow. Data is disregarded");
         ++read.atNodes;
-        if (invalid) ++read.invalidAtNodes;
         if (invalid)
             appendFlowProblem(rowCells("The flow data for the node ", name, averageCell, label) +
                               " is invalid. Data is disregarded");
@@ -155,26 +154,14 @@ std::string flowRowsLeftOutMessage(const FlowRowsLeftOut& leftOut, double meanFl
 }
 
 std::string noFlowMessage(const FlowRowsRead& read, const std::string& file) {
-    if (std::any_of(model::FlowEnteringNetwork.begin(), model::FlowEnteringNetwork.end(),
-                    [](double q) { return q > 0; }))
-        return {};
-    const std::string name = "The flow file " + file;
-    std::string why;
-    if (read.rows == 0) {
-        why = name + " has no data rows below its heading, so it gives no flow at any node of the network.";
-    } else if (read.atNodes == 0) {
-        why = name + " gives no flow at any node of the network: none of its " + std::to_string(read.rows) +
-              (read.rows == 1 ? " row names" : " rows names") + " a node of the network (the first names \"" +
-              base::cp1252ToUtf8(read.firstName) + "\"). Is it the flow file of this network?";
-    } else {
-        why = name + " gives no flow above 0 at any node of the network: its " + std::to_string(read.atNodes) +
-              (read.atNodes == 1 ? " row" : " rows") + " at nodes of the network hold no value above 0";
-        if (read.invalidAtNodes > 0)
-            why += " (" + std::to_string(read.invalidAtNodes) + " of them " +
-                   (read.invalidAtNodes == 1 ? "holds" : "hold") + " a value that is no number)";
-        why += ", so no water would enter the network.";
-    }
-    return why + " The flow file was not converted and the project is as it was.";
+    // A file without data rows, or whose rows at nodes of the network bring
+    // no water, converts to zero flows (the run then says that no pipe
+    // carries water); only rows none of which names a node are another file.
+    if (read.rows == 0 || read.atNodes > 0) return {};
+    return "The flow file " + file + " gives no flow at any node of the network: none of its " +
+           std::to_string(read.rows) + (read.rows == 1 ? " row names" : " rows names") +
+           " a node of the network (the first names \"" + base::cp1252ToUtf8(read.firstName) +
+           "\"). Is it the flow file of this network? The flow file was not converted and the project is as it was.";
 }
 
 std::vector<std::string> inputsClearedByFlow() {

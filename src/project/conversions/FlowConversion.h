@@ -17,7 +17,8 @@
 //
 // The conversion replaces the project's flow only when it succeeds: a file
 // that cannot be read (no step columns, a step time that is no number, step
-// times that do not increase, no flow at any node of the network) or written
+// times that do not increase, data rows none of which names a node of the
+// network) or written
 // leaves the project as it was, on disk and in memory.
 #include <cstdint>
 #include <span>
@@ -83,20 +84,17 @@ struct FlowRowsLeftOut {
 };
 
 // What the data rows of a flow file gave: how many rows there are (empty
-// lines not counted), how many name a node of the network, and how many of
-// those hold a value that is no number.
+// lines not counted) and how many name a node of the network.
 struct FlowRowsRead {
     std::size_t rows = 0;
     std::size_t atNodes = 0;
-    std::size_t invalidAtNodes = 0;
     std::string firstName; // the node cell of the first row, as read
 };
 
-// Why a flow file is refused that gives no flow above 0 at any node of the
-// network (FlowEnteringNetwork holds no step above 0): a file without data
-// rows, a file none of whose rows names a node of the network (such as a
-// link file chosen by mistake), or rows at nodes that give no flow. Empty
-// when the file gives a flow. `file` is the flow file's path.
+// Why a flow file is refused that has data rows none of which names a node
+// of the network (such as a link file chosen by mistake). Empty for any other
+// file: one without data rows, or whose rows at nodes of the network hold no
+// value above 0, converts to zero flows. `file` is the flow file's path.
 std::string noFlowMessage(const FlowRowsRead& read, const std::string& file);
 
 // The message at the end of a conversion that left rows out: how many, their
@@ -135,8 +133,8 @@ void ResetFlowRestrictions();
 // reloads, it first asks before it clears converted inputs of the old time
 // axis (inputsClearedByFlow); "No" converts nothing. At its end it says how
 // many rows named nodes that are not in the network, and their flow. A file
-// that gives no flow above 0 at any node of the network is refused with
-// noFlowMessage and changes nothing.
+// whose data rows name no node of the network is refused with noFlowMessage
+// and changes nothing.
 ConversionResult ConvertFlowFile(BuilderUi& ui, bool reload, bool flowVariation);
 
 } // namespace corvane::project

@@ -188,12 +188,12 @@ constexpr StepArrays kUntouchedByMatter = StepArray::VarParEnd | StepArray::VarP
 } // namespace
 
 std::string noMatterMessage(const MatterRowsRead& read, const std::string& file) {
-    if (read.withComponent > 0) return {};
+    // A file with a heading alone is read: the project then has no matter
+    // given, and the runs take the parameter set's composition.
+    if (read.rows == 0 || read.withComponent > 0) return {};
     const std::string name = "The matter file " + file;
     std::string why;
-    if (read.rows == 0)
-        why = name + " has no data rows below its heading, so it gives no matter at any node of the network.";
-    else if (read.atNodes == 0)
+    if (read.atNodes == 0)
         why = name + " gives no matter at any node of the network: none of its " + rowsText(read.rows) +
               " names a node of the network (the first names \"" + base::cp1252ToUtf8(read.firstName) +
               "\"). Is it the matter file of this network?";

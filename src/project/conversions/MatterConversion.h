@@ -15,8 +15,9 @@
 // the matter conversion before, and the builder is told how many there are.
 //
 // The composition is replaced only when the conversion succeeds: a file whose
-// step times cannot be read, a file of which no row gives a component at a
-// node of the network, or a file that cannot be written, leaves the project
+// step times cannot be read, a file with data rows none of which gives a
+// component at a node of the network, or a file that cannot be written (a
+// heading alone converts to no matter given), leaves the project
 // as it was, on disk and in memory. (A row at a node from which no pipe
 // starts is logged and disregarded, as the rows of nodes outside the
 // network are.)
@@ -59,10 +60,11 @@ struct MatterRowsRead {
     std::string firstName;          // the node cell of the first row, lower-cased
 };
 
-// Why a matter file is refused of which no row gives a component at a node of
-// the network: no data rows, no row naming a node of the network (a file of
-// another network), or no such row naming a component (such as a flow file
-// chosen by mistake). Empty when a row gives one.
+// Why a matter file is refused that has data rows none of which gives a
+// component at a node of the network: no row naming a node of the network (a
+// file of another network), or no such row naming a component (such as a flow
+// file chosen by mistake). Empty when a row gives one, and for a file with a
+// heading alone, which is read (no matter given).
 std::string noMatterMessage(const MatterRowsRead& read, const std::string& file);
 
 // The message that tells how many rows the logs list, and where; empty when
@@ -75,9 +77,9 @@ std::string matterLoggedMessage(const MatterRowsRead& read, const std::string& i
 // states sized to the project's steps must be in memory for), with log lines
 // to FlowInfoLog and FlowProblemLog and messages to `sink`. Returns false,
 // after its message and before it changes anything, when the header's step
-// times cannot be read, and after the message of noMatterMessage when no row
-// gives a component at a node (the conversion's transaction then puts the
-// model back);
+// times cannot be read, and after the message of noMatterMessage when its
+// rows give no component at a node (the conversion's transaction then puts
+// the model back);
 // an error of the file system propagates as base::FileError. The rows are
 // counted in `read` when it is given.
 bool ReadMatterFile(base::MessageSink& sink, MatterRowsRead* read = nullptr);

@@ -73,9 +73,6 @@ void withStartStateBytes(const std::function<void(std::string_view)>& use) {
             }
     }
     constexpr std::size_t size = sizeof(model::VarParCstartType);
-    // The project record the file is committed with says how many entries it
-    // holds, so that a file cut short is told from a sparse one.
-    model::ProjectSetupRecord.FlowEntryCount = static_cast<std::uint32_t>(written.size());
     // When every entry of the array is written as it stands, the file is the array itself.
     const auto all = model::VarParCstart.all();
     if (asTheyStand && written.size() == all.size() && pipes == model::VarParCstart.size() &&

@@ -30,9 +30,8 @@ class ConversionTransaction;
 bool startStateEntryWritten(std::size_t pipe, std::size_t slot);
 
 // Sets `i` and `j` of every entry that belongs in the file (in VarParCstart)
-// and the project record's FlowEntryCount, and hands the file's bytes to
-// `use`: the entries pipe by pipe, slots in order. The bytes are valid during
-// the call only.
+// and hands the file's bytes to `use`: the entries pipe by pipe, slots in
+// order. The bytes are valid during the call only.
 void withStartStateBytes(const std::function<void(std::string_view)>& use);
 
 // Stages the file under `path` in `tx`.

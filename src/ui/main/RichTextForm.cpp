@@ -11,6 +11,7 @@
 #include "base/Cp1252.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "base/TextLines.h"
 #include "model/Globals.h"
 #include "ui/platform/QtText.h"
 #include "ui/platform/WindowPlacement.h"
@@ -85,20 +86,10 @@ bool TCV_RichTextForm::loadFile(const std::string& path) {
         m_sink->error(e.what());
         return false;
     }
-    // The box holds LF line ends; a file written with CR LF gets them back on
-    // saving. A CR alone ends a line as in every text the program reads.
+    // The box holds LF line ends, cut by the rule every text the program reads
+    // is cut by; a file written with CR LF gets them back on saving.
     m_crlf = text.find("\r\n") != std::string::npos;
-    std::string plain;
-    plain.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') continue;
-            plain.push_back('\n');
-            continue;
-        }
-        plain.push_back(text[i]);
-    }
-    RichEdit1->setPlainText(toQ(plain));
+    RichEdit1->setPlainText(toQ(base::normalisedLineEnds(text)));
     RichEdit1->document()->setModified(false);
     setWindowTitle(toQ(path));
     return true;

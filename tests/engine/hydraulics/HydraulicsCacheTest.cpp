@@ -30,6 +30,7 @@ namespace corvane {
 namespace {
 
 using engine::HydraulicsCacheState;
+using engine::CacheOrigin;
 using testing::NetworkModel;
 using testing::PipeSpec;
 
@@ -223,6 +224,76 @@ TEST_F(CacheFilesTest, OtherCountsOrAnotherSizeAreRefusedWithoutReading) {
     expectRefused(HydraulicsCacheState::CountMismatch, "other counts", true);
     base::writeFileAtomic(waterPath(), water);
     EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::Usable);
+}
+
+// A calculation the user loaded is held to its fit alone: read whatever its
+// fingerprint says (and the fingerprint only tells whether it vouches for
+// it), while the project's own cache keeps the fingerprint rule. Counts,
+// sizes and the stamp refuse either.
+TEST_F(CacheFilesTest, ALoadedCalculationIsReadWhenItFitsWhateverItsFingerprint) {
+    fillRandom(18);
+    engine::writeHydraulicsCache();
+    const Snapshot written = snapshot(24);
+    const std::string fingerprintFile = engine::hydraulicsFingerprintPath(waterPath());
+    const std::string fingerprint = base::readWholeFile(fingerprintFile);
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        HydraulicsCacheState madeFor;
+    } cases[] = {
+        {"fingerprint as written", [] {}, HydraulicsCacheState::Usable},
+        {"another parameter", [] { model::kFric += 0.5; }, HydraulicsCacheState::FingerprintMismatch},
+        {"no fingerprint", [&] { std::filesystem::remove(fingerprintFile); }, HydraulicsCacheState::FingerprintMismatch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double kFric = model::kFric;
+        c.spoil();
+        EXPECT_EQ(engine::checkHydraulicsCache(CacheOrigin::Own), c.madeFor);
+        EXPECT_EQ(engine::checkHydraulicsCache(CacheOrigin::Loaded), HydraulicsCacheState::Usable);
+        EXPECT_EQ(engine::hydraulicsCacheUsable(nullptr, CacheOrigin::Own), c.madeFor == HydraulicsCacheState::Usable);
+        EXPECT_TRUE(engine::hydraulicsCacheUsable(nullptr, CacheOrigin::Loaded));
+        scramble();
+        EXPECT_EQ(engine::readUsableHydraulicsCache(nullptr, {}, CacheOrigin::Loaded), HydraulicsCacheState::Usable);
+        expectSame(snapshot(24), written);
+        model::kFric = kFric;
+        base::writeFileAtomic(fingerprintFile, fingerprint);
+    }
+    // The stamp, the counts and the sizes hold for a loaded calculation too.
+    model::ProjectSetupRecord.HydraulicsStamp = 0;
+    EXPECT_EQ(engine::checkHydraulicsCache(CacheOrigin::Loaded), HydraulicsCacheState::StampInvalid);
+    model::ProjectSetupRecord.HydraulicsStamp = model::ProjectSetupRecord.FlowFileAge;
+    const std::string water = base::readWholeFile(waterPath());
+    base::writeFileAtomic(waterPath(), water.substr(0, water.size() - 197));
+    fillRandom(19);
+    const Snapshot before = snapshot(25);
+    EXPECT_EQ(engine::readUsableHydraulicsCache(nullptr, {}, CacheOrigin::Loaded), HydraulicsCacheState::SizeMismatch);
+    expectSame(snapshot(25), before);
+    base::writeFileAtomic(waterPath(), water);
+}
+
+// What "Load a hydraulic calculation" refuses: a pair a run could not read
+// safely. The gas file need not be there (a run finds it missing); when it
+// is, it must fit as the water file must.
+TEST_F(CacheFilesTest, APairToLoadMustFitTheProject) {
+    fillRandom(20);
+    engine::writeHydraulicsCache();
+    const std::string water = base::readWholeFile(waterPath());
+    const std::string gas = base::readWholeFile(gasPath());
+    EXPECT_EQ(engine::checkHydraulicCalculationFits(waterPath(), gasPath()), HydraulicsCacheState::Usable);
+    std::filesystem::remove(engine::hydraulicsFingerprintPath(waterPath()));
+    EXPECT_EQ(engine::checkHydraulicCalculationFits(waterPath(), gasPath()), HydraulicsCacheState::Usable);
+    std::filesystem::remove(gasPath());
+    EXPECT_EQ(engine::checkHydraulicCalculationFits(waterPath(), gasPath()), HydraulicsCacheState::Usable);
+    EXPECT_EQ(engine::checkHydraulicCalculationFits(waterPath() + ".none", gasPath()), HydraulicsCacheState::FileMissing);
+    base::writeFileAtomic(gasPath(), gas + '\0');
+    EXPECT_EQ(engine::checkHydraulicCalculationFits(waterPath(), gasPath()), HydraulicsCacheState::SizeMismatch);
+    base::writeFileAtomic(gasPath(), gas);
+    std::string other = water;
+    const std::int32_t counts[2] = {4, 18};
+    std::memcpy(other.data(), counts, 8);
+    base::writeFileAtomic(waterPath(), other);
+    EXPECT_EQ(engine::checkHydraulicCalculationFits(waterPath(), gasPath()), HydraulicsCacheState::CountMismatch);
 }
 
 TEST_F(CacheFilesTest, AProjectWithOtherCountsIsToldOfTheMismatchAndComputesAfresh) {

@@ -125,6 +125,38 @@ TEST_F(DialogTest, TheParameterTextFileGoesOutAndComesBack) {
     EXPECT_EQ(cell(1, 2, 1), "24.00");
 }
 
+// A parameter text file holding values outside the ranges the dialogs accept
+// and two lines that give one value two values loads whole; the values stand
+// as the file gives them (the later of the two lines), and the user is told
+// of all of it in one warning.
+TEST_F(DialogTest, ValuesOutsideTheRangesLoadWithOneWarning) {
+    ASSERT_TRUE(dialog->show());
+    base::writeFileAtomic(dir.file("old.ini"), "ini=RestrictionGravitySewer\t-3.00000000000000E+0000\r\n"
+                                               "ini=DefaultRoughness\t-0.5\r\n"
+                                               "ini=dtChamber\t0.5\r\n"
+                                               "ini=dtSpecialStructure\t0.25\r\n");
+    sink.clear();
+    ASSERT_TRUE(dialog->loadIniFile(dir.file("old.ini")));
+    const auto saved = savedParameters();
+    EXPECT_EQ(saved->RestrictionGravitySewer, -3.0);
+    EXPECT_EQ(saved->DefaultRoughness, -0.5);
+    EXPECT_EQ(saved->dtChamber, 0.25);
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Warning);
+    const std::string& said = sink.entries()[0].text;
+    EXPECT_EQ(said.rfind("The parameter text file " + dir.file("old.ini") + " was loaded. Check these lines:\n", 0), 0u)
+        << said;
+    EXPECT_NE(said.find(dir.file("old.ini") + ": line 1, field 1: '-3.00000000000000E+0000' (ini=RestrictionGravitySewer)"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(dir.file("old.ini") + ": line 2, field 1: '-0.5' (ini=DefaultRoughness)"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find(dir.file("old.ini") + ": line 4, field 1: ini=dtSpecialStructure gives '0.25' where line 3 "
+                                              "(ini=dtChamber) gave '0.5'"),
+              std::string::npos)
+        << said;
+}
+
 TEST(IniFileName, GetsTheExtensionWhenItHasNone) {
     EXPECT_EQ(iniExportFileName("/p/set"), "/p/set.ini");
     EXPECT_EQ(iniExportFileName("/p/set.txt"), "/p/set.txt");

@@ -1,9 +1,14 @@
 // Export and import through the project's files.
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +17,10 @@
 #include "base/Numbers.h"
 #include "base/RecordFile.h"
 #include "model/ProjectSetupRecord.h"
+#include "model/ValueRanges.h"
 #include "parameters/exchange/ExchangeTestSupport.h"
 #include "parameters/exchange/ParameterExchange.h"
+#include "parameters/exchange/ParameterKeys.h"
 #include "parameters/exchange/ParameterTextFormat.h"
 #include "support/TempDir.h"
 
@@ -287,6 +294,107 @@ TEST_F(ExchangeFiles, DecimalCommaFilesMoveBetweenRegionalSettings) {
         ImportParametersFromIni(files());
         expectCarriedEqual(*changed, model::ParSetRecord);
         EXPECT_EQ(model::ParSetRecord.Entries[16].Description.str(), "Rate constant (kh,fast) at 20.5 \xB0""C");
+    }
+}
+
+// ---- Values outside the dialogs' ranges ----
+
+// A number of at most 15 significant digits (which the file carries exactly),
+// of either sign, with a magnitude from about 1e-290 to 1e290.
+double randomNumber(std::mt19937_64& random) {
+    std::uniform_int_distribution<long long> mantissa(1, 999'999'999'999'999LL);
+    std::uniform_int_distribution<int> digits(1, 15), exponent(-290, 290), sign(0, 1);
+    const std::string m = std::to_string(mantissa(random)).substr(0, static_cast<std::size_t>(digits(random)));
+    double v = std::strtod((m + "e" + std::to_string(exponent(random))).c_str(), nullptr);
+    return sign(random) ? -v : v;
+}
+
+// A number as above that lies outside `range` (model/ValueRanges.h), or, one
+// time in four, the excluded bound itself (0 m/s for a velocity limit).
+double outside(std::mt19937_64& random, const model::ValueRange& range) {
+    if (!range.lowestIncluded && random() % 4 == 0) return range.lowest;
+    for (int tries = 0; tries < 10000; ++tries)
+        if (const double v = randomNumber(random); !model::withinRange(v, range)) return v;
+    ADD_FAILURE() << "no number outside the range";
+    return 0;
+}
+
+// A parameter set with a random number in every real the file carries, and
+// in every real that has a range (model/ValueRanges.h) a number outside it,
+// as the dialogs now refuse and an earlier writer may have stored.
+std::unique_ptr<ParSetRecordT> setOutsideEveryRange(std::mt19937_64& random, const ParSetRecordT& from) {
+    auto r = std::make_unique<ParSetRecordT>(from);
+    for (const auto& row : kParameterKeyRows) {
+        auto& e = r->Entries[static_cast<std::size_t>(row.entry)];
+        e.Mean = randomNumber(random);
+        e.StDev = randomNumber(random);
+        e.Min = randomNumber(random);
+        e.Max = randomNumber(random);
+        if (const auto range = model::parameterEntryRange(row.entry)) {
+            e.Mean = outside(random, range->range);
+            e.Min = outside(random, range->range);
+            e.Max = outside(random, range->range);
+        }
+    }
+    for (const auto& row : kSettingKeyRows) {
+        if (const auto* d = std::get_if<DissociationSystemIndex>(&row.field))
+            for (auto& consts : r->DissociationConsts) consts[static_cast<std::size_t>(d->system)] = randomNumber(random);
+        if (const auto* real = std::get_if<double ParSet::*>(&row.field)) (*r).**real = randomNumber(random);
+    }
+    for (const model::RangedSetting& ranged : model::kRangedSettings)
+        (*r).*ranged.field = outside(random, ranged.value.range);
+    return r;
+}
+
+// Every number the file carries is the same double in both records.
+void expectEveryNumberExactly(const ParSetRecordT& expected, const ParSetRecordT& actual) {
+    for (const auto& row : kParameterKeyRows) {
+        const auto& e = expected.Entries[static_cast<std::size_t>(row.entry)];
+        const auto& a = actual.Entries[static_cast<std::size_t>(row.entry)];
+        EXPECT_EQ(a.Mean, e.Mean) << row.key;
+        EXPECT_EQ(a.StDev, e.StDev) << row.key;
+        EXPECT_EQ(a.Min, e.Min) << row.key;
+        EXPECT_EQ(a.Max, e.Max) << row.key;
+    }
+    for (const auto& row : kSettingKeyRows) {
+        if (const auto* d = std::get_if<DissociationSystemIndex>(&row.field)) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                EXPECT_EQ(actual.DissociationConsts[k][static_cast<std::size_t>(d->system)],
+                          expected.DissociationConsts[k][static_cast<std::size_t>(d->system)])
+                    << row.key;
+            }
+        }
+        if (const auto* real = std::get_if<double ParSet::*>(&row.field)) {
+            EXPECT_EQ(actual.**real, expected.**real) << row.key;
+        }
+    }
+}
+
+// Whatever the export writes, the import reads back to the same values:
+// parameter sets holding, in every value that has a range, a number outside
+// what the dialogs accept (and random numbers everywhere else) are exported
+// and imported again exactly, under either decimal separator: the import is
+// not refused (its warnings are the ValueOutsideItsRange tests').
+TEST_F(ExchangeFiles, SetsOutsideEveryDialogRangeComeBackExactly) {
+    std::mt19937_64 random(20261214);
+    for (int set = 0; set < 12; ++set) {
+        const char sep = set % 2 == 0 ? '.' : ',';
+        SCOPED_TRACE("set " + std::to_string(set) + ", separator " + sep);
+        base::setDecimalSeparator(sep);
+        const auto written = setOutsideEveryRange(random, *m_factory);
+        base::writeSingleRecord(m_par, *written);
+        IniFileName = m_ini;
+        ExportParametersToIni(files());
+
+        base::writeSingleRecord(m_par, *m_factory);
+        model::ParSetRecord = *m_factory;
+        ASSERT_NO_THROW(ImportParametersFromIni(files()));
+        expectEveryNumberExactly(*written, model::ParSetRecord);
+        expectEveryNumberExactly(*written, base::readSingleRecord<ParSetRecordT>(m_par));
+        // A second export of what came back is the same file.
+        const std::string first = base::readWholeFile(m_ini);
+        ExportParametersToIni(files());
+        EXPECT_EQ(base::readWholeFile(m_ini), first);
     }
 }
 

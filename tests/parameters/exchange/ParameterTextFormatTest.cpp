@@ -143,10 +143,11 @@ TEST(ParameterLines, LineEndsEndOfFileByteAndEncoding) {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\nb", {"a", "b"}},            // the last line needs no line end
         {"a\r\n\r\nb", {"a", "", "b"}},  // an empty line stays a line
-        {"a\rx\r\nb", {"a", "x", "b"}}, // a CR without LF ends a line too
-        {"ini=a\t1\rini=b\t2\r", {"ini=a\t1", "ini=b\t2"}}, // a file of CR line ends
+        {"a\rx\r\nb", {"ax", "b"}},      // a CR that no LF follows is dropped
+        {"ini=kSFfFerm\tRate\r\tu\t30\r\n", {"ini=kSFfFerm\tRate\tu\t30"}}, // inside a line too
+        {"ini=a\t1\rini=b\t2\r", {"ini=a\t1", "ini=b\t2"}}, // a file without LF: CR ends the lines
         {"a\nb\r", {"a", "b"}},          // a last line of text and CR counts
-        {"a\n\r", {"a", ""}},            // a last line of CR alone is an empty line
+        {"a\n\r", {"a"}},                // a last line of CR alone does not
         {"a\r\nb\x1A\r\nc\r\n", {"a", "b"}}, // 0x1A ends the file
         {"\xEF\xBB\xBFini=x\r\n", {"ini=x"}}, // a byte-order mark is not part of the first key
         {"d\xB0g\r\n", {"d\xC2\xB0g"}},       // Windows-1252 bytes come back as UTF-8

@@ -201,8 +201,15 @@ TEST(SharedKeys, NthLineOfAKeyLoadsTheNthOfItsEntries) {
         EXPECT_EQ(r->Entries[46].Mean, c.e46) << c.text;
         EXPECT_EQ(r->Entries[52].Mean, c.e52) << c.text;
     }
+    // A third line that gives the first entry another value: the later line
+    // stands, and the warning names both lines.
     auto r = std::make_unique<ParSetRecordT>();
-    EXPECT_THROW(readParameterText(line(1) + line(2) + line(3), *r, '.'), ParameterTextError);
+    const std::vector<std::string> warnings = readParameterText(line(1) + line(2) + line(3), *r, '.');
+    EXPECT_EQ(r->Entries[46].Mean, 3.0);
+    EXPECT_EQ(r->Entries[52].Mean, 2.0);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "line 3, field 3: ini=tauzerograv gives '3' where line 1 (ini=tauzerograv) gave '1' for the "
+                           "same value; the later line's value stands");
 }
 
 // The keys of one target load it; lines that differ only in the texts that
@@ -245,36 +252,28 @@ TEST(SharedKeys, AliasesAndTwoKeysOfOneSettingLoadTheSameTarget) {
     }
 }
 
-// Two lines that set one value with different values: an edit of one alias
-// (ini=dtChamber) would be undone in silence by the other (ini=dtSpecialStructure,
-// later in the export). The import refuses the later line, naming both lines,
-// their keys and their texts, and changes nothing.
+// Two lines that load one target with different values (aliases of one key,
+// a key repeated): the later line's values stand, as lines are loaded in file
+// order, and the warning names both lines, their keys and their texts, so
+// that an edit of one alias undone by the other is not undone in silence.
 struct ConflictCase {
     const char* name;
     std::string text;
-    int line, field;
+    std::function<void(const ParSetRecordT&)> expectLoaded; // the later line's values
     const char* said;
 };
 
 class ConflictingLines : public ::testing::TestWithParam<ConflictCase> {};
 
-TEST_P(ConflictingLines, AreRefusedNamingBothLines) {
+TEST_P(ConflictingLines, TheLaterLineStandsAndTheWarningNamesBothLines) {
     const auto& c = GetParam();
     const auto rec = factoryParameterSet();
     auto r = std::make_unique<ParSetRecordT>(*rec);
-    try {
-        readParameterText(c.text, *r, '.', "p.ini");
-        FAIL() << "accepted";
-    } catch (const ParameterTextError& e) {
-        EXPECT_EQ(e.kind(), ParameterTextError::Kind::Conflict);
-        EXPECT_EQ(e.line(), c.line);
-        EXPECT_EQ(e.field(), c.field);
-        EXPECT_EQ(std::string(e.what()), std::string("p.ini: line ") + std::to_string(c.line) + ", field " +
-                                             std::to_string(c.field) + ": " + c.said +
-                                             " Lines that set one value must agree: delete one of them or give "
-                                             "them the same value.");
-    }
-    EXPECT_EQ(std::memcmp(r.get(), rec.get(), sizeof(ParSetRecordT)), 0);
+    std::vector<std::string> warnings;
+    ASSERT_NO_THROW(warnings = readParameterText(c.text, *r, '.', "p.ini"));
+    c.expectLoaded(*r);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], std::string("p.ini: ") + c.said);
 }
 
 namespace conflict {
@@ -287,27 +286,53 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, ConflictingLines,
     ::testing::Values(
         ConflictCase{"dtChamberAliases", "ini=dtChamber\t 5.00000000000000E+0000\r\nini=dtSpecialStructure\t 1.00000000000000E+0001\r\n",
-                     2, 1, "ini=dtSpecialStructure gives '1.00000000000000E+0001' where line 1 (ini=dtChamber) gave '5.00000000000000E+0000' for the same value."},
+                     [](const ParSetRecordT& r) { EXPECT_EQ(r.dtChamber, 10.0); },
+                     "line 2, field 1: ini=dtSpecialStructure gives '1.00000000000000E+0001' where line 1 (ini=dtChamber) gave '5.00000000000000E+0000' for the same value; the later line's value stands"},
         ConflictCase{"kSFfFermAndQfe", conflict::param("ini=kSFfFerm", "1") + "ini=T\td\tu\t20\t0\t0\t30\tFixed\r\n" + conflict::param("ini=qfe", "2"),
-                     3, 3, "ini=qfe gives '2' where line 1 (ini=kSFfFerm) gave '1' for the same value."},
-        ConflictCase{"kFermFMaximum", conflict::param("ini=qfe", "1") + conflict::param("ini=kFermF", "1", "3"), 2, 6,
-                     "ini=kFermF gives '3' where line 1 (ini=qfe) gave '2' for the same value."},
-        ConflictCase{"AngleDistribution", conflict::param("ini=AngleToUpstPipe", "1") + conflict::param("ini=AngleToUpstreamPipe", "1", "2", "Normal"),
-                     2, 7, "ini=AngleToUpstreamPipe gives 'Normal' where line 1 (ini=AngleToUpstPipe) gave 'Fixed' for the same value."},
+                     [](const ParSetRecordT& r) { EXPECT_EQ(r.Entries[34].Mean, 2.0); },
+                     "line 3, field 3: ini=qfe gives '2' where line 1 (ini=kSFfFerm) gave '1' for the same value; the later line's value stands"},
+        ConflictCase{"kFermFMaximumAndDistribution", conflict::param("ini=qfe", "1") + conflict::param("ini=kFermF", "1", "3", "Normal"),
+                     [](const ParSetRecordT& r) {
+                         EXPECT_EQ(r.Entries[34].Max, 3.0);
+                         EXPECT_EQ(r.Entries[34].Distribution.str(), "Normal");
+                     },
+                     "line 2, fields 6, 7: ini=kFermF gives '3', 'Normal' where line 1 (ini=qfe) gave '2', 'Fixed' for the same value; the later line's value stands"},
         ConflictCase{"ThirdTauZeroGrav", conflict::param("ini=tauZeroGrav", "1") + conflict::param("ini=tauZeroGrav", "2") + conflict::param("ini=TAUZEROGRAV", "3"),
-                     3, 3, "ini=TAUZEROGRAV gives '3' where line 1 (ini=tauZeroGrav) gave '1' for the same value."},
-        ConflictCase{"RepeatedKey", conflict::param("ini=T", "20") + conflict::param("ini=t", "15"), 2, 3,
-                     "ini=t gives '15' where line 1 (ini=T) gave '20' for the same value."},
-        ConflictCase{"RepeatedInteger", "ini=IniHours\t5\r\nini=IniHours\t6\r\n", 2, 1,
-                     "ini=IniHours gives '6' where line 1 (ini=IniHours) gave '5' for the same value."},
-        ConflictCase{"RepeatedText", "ini=DefaultPipeShape\tCIRC\r\nini=DefaultPipeShape\tRECT\r\n", 2, 1,
-                     "ini=DefaultPipeShape gives 'RECT' where line 1 (ini=DefaultPipeShape) gave 'CIRC' for the same value."},
-        ConflictCase{"DissociationThird", "ini=DissociationConsts:3\t1\t2\t3\r\nini=DissociationConsts:3\t1\t2\t4\r\n", 2, 3,
-                     "ini=DissociationConsts:3 gives '4' where line 1 (ini=DissociationConsts:3) gave '3' for the same value."}),
+                     [](const ParSetRecordT& r) {
+                         EXPECT_EQ(r.Entries[46].Mean, 3.0);
+                         EXPECT_EQ(r.Entries[52].Mean, 2.0);
+                     },
+                     "line 3, field 3: ini=TAUZEROGRAV gives '3' where line 1 (ini=tauZeroGrav) gave '1' for the same value; the later line's value stands"},
+        ConflictCase{"RepeatedKey", conflict::param("ini=T", "20") + conflict::param("ini=t", "15"),
+                     [](const ParSetRecordT& r) { EXPECT_EQ(r.Entries[71].Mean, 15.0); },
+                     "line 2, field 3: ini=t gives '15' where line 1 (ini=T) gave '20' for the same value; the later line's value stands"},
+        ConflictCase{"RepeatedInteger", "ini=IniHours\t5\r\nini=IniHours\t6\r\n",
+                     [](const ParSetRecordT& r) { EXPECT_EQ(r.IniHours, 6); },
+                     "line 2, field 1: ini=IniHours gives '6' where line 1 (ini=IniHours) gave '5' for the same value; the later line's value stands"},
+        ConflictCase{"RepeatedText", "ini=DefaultPipeShape\tCIRC\r\nini=DefaultPipeShape\tRECT\r\n",
+                     [](const ParSetRecordT& r) { EXPECT_EQ(r.DefaultPipeShape.str(), "RECT"); },
+                     "line 2, field 1: ini=DefaultPipeShape gives 'RECT' where line 1 (ini=DefaultPipeShape) gave 'CIRC' for the same value; the later line's value stands"},
+        ConflictCase{"DissociationThird", "ini=DissociationConsts:3\t1\t2\t3\r\nini=DissociationConsts:3\t1\t2\t4\r\n",
+                     [](const ParSetRecordT& r) { EXPECT_EQ(r.DissociationConsts[2][3], 4.0); },
+                     "line 2, field 3: ini=DissociationConsts:3 gives '4' where line 1 (ini=DissociationConsts:3) gave '3' for the same value; the later line's value stands"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// The case that was lost: the user edits ini=dtChamber in an exported file.
-TEST(ConflictingLinesOfAnExport, AnEditOfOneAliasIsNotUndoneByTheOther) {
+// Lines that agree, and lines that differ only in the texts that name a
+// parameter, are no conflict: nothing is said.
+TEST(ConflictingLines, AgreeingLinesAreNotWarnedOf) {
+    auto r = std::make_unique<ParSetRecordT>();
+    EXPECT_TRUE(readParameterText("ini=dtChamber\t0.5\r\nini=dtSpecialStructure\t 5.00000000000000E-0001\r\n"
+                                  "ini=qfe\tA\tu\t1\t0\t0\t2\tFixed\r\nini=kFermF\tB\tv\t1\t0\t0\t2\tFixed\r\n"
+                                  "ini=T\td\tu\t0\t0\t0\t1\tFixed\r\nini=T\td\tu\t-0\t0\t0\t1\tFixed\r\n",
+                                  *r, '.')
+                    .empty());
+    EXPECT_EQ(r->Entries[34].Description.str(), "B");
+}
+
+// The case that was lost in silence: the user edits ini=dtChamber in an
+// exported file; ini=dtSpecialStructure, later in the file, stands, and the
+// warning says which two lines disagreed.
+TEST(ConflictingLinesOfAnExport, AnEditOfOneAliasUndoneByTheOtherIsWarnedOf) {
     const auto rec = factoryParameterSet();
     std::string text = writeParameterText(*rec, '.');
     const std::string written = "ini=dtChamber\t" + formatSettingReal(rec->dtChamber);
@@ -315,77 +340,76 @@ TEST(ConflictingLinesOfAnExport, AnEditOfOneAliasIsNotUndoneByTheOther) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, written.size(), "ini=dtChamber\t 1.20000000000000E+0002");
     auto r = std::make_unique<ParSetRecordT>(*rec);
-    try {
-        readParameterText(text, *r, '.', "p.ini");
-        FAIL() << "accepted";
-    } catch (const ParameterTextError& e) {
-        EXPECT_EQ(e.line(), 353);
-        EXPECT_NE(std::string(e.what()).find("where line 352 (ini=dtChamber) gave '1.20000000000000E+0002'"),
-                  std::string::npos)
-            << e.what();
-    }
-    EXPECT_EQ(r->dtChamber, rec->dtChamber);
-    // Both lines edited alike: taken.
+    r->dtChamber = -1;
+    const std::vector<std::string> warnings = readParameterText(text, *r, '.', "p.ini");
+    EXPECT_EQ(digits15(r->dtChamber), digits15(rec->dtChamber)); // the 15 digits of the file
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("p.ini: line 353, field 1: ini=dtSpecialStructure gives '", 0), 0u) << warnings[0];
+    EXPECT_NE(warnings[0].find("where line 352 (ini=dtChamber) gave '1.20000000000000E+0002'"), std::string::npos)
+        << warnings[0];
+    // Both lines edited alike: taken without a word.
     const std::string other = "ini=dtSpecialStructure\t" + formatSettingReal(rec->dtChamber);
     text.replace(text.find(other), other.size(), "ini=dtSpecialStructure\t120");
-    readParameterText(text, *r, '.', "p.ini");
+    EXPECT_TRUE(readParameterText(text, *r, '.', "p.ini").empty());
     EXPECT_EQ(r->dtChamber, 120.0);
 }
 
-// A value outside the range of what it stands for is refused with its line,
-// its field, and the allowed range.
+// A value outside the range the dialogs accept for it (a file of an earlier
+// writer may hold one) is loaded as it stands, and named in a warning with
+// its line, its field and the range.
 struct RangeCase {
     const char* line;
-    int field;
+    std::function<double(const ParSetRecordT&)> loaded;
+    double value;
     const char* said;
 };
 
 class ValueOutsideItsRange : public ::testing::TestWithParam<RangeCase> {};
 
-TEST_P(ValueOutsideItsRange, IsRefusedNamingTheRange) {
+TEST_P(ValueOutsideItsRange, IsLoadedAndNamedInAWarning) {
     const auto& c = GetParam();
     const auto rec = factoryParameterSet();
     auto r = std::make_unique<ParSetRecordT>(*rec);
-    try {
-        readParameterText(std::string("ini=T\td\tu\t12\t0\t0\t30\tFixed\r\n") + c.line + "\r\n", *r, '.', "s.ini");
-        FAIL() << "accepted: " << c.line;
-    } catch (const ParameterTextError& e) {
-        EXPECT_EQ(e.kind(), ParameterTextError::Kind::Range);
-        EXPECT_EQ(e.line(), 2);
-        EXPECT_EQ(e.field(), c.field);
-        EXPECT_EQ(std::string(e.what()), "s.ini: line 2, field " + std::to_string(c.field) + ": " + c.said);
-    }
-    EXPECT_EQ(std::memcmp(r.get(), rec.get(), sizeof(ParSetRecordT)), 0) << c.line;
+    std::vector<std::string> warnings;
+    ASSERT_NO_THROW(warnings = readParameterText(std::string("ini=T\td\tu\t12\t0\t0\t30\tFixed\r\n") + c.line +
+                                                     "\r\n",
+                                                 *r, '.', "s.ini"))
+        << c.line;
+    EXPECT_EQ(c.loaded(*r), c.value) << c.line;
+    EXPECT_EQ(r->Entries[71].Mean, 12.0);
+    ASSERT_EQ(warnings.size(), 1u) << c.line;
+    EXPECT_EQ(warnings[0], std::string("s.ini: line 2, ") + c.said);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ValueOutsideItsRange,
     ::testing::Values(
-        RangeCase{"ini=RestrictionGravitySewer\t-3.00000000000000E+0000", 1,
-                  "'-3.00000000000000E+0000' is not a valid value for the maximum water velocity of gravity sewers: it must be above 0 m/s"},
-        RangeCase{"ini=RestrictionForceMain\t 0.00000000000000E+0000", 1,
-                  "'0.00000000000000E+0000' is not a valid value for the maximum water velocity of force mains: it must be above 0 m/s"},
-        RangeCase{"ini=DefaultRoughness\t-0.001", 1,
-                  "'-0.001' is not a valid value for the default pipe roughness: it must be 0 m or more"},
-        RangeCase{"ini=MaxRoughness\t-1", 1,
-                  "'-1' is not a valid value for the maximum allowable roughness: it must be 0 m or more"},
-        RangeCase{"ini=DefaultOvFlwElevation\t1e300", 1,
-                  "'1e300' is not a valid value for the default overflow elevation: it must be from -10000 m through 10000 m"},
-        RangeCase{"ini=DefaultOvFlwElevation\t-10000.5", 1,
-                  "'-10000.5' is not a valid value for the default overflow elevation: it must be from -10000 m through 10000 m"},
-        RangeCase{"ini=kFric\td\tm\t-0.001\t0\t0\t1\tFixed", 3,
-                  "'-0.001' is not a valid value for the equivalent sand roughness above the water line: it must be 0 m or more"},
-        RangeCase{"ini=kFric\td\tm\t0.001\t0\t-1\t1\tFixed", 5,
-                  "'-1' is not a valid value for the equivalent sand roughness above the water line: it must be 0 m or more"},
-        RangeCase{"ini=kFric\td\tm\t0.001\t0\t0\t-2\tFixed", 6,
-                  "'-2' is not a valid value for the equivalent sand roughness above the water line: it must be 0 m or more"}));
+        RangeCase{"ini=RestrictionGravitySewer\t-3.00000000000000E+0000", [](const ParSetRecordT& r) { return r.RestrictionGravitySewer; }, -3,
+                  "field 1: '-3.00000000000000E+0000' (ini=RestrictionGravitySewer) lies outside the range the dialogs accept for the maximum water velocity of gravity sewers (above 0 m/s); it is loaded as it stands"},
+        RangeCase{"ini=RestrictionForceMain\t 0.00000000000000E+0000", [](const ParSetRecordT& r) { return r.RestrictionForceMain; }, 0,
+                  "field 1: '0.00000000000000E+0000' (ini=RestrictionForceMain) lies outside the range the dialogs accept for the maximum water velocity of force mains (above 0 m/s); it is loaded as it stands"},
+        RangeCase{"ini=DefaultRoughness\t-0.001", [](const ParSetRecordT& r) { return r.DefaultRoughness; }, -0.001,
+                  "field 1: '-0.001' (ini=DefaultRoughness) lies outside the range the dialogs accept for the default pipe roughness (0 m or more); it is loaded as it stands"},
+        RangeCase{"ini=MaxRoughness\t-1", [](const ParSetRecordT& r) { return r.MaxRoughness; }, -1,
+                  "field 1: '-1' (ini=MaxRoughness) lies outside the range the dialogs accept for the maximum allowable roughness (0 m or more); it is loaded as it stands"},
+        RangeCase{"ini=DefaultOvFlwElevation\t1e300", [](const ParSetRecordT& r) { return r.DefaultOvFlwElevation; }, 1e300,
+                  "field 1: '1e300' (ini=DefaultOvFlwElevation) lies outside the range the dialogs accept for the default overflow elevation (from -10000 m through 10000 m); it is loaded as it stands"},
+        RangeCase{"ini=DefaultOvFlwElevation\t-10000.5", [](const ParSetRecordT& r) { return r.DefaultOvFlwElevation; }, -10000.5,
+                  "field 1: '-10000.5' (ini=DefaultOvFlwElevation) lies outside the range the dialogs accept for the default overflow elevation (from -10000 m through 10000 m); it is loaded as it stands"},
+        RangeCase{"ini=kFric\td\tm\t-0.001\t0\t0\t1\tFixed", [](const ParSetRecordT& r) { return r.Entries[161].Mean; }, -0.001,
+                  "field 3: '-0.001' (ini=kFric) lies outside the range the dialogs accept for the equivalent sand roughness above the water line (0 m or more); it is loaded as it stands"},
+        RangeCase{"ini=kFric\td\tm\t0.001\t0\t-1\t1\tFixed", [](const ParSetRecordT& r) { return r.Entries[161].Min; }, -1,
+                  "field 5: '-1' (ini=kFric) lies outside the range the dialogs accept for the equivalent sand roughness above the water line (0 m or more); it is loaded as it stands"},
+        RangeCase{"ini=kFric\td\tm\t0.001\t0\t0\t-2\tFixed", [](const ParSetRecordT& r) { return r.Entries[161].Max; }, -2,
+                  "field 6: '-2' (ini=kFric) lies outside the range the dialogs accept for the equivalent sand roughness above the water line (0 m or more); it is loaded as it stands"}));
 
-// The bounds themselves, and a spread below 0, are taken.
-TEST(ValueOutsideItsRange, BoundsAreTaken) {
+// The bounds themselves, and a spread below 0, are taken without a word.
+TEST(ValueOutsideItsRange, BoundsAreTakenWithoutAWarning) {
     auto r = std::make_unique<ParSetRecordT>();
-    readParameterText("ini=RestrictionGravitySewer\t1e-9\r\nini=DefaultRoughness\t0\r\n"
-                      "ini=DefaultOvFlwElevation\t-10000\r\nini=kFric\td\tm\t0\t-1\t0\t0\tFixed\r\n",
-                      *r, '.');
+    EXPECT_TRUE(readParameterText("ini=RestrictionGravitySewer\t1e-9\r\nini=DefaultRoughness\t0\r\n"
+                                  "ini=DefaultOvFlwElevation\t-10000\r\nini=kFric\td\tm\t0\t-1\t0\t0\tFixed\r\n",
+                                  *r, '.')
+                    .empty());
     EXPECT_EQ(r->RestrictionGravitySewer, 1e-9);
     EXPECT_EQ(r->DefaultRoughness, 0.0);
     EXPECT_EQ(r->DefaultOvFlwElevation, -10000.0);

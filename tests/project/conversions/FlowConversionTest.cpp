@@ -338,19 +338,18 @@ TEST_F(FlowConversion, EdgesOfTheDataRows) {
     EXPECT_TRUE(holds(problems, "The flow data for the node \tN1\twith\t\tm3/s is invalid. Data is disregarded"));
 }
 
-// ---- A file that gives no flow at a node of the network ---------------------------
+// ---- A file whose rows name no node of the network -----------------------------
 
-struct NoFlowCase {
+struct NoNodeCase {
     const char* name;
     std::vector<std::string> lines; // empty: the network's own link file
-    bool variation;
     const char* message;            // after "The flow file <path> "
 };
 
-class NoFlowFile : public FlowConversion, public ::testing::WithParamInterface<NoFlowCase> {};
+class FileOfNoNodeOfTheNetwork : public FlowConversion, public ::testing::WithParamInterface<NoNodeCase> {};
 
-TEST_P(NoFlowFile, IsRefusedNamingWhyAndChangesNothing) {
-    const NoFlowCase& c = GetParam();
+TEST_P(FileOfNoNodeOfTheNetwork, IsRefusedNamingWhyAndChangesNothing) {
+    const NoNodeCase& c = GetParam();
     // A converted flow first: the refused file must not replace it.
     ASSERT_EQ(convertFlow(copyFixture("flow/diurnal24.txt", "good.txt"), true), ConversionResult::Converted);
     const std::string file = c.lines.empty() ? dir.file("links.txt") : write(std::string(c.name) + ".txt", c.lines);
@@ -359,7 +358,7 @@ TEST_P(NoFlowFile, IsRefusedNamingWhyAndChangesNothing) {
     const auto entering = model::FlowEnteringNetwork;
     ui.sink.clear();
     ui.processTexts.clear();
-    ASSERT_EQ(convertFlow(file, c.variation), ConversionResult::Failed);
+    ASSERT_EQ(convertFlow(file, false), ConversionResult::Failed);
     ASSERT_FALSE(messages().empty());
     EXPECT_EQ(messages().back(), "The flow file " + file + " " + c.message +
                                      " The flow file was not converted and the project is as it was.");
@@ -371,27 +370,57 @@ TEST_P(NoFlowFile, IsRefusedNamingWhyAndChangesNothing) {
     EXPECT_EQ(model::FlowEnteringNetwork, entering);
 }
 
-const NoFlowCase kNoFlowCases[] = {
-    {"headerOnly", {"Node\tAverage\t0\t1"}, true,
-     "has no data rows below its heading, so it gives no flow at any node of the network."},
-    {"unitsOnly", {"Node\tAverage", "Units\tL/s", "", ""}, false,
-     "has no data rows below its heading, so it gives no flow at any node of the network."},
+const NoNodeCase kNoNodeCases[] = {
     // The link file chosen in the flow dialog: its rows name pipes.
-    {"linkFile", {}, false,
+    {"linkFile", {},
      "gives no flow at any node of the network: none of its 10 rows names a node of the network (the first names "
      "\"P1\"). Is it the flow file of this network?"},
-    {"otherNetwork", {"Node\tAverage", "X1\t1", "X2\t2"}, false,
+    {"otherNetwork", {"Node\tAverage", "X1\t1", "X2\t2"},
      "gives no flow at any node of the network: none of its 2 rows names a node of the network (the first names "
      "\"X1\"). Is it the flow file of this network?"},
-    {"zeroAndNegative", {"Node\tAverage", "N1\t0", "N2\t-3", "N4\tabc", "X1\t5"}, false,
-     "gives no flow above 0 at any node of the network: its 3 rows at nodes of the network hold no value above 0 "
-     "(1 of them holds a value that is no number), so no water would enter the network."},
-    // With flow variation the steps decide: an average alone brings no water.
-    {"averageWithoutSteps", {"Node\tAverage\t0\t1", "N1\t5\t0\t0", "N2\t5\t\t0"}, true,
-     "gives no flow above 0 at any node of the network: its 2 rows at nodes of the network hold no value above 0 "
-     "(1 of them holds a value that is no number), so no water would enter the network."},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, NoFlowFile, ::testing::ValuesIn(kNoFlowCases),
+INSTANTIATE_TEST_SUITE_P(Cases, FileOfNoNodeOfTheNetwork, ::testing::ValuesIn(kNoNodeCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---- A file that brings no water ----------------------------------------------------
+
+struct ZeroFlowCase {
+    const char* name;
+    std::vector<std::string> lines;
+    bool variation;
+    std::uint32_t steps;
+};
+
+class ZeroFlowFile : public FlowConversion, public ::testing::WithParamInterface<ZeroFlowCase> {};
+
+// A file with a heading and no data rows, or whose rows at nodes of the
+// network hold no value above 0, converts to all-zero flows with a summary of
+// zeros; the run then says that no pipe carries water.
+TEST_P(ZeroFlowFile, ConvertsToZeroFlowsWithASummaryOfZeros) {
+    const ZeroFlowCase& c = GetParam();
+    ASSERT_EQ(convertFlow(copyFixture("flow/diurnal24.txt", "good.txt"), true), ConversionResult::Converted);
+    const std::string file = write(std::string(c.name) + ".txt", c.lines);
+    ui.processTexts.clear();
+    ASSERT_EQ(convertFlow(file, c.variation), ConversionResult::Converted);
+    EXPECT_TRUE(holds(ui.processTexts, "Processing: Finished loading flowdata"));
+    EXPECT_EQ(ProjectSetupRecord.nSteps, c.steps);
+    EXPECT_EQ(ProjectSetupRecord.FlowFileName.utf8(), file);
+    EXPECT_EQ(model::FlowEnteringNetwork, std::vector<double>(c.steps, 0.0));
+    for (const auto& node : model::NodeVaried.all()) EXPECT_EQ(node.QwIntake, 0.0);
+    std::string zeros = "Flow entering network [L/s]:\t";
+    for (std::uint32_t k = 0; k < c.steps; ++k) zeros += "0.00\t";
+    EXPECT_TRUE(holds(buildertest::fileLines(dir.file(std::string("p_") + c.name + ".pf1")), zeros));
+    EXPECT_TRUE(base::fileExists(dir.file(std::string("p_") + c.name + ".flw")));
+}
+
+const ZeroFlowCase kZeroFlowCases[] = {
+    {"headerOnly", {"Node\tAverage\t0\t1"}, true, 2},
+    {"unitsOnly", {"Node\tAverage", "Units\tL/s", "", ""}, false, 1},
+    {"zeroAndNegative", {"Node\tAverage", "N1\t0", "N2\t-3", "N4\tabc", "X1\t5"}, false, 1},
+    // With flow variation the steps decide: an average alone brings no water.
+    {"averageWithoutSteps", {"Node\tAverage\t0\t1", "N1\t5\t0\t0", "N2\t5\t\t0"}, true, 2},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ZeroFlowFile, ::testing::ValuesIn(kZeroFlowCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FlowConversion, UnequalIntervalsAreReportedAndTheFirstIsUsed) {

@@ -2,6 +2,7 @@
 // its unit against worked numbers, the COD split, the pipes that leave a
 // node, the steps without intake, the extra slot, the logs, the files
 // written, and a failed conversion leaving the project as it was.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -303,7 +304,6 @@ TEST_P(NoMatterFile, IsRefusedNamingWhyAndChangesNothing) {
 }
 
 const NoMatterCase kNoMatterCases[] = {
-    {"headerOnly", {kHeader4, "", ""}, "has no data rows below its heading, so it gives no matter at any node of the network."},
     // The flow file chosen in the matter dialog: its rows name nodes, but no component.
     {"flowFile", {}, "gives no matter at any node of the network: none of its 5 rows at nodes of the network names a "
                      "component in the second column (such as cod, so4 or ph)."},
@@ -316,6 +316,21 @@ const NoMatterCase kNoMatterCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, NoMatterFile, ::testing::ValuesIn(kNoMatterCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A matter file with a heading alone (and the empty lines after it) is read:
+// the composition of the matter file before is replaced by none given, so the
+// runs take the parameter set's.
+TEST_F(MatterOnAverageFlow, AFileWithAHeadingAloneIsRead) {
+    ASSERT_EQ(matter({"N1\tsf\tg/m3\t1"}, "good.txt"), ConversionResult::Converted);
+    ASSERT_TRUE(std::any_of(model::PipeVar.begin(), model::PipeVar.end(),
+                            [](const PipeVarType& v) { return static_cast<bool>(v.SomeMatterLoaded); }));
+    ui.sink.clear();
+    ASSERT_EQ(matter({"", ""}, "heading.txt"), ConversionResult::Converted);
+    EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+    EXPECT_EQ(ProjectSetupRecord.MatterFileName.utf8(), dir.file("heading.txt"));
+    for (const PipeVarType& v : model::PipeVar) EXPECT_FALSE(v.SomeMatterLoaded);
+    EXPECT_EQ(base::readWholeFile(dir.file("p_flows.pvf")), bytesOfAll(std::span<const PipeVarType>(model::PipeVar)));
+}
 
 TEST_F(MatterOnAverageFlow, WritesTheFilesItNamesAndTheLoadersReadThemBack) {
     ASSERT_EQ(matter({"N5\tsf\tg/m3\t12", "N1\tcod\tg/m3\t400", "N8\tph\tpH\t6.9"}), ConversionResult::Converted);
