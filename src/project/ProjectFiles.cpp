@@ -453,6 +453,44 @@ bool isOwnProjectFile(const std::string& path, const model::ProjectSetupRecordT&
     });
 }
 
+bool liesInProjectFolder(const std::string& path, const std::string& projectFile) {
+    if (projectFile.empty()) return true;
+    const std::string folder = folderOfPath(projectFile);
+    return base::liesInFolder(path, folder.empty() ? std::string(".") : folder);
+}
+
+std::string outsideFileLeftMessage(const std::string& path, const std::string& why, const std::string& kind,
+                                   const std::string& instead, const std::string& projectFile) {
+    const std::string folder = folderOfPath(projectFile);
+    return path + " cannot be read as a " + kind + " (" + why + "). The project's record names it outside the " +
+           "project's folder " + (folder.empty() ? std::string(".") : folder) +
+           ", so it is left as it is and nothing is written there; " + instead + " for now.";
+}
+
+std::string calibrationFileRefusal(const std::string& path) {
+    const std::string projectFile = currentProjectFile();
+    const auto& r = model::ProjectSetupRecord;
+    std::string_view suffix;
+    const char* kind = nullptr;
+    if (!r.AutoCalFile.empty() && path == r.AutoCalFile.utf8()) {
+        suffix = kAutoCalibrationSuffix;
+        kind = "calibration target file";
+    } else if (!r.DoseCalFile.empty() && path == r.DoseCalFile.utf8()) {
+        suffix = kAutoDoseCalSuffix;
+        kind = "dosing calibration file";
+    } else {
+        return {};
+    }
+    if (liesInProjectFolder(path, projectFile)) return {};
+    const std::string net = r.NetworkFileName.utf8();
+    const std::string own = net.empty() ? std::string() : networkFolderFileName(net, projectFile, suffix);
+    if (!own.empty() && base::samePlace(path, own)) return {};
+    return std::string("the project's record names this ") + kind + " outside the project's folder " +
+           folderOfPath(projectFile) + ", and it is not the project's own" +
+           (own.empty() ? std::string() : " (" + own + ")") +
+           "; it is not written. Convert the network again to give the project its own file.";
+}
+
 std::string ownProjectFileMessage(const std::string& path) {
     return "The file \"" + path + "\" is one of the project's own files and is not overwritten. Choose another name.";
 }
