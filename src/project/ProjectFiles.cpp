@@ -1,5 +1,8 @@
 #include "project/ProjectFiles.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -98,6 +101,7 @@ OpenProjectLock::OpenProjectLock() {
 void writeParameterFile() {
     const std::string path = ProjectSetupRecord.ParFileName.utf8();
     if (path.empty()) throw base::FileError(currentProjectFile(), "the project names no parameter file");
+    if (const std::string refusal = parameterFileRefusal(path); !refusal.empty()) throw base::FileError(path, refusal);
     std::optional<ProjectLockGuard> lock;
     if (!currentProjectFile().empty()) lock.emplace(currentProjectFile());
     base::writeSingleRecord(path, model::ParSetRecord);
@@ -489,6 +493,20 @@ std::string calibrationFileRefusal(const std::string& path) {
            folderOfPath(projectFile) + ", and it is not the project's own" +
            (own.empty() ? std::string() : " (" + own + ")") +
            "; it is not written. Convert the network again to give the project its own file.";
+}
+
+std::string parameterFileRefusal(const std::string& path) {
+    const std::string projectFile = currentProjectFile();
+    if (liesInProjectFolder(path, projectFile)) return {};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size == static_cast<off_t>(sizeof(model::ParSetRecordT)) && ::access(path.c_str(), R_OK | W_OK) == 0)
+        return {};
+    const std::string folder = folderOfPath(projectFile);
+    return "the project's record names this parameter file outside the project's folder " +
+           (folder.empty() ? std::string(".") : folder) +
+           ", and it cannot be read and written as one; it is left as it is and not written. The parameters are "
+           "kept in memory only.";
 }
 
 std::string ownProjectFileMessage(const std::string& path) {

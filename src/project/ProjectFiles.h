@@ -186,6 +186,14 @@ std::string outsideFileLeftMessage(const std::string& path, const std::string& w
 // names any other file outside the folder is not followed.
 std::string calibrationFileRefusal(const std::string& path);
 
+// Why the parameter file `path` that the open project's record names may not
+// be written (the reason, to follow the file's name); empty when it may: it
+// lies in the project's folder, or it is a parameter file that can be read
+// and written (one a project from elsewhere shares). A file outside the folder
+// that is none is left as it is: it was not repaired on opening either, and
+// the parameters stand in memory alone.
+std::string parameterFileRefusal(const std::string& path);
+
 // "The file "PATH" is one of the project's own files and is not overwritten. Choose another name."
 std::string ownProjectFileMessage(const std::string& path);
 

@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // What stands under each name of a folder tree, links not followed: a
-// file's bytes, a link's target, a folder, a fifo.
+// file's size and the hash of its bytes, a link's target, a folder, a fifo.
 using Entries = std::map<std::string, std::string>;
 
 Entries entriesOf(const std::string& root) {
@@ -56,8 +56,11 @@ Entries entriesOf(const std::string& root) {
             out[rel] = "folder";
         else if (fs::is_fifo(st))
             out[rel] = "fifo";
-        else if (fs::is_regular_file(st))
-            out[rel] = "file " + base::readWholeFile(it->path().string());
+        else if (fs::is_regular_file(st)) {
+            const std::string bytes = base::readWholeFile(it->path().string());
+            out[rel] = "file of " + std::to_string(bytes.size()) + " bytes, hash " +
+                       std::to_string(std::hash<std::string>{}(bytes));
+        }
         else
             out[rel] = "other";
     }
@@ -219,6 +222,14 @@ const HostileCase kCases[] = {
          return p.victim + "/new.par";
      },
      runOnce, 0},
+    // A conversion writes the parameters it holds into the parameter file:
+    // not into a file outside that could not be read as one.
+    {"ParameterFileOutsideConverted",
+     [](const Paths& p) {
+         setRecordName(p, &model::ProjectSetupRecordT::ParFileName, p.thesis);
+         return p.thesis;
+     },
+     [](const Paths& p) { return std::vector<std::string>{"convert", "flow", p.project, p.proj + "/flow.txt"}; }, 0},
     {"ParameterFileALinkOutside",
      [](const Paths& p) {
          fs::remove(p.proj + "/p.par");
