@@ -9,6 +9,7 @@
 #include "model/Globals.h"
 #include "project/CalTargets.h"
 #include "project/InputText.h"
+#include "project/ProjectFiles.h"
 
 namespace corvane::automation {
 
@@ -137,6 +138,7 @@ std::string calCellText(double value) { return base::formatF(value, 12, 3, base:
 bool loadCalTargets(CalTargetGrid& grid, const std::string& targetFile, base::MessageSink& sink) {
     std::vector<model::CalTarget> records;
     bool write = false;
+    std::string why = "it does not exist";
     const bool missing = !base::fileExists(targetFile);
     if (missing) {
         records.assign(kMinCalRows, model::CalTarget{});
@@ -144,11 +146,12 @@ bool loadCalTargets(CalTargetGrid& grid, const std::string& targetFile, base::Me
     } else {
         try {
             records = project::readCalTargetFile(targetFile);
-        } catch (const base::FileError&) {
+        } catch (const base::FileError& e) {
             // An unreadable or empty file is replaced by cleared records.
             records.assign(kMinCalRows, model::CalTarget{});
             for (model::CalTarget& t : records) t.TargetPweight = 1.0;
             write = true;
+            why = e.reason();
         }
         if (records.size() > kMaxCalRows) {
             sink.error(targetFile + ": holds " + std::to_string(records.size()) +
@@ -161,6 +164,14 @@ bool loadCalTargets(CalTargetGrid& grid, const std::string& targetFile, base::Me
     // of fewer rows than the grid shows gets empty records for the rest.
     if (write) records[0].CalExponent = 1;
     if (records.size() < kMinCalRows) records.resize(kMinCalRows);
+    // Only a file in the project's folder is made anew: one the record names
+    // elsewhere is left as it is, and the targets stand in memory alone.
+    const std::string projectFile = project::currentProjectFile();
+    if (write && !project::liesInProjectFolder(targetFile, projectFile)) {
+        sink.warn(project::outsideFileLeftMessage(targetFile, why, "calibration target file",
+                                                  "the targets are empty", projectFile));
+        write = false;
+    }
     if (write && !writeTargets(targetFile, records, sink)) return false;
 
     const bool otherProject = grid.loadedFrom != targetFile;

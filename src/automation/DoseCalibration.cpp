@@ -188,6 +188,16 @@ bool loadProjectDoseCalFile(base::MessageSink& sink) {
         return true;
     } catch (const std::exception& e) {
         project::ResetDoseCalRows();
+        // Only a file in the project's folder is written anew.
+        const std::string projectFile = project::currentProjectFile();
+        if (!project::liesInProjectFolder(path, projectFile)) {
+            const auto* fileError = dynamic_cast<const base::FileError*>(&e);
+            sink.error(project::outsideFileLeftMessage(path, fileError ? fileError->reason() : e.what(),
+                                                       "dosing calibration file",
+                                                       "the dosing calibration rows are set to their defaults",
+                                                       projectFile));
+            return true;
+        }
         try {
             project::writeDoseCalFile(path, DoseCalRows);
             sink.error(std::string(e.what()) + "\n\nThe dosing calibration rows are set to their defaults.");

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "base/Errors.h"
 #include "base/ParallelBlocks.h"
@@ -107,6 +109,76 @@ std::string resolveLinks(const std::string& path) {
         p = target.is_absolute() ? target : p.parent_path() / target;
     }
     return p.lexically_normal().string();
+}
+
+namespace {
+
+// Walks the names of `path` as the file system resolves them, each symbolic
+// link replaced by what it names (at most 40 of them: a loop of links ends
+// the walk where it is). With `stopIn` (an absolute folder without links)
+// the walk stops at the first link that lies in that folder or below it and
+// gives it in `link`. Returns the name reached.
+std::string walkPath(const std::string& path, const std::string& stopIn, std::string* link) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path full = fs::absolute(path.empty() ? std::string(".") : path, ec);
+    if (ec) full = path;
+    std::deque<std::string> todo;
+    for (const fs::path& part : full.relative_path()) todo.push_back(part.string());
+    const auto within = [&](const std::string& folder) {
+        return !stopIn.empty() && (folder == stopIn || (folder.size() > stopIn.size() &&
+                                                        folder.compare(0, stopIn.size(), stopIn) == 0 &&
+                                                        (stopIn.back() == '/' || folder[stopIn.size()] == '/')));
+    };
+    fs::path at("/");
+    int links = 0;
+    while (!todo.empty()) {
+        const std::string part = std::move(todo.front());
+        todo.pop_front();
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        const fs::path next = at / part;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || links >= 40) {
+            at = next;
+            continue;
+        }
+        if (within(at.string())) {
+            if (link) *link = next.string();
+            return next.string();
+        }
+        ++links;
+        const fs::path target = fs::read_symlink(next, ec);
+        if (ec) {
+            at = next;
+            continue;
+        }
+        std::vector<std::string> parts;
+        for (const fs::path& t : target.relative_path()) parts.push_back(t.string());
+        todo.insert(todo.begin(), parts.begin(), parts.end());
+        if (target.is_absolute()) at = "/";
+    }
+    return at.string();
+}
+
+} // namespace
+
+std::string followedPath(const std::string& path) { return walkPath(path, {}, nullptr); }
+
+bool liesInFolder(const std::string& path, const std::string& folder) {
+    const std::string file = followedPath(path);
+    std::string inside = followedPath(folder.empty() ? std::string(".") : folder);
+    if (inside.empty() || inside.back() != '/') inside += '/';
+    return file.size() > inside.size() && file.compare(0, inside.size(), inside) == 0;
+}
+
+std::string linkInFolder(const std::string& path, const std::string& folder) {
+    std::string link;
+    walkPath(path, followedPath(folder.empty() ? std::string(".") : folder), &link);
+    return link;
 }
 
 void checkReplaceable(const std::string& path) {

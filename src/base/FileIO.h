@@ -90,6 +90,19 @@ bool appendUnsynced(const std::string& path, std::string_view bytes);
 // it is no link, or when the link cannot be read).
 std::string resolveLinks(const std::string& path);
 
+// The name `path` reaches once every symbolic link on the way is followed
+// (its last name too, also when that link names nothing) and ".." is taken
+// as the file system takes it: absolute, without links where it exists.
+std::string followedPath(const std::string& path);
+// Whether the file `path` lies in the folder `folder` or below it, both
+// taken as followedPath reaches them.
+bool liesInFolder(const std::string& path, const std::string& folder);
+// The first symbolic link met on the way to `path` (its last name included)
+// that lies in the folder `folder` or below it: its name as reached, empty
+// when there is none. Links outside the folder (the ones that lead to it)
+// are followed.
+std::string linkInFolder(const std::string& path, const std::string& folder);
+
 // Throws FileError when `path` cannot be replaced by a file: it is a folder or
 // another non-regular file, or a file without write permission.
 void checkReplaceable(const std::string& path);

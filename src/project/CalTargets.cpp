@@ -14,6 +14,8 @@ std::vector<model::CalTarget> readCalTargetFile(const std::string& path) {
 }
 
 void writeCalTargetFile(const std::string& path, std::span<const model::CalTarget> targets) {
+    if (const std::string refusal = calibrationFileRefusal(path); !refusal.empty())
+        throw base::FileError(path, refusal);
     const OpenProjectLock lock;
     base::writeRecordFile<model::CalTarget>(path, targets);
 }

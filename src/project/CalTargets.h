@@ -23,7 +23,9 @@ std::vector<model::CalTarget> readCalTargetFile(const std::string& path);
 
 // Writes `targets` in order as a target file (whole, atomically), under the
 // open project's lock; throws base::FileError when it cannot (ProjectBusy
-// when another command holds the project).
+// when another command holds the project), or when the open project's record
+// names `path` outside its folder and not by its naming rule
+// (calibrationFileRefusal).
 void writeCalTargetFile(const std::string& path, std::span<const model::CalTarget> targets);
 
 // Resets every record of CalTargets: not included, no name or comment,

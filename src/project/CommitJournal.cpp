@@ -319,15 +319,39 @@ bool ofAnotherProject(const std::string& path, const std::string& projectFile) {
     return false;
 }
 
+// Throws base::FileError naming the journal `journalPath` when the name `f`
+// reaches its file through a symbolic link in the project's folder (or below
+// it) or is such a link itself: a journal acts on the names themselves, and a
+// link in a folder that came from elsewhere may lead anywhere.
+void refuseLinks(const std::string& f, const std::string& here, const std::string& journalPath) {
+    if (const std::string link = base::linkInFolder(f, here); !link.empty())
+        damaged(journalPath, "a name leads through the symbolic link " + link + ": " + f);
+}
+
+// Whether the recovery of the rename `r` would act only on the file its
+// commit wrote: the temporary while it is there, else the file in place
+// (known by the identity the rename kept). A rename that is done and undone
+// already (its kept file put back) acts on nothing.
+bool actsOnItsOwnFile(const JournalRename& r) {
+    if (!fileIdentity(r.temporary).empty()) return !r.identity.empty() && fileIdentity(r.temporary) == r.identity;
+    if (!r.backup.empty() && fileIdentity(r.backup).empty()) return true;
+    const std::string now = fileIdentity(r.target);
+    return now.empty() || (!r.identity.empty() && now == r.identity);
+}
+
 // The journal acts on nothing but the project's files (see the header):
 // throws base::FileError naming the journal and the first name that is not
-// one of them.
+// one of them. Every name is looked at before anything is done.
 void checkJournalNames(const JournalContents& journal, const std::string& projectFile,
                        const std::string& journalPath) {
     const std::string here = absoluteName(folderKey(projectFile));
     if (journal.version >= 2 && base::fileNameOfPath(journal.projectFile) != base::fileNameOfPath(projectFile))
         damaged(journalPath, "it was written for the project file " + journal.projectFile + ", not for " +
                                  base::fileNameOfPath(projectFile));
+    for (const JournalRename& r : journal.plan.renames)
+        for (const std::string* f : {&r.temporary, &r.target, &r.backup})
+            if (!f->empty()) refuseLinks(*f, here, journalPath);
+    for (const std::string& d : journal.plan.deletions) refuseLinks(d, here, journalPath);
     std::vector<std::string> records{projectFile};
     const std::string writtenFor = journal.projectFile.empty() ? projectFile : journal.projectFile;
     for (const JournalRename& r : journal.plan.renames)
@@ -343,14 +367,21 @@ void checkJournalNames(const JournalContents& journal, const std::string& projec
     for (const JournalRename& r : journal.plan.renames) {
         if (inside(r.target)) {
             if (ofAnotherProject(r.target, projectFile)) refuse(r.target, "it names a file of another project");
+            // A file the user chose in the folder (an export) is known by the
+            // identity of the file the commit wrote.
+            if (!own.has(r.target) && !actsOnItsOwnFile(r))
+                refuse(r.target, "it would replace or remove a file that is neither the project's nor one it wrote");
         } else if (!own.has(r.target) && r.identity.empty()) {
             refuse(r.target, "it names a file outside the project's folder that is not the project's");
         }
     }
     for (const std::string& d : journal.plan.deletions) {
         if (inside(d) && ofAnotherProject(d, projectFile)) refuse(d, "it would delete a file of another project");
-        if (!inside(d) && !own.converted(d))
-            refuse(d, "it would delete a file outside the project's folder that is not the project's");
+        // A file deleted already is deleted no more (the kept record that
+        // named it may be gone with it).
+        if (!own.converted(d) && !fileIdentity(d).empty())
+            refuse(d, inside(d) ? "it would delete a file that is not a converted file of the project"
+                                : "it would delete a file outside the project's folder that is not the project's");
     }
 }
 
@@ -835,14 +866,19 @@ void checkSnapshotNames(const std::vector<SnapshotEntry>& entries, const std::st
     if (base::fileNameOfPath(writtenFor) != base::fileNameOfPath(projectFile))
         damaged(path, "it was written for the project file " + writtenFor + ", not for " +
                           base::fileNameOfPath(projectFile));
+    const std::string here = absoluteName(folderKey(projectFile));
+    for (const SnapshotEntry& e : entries)
+        for (const std::string* f : {&e.path, &e.kept})
+            if (!f->empty()) refuseLinks(*f, here, path);
     std::vector<std::string> records{projectFile};
     for (const SnapshotEntry& e : entries)
         if (absoluteName(e.path) == absoluteName(projectFile)) records.push_back(e.kept);
     const ProjectOwnNames own(projectFile, writtenFor, records);
-    const std::string here = absoluteName(folderKey(projectFile));
     for (const SnapshotEntry& e : entries) {
-        if (!insideFolder(absoluteName(e.path), here).empty() ? ofAnotherProject(e.path, projectFile)
-                                                              : !own.has(e.path))
+        // What is put back already, or was never made, is acted on no more.
+        if (fileIdentity(e.kept.empty() ? e.path : e.kept).empty()) continue;
+        if ((!insideFolder(absoluteName(e.path), here).empty() && ofAnotherProject(e.path, projectFile)) ||
+            !own.has(e.path))
             damaged(path, "it names a file that is not the project's: " + e.path);
     }
 }
@@ -947,7 +983,8 @@ Recovery recoverCommit(const std::string& projectFile) {
         }
         const std::string here = absoluteName(folderKey(projectFile));
         std::erase_if(files, [&](const std::string& f) {
-            return absoluteName(folderKey(f)) != here && insideFolder(absoluteName(f), here).empty();
+            return (absoluteName(folderKey(f)) != here && insideFolder(absoluteName(f), here).empty()) ||
+                   !base::linkInFolder(folderKey(f), here).empty();
         });
         out.removed = removeStaleTemporaries(files);
     }

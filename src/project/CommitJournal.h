@@ -36,14 +36,17 @@
 // they are found in.
 //
 // A journal may have come with a folder from elsewhere. It acts only on the
-// files of its project: inside the project's folder any file but those of
-// another project there (named by that project's naming rule), outside it the
-// files the project's records and naming rules give (the project record here,
-// and the one the journal keeps or puts in its place), and files an export
-// put in a place the user chose, which the journal knows by the device and
-// inode of the file it wrote. A file it deletes must be a converted file by
-// the naming rule. A journal naming anything else is damaged: it is reported
-// and nothing is done.
+// files of its project, inside the project's folder as outside it: the files
+// the project's records and naming rules give (the project record here, and
+// the one the journal keeps or puts in its place), never a file of another
+// project in the folder (named by that project's naming rule), and files an
+// export put in a place the user chose, which the journal knows by the device
+// and inode of the file it wrote (inside the folder, where anything may have
+// come with it, that file must be the one there). A file it deletes must be a
+// converted file by the naming rule. No name may lead through a symbolic link
+// in the project's folder, or be one: the journal acts on names, and such a
+// link may lead anywhere. A journal naming anything else is damaged: it is
+// reported and nothing is done (every name is looked at first).
 #include <functional>
 #include <string>
 #include <string_view>

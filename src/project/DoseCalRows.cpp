@@ -47,6 +47,8 @@ DoseCalRow defaultDoseCalRow() {
 void ResetDoseCalRows() { DoseCalRows.fill(defaultDoseCalRow()); }
 
 void writeDoseCalFile(const std::string& path, std::span<const DoseCalRow, kDoseCalRowCount> rows) {
+    if (const std::string refusal = calibrationFileRefusal(path); !refusal.empty())
+        throw base::FileError(path, refusal);
     const OpenProjectLock lock;
     base::writeRecordFile<DoseCalRow>(path, std::span<const DoseCalRow>(rows.data(), rows.size()));
 }

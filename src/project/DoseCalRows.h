@@ -83,7 +83,9 @@ void ResetDoseCalRows();
 
 // Writes the 15 rows, row 0 first, as a dose-calibration file (whole,
 // atomically), under the open project's lock; throws base::FileError when it
-// cannot (ProjectBusy when another command holds the project).
+// cannot (ProjectBusy when another command holds the project), or when the
+// open project's record names `path` outside its folder and not by its naming
+// rule (calibrationFileRefusal).
 void writeDoseCalFile(const std::string& path, std::span<const DoseCalRow, kDoseCalRowCount> rows);
 
 // Reads a dose-calibration file; throws base::FileError naming the file when

@@ -77,7 +77,9 @@ void stageNetworkFiles(ConversionTransaction& files) {
     files.stageRecords(r.NodeFixedRecordFile.utf8(), firstRecords(model::NodeFixed, r.nNodes));
     files.stageRecords(r.ShapeRecordFile.utf8(), firstRecords(model::PipeShapes, r.nShapes));
     files.stageRecords(r.MaterialRecordFile.utf8(), std::span<const model::PipeMaterialTypes>(model::PipeMaterials));
-    if (!r.ParFileName.empty())
+    // Not into a file outside the folder that was left as it is (see
+    // parameterFileRefusal): the parameters then stand in memory alone.
+    if (!r.ParFileName.empty() && parameterFileRefusal(r.ParFileName.utf8()).empty())
         files.stageRecords(r.ParFileName.utf8(), std::span<const model::ParSetRecordT>(&ParSetRecord, 1));
     files.stageRecords(r.NetworkRecordFile.utf8(), firstRecords(model::PipeLayout, pipes));
     files.stageRecords(r.CalcOrderFile.utf8(), firstRecords(model::CalcOrder, pipes));

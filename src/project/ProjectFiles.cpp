@@ -1,5 +1,8 @@
 #include "project/ProjectFiles.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -104,6 +107,7 @@ OpenProjectLock::OpenProjectLock() {
 void writeParameterFile() {
     const std::string path = ProjectSetupRecord.ParFileName.utf8();
     if (path.empty()) throw base::FileError(currentProjectFile(), "the project names no parameter file");
+    if (const std::string refusal = parameterFileRefusal(path); !refusal.empty()) throw base::FileError(path, refusal);
     std::optional<ProjectLockGuard> lock;
     if (!currentProjectFile().empty()) lock.emplace(currentProjectFile());
     base::writeSingleRecord(path, model::ParSetRecord);
@@ -457,6 +461,58 @@ bool isOwnProjectFile(const std::string& path, const model::ProjectSetupRecordT&
         std::error_code e;
         return exists && std::filesystem::exists(f, e) && std::filesystem::equivalent(f, path, e);
     });
+}
+
+bool liesInProjectFolder(const std::string& path, const std::string& projectFile) {
+    if (projectFile.empty()) return true;
+    const std::string folder = folderOfPath(projectFile);
+    return base::liesInFolder(path, folder.empty() ? std::string(".") : folder);
+}
+
+std::string outsideFileLeftMessage(const std::string& path, const std::string& why, const std::string& kind,
+                                   const std::string& instead, const std::string& projectFile) {
+    const std::string folder = folderOfPath(projectFile);
+    return path + " cannot be read as a " + kind + " (" + why + "). The project's record names it outside the " +
+           "project's folder " + (folder.empty() ? std::string(".") : folder) +
+           ", so it is left as it is and nothing is written there; " + instead + " for now.";
+}
+
+std::string calibrationFileRefusal(const std::string& path) {
+    const std::string projectFile = currentProjectFile();
+    const auto& r = model::ProjectSetupRecord;
+    std::string_view suffix;
+    const char* kind = nullptr;
+    if (!r.AutoCalFile.empty() && path == r.AutoCalFile.utf8()) {
+        suffix = kAutoCalibrationSuffix;
+        kind = "calibration target file";
+    } else if (!r.DoseCalFile.empty() && path == r.DoseCalFile.utf8()) {
+        suffix = kAutoDoseCalSuffix;
+        kind = "dosing calibration file";
+    } else {
+        return {};
+    }
+    if (liesInProjectFolder(path, projectFile)) return {};
+    const std::string net = r.NetworkFileName.utf8();
+    const std::string own = net.empty() ? std::string() : networkFolderFileName(net, projectFile, suffix);
+    if (!own.empty() && base::samePlace(path, own)) return {};
+    return std::string("the project's record names this ") + kind + " outside the project's folder " +
+           folderOfPath(projectFile) + ", and it is not the project's own" +
+           (own.empty() ? std::string() : " (" + own + ")") +
+           "; it is not written. Convert the network again to give the project its own file.";
+}
+
+std::string parameterFileRefusal(const std::string& path) {
+    const std::string projectFile = currentProjectFile();
+    if (liesInProjectFolder(path, projectFile)) return {};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size == static_cast<off_t>(sizeof(model::ParSetRecordT)) && ::access(path.c_str(), R_OK | W_OK) == 0)
+        return {};
+    const std::string folder = folderOfPath(projectFile);
+    return "the project's record names this parameter file outside the project's folder " +
+           (folder.empty() ? std::string(".") : folder) +
+           ", and it cannot be read and written as one; it is left as it is and not written. The parameters are "
+           "kept in memory only.";
 }
 
 std::string ownProjectFileMessage(const std::string& path) {

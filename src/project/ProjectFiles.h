@@ -161,6 +161,39 @@ std::vector<std::string> heldProjectFileNames(const model::ProjectSetupRecordT& 
 // it again). Another name of the same file (a link) counts as the file.
 bool isOwnProjectFile(const std::string& path, const model::ProjectSetupRecordT& record,
                       const std::string& projectFile, bool exceptParameterText);
+// Whether the file `path`, which the record of the project file
+// `projectFile` names, lies in the project's folder or below it as the file
+// system reaches it (its symbolic links followed, base::liesInFolder). Only
+// such a file is ever made anew or repaired by the program on its own (an
+// unreadable parameter, target or dose-calibration file): a folder received
+// from elsewhere may name any file in its record. A file outside is read when
+// it can be; when it cannot, nothing is written there
+// (outsideFileLeftMessage). Without a project file (empty): true.
+bool liesInProjectFolder(const std::string& path, const std::string& projectFile);
+// The message for the file `path` outside the folder of `projectFile` that
+// cannot be read as a `kind` ("parameter file") for the reason `why`: it
+// names the file, says that it is left as it is, and what the program goes on
+// with instead (`instead`: "the parameters are the factory values").
+std::string outsideFileLeftMessage(const std::string& path, const std::string& why, const std::string& kind,
+                                   const std::string& instead, const std::string& projectFile);
+// Why the file `path` may not be written as the open project's calibration
+// target file or dose-calibration file (the reason, to follow the file's
+// name); empty when it may. The rule applies
+// to the name the project record gives (AutoCalFile, DoseCalFile) and to no
+// other file (a dataset the user chose): it may be written when it lies in
+// the project's folder or is the project's own by the naming rule (beside its
+// network text file, networkFolderFileName). A record from elsewhere that
+// names any other file outside the folder is not followed.
+std::string calibrationFileRefusal(const std::string& path);
+
+// Why the parameter file `path` that the open project's record names may not
+// be written (the reason, to follow the file's name); empty when it may: it
+// lies in the project's folder, or it is a parameter file that can be read
+// and written (one a project from elsewhere shares). A file outside the folder
+// that is none is left as it is: it was not repaired on opening either, and
+// the parameters stand in memory alone.
+std::string parameterFileRefusal(const std::string& path);
+
 // "The file "PATH" is one of the project's own files and is not overwritten. Choose another name."
 std::string ownProjectFileMessage(const std::string& path);
 

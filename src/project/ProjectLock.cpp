@@ -67,6 +67,32 @@ std::string holderOf(int fd) {
     return text.empty() ? std::string("another command") : text;
 }
 
+// Why the name `path` of a lock file cannot be used: what stands there is
+// no regular file.
+std::string notALockFileReason(const std::string& path) {
+    struct stat st {};
+    std::string what = "no regular file";
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            what = "a symbolic link";
+        else if (S_ISDIR(st.st_mode))
+            what = "a folder";
+        else if (S_ISFIFO(st.st_mode))
+            what = "a fifo";
+    }
+    return "its lock file " + path + " is " + what +
+           ", not a lock file of this program; nothing was changed and nothing was written to it. Remove it "
+           "(it is no file of the project) and try again.";
+}
+
+// Throws UnusableLockFile when something other than a regular file stands
+// under the name `path` of a lock file of `projectFile`.
+void refuseUnlessRegular(const std::string& path, const std::string& projectFile) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw UnusableLockFile(projectFile, notALockFileReason(path));
+}
+
 // The file goes while the lock is still held (see the guard), then the lock.
 // What the process now holds of a watched project is noted first, while no
 // other program can change it.
@@ -119,11 +145,22 @@ ProjectLockGuard::ProjectLockGuard(const std::string& projectFile) {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         // Not inherited by the programs this process starts: a worker that
-        // outlived its parent would otherwise keep the project locked.
-        fd = ::open(key.c_str(), O_RDWR | O_CLOEXEC);
+        // outlived its parent would otherwise keep the project locked. A link
+        // is never followed (the lock file's text would be written over the
+        // file it names), and nothing blocks on a fifo.
+        fd = ::open(key.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0 && errno == ENOENT) {
             const std::string fresh = key + "." + std::to_string(::getpid());
-            fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            // Made afresh, never opened: whatever has the name already (a link
+            // above all) is not written to.
+            fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0 && errno == EEXIST) {
+                // A file left by a process of this number that died before it
+                // could remove it is ours to remove; anything else is refused.
+                refuseUnlessRegular(fresh, projectFile);
+                ::unlink(fresh.c_str());
+                continue;
+            }
             if (fd < 0) { // no lock file can be made here: nothing can be written here either
                 takeUnlocked(projectFile);
                 return;
@@ -143,10 +180,18 @@ ProjectLockGuard::ProjectLockGuard(const std::string& projectFile) {
             }
             break;
         }
-        if (fd < 0) fd = ::open(key.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) { // a lock file that cannot be opened: a folder that cannot be written
+        if (fd < 0 && errno == EACCES) fd = ::open(key.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            // A link, a folder, a socket: no lock file of ours.
+            refuseUnlessRegular(key, projectFile);
+            // A lock file that cannot be opened: a folder that cannot be written.
             takeUnlocked(projectFile);
             return;
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            throw UnusableLockFile(projectFile, notALockFileReason(key));
         }
         int rc;
         while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) < 0 && errno == EINTR) {
@@ -163,16 +208,19 @@ ProjectLockGuard::ProjectLockGuard(const std::string& projectFile) {
             throw ProjectBusy(projectFile, "the project is in use by " + holder +
                                                "; nothing was changed. Try again when that has finished.");
         }
-        struct stat opened {}, named {};
-        if (::fstat(fd, &opened) != 0 || ::stat(key.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
+        // The name itself, not what a link put in its place since would name.
+        struct stat named {};
+        if (::fstat(fd, &opened) != 0 || ::lstat(key.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
             opened.st_ino != named.st_ino) {
             ::close(fd);
             fd = -1;
             continue;
         }
         // The file of a command that ended without removing it: its text
-        // replaced in one write.
-        if (::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) {
+        // replaced in one write. A file of more than one name is also another
+        // file (one the folder came with): it is locked but not written.
+        if (opened.st_nlink == 1 &&
+            ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) {
             [[maybe_unused]] const int r = ::ftruncate(fd, static_cast<off_t>(text.size()));
         }
     }

@@ -46,10 +46,21 @@ public:
     using base::FileError::FileError;
 };
 
+// Thrown when the lock file's name (or the name a new lock file is first made
+// under, the lock file's name followed by "." and the process number) is
+// taken by something that is no regular file: a symbolic link, a folder, a
+// fifo. Nothing is written to it, and the project is refused as a busy one is;
+// the message names it and says to remove it.
+class UnusableLockFile : public ProjectBusy {
+public:
+    using ProjectBusy::ProjectBusy;
+};
+
 class ProjectLockGuard {
 public:
     // Takes the lock of `projectFile` (or counts one more guard of a lock this
-    // process holds). Throws ProjectBusy when another process holds it. A
+    // process holds). Throws ProjectBusy when another process holds it, and
+    // UnusableLockFile when its lock file is no regular file. A
     // folder where no lock file can be made (read-only) is taken as unlocked:
     // no command can write there either.
     explicit ProjectLockGuard(const std::string& projectFile);

@@ -224,8 +224,9 @@ void restoreParameterFile(const std::string& folder, StartupOutcome& out, base::
     const ParameterFileState state = acceptParameterFile(folder, g_projectFile, sink, false);
     if (state == ParameterFileState::Missing) return;
     const std::string parPath = resolvePath(folder, ProjectSetupRecord.ParFileName.utf8());
-    out.parametersRewritten = state != ParameterFileState::Read && base::fileSize(parPath) ==
-                                  static_cast<std::int64_t>(sizeof(model::ParSetRecordT));
+    out.parametersRewritten = (state == ParameterFileState::Repaired ||
+                               state == ParameterFileState::RepairedWithImport) &&
+                              base::fileSize(parPath) == static_cast<std::int64_t>(sizeof(model::ParSetRecordT));
     out.parametersImported = state == ParameterFileState::RepairedWithImport;
 }
 
@@ -246,6 +247,12 @@ ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const s
     }
     model::setFactoryParameterSet();
     const std::string factory = "the parameters are the factory values";
+    // Only the project's own folder is repaired: a file the record names
+    // elsewhere is neither kept, created nor written.
+    if (!liesInProjectFolder(parPath, projectFile)) {
+        sink.warn(outsideFileLeftMessage(parPath, why, "parameter file", factory, projectFile));
+        return ParameterFileState::LeftAsItIs;
+    }
     // What replaced the file is told once it is known: the import of the
     // parameter text file may still fail.
     const std::optional<std::string> copy = keepCopyBeforeRepair(parPath, why, "parameter file", factory, sink);

@@ -56,8 +56,12 @@ bool recordPathExists(const base::ShortStr<255>& path, const std::string& folder
 // unreadable, invalid) puts the factory set in memory, imports the parameter
 // text file `iniPath` when it exists (a failed import is reported and leaves
 // the factory set), and writes the parameter file whole. `projectFile` is the
-// project whose record remembers the text file (may be empty).
-enum class ParameterFileState { Read, Repaired, RepairedWithImport, Missing };
+// project whose record remembers the text file (may be empty). Only a
+// parameter file in the project's folder is repaired so (liesInProjectFolder):
+// one the record names elsewhere that cannot be read is left as it is (no copy
+// kept, nothing created or written there), the message names it, and the
+// factory set stands in memory (LeftAsItIs).
+enum class ParameterFileState { Read, Repaired, RepairedWithImport, Missing, LeftAsItIs };
 ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const std::string& iniPath,
                                              const std::string& projectFile, base::MessageSink& sink);
 
@@ -68,7 +72,8 @@ ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const s
 // foreign name. An existing file is read or repaired by
 // loadOrRepairParameterFile. A missing file leaves the factory set in memory
 // and writes nothing at start-up (`createMissing` false); the builder's open
-// command creates it like a damaged one (`createMissing` true). Relative
+// command creates it like a damaged one (`createMissing` true), in the
+// project's folder only. Relative
 // names are taken against `folder`.
 ParameterFileState acceptParameterFile(const std::string& folder, const std::string& projectFile,
                                        base::MessageSink& sink, bool createMissing);

@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "base/FileIO.h"
 #include "base/RecordFile.h"
 #include "support/TempDir.h"
 
@@ -226,4 +228,55 @@ TEST(AtomicFileWriter, RefusesAReadOnlyTargetOrFolderNamingTheFile) {
     EXPECT_EQ(readWholeFile(dir.file("ro.txt")), "keep");
     EXPECT_THROW(AtomicFileWriter(dir.file("no-such-folder/x.txt")), FileError);
     EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+// How a name reaches its file through symbolic links, and which link in a
+// folder it passes: a folder "f" with a subfolder, a link to a folder outside
+// it, a link inside it to its own subfolder and a link that names nothing,
+// reached also through a link to the folder itself.
+TEST(Links, ANameIsFollowedAsTheFileSystemFollowsItAndTheLinksOfAFolderAreFound) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string real = fs::canonical(dir.path()).string();
+    const std::string f = real + "/f", out = real + "/out", alias = real + "/alias";
+    fs::create_directories(f + "/sub");
+    fs::create_directories(out);
+    writeFileAtomic(out + "/x", "x");
+    writeFileAtomic(f + "/file.txt", "file");
+    fs::create_directory_symlink("../out", f + "/lnk");
+    fs::create_directory_symlink("sub", f + "/inner");
+    fs::create_symlink("../out/none", f + "/dangling");
+    fs::create_directory_symlink(f, alias);
+    struct Case {
+        std::string path;
+        std::string followed;  // followedPath
+        bool inFolder;         // liesInFolder(path, f)
+        std::string link;      // linkInFolder(path, f)
+    };
+    const Case cases[] = {
+        {f + "/file.txt", f + "/file.txt", true, ""},
+        {f + "/sub/new.txt", f + "/sub/new.txt", true, ""},
+        {f + "/sub/../file.txt", f + "/file.txt", true, ""},
+        {f + "/sub/../../out/x", out + "/x", false, ""},
+        {f + "/lnk/x", out + "/x", false, f + "/lnk"},
+        {f + "/lnk/../f/file.txt", f + "/file.txt", true, f + "/lnk"},
+        {f + "/inner/new.txt", f + "/sub/new.txt", true, f + "/inner"},
+        {f + "/lnk", out, false, f + "/lnk"},
+        {f + "/dangling", out + "/none", false, f + "/dangling"},
+        {alias + "/file.txt", f + "/file.txt", true, ""},
+        {alias + "/lnk/x", out + "/x", false, f + "/lnk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(followedPath(c.path), c.followed);
+        EXPECT_EQ(liesInFolder(c.path, f), c.inFolder);
+        EXPECT_EQ(liesInFolder(c.path, alias), c.inFolder);
+        EXPECT_EQ(linkInFolder(c.path, f), c.link);
+        EXPECT_EQ(linkInFolder(c.path, alias), c.link);
+    }
+    // A loop of links ends.
+    fs::create_symlink("loop2", f + "/loop1");
+    fs::create_symlink("loop1", f + "/loop2");
+    EXPECT_EQ(linkInFolder(f + "/loop1", f), f + "/loop1");
+    EXPECT_FALSE(followedPath(out + "/../f/loop1").empty());
 }

@@ -1,11 +1,18 @@
 // The auto-calibration targets: their file of 432-byte records and the reset
 // of the records.
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "base/RecordFile.h"
+#include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
 #include "project/CalTargets.h"
+#include "project/DoseCalRows.h"
 #include "support/TempDir.h"
 
 using namespace corvane;
@@ -86,6 +93,56 @@ TEST(CalTargets, ClearingResetsTheTargetsButNotTheChoices) {
     EXPECT_EQ(t.CalExponent, 2);
     EXPECT_EQ(model::CalTargets[0].TargetPweight, 1);
     model::CalTargets.clear();
+}
+
+// The project's calibration files are written where its record names them
+// when that is in the project's folder or the project's own name by the
+// naming rule (beside its network text file, wherever that lies); a record
+// from elsewhere that names any other file outside the folder is not
+// followed. A dataset the user chose is no file of the record.
+TEST(CalTargets, TheProjectsCalibrationFilesAreWrittenInItsFolderOrUnderItsOwnNamesOnly) {
+    corvane::testing::TempDir dir, data, other;
+    const std::string projectFile = dir.file("p.cvp");
+    model::ProjectSetupRecord = model::ProjectSetupRecordT{};
+    model::ProjectSetupRecord.NetworkFileName.assignUtf8(data.file("links.txt"));
+    base::writeSingleRecord(projectFile, model::ProjectSetupRecord);
+    model::CurrentProjectRecord.ProjectFile.assignUtf8(projectFile);
+    const std::string thesis = other.file("thesis.txt");
+    const std::vector<CalTarget> targets(project::kMinCalTargetCount);
+    project::ResetDoseCalRows();
+    struct Case {
+        std::string name;
+        bool written;
+    };
+    for (const Case& c : {Case{dir.file("p_AutoCalibration.aca"), true}, Case{dir.file("sub/targets.aca"), true},
+                          Case{data.file("p_AutoCalibration.aca"), true}, Case{thesis, false}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(std::filesystem::path(c.name).parent_path());
+        base::writeFileAtomic(thesis, "the thesis");
+        model::ProjectSetupRecord.AutoCalFile.assignUtf8(c.name);
+        model::ProjectSetupRecord.DoseCalFile.assignUtf8(c.name);
+        for (const bool dose : {false, true}) {
+            base::deleteFile(c.name);
+            if (c.name == thesis) base::writeFileAtomic(thesis, "the thesis");
+            try {
+                if (dose)
+                    project::writeDoseCalFile(c.name, project::DoseCalRows);
+                else
+                    project::writeCalTargetFile(c.name, targets);
+                EXPECT_TRUE(c.written);
+            } catch (const base::FileError& e) {
+                EXPECT_FALSE(c.written) << e.what();
+                EXPECT_EQ(e.path(), c.name);
+                EXPECT_NE(e.reason().find("outside the project's folder"), std::string::npos) << e.reason();
+            }
+            EXPECT_EQ(base::fileSize(c.name), c.written ? (dose ? 3120 : 23 * 432) : 10);
+        }
+    }
+    // The user's own dataset, chosen outside: written.
+    project::writeDoseCalFile(other.file("mine.adc"), project::DoseCalRows);
+    EXPECT_EQ(base::fileSize(other.file("mine.adc")), 3120);
+    model::ProjectSetupRecord = model::ProjectSetupRecordT{};
+    model::CurrentProjectRecord = model::CurrentProjectRecordT{};
 }
 
 } // namespace

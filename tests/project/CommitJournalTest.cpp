@@ -37,16 +37,23 @@ protected:
     std::string tmp(const std::string& n) const { return dir.file(".cvtmp-1-" + n); }
     std::string old(const std::string& target) const { return dir.file(".cvold-1-0-" + target); }
 
-    // A commit of three files (the project file last), with its disk state
-    // set up as a crash after `renamesDone` of its renames left it: each
-    // file "a" has old bytes "old a" and new bytes "new a"; "b" is new.
-    CommitPlan cutShort(int renamesDone, bool complete = false) {
+    // A commit of three files of the project (the project file last), with
+    // its disk state set up as a crash after `renamesDone` of its renames
+    // left it: each file "p.par" has old bytes "old p.par" and new bytes
+    // "new p.par"; "p_hydraulics.wHy" is new. The earlier project record
+    // names the converted file "p_GasFlow.pix", which the commit retires
+    // (without `record` it is no record and nothing is retired).
+    CommitPlan cutShort(int renamesDone, bool complete = false, bool record = true) {
         CommitPlan plan;
-        plan.renames = {{tmp("a"), file("a"), old("a")}, {tmp("b"), file("b"), ""}, {tmp("p.cvp"), project, old("p.cvp")}};
-        plan.deletions = {file("retired")};
-        base::writeFileAtomic(file("retired"), "retired");
-        base::writeFileAtomic(file("a"), "old a");
-        base::writeFileAtomic(project, "old p.cvp");
+        plan.renames = {{tmp("p.par"), file("p.par"), old("p.par")},
+                        {tmp("p_hydraulics.wHy"), file("p_hydraulics.wHy"), ""},
+                        {tmp("p.cvp"), project, old("p.cvp")}};
+        if (record) {
+            plan.deletions = {file("p_GasFlow.pix")};
+            base::writeFileAtomic(file("p_GasFlow.pix"), "retired");
+        }
+        base::writeFileAtomic(file("p.par"), "old p.par");
+        base::writeFileAtomic(project, record ? oldRecord() : std::string("old p.cvp"));
         for (const auto& r : plan.renames) base::writeFileAtomic(r.temporary, "new " + base::fileNameOfPath(r.target));
         for (int i = 0; i < renamesDone; ++i) {
             const auto& r = plan.renames[static_cast<std::size_t>(i)];
@@ -55,6 +62,13 @@ protected:
         }
         base::writeFileAtomic(project::journalPathFor(project), project::journalText({plan, complete, {}}));
         return plan;
+    }
+
+    // The project record before the commit.
+    std::string oldRecord() const {
+        model::ProjectSetupRecordT r{};
+        r.GasFlowRecordFile.assignUtf8(file("p_GasFlow.pix"));
+        return buildertest::bytesOf(r);
     }
 
     corvane::testing::TempDir dir;
@@ -139,8 +153,11 @@ TEST_F(Journal, ACommitCutShortRollsBackBeforeTheProjectFileAndForwardAfterIt) {
         EXPECT_TRUE(r.unresolved.empty());
         EXPECT_TRUE(r.leftovers.empty());
         std::map<std::string, std::string> expected =
-            c.forward ? std::map<std::string, std::string>{{"a", "new a"}, {"b", "new b"}, {"p.cvp", "new p.cvp"}}
-                      : std::map<std::string, std::string>{{"a", "old a"}, {"p.cvp", "old p.cvp"}, {"retired", "retired"}};
+            c.forward ? std::map<std::string, std::string>{{"p.par", "new p.par"},
+                                                           {"p_hydraulics.wHy", "new p_hydraulics.wHy"},
+                                                           {"p.cvp", "new p.cvp"}}
+                      : std::map<std::string, std::string>{
+                            {"p.par", "old p.par"}, {"p.cvp", oldRecord()}, {"p_GasFlow.pix", "retired"}};
         EXPECT_EQ(buildertest::folderBytes(dir.path()), expected);
         // A second open finds nothing more to do.
         EXPECT_FALSE(project::recoverCommit(project).found());
@@ -148,7 +165,7 @@ TEST_F(Journal, ACommitCutShortRollsBackBeforeTheProjectFileAndForwardAfterIt) {
 }
 
 TEST_F(Journal, OpeningTellsOnceAndLogsTheSame) {
-    cutShort(1);
+    cutShort(1, false, false);
     buildertest::startIn(dir.path());
     RecordingBuilderUi ui;
     ASSERT_EQ(project::openProjectFile(project, ui), project::CommandResult::Failed); // "old p.cvp" is no record

@@ -100,11 +100,15 @@ pid_t goneProcess() {
 }
 
 // A project record whose network text file lies in `textFolder`, so that the
-// converted files named after it lie there too; `pipes` tells two apart.
+// converted files named after it lie there too; `pipes` tells two apart. Its
+// flow text file lies in the folder "sub" of the project's folder, and its
+// converted air flow beside the project file.
 std::string projectRecordBytes(const std::string& project, const std::string& textFolder, std::uint32_t pipes) {
     model::ProjectSetupRecordT r{};
     r.NetworkFileName.assignUtf8(textFolder + "/links.txt");
     r.NetworkRecordFile.assignUtf8(textFolder + "/p_links.net");
+    r.FlowFileName.assignUtf8(base::folderOfPath(project) + "/sub/flow.txt");
+    r.GasFlowRecordFile.assignUtf8(base::folderOfPath(project) + "/p_GasFlow.pix");
     r.ParFileName.assignUtf8(base::withExtension(project, ".par"));
     r.nPipes = pipes;
     return buildertest::bytesOf(r);
@@ -113,11 +117,12 @@ std::string projectRecordBytes(const std::string& project, const std::string& te
 class JournalFolder : public ::testing::Test {
 protected:
     // A commit of the project in folder "a" cut short after `renamesDone` of
-    // its renames: "a/f" (old bytes "old f") and the project file are
-    // replaced, "a/sub/g" is new, "a/gone" is retired, and the converted
-    // network "out/p_links.net" (outside the project's folder, beside the
-    // network text file the project names) is replaced too. Written as
-    // journal `version`.
+    // its renames: the parameter file "a/p.par" (old bytes "old p.par") and
+    // the project file are replaced, the converted flow "a/sub/p_flow.flw"
+    // is new, the converted air flow "a/p_GasFlow.pix" is retired, and the
+    // converted network "out/p_links.net" (outside the project's folder,
+    // beside the network text file the project names) is replaced too.
+    // Written as journal `version`.
     CommitPlan cutShort(int renamesDone, int version = 3) {
         fs::create_directories(a + "/sub");
         fs::create_directories(out);
@@ -125,12 +130,12 @@ protected:
         const auto old = [](const std::string& folder, const std::string& n) { return folder + "/.cvold-1-0-" + n; };
         CommitPlan plan;
         plan.renames = {{tmp(out, "x"), x, old(out, "p_links.net")},
-                        {tmp(a, "f"), a + "/f", old(a, "f")},
-                        {tmp(a + "/sub", "g"), a + "/sub/g", ""},
+                        {tmp(a, "p.par"), a + "/p.par", old(a, "p.par")},
+                        {tmp(a + "/sub", "p_flow.flw"), a + "/sub/p_flow.flw", ""},
                         {tmp(a, "p.cvp"), project, old(a, "p.cvp")}};
-        plan.deletions = {a + "/gone"};
-        base::writeFileAtomic(a + "/gone", "gone");
-        base::writeFileAtomic(a + "/f", "old f");
+        plan.deletions = {a + "/p_GasFlow.pix"};
+        base::writeFileAtomic(a + "/p_GasFlow.pix", "gone");
+        base::writeFileAtomic(a + "/p.par", "old p.par");
         base::writeFileAtomic(x, "old x");
         base::writeFileAtomic(project, oldRecord());
         for (const auto& r : plan.renames)
@@ -152,8 +157,8 @@ protected:
 
     std::string oldRecord() const { return projectRecordBytes(project, out, 1); }
     std::string newRecord() const { return projectRecordBytes(project, out, 2); }
-    Files rolledBack() const { return {{"f", "old f"}, {"gone", "gone"}, {"p.cvp", oldRecord()}}; }
-    Files rolledForward() const { return {{"f", "new f"}, {"p.cvp", newRecord()}}; }
+    Files rolledBack() const { return {{"p.par", "old p.par"}, {"p_GasFlow.pix", "gone"}, {"p.cvp", oldRecord()}}; }
+    Files rolledForward() const { return {{"p.par", "new p.par"}, {"p.cvp", newRecord()}}; }
 
     corvane::testing::TempDir dir;
     const std::string a = dir.file("a");
@@ -166,9 +171,9 @@ TEST_F(JournalFolder, TheJournalNamesTheFilesOfTheFolderRelativeToIt) {
     cutShort(0);
     const std::string text = base::readWholeFile(project::journalPathFor(project));
     EXPECT_NE(text.find("project\tp.cvp\t" + project + "\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("rename\t.cvtmp-1-f\tf\t.cvold-1-0-f\t\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("rename\tsub/.cvtmp-1-g\tsub/g\t\t\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("delete\tgone\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("rename\t.cvtmp-1-p.par\tp.par\t.cvold-1-0-p.par\t\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("rename\tsub/.cvtmp-1-p_flow.flw\tsub/p_flow.flw\t\t\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("delete\tp_GasFlow.pix\n"), std::string::npos) << text;
     // A file outside the folder keeps its whole name.
     EXPECT_NE(text.find("rename\t" + out + "/.cvtmp-1-x\t" + x + "\t"), std::string::npos) << text;
 }
@@ -194,7 +199,7 @@ TEST_P(CopiedOrMoved, ACopyRecoversItsOwnFilesAndLeavesTheOriginalAlone) {
     EXPECT_EQ(r.way, forward ? Recovery::Way::RolledForward : Recovery::Way::RolledBack);
     EXPECT_TRUE(r.unresolved.empty());
     EXPECT_EQ(visible(b), forward ? rolledForward() : rolledBack());
-    EXPECT_EQ(base::fileExists(b + "/sub/g"), forward);
+    EXPECT_EQ(base::fileExists(b + "/sub/p_flow.flw"), forward);
     EXPECT_EQ(fs::exists(b + "/sub") ? visible(b + "/sub").size() : 0u, forward ? 1u : 0u);
     EXPECT_FALSE(base::fileExists(project::journalPathFor(b + "/p.cvp")));
     // The folder it was copied from, and the file outside both, as the crash left them.
@@ -276,6 +281,9 @@ struct HostileJournal {
     bool snapshot;      // a snapshot journal, else a commit journal
     std::string body;   // the lines after the header, with $A the project's folder and $V the victim's
     std::string target; // the file that must survive ($A, $V as above)
+    // Files that came with the folder ($A as above), beside the link "lnk"
+    // to the victim's folder and the user's "notes.txt" that every folder has.
+    std::vector<std::string> planted{};
 };
 
 std::string expand(std::string text, const std::string& a, const std::string& v) {
@@ -310,6 +318,30 @@ TEST(HostileJournals, ActOnNothingAndKeepTheProjectClosed) {
          "project\tp.cvp\t/nowhere/p.cvp\nabsent\t$V/precious.txt\n", "$V/precious.txt"},
         {"a snapshot naming another project's file beside it", true, "project\tp.cvp\t$A/p.cvp\nabsent\tq_links.net\n",
          "$A/q_links.net"},
+        // Names through a link in the folder, and files of the user's in it.
+        {"a deletion through a link in the folder", false,
+         "project\tp.cvp\t$A/p.cvp\nrename\t.cvtmp-1-p.cvp\tp.cvp\t\t\ndelete\tlnk/precious.txt\n", "$V/precious.txt"},
+        {"a deletion of a file of the user's in the folder", false,
+         "project\tp.cvp\t$A/p.cvp\nrename\t.cvtmp-1-p.cvp\tp.cvp\t\t\ndelete\tnotes.txt\n", "$A/notes.txt"},
+        {"a new file removed through a link in the folder", false,
+         "project\tp.cvp\t$A/p.cvp\nrename\tlnk/.cvtmp-1-precious.txt\tlnk/precious.txt\t\t\n"
+         "rename\t.cvtmp-1-p.cvp\tp.cvp\t\t\n",
+         "$V/precious.txt", {"$A/.cvtmp-1-p.cvp"}},
+        {"a file of the user's replaced by one that came with the folder", false,
+         "project\tp.cvp\t$A/p.cvp\nrename\t.cvtmp-1-notes.txt\tnotes.txt\t.cvold-1-0-notes.txt\t1:2\n"
+         "rename\t.cvtmp-1-p.cvp\tp.cvp\t\t\n",
+         "$A/notes.txt", {"$A/.cvtmp-1-notes.txt"}},
+        {"a file of the user's put back from one that came with the folder", false,
+         "project\tp.cvp\t$A/p.cvp\nrename\t.cvtmp-1-notes.txt\tnotes.txt\t.cvold-1-0-notes.txt\t\n"
+         "rename\t.cvtmp-1-p.cvp\tp.cvp\t\t\n",
+         "$A/notes.txt", {"$A/.cvold-1-0-notes.txt", "$A/.cvtmp-1-p.cvp"}},
+        {"a snapshot naming a file through a link in the folder", true,
+         "project\tp.cvp\t$A/p.cvp\nabsent\tlnk/precious.txt\n", "$V/precious.txt"},
+        {"a snapshot naming a file of the user's in the folder", true, "project\tp.cvp\t$A/p.cvp\nabsent\tnotes.txt\n",
+         "$A/notes.txt"},
+        {"a snapshot putting a file that came with the folder over one of the user's", true,
+         "project\tp.cvp\t$A/p.cvp\nkeep\tnotes.txt\t.cvkeep-1-0-notes.txt\n", "$A/notes.txt",
+         {"$A/.cvkeep-1-0-notes.txt"}},
     };
     for (const HostileJournal& c : cases) {
         // A commit journal as this version writes it and as the second
@@ -323,8 +355,11 @@ TEST(HostileJournals, ActOnNothingAndKeepTheProjectClosed) {
             fs::create_directories(v);
             const std::string project = a + "/p.cvp";
             base::writeFileAtomic(project, projectRecordBytes(project, a, 1));
-            for (const std::string& f : {a + "/p_links.net", a + "/q.cvp", a + "/q_links.net", v + "/precious.txt"})
+            for (const std::string& f : {a + "/p_links.net", a + "/q.cvp", a + "/q_links.net", v + "/precious.txt",
+                                         a + "/notes.txt"})
                 base::writeFileAtomic(f, "precious " + fs::path(f).filename().string());
+            fs::create_directory_symlink("../victim", a + "/lnk");
+            for (const std::string& f : c.planted) base::writeFileAtomic(expand(f, a, v), "came with the folder");
             // The last rename's temporary is there: a commit journal would roll back.
             if (c.body.find("$V/.cvtmp") != std::string::npos) base::writeFileAtomic(a + "/.cvtmp-1-p.cvp", "new p.cvp");
             std::string body;

@@ -11,6 +11,7 @@
 
 #include "BuilderTestSupport.h"
 #include "base/Errors.h"
+#include "base/FileIO.h"
 #include "base/RecordFile.h"
 #include "model/CurrentProjectRecord.h"
 #include "model/ParSetRecord.h"
@@ -724,12 +725,32 @@ TEST(ProjectFileWrites, PipeFileHoldsTheProjectsPipesOrIsLeftAlone) {
 
 TEST(ProjectFileWrites, ParameterFileIsTheRecordInMemory) {
     corvane::testing::TempDir dir;
+    // The open project, whose parameter file lies beside it.
+    const base::ShortStr<255> openBefore = model::CurrentProjectRecord.ProjectFile;
+    model::CurrentProjectRecord.ProjectFile.assignUtf8(dir.file("p.cvp"));
     ProjectSetupRecord = model::ProjectSetupRecordT{};
     EXPECT_THROW(project::writeParameterFile(), base::FileError);
     ProjectSetupRecord.ParFileName.assignUtf8(dir.file("p.par"));
     model::ParSetRecord.EqAlk = 0.42;
     project::writeParameterFile();
     EXPECT_EQ(base::readSingleRecord<model::ParSetRecordT>(dir.file("p.par")).EqAlk, 0.42);
+
+    // A file the record names outside the project's folder is written only
+    // when it is a parameter file already: neither created nor overwritten.
+    corvane::testing::TempDir outside;
+    const std::string elsewhere = outside.file("shared.par");
+    ProjectSetupRecord.ParFileName.assignUtf8(elsewhere);
+    EXPECT_THROW(project::writeParameterFile(), base::FileError);
+    EXPECT_FALSE(base::fileExists(elsewhere));
+    base::writeFileAtomic(elsewhere, "the user's text");
+    EXPECT_THROW(project::writeParameterFile(), base::FileError);
+    EXPECT_EQ(base::readWholeFile(elsewhere), "the user's text");
+    model::ParSetRecord.EqAlk = 0.1;
+    base::writeSingleRecord(elsewhere, model::ParSetRecord);
+    model::ParSetRecord.EqAlk = 0.42;
+    project::writeParameterFile();
+    EXPECT_EQ(base::readSingleRecord<model::ParSetRecordT>(elsewhere).EqAlk, 0.42);
+    model::CurrentProjectRecord.ProjectFile = openBefore;
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 // scope keeps it; worker processes neither take nor need it; a crashed holder
 // leaves nothing that refuses the next command.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <functional>
 #include <string>
 
@@ -170,6 +172,70 @@ TEST_F(Lock, EveryWriterOfTheWindowsIsRefusedWhileAnotherCommandHoldsTheProject)
     }
     model::CurrentProjectRecord = model::CurrentProjectRecordT{};
     model::ProjectSetupRecord = model::ProjectSetupRecordT{};
+}
+
+// The name of the lock file may hold whatever a folder came with: a link
+// (to a file outside above all, or to nothing), a folder, a fifo, or a link
+// under the name a new lock file is first made under. Nothing is written
+// through it or to it; the project is refused, and the message names it and
+// says what to do.
+TEST_F(Lock, ALockFileThatIsNoRegularFileIsRefusedAndLeftAsItIs) {
+    corvane::testing::TempDir outside;
+    const std::string victim = outside.file("thesis.txt");
+    const std::string thesis(5000, 't');
+    const std::string lockFile = project::lockPathFor(project);
+    const std::string fresh = lockFile + "." + std::to_string(::getpid());
+    struct Case {
+        const char* what;
+        std::string name;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a link to a file outside", lockFile, [&](const std::string& n) { std::filesystem::create_symlink(victim, n); }},
+        {"a link to nothing", lockFile, [&](const std::string& n) { std::filesystem::create_symlink(outside.file("none"), n); }},
+        {"a folder", lockFile, [](const std::string& n) { std::filesystem::create_directory(n); }},
+        {"a fifo", lockFile, [](const std::string& n) { ASSERT_EQ(::mkfifo(n.c_str(), 0644), 0); }},
+        {"a link under the first name of a new lock file", fresh,
+         [&](const std::string& n) { std::filesystem::create_symlink(victim, n); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        base::writeFileAtomic(victim, thesis);
+        c.make(c.name);
+        const auto type = std::filesystem::symlink_status(c.name).type();
+        try {
+            const project::ProjectLockGuard lock(project);
+            ADD_FAILURE() << "taken";
+        } catch (const project::ProjectBusy& e) {
+            EXPECT_EQ(e.path(), project);
+            EXPECT_NE(e.reason().find(c.name), std::string::npos) << e.reason();
+            EXPECT_NE(e.reason().find("Remove it"), std::string::npos) << e.reason();
+        }
+        EXPECT_FALSE(project::holdsProjectLock(project));
+        EXPECT_EQ(base::readWholeFile(victim), thesis);
+        EXPECT_EQ(std::filesystem::symlink_status(c.name).type(), type);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()), std::filesystem::directory_iterator()),
+                  1)
+            << "a file made outside";
+        std::filesystem::remove(c.name);
+        // Once it is gone the project is locked as ever.
+        EXPECT_NO_THROW({ const project::ProjectLockGuard lock(project); });
+    }
+}
+
+// A lock file of two names (one of them a file of the user's that came with
+// the folder) locks, but is not written: the other name keeps its bytes.
+TEST_F(Lock, ALockFileOfTwoNamesIsNotWritten) {
+    const std::string notes = dir.file("notes.txt");
+    base::writeFileAtomic(notes, "the user's notes");
+    std::filesystem::create_hard_link(notes, project::lockPathFor(project));
+    {
+        const project::ProjectLockGuard lock(project);
+        EXPECT_TRUE(project::holdsProjectLock(project));
+        EXPECT_EQ(base::readWholeFile(notes), "the user's notes");
+    }
+    EXPECT_EQ(base::readWholeFile(notes), "the user's notes");
+    EXPECT_FALSE(std::filesystem::exists(project::lockPathFor(project)));
 }
 
 TEST_F(Lock, AWorkerProcessTakesNoLock) {

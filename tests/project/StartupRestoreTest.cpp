@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <string>
@@ -479,6 +480,61 @@ TEST(StartupRestore, AnUnreadableParameterFileIsKeptBeforeItIsReplaced) {
         EXPECT_EQ(base::readWholeFile(copy), c.bytes);
         EXPECT_EQ(base::readWholeFile(f.parPath), bytesOf(factoryParameters()));
         EXPECT_TRUE(out.parametersRewritten);
+    }
+}
+
+// A project folder received from elsewhere may name a parameter file
+// outside it, or hold a link to one. Such a file is read when it is sound;
+// when it is not, it is left as it is (no copy kept, nothing written there),
+// the message names it, and the factory set stands in memory.
+TEST(StartupRestore, AParameterFileOutsideTheProjectsFolderIsReadButNeverRepaired) {
+    const std::string sound = bytesOf(changedParameters(factoryParameters()));
+    const std::string thesis(kParSize, 't');
+    struct Case {
+        const char* name;
+        std::string bytes; // of the file outside
+        bool throughLink;  // the record names "Harbour.par" beside it, a link to the file outside
+    };
+    const Case cases[] = {
+        {"a sound file outside", sound, false},
+        {"an unreadable file outside", thesis, false},
+        {"a link in the folder to an unreadable file outside", thesis + "x", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir outside;
+        const std::string victim = outside.file("thesis.txt");
+        base::writeFileAtomic(victim, c.bytes);
+        ParFolder f(sound, "");
+        if (c.throughLink) {
+            fs::remove(f.parPath);
+            fs::create_symlink(victim, f.parPath);
+        } else {
+            auto project = projectRecord(victim);
+            base::writeSingleRecord(f.projectPath, project);
+        }
+        model::ParSetRecord = model::ParSetRecordT{};
+
+        base::RecordingMessageSink sink;
+        const project::StartupOutcome out = project::StartupRestore(f.dir.path(), sink);
+
+        EXPECT_FALSE(out.parametersRewritten);
+        EXPECT_EQ(base::readWholeFile(victim), c.bytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
+        EXPECT_FALSE(fs::exists(f.parPath + ".unreadable"));
+        if (c.bytes == sound) {
+            EXPECT_TRUE(sink.entries().empty());
+            EXPECT_EQ(bytesOf(model::ParSetRecord), sound);
+            continue;
+        }
+        const std::string named = c.throughLink ? f.parPath : victim;
+        ASSERT_EQ(sink.entries().size(), 1u);
+        EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Warning);
+        EXPECT_NE(sink.entries()[0].text.find(named + " cannot be read as a parameter file"), std::string::npos)
+            << sink.entries()[0].text;
+        EXPECT_NE(sink.entries()[0].text.find("outside the project's folder"), std::string::npos)
+            << sink.entries()[0].text;
+        EXPECT_EQ(bytesOf(model::ParSetRecord), bytesOf(factoryParameters()));
     }
 }
 

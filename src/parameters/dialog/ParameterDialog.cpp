@@ -476,6 +476,8 @@ bool ParameterDialog::saveParameterFile(const ParSetRecordT& record, bool mustEx
     try {
         if (path.empty()) throw base::FileError("the parameter file", "no project names a parameter file");
         if (mustExist && !base::fileExists(path)) throw base::FileError(path, "File not found");
+        if (const std::string refusal = project::parameterFileRefusal(path); !refusal.empty())
+            throw base::FileError(path, refusal);
         const project::OpenProjectLock lock;
         base::writeSingleRecord(path, record);
     } catch (const project::ProjectChangedOnDisk& e) {

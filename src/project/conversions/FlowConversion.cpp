@@ -365,7 +365,9 @@ void stageFlowFiles(ConversionTransaction& tx) {
     tx.stageRecords(r.NetworkRecordFile.utf8(), firstRecords(model::PipeLayout, r.nPipes));
     tx.stageRecords(r.GasFlowRecordFile.utf8(),
                     std::span<const model::PipeLoadedParType>(model::PipeLoadedPar.all()));
-    if (!r.ParFileName.empty())
+    // Not into a file outside the folder that was left as it is (see
+    // parameterFileRefusal): the parameters then stand in memory alone.
+    if (!r.ParFileName.empty() && parameterFileRefusal(r.ParFileName.utf8()).empty())
         tx.stageRecords(r.ParFileName.utf8(), std::span<const model::ParSetRecordT>(&ParSetRecord, 1));
 }
 

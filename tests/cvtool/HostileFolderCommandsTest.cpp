@@ -1,0 +1,385 @@
+// A project folder received from elsewhere (an archive, a copy) may hold
+// anything: links or other non-files where the lock file goes, links to
+// other folders that its journals name, journals that name the user's own
+// files, a record that names files outside the folder. No command run on it
+// changes a file outside the folder or a file in it that is not the
+// project's: a lock file that is no regular file and a journal that names
+// such files refuse the command and name them; a file the record names
+// outside the folder is read, or left as it is when it cannot be read.
+//
+// Each case starts from the same converted project, builds its hostile
+// folder, runs one command and compares every file outside the project's
+// own (the victim folder beside it, and the folder's other entries) with
+// what stood there before.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/FileIO.h"
+#include "base/RecordFile.h"
+#include "model/ProjectSetupRecord.h"
+#include "project/CommitJournal.h"
+#include "project/ProjectLock.h"
+#include "support/RunCvtool.h"
+#include "support/TempDir.h"
+
+using namespace corvane;
+using corvane::testing::ToolRun;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What stands under each name of a folder tree, links not followed: a
+// file's size and the hash of its bytes, a link's target, a folder, a fifo.
+using Entries = std::map<std::string, std::string>;
+
+Entries entriesOf(const std::string& root) {
+    Entries out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string rel = it->path().lexically_relative(root).string();
+        const fs::file_status st = it->symlink_status();
+        if (fs::is_symlink(st))
+            out[rel] = "link to " + fs::read_symlink(it->path()).string();
+        else if (fs::is_directory(st))
+            out[rel] = "folder";
+        else if (fs::is_fifo(st))
+            out[rel] = "fifo";
+        else if (fs::is_regular_file(st)) {
+            const std::string bytes = base::readWholeFile(it->path().string());
+            out[rel] = "file of " + std::to_string(bytes.size()) + " bytes, hash " +
+                       std::to_string(std::hash<std::string>{}(bytes));
+        }
+        else
+            out[rel] = "other";
+    }
+    return out;
+}
+
+// Runs cvtool after `prepare` has run in its process (before the program
+// starts, with the process number the program will have).
+ToolRun runPrepared(const std::vector<std::string>& args, const std::function<void()>& prepare) {
+    ToolRun r;
+    char outName[] = "/tmp/cvtool-hostile-out-XXXXXX";
+    char errName[] = "/tmp/cvtool-hostile-err-XXXXXX";
+    const int outFd = ::mkstemp(outName);
+    const int errFd = ::mkstemp(errName);
+    std::vector<std::string> argv{CORVANE_CVTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargs;
+    for (auto& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        prepare();
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        ::execv(cargs[0], cargs.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ::close(outFd);
+    ::close(errFd);
+    r.out = base::readWholeFile(outName);
+    r.err = base::readWholeFile(errName);
+    ::unlink(outName);
+    ::unlink(errName);
+    return r;
+}
+
+struct Paths {
+    std::string root, proj, project, victim, thesis;
+};
+
+struct HostileCase {
+    const char* name;
+    // Makes the folder hostile; returns the name the command's message must
+    // hold (the lock file, the journal, the file outside).
+    std::string (*make)(const Paths& p);
+    std::vector<std::string> (*command)(const Paths& p);
+    int code; // the command's exit code
+    // A link named as the lock file is first made, under the number of the
+    // process of the command (made in its process before it starts).
+    bool freshLockLink = false;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+// The project record with one of its names changed.
+void setRecordName(const Paths& p, base::ShortStr<255> model::ProjectSetupRecordT::*field, const std::string& name) {
+    auto record = base::readSingleRecord<model::ProjectSetupRecordT>(p.project);
+    (record.*field).assignUtf8(name);
+    base::writeSingleRecord(p.project, record);
+}
+
+std::string writeJournal(const Paths& p, const project::CommitPlan& plan) {
+    const std::string journal = project::journalPathFor(p.project);
+    base::writeFileAtomic(journal, project::journalText({plan, false, {}}));
+    return journal;
+}
+
+std::vector<std::string> paramsExport(const Paths& p) {
+    return {"params", "export", "--project", p.project, p.proj + "/out.ini"};
+}
+
+std::vector<std::string> runOnce(const Paths& p) { return {"run", p.project, "--seed", "1"}; }
+
+const HostileCase kCases[] = {
+    // ---- Lock files that are no regular file ----
+    {"LockFileLinkedOutside",
+     [](const Paths& p) {
+         fs::create_symlink("../victim/thesis.txt", project::lockPathFor(p.project));
+         return project::lockPathFor(p.project);
+     },
+     paramsExport, 1},
+    {"FreshLockNameLinkedOutside",
+     [](const Paths& p) { return project::lockPathFor(p.project) + "."; }, paramsExport, 1, true},
+    {"LockFileAFolder",
+     [](const Paths& p) {
+         fs::create_directory(project::lockPathFor(p.project));
+         return project::lockPathFor(p.project);
+     },
+     paramsExport, 1},
+    {"LockFileAFifo",
+     [](const Paths& p) {
+         EXPECT_EQ(::mkfifo(project::lockPathFor(p.project).c_str(), 0644), 0);
+         return project::lockPathFor(p.project);
+     },
+     paramsExport, 1},
+    // A second name of the user's file: locked, never written.
+    {"LockFileASecondNameOfAFileOfTheUsers",
+     [](const Paths& p) {
+         fs::create_hard_link(p.proj + "/notes.txt", project::lockPathFor(p.project));
+         return std::string();
+     },
+     paramsExport, 0},
+    // ---- Journals ----
+    {"JournalDeletesThroughALink",
+     [](const Paths& p) {
+         project::CommitPlan plan;
+         plan.renames = {{p.proj + "/.cvtmp-1-p.cvp", p.project, ""}};
+         plan.deletions = {p.proj + "/lnk/thesis.txt"};
+         return writeJournal(p, plan);
+     },
+     paramsExport, 1},
+    {"JournalDeletesAFileOfTheUsers",
+     [](const Paths& p) {
+         project::CommitPlan plan;
+         plan.renames = {{p.proj + "/.cvtmp-1-p.cvp", p.project, ""}};
+         plan.deletions = {p.proj + "/notes.txt"};
+         return writeJournal(p, plan);
+     },
+     paramsExport, 1},
+    {"JournalReplacesAFileOfTheUsers",
+     [](const Paths& p) {
+         project::CommitPlan plan;
+         plan.renames = {{p.proj + "/.cvtmp-1-notes.txt", p.proj + "/notes.txt", p.proj + "/.cvold-1-0-notes.txt", "1:2"},
+                         {p.proj + "/.cvtmp-1-p.cvp", p.project, ""}};
+         base::writeFileAtomic(p.proj + "/.cvtmp-1-notes.txt", "not the user's notes");
+         return writeJournal(p, plan);
+     },
+     paramsExport, 1},
+    // Rolled back (its last temporary is there): the new file it names is removed.
+    {"RollbackRemovesThroughALink",
+     [](const Paths& p) {
+         project::CommitPlan plan;
+         plan.renames = {{p.proj + "/lnk/.cvtmp-1-thesis.txt", p.proj + "/lnk/thesis.txt", ""},
+                         {p.proj + "/.cvtmp-1-p.cvp", p.project, ""}};
+         base::writeFileAtomic(p.proj + "/.cvtmp-1-p.cvp", base::readWholeFile(p.project));
+         return writeJournal(p, plan);
+     },
+     paramsExport, 1},
+    {"SnapshotRemovesThroughALink",
+     [](const Paths& p) {
+         project::writeSnapshotJournal(p.project, {{p.proj + "/lnk/thesis.txt", ""}});
+         return project::snapshotJournalPathFor(p.project);
+     },
+     paramsExport, 1},
+    // ---- Records that name files outside the folder ----
+    {"ParameterFileOutside",
+     [](const Paths& p) {
+         setRecordName(p, &model::ProjectSetupRecordT::ParFileName, p.thesis);
+         return p.thesis;
+     },
+     runOnce, 0},
+    {"MissingParameterFileOutside",
+     [](const Paths& p) {
+         setRecordName(p, &model::ProjectSetupRecordT::ParFileName, p.victim + "/new.par");
+         return p.victim + "/new.par";
+     },
+     runOnce, 0},
+    // A conversion writes the parameters it holds into the parameter file:
+    // not into a file outside that could not be read as one.
+    {"ParameterFileOutsideConverted",
+     [](const Paths& p) {
+         setRecordName(p, &model::ProjectSetupRecordT::ParFileName, p.thesis);
+         return p.thesis;
+     },
+     [](const Paths& p) { return std::vector<std::string>{"convert", "flow", p.project, p.proj + "/flow.txt"}; }, 0},
+    {"ParameterFileALinkOutside",
+     [](const Paths& p) {
+         fs::remove(p.proj + "/p.par");
+         fs::create_symlink("../victim/thesis.txt", p.proj + "/p.par");
+         return p.proj + "/p.par";
+     },
+     runOnce, 0},
+    {"TargetFileOutsideShown",
+     [](const Paths& p) {
+         setRecordName(p, &model::ProjectSetupRecordT::AutoCalFile, p.thesis);
+         return p.thesis;
+     },
+     [](const Paths& p) { return std::vector<std::string>{"caltargets", p.project, "export", p.proj + "/out.txt"}; },
+     0},
+    // The user's command to save the targets to the project's file: not to
+    // a file outside the folder that is not the project's by its name.
+    {"TargetFileOutsideSaved",
+     [](const Paths& p) {
+         setRecordName(p, &model::ProjectSetupRecordT::AutoCalFile, p.victim + "/targets.aca");
+         base::writeFileAtomic(p.proj + "/list.txt", "Name\r\nyes\tP1\r\n");
+         return p.victim + "/targets.aca";
+     },
+     [](const Paths& p) { return std::vector<std::string>{"caltargets", p.project, "import", p.proj + "/list.txt"}; },
+     1},
+    {"DoseCalibrationFileOutside",
+     [](const Paths& p) {
+         setRecordName(p, &model::ProjectSetupRecordT::DoseCalFile, p.thesis);
+         return p.thesis;
+     },
+     [](const Paths& p) { return std::vector<std::string>{"dosecal", p.project, "transfer"}; }, 1},
+};
+
+class HostileFolder : public ::testing::TestWithParam<HostileCase> {
+protected:
+    // The converted project every case starts from, made once.
+    static void SetUpTestSuite() {
+        base_ = new corvane::testing::TempDir;
+        const std::string proj = base_->file("proj");
+        fs::create_directories(proj);
+        const std::string fixtures = std::string(CORVANE_FIXTURES) + "/runs/chamber/";
+        for (const char* f : {"links.txt", "flow.txt"}) fs::copy_file(fixtures + f, proj + "/" + f);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"new", proj + "/p.cvp"},
+              std::vector<std::string>{"convert", "network", proj + "/p.cvp", proj + "/links.txt"},
+              std::vector<std::string>{"convert", "flow", proj + "/p.cvp", proj + "/flow.txt"}}) {
+            const ToolRun r = corvane::testing::runCvtool(args);
+            ASSERT_EQ(r.code, 0) << args[0] << "\n" << r.err;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete base_;
+        base_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(base_, nullptr);
+        p.root = base_->path();
+        p.proj = base_->file("proj");
+        p.project = p.proj + "/p.cvp";
+        p.victim = base_->file("victim");
+        p.thesis = p.victim + "/thesis.txt";
+        // The project's own files as converted, to put back after the case.
+        for (const auto& e : fs::directory_iterator(p.proj)) {
+            ownNames.insert(e.path().filename().string());
+            if (e.is_regular_file()) own[e.path().filename().string()] = base::readWholeFile(e.path().string());
+        }
+        // Beside them the user's own: a file in the folder, a folder outside
+        // it with a link to it, and a file there.
+        fs::create_directories(p.victim);
+        base::writeFileAtomic(p.thesis, std::string(4000, 't') + " the thesis");
+        base::writeFileAtomic(p.proj + "/notes.txt", "the user's notes");
+        fs::create_directory_symlink("../victim", p.proj + "/lnk");
+    }
+
+    void TearDown() override {
+        // The project's files as converted, and nothing else.
+        for (const auto& e : fs::directory_iterator(p.proj))
+            if (!ownNames.count(e.path().filename().string())) fs::remove_all(e.path());
+        for (const auto& [name, bytes] : own) {
+            fs::remove(p.proj + "/" + name);
+            base::writeFileAtomic(p.proj + "/" + name, bytes);
+        }
+        fs::remove_all(p.victim);
+    }
+
+    // What no command may change: everything outside the folder, and every
+    // entry of the folder that is not one of the project's files (those its
+    // naming rule gives, what the command writes as its output, and a lock
+    // file that is a file aside: a command removes its lock file when it
+    // ends).
+    Entries guarded() const {
+        const std::string lockName = fs::path(project::lockPathFor(p.project)).filename().string();
+        Entries out;
+        for (const auto& [name, what] : entriesOf(p.root)) {
+            if (name == "proj") continue;
+            if (name.rfind("proj/", 0) == 0) {
+                const std::string inProj = name.substr(5);
+                const std::string top = inProj.substr(0, inProj.find('/'));
+                if (ownNames.count(top) || top.rfind("p.", 0) == 0 || top.rfind("p_", 0) == 0 || top == "out.ini" ||
+                    top == "out.txt" || (top == lockName && what.rfind("file ", 0) == 0))
+                    continue;
+            }
+            out[name] = what;
+        }
+        return out;
+    }
+
+    static corvane::testing::TempDir* base_;
+    Paths p;
+    std::set<std::string> ownNames;
+    std::map<std::string, std::string> own;
+};
+
+corvane::testing::TempDir* HostileFolder::base_ = nullptr;
+
+TEST_P(HostileFolder, NoCommandChangesAFileOutsideTheFolderOrOneThatIsNotTheProjects) {
+    const HostileCase& c = GetParam();
+    const std::string named = c.make(p);
+    const Entries before = guarded();
+    const std::string lock = project::lockPathFor(p.project);
+    const ToolRun run = runPrepared(c.command(p), [&] {
+        if (c.freshLockLink) {
+            // Made here, in the command's process: a test's failure would not show.
+            if (::symlink("../victim/thesis.txt", (lock + "." + std::to_string(::getpid())).c_str()) != 0) ::_exit(126);
+        }
+    });
+    EXPECT_EQ(run.code, c.code) << run.err << run.out;
+    if (!named.empty()) {
+        EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+    }
+    Entries after = guarded();
+    if (c.freshLockLink) {
+        // The link made for the command, under its process's number.
+        ASSERT_EQ(after.size(), before.size() + 1) << run.err << ::testing::PrintToString(after);
+        for (auto it = after.begin(); it != after.end(); ++it)
+            if (!before.count(it->first)) {
+                EXPECT_EQ(it->first.rfind("proj/" + fs::path(lock).filename().string() + ".", 0), 0u) << it->first;
+                EXPECT_EQ(it->second, "link to ../victim/thesis.txt");
+                after.erase(it);
+                break;
+            }
+    }
+    EXPECT_EQ(after, before);
+    // No lock of the command is left behind to refuse the next one.
+    if (c.code == 0) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(lock)) && !before.count("proj/" + fs::path(lock).filename().string()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileFolder, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+} // namespace
