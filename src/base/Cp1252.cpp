@@ -94,6 +94,12 @@ std::string cp1252ToUtf8(std::string_view cp1252) {
 }
 
 std::string utf8ToCp1252(std::string_view utf8) {
+    bool lost = false;
+    return utf8ToCp1252(utf8, lost);
+}
+
+std::string utf8ToCp1252(std::string_view utf8, bool& lost) {
+    lost = false;
     // Plain ASCII is the same in both encodings.
     bool ascii = true;
     for (const char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -106,14 +112,22 @@ std::string utf8ToCp1252(std::string_view utf8) {
         std::size_t len = decodeUtf8(utf8, i, cp);
         if (len == 0) {
             out.push_back('?');
+            lost = true;
             ++i;
             continue;
         }
         const int b = codePointToCp1252(cp);
+        if (b < 0) lost = true;
         out.push_back(b < 0 ? '?' : static_cast<char>(b));
         i += len;
     }
     return out;
+}
+
+bool heldByCp1252(std::string_view utf8) {
+    bool lost = false;
+    utf8ToCp1252(utf8, lost);
+    return !lost;
 }
 
 bool isValidUtf8(std::string_view bytes) {

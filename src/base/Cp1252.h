@@ -18,6 +18,11 @@ std::string cp1252ToUtf8(std::string_view cp1252);
 
 // Characters that Windows-1252 cannot hold become '?'; invalid UTF-8 bytes too.
 std::string utf8ToCp1252(std::string_view utf8);
+// The same, telling whether a character was lost so (became '?').
+std::string utf8ToCp1252(std::string_view utf8, bool& lost);
+// Whether Windows-1252 holds every character of the UTF-8 text (an invalid
+// UTF-8 byte it does not).
+bool heldByCp1252(std::string_view utf8);
 
 bool isValidUtf8(std::string_view bytes);
 

@@ -1,6 +1,8 @@
 #include "editing/JoinAndConnect.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "base/Cp1252.h"
 #include "base/Numbers.h"
@@ -10,6 +12,9 @@
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/ValueRanges.h"
+#include "engine/hydraulics/Sections.h"
+#include "project/CustomSections.h"
+#include "project/NetworkCheck.h"
 #include "project/PipeMaterials.h"
 
 namespace corvane::editing {
@@ -70,25 +75,111 @@ std::optional<std::string> lengthRefusal(const std::string& name, double length)
     return std::nullopt;
 }
 
-// Values of a pipe that no network holds: an invert beyond the band of
-// plausible levels (whose slope the run cannot follow), a negative roughness.
-// The refusal names the pipe, the cell's text and the allowed range.
-std::optional<std::string> valueRefusal(const std::string& name, const PipeCells& c, const PipeLayoutType& p) {
-    const struct {
-        const std::string& text;
-        double value;
-        const char* what;
-        const model::ValueRange& range;
-    } checks[] = {
-        {c.upZ, p.UpZ, "the upstream invert", model::kLevelRange},
-        {c.dwZ, p.DwZ, "the downstream invert", model::kLevelRange},
-        {c.kWet, p.k_wet, "the roughness", model::kRoughnessRange},
-    };
-    for (const auto& check : checks)
-        if (!model::withinRange(check.value, check.range))
-            return "Pipe \"" + name + "\": " +
-                   model::outOfRangeMessage(check.text, check.what, check.range, 1, {}, base::decimalSeparator()) +
-                   "; nothing is changed";
+// The refusal of a typed value outside its range (model/ValueRanges.h),
+// naming the pipe, the cell's text and the range: an invert beyond the band
+// of plausible levels (whose slope the run cannot follow), a size or a length
+// that no run can compute with.
+std::optional<std::string> rangeRefusal(const std::string& name, const std::string& text, double value,
+                                        const char* what, const model::ValueRange& range) {
+    if (model::withinRange(value, range)) return std::nullopt;
+    return "Pipe \"" + name + "\": " + model::outOfRangeMessage(text, what, range, 1, {}, base::decimalSeparator()) +
+           "; nothing is changed";
+}
+
+// The cross-sections a gravity pipe may name: the built-in ones and the
+// custom sections the project holds.
+std::string sectionNames() {
+    std::vector<std::string> names{"circ", "rect", "trapez"};
+    for (const model::PipeShapeType& t : model::PipeShapes) {
+        const std::string name = project::customSectionName(t);
+        if (!t.SedimentShape && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    std::string text;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + ("\"" + names[k] + "\"");
+    return text;
+}
+
+// A gravity pipe whose shape names no built-in section takes the table of its
+// custom section, which the conversion built for each shape and size of the
+// network: a shape, kind or size typed for which the project holds none would
+// leave the pipe without a section, which no loader takes.
+std::optional<std::string> customSectionRefusal(PipeLayoutType& p) {
+    if (!engine::needsCustomSection(p)) return std::nullopt;
+    const std::span<const model::PipeShapeType> tables(model::PipeShapes);
+    if (const auto table = project::customSectionTable(p.PipeShape.view(), p.Height, p.Width, tables)) {
+        p.ShapeNo = *table;
+        return std::nullopt;
+    }
+    const std::string shape = p.PipeShape.str();
+    bool otherSize = false;
+    for (const model::PipeShapeType& t : tables)
+        otherSize = otherSize || base::asciiLower(project::customSectionName(t)) == base::asciiLower(shape);
+    if (otherSize)
+        return "Pipe \"" + p.PipeName.str() + "\": the project holds the custom section \"" + shape +
+               "\" only at other sizes than " + base::formatShortest(p.Width) + " m x " +
+               base::formatShortest(p.Height) +
+               " m; a section of a new size is built when the network is converted (export it and build a project "
+               "from the export); nothing is changed";
+    return "Pipe \"" + p.PipeName.str() + "\": the shape \"" + shape +
+           "\" is no cross-section of the project, whose gravity pipes may be " + sectionNames() +
+           "; nothing is changed";
+}
+
+// The refusal of a trapezoid whose sides would cross below the invert, which
+// the network conversion refuses.
+std::optional<std::string> bottomWidthRefusal(const PipeLayoutType& p) {
+    if (!project::negativeBottomWidth(p)) return std::nullopt;
+    return "Pipe \"" + p.PipeName.str() + "\": the bottom width of a trapezoidal link, its top width less half its "
+           "height, must not be negative (" +
+           base::formatShortest(p.Width) + " m less half of " + base::formatShortest(p.Height) +
+           " m); nothing is changed";
+}
+
+// The rules for the cells the user typed (those that differ from the cells
+// the tool showed), and for no other: a typed invert within the band of
+// plausible levels; the link reader's and the network check's rules
+// (project::checkTypedPipe), whose problem lines go to `notes`; a typed
+// length the run can divide into profile cells; a trapezoid that the
+// conversion takes; a custom section the project holds. `kindChanged`: the
+// kind choice gave the pipe another kind. `self`: the pipe's index, -1 for a
+// new pipe.
+std::optional<std::string> applyTypedRules(PipeLayoutType& p, const PipeCells& shown, const PipeCells& typed,
+                                           bool kindChanged, std::int32_t self, std::vector<std::string>* notes) {
+    const std::string name = p.PipeName.str();
+    if (typed.upZ != shown.upZ)
+        if (auto refusal = rangeRefusal(name, typed.upZ, p.UpZ, "the upstream invert", model::kLevelRange))
+            return refusal;
+    if (typed.dwZ != shown.dwZ)
+        if (auto refusal = rangeRefusal(name, typed.dwZ, p.DwZ, "the downstream invert", model::kLevelRange))
+            return refusal;
+    if (typed.width != shown.width)
+        if (auto refusal = rangeRefusal(name, typed.width, p.Width, "the width", model::kPipeSizeRange)) return refusal;
+    if (typed.height != shown.height)
+        if (auto refusal = rangeRefusal(name, typed.height, p.Height, "the height", model::kPipeSizeRange))
+            return refusal;
+    project::TypedPipeValues values;
+    values.shape = typed.shape != shown.shape;
+    values.sizes = typed.width != shown.width || typed.height != shown.height;
+    values.material = typed.material != shown.material;
+    values.roughness = typed.kWet != shown.kWet;
+    values.length = typed.length != shown.length;
+    // A length not above 0 is the check's to repair; a shorter one than the
+    // range allows is refused.
+    if (values.length && p.Length > 0)
+        if (auto refusal = rangeRefusal(name, typed.length, p.Length, "the length", model::kPipeLengthRange))
+            return refusal;
+    const std::size_t n = pipeCount();
+    const std::vector<std::string> lines =
+        project::checkTypedPipe(p, values, std::span<const PipeLayoutType>(model::liveModel().PipeLayout.data(), n),
+                                self >= 0 ? static_cast<std::size_t>(self) : static_cast<std::size_t>(-1));
+    if (values.length)
+        if (auto refusal = lengthRefusal(name, p.Length)) return refusal;
+    if (values.shape || values.sizes)
+        if (auto refusal = bottomWidthRefusal(p)) return refusal;
+    if (values.shape || values.sizes || kindChanged)
+        if (auto refusal = customSectionRefusal(p)) return refusal;
+    if (notes) notes->insert(notes->end(), lines.begin(), lines.end());
     return std::nullopt;
 }
 
@@ -237,7 +328,10 @@ PipeCells joinCellsOf(const PipeLayoutType& p) {
             gridNumber(p.k_wet, 4),  gridNumber(p.EqAlk, 3)};
 }
 
-std::optional<std::string> connectJoinedPipe(PipeLayoutType p, const PipeCells& c, int kindItem) {
+std::optional<std::string> connectJoinedPipe(PipeLayoutType p, const PipeCells& c, int kindItem,
+                                             std::vector<std::string>* notes) {
+    const PipeCells shown = joinCellsOf(p);
+    const std::string builtKind = p.PipeType.str();
     for (auto [text, field] : {std::pair{&c.upZ, &p.UpZ}, {&c.dwZ, &p.DwZ}, {&c.length, &p.Length}})
         if (auto e = readCell(*text, *field)) return e;
     p.PipeShape = cut(c.shape);
@@ -247,26 +341,29 @@ std::optional<std::string> connectJoinedPipe(PipeLayoutType p, const PipeCells& 
     p.PipeMaterial = c.material.substr(0, 25);
     if (auto e = readCell(c.kWet, p.k_wet)) return e;
     if (auto e = readCell(c.eqAlk, p.EqAlk)) return e;
-    if (auto refusal = lengthRefusal(p.PipeName.str(), p.Length)) return refusal;
-    if (auto refusal = valueRefusal(p.PipeName.str(), c, p)) return refusal;
+    // The kind choice sets both codes, so that the export writes the kind chosen.
+    setKindItem(p, kindItem);
+    std::vector<std::string> lines;
+    if (auto refusal = applyTypedRules(p, shown, c, p.PipeType.view() != builtKind, -1, &lines)) return refusal;
     // The network may have changed since the pipe was built.
     if (auto loop = loopRefusal(p.UpNodeIDno, p.DwNodeIDno, p.UpNodeName.str(), p.DwNodeName.str())) return loop;
     p.Slope = (p.UpZ - p.DwZ) / p.Length;
-    // The kind choice sets both codes, so that the export writes the kind chosen.
-    setKindItem(p, kindItem);
     p.Corrodible = corrodibleMaterial(p.PipeMaterial.view());
     // The fifteen flags from ModWidth on; ModDi stays as the cleared record has it.
     const bool diChanged = p.ModDi;
     setAllFlags(p);
     p.ModDi = diChanged;
     appendBuilt(p);
+    if (notes) notes->insert(notes->end(), lines.begin(), lines.end());
     return std::nullopt;
 }
 
-std::optional<std::string> JoinPipes(std::int32_t up, std::int32_t dw, std::uint8_t mode, int kindItem) {
+std::optional<std::string> JoinPipes(std::int32_t up, std::int32_t dw, std::uint8_t mode, int kindItem,
+                                     std::vector<std::string>* notes) {
     PipeLayoutType built;
     if (auto refusal = buildJoinPipe(up, dw, mode, built)) return refusal;
-    return connectJoinedPipe(built, joinCellsOf(built), kindItem < 0 ? itemOfKind(built.PipeType.view()) : kindItem);
+    return connectJoinedPipe(built, joinCellsOf(built), kindItem < 0 ? itemOfKind(built.PipeType.view()) : kindItem,
+                             notes);
 }
 
 // ---- Reversing a pipe -----------------------------------------------------------------
@@ -348,14 +445,17 @@ std::string pipeSavedMessage(const std::string& name, bool changed) {
                    "\"Export modified network\" writes them to a new network file.";
 }
 
-std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, int kindItem) {
+std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, int kindItem,
+                                        std::vector<std::string>* notes) {
     if (!validPipe(p)) return std::string("No pipe is loaded for editing; nothing is saved");
     const PipeLayoutType& stored = pipeAt(p);
     PipeLayoutType buffer = stored;
     setKindItem(buffer, kindItem);
     if (auto e = readCells(cells, buffer, true)) return e;
-    if (auto refusal = lengthRefusal(buffer.PipeName.str(), buffer.Length)) return refusal;
-    if (auto refusal = valueRefusal(buffer.PipeName.str(), cells, buffer)) return refusal;
+    std::vector<std::string> lines;
+    if (auto refusal = applyTypedRules(buffer, editCellsOf(stored), cells,
+                                       buffer.PipeType.view() != stored.PipeType.view(), p, &lines))
+        return refusal;
     auto mark = [&](bool changed, base::DelphiBool& flag) {
         if (!changed) return;
         flag = true;
@@ -375,6 +475,7 @@ std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, 
     pipeAt(p) = buffer;
     RegridPipe(p);
     markValueEdit();
+    if (notes) notes->insert(notes->end(), lines.begin(), lines.end());
     return std::nullopt;
 }
 
@@ -532,9 +633,11 @@ std::optional<std::string> PopulateNewPipe(std::int32_t upNode, std::int32_t dwN
 }
 
 std::optional<std::string> CreateNewPipe(std::int32_t upNode, std::int32_t dwNode, const PipeCells& cells,
-                                         int kindItem) {
+                                         int kindItem, std::vector<std::string>* notes) {
     PipeLayoutType p;
     if (auto refusal = PopulateNewPipe(upNode, dwNode, connectSectionSource(upNode, dwNode), p)) return refusal;
+    const PipeCells shown = editCellsOf(p);
+    const std::string builtKind = p.PipeType.str();
     const std::string name = folded(p.PipeName.view()), up = folded(p.UpNodeName.view()),
                       dw = folded(p.DwNodeName.view());
     const auto& pipes = model::liveModel().PipeLayout;
@@ -544,8 +647,8 @@ std::optional<std::string> CreateNewPipe(std::int32_t upNode, std::int32_t dwNod
             return "Pipe \"" + pipes[k].PipeName.str() + "\" already joins these nodes; no pipe is created";
     setKindItem(p, kindItem);
     if (auto e = readCells(cells, p, true)) return e;
-    if (auto refusal = lengthRefusal(p.PipeName.str(), p.Length)) return refusal;
-    if (auto refusal = valueRefusal(p.PipeName.str(), cells, p)) return refusal;
+    std::vector<std::string> lines;
+    if (auto refusal = applyTypedRules(p, shown, cells, p.PipeType.view() != builtKind, -1, &lines)) return refusal;
     p.PipeName = MakeUniquePipeName(p.PipeName.str());
     p.Corrodible = corrodibleMaterial(p.PipeMaterial.view());
     setAllFlags(p);
@@ -553,6 +656,7 @@ std::optional<std::string> CreateNewPipe(std::int32_t upNode, std::int32_t dwNod
     const bool dwWithoutPipes = MakeDwListOfPipes(dwNode).empty();
     appendBuilt(p);
     if (dwWithoutPipes && d.Zinv == 0) d.Zinv = p.DwZ;
+    if (notes) notes->insert(notes->end(), lines.begin(), lines.end());
     return std::nullopt;
 }
 

@@ -72,9 +72,13 @@ std::optional<std::string> buildJoinPipe(std::int32_t up, std::int32_t dw, std::
 PipeCells joinCellsOf(const model::PipeLayoutType& pipe);
 // Reads `cells` into `built`, sets the kind from `kindItem`, the flags, and
 // appends it as the connect button does; EditBuffer keeps the pipe built.
-std::optional<std::string> connectJoinedPipe(model::PipeLayoutType built, const PipeCells& cells, int kindItem);
+// The cells typed over those shown (joinCellsOf) follow the rules of typed
+// values (below); their problem lines go to `notes`.
+std::optional<std::string> connectJoinedPipe(model::PipeLayoutType built, const PipeCells& cells, int kindItem,
+                                             std::vector<std::string>* notes = nullptr);
 // The whole join with the cells as shown: the kind item -1 keeps the built kind.
-std::optional<std::string> JoinPipes(std::int32_t up, std::int32_t dw, std::uint8_t mode, int kindItem = -1);
+std::optional<std::string> JoinPipes(std::int32_t up, std::int32_t dw, std::uint8_t mode, int kindItem = -1,
+                                     std::vector<std::string>* notes = nullptr);
 
 // ---- Reversing a pipe -----------------------------------------------------------------
 // Swaps the ends of pipe p, recomputes the slope and renames a pipe named
@@ -93,12 +97,33 @@ struct NeighbourLists {
 NeighbourLists MakeListOfPipes(std::int32_t p);
 // The row texts of the upstream list: the name, a blank and the row number.
 std::string upListRowText(std::int32_t pipe, std::size_t row);
+// Typed values. The save of the edit window, the join and the new pipe
+// between two nodes apply to the cells the user typed (those that differ from
+// the cells the window showed), and to no other, the rules that the network
+// conversion applies to those values in the pipe's export, so that a network
+// edited, saved and run gives what its export converted gives:
+// - the link reader's and the network check's (project::checkTypedPipe): a
+//   shape shortened or defaulted, the material's corrodibility, a length not
+//   above 0 from the pipe's ends, sizes not above 0 from the others, the
+//   neighbours or 1 m, a roughness not above 0 or below 0.1 mm the default
+//   and one above the maximum the maximum; their problem lines go to `notes`;
+// - refused, naming the pipe, the text and what is allowed, as the entry of
+//   such a value is refused elsewhere or as the conversion refuses it: an
+//   invert outside the band of plausible levels, a width or height above
+//   100 m, a length above 0 but below 1 mm (model/ValueRanges.h), a length
+//   the run cannot divide into profile cells, a trapezoid whose bottom
+//   width is negative, and a shape, kind or size for which a gravity pipe
+//   would need a custom section that the project does not hold (the refusal
+//   names the sections it holds).
+// A value the user did not type is never refused.
+
 // Saves `cells` into pipe p: the kind from `kindItem` (-1 keeps it), the
-// values read in the grid's order, the flags of every field whose value
-// differs after rounding at its decimals, then the re-gridding. A cell that
-// is no number, a length of 0, an invert outside the band of plausible
-// levels or a negative roughness (model/ValueRanges.h) stores nothing.
-std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, int kindItem);
+// values read in the grid's order, the rules of typed values, the flags of
+// every field whose value differs after rounding at its decimals, then the
+// re-gridding. A cell that is no number, or a typed value refused, stores
+// nothing.
+std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, int kindItem,
+                                        std::vector<std::string>* notes = nullptr);
 // What "Save changes" says after it stored pipe `name`: that the network in
 // memory holds the changes (and how they are kept), or that nothing changed.
 std::string pipeSavedMessage(const std::string& name, bool changed);
@@ -137,13 +162,14 @@ std::vector<std::int32_t> MakeDwListOfPipes(std::int32_t node);
 // two nodes at one point, or a pipe that would close a loop.
 std::optional<std::string> PopulateNewPipe(std::int32_t upNode, std::int32_t dwNode, std::int32_t sectionFrom,
                                            model::PipeLayoutType& out);
-// Appends the new pipe with `cells` read over the built values and the kind
-// of `kindItem`, all sixteen flags set; a downstream node without pipes and
-// with invert 0 takes the pipe's downstream invert. Refused when a pipe with
-// this name and these ends exists already; a name taken by another pipe is
-// made unique.
+// Appends the new pipe with `cells` read over the built values (the cells
+// typed over those of editCellsOf of the built pipe follow the rules of typed
+// values) and the kind of `kindItem`, all sixteen flags set; a downstream node
+// without pipes and with invert 0 takes the pipe's downstream invert. Refused
+// when a pipe with this name and these ends exists already; a name taken by
+// another pipe is made unique.
 std::optional<std::string> CreateNewPipe(std::int32_t upNode, std::int32_t dwNode, const PipeCells& cells,
-                                         int kindItem);
+                                         int kindItem, std::vector<std::string>* notes = nullptr);
 // The section source the connect window uses: row 0 of the upstream node's
 // list, else row 0 of the downstream node's list, else -1.
 std::int32_t connectSectionSource(std::int32_t upNode, std::int32_t dwNode);

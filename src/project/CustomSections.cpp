@@ -345,6 +345,27 @@ void readPerShapeFiles(ShapeReadTarget& target) {
         buildShapeFromFile(target.shapes[first + e], *profileOfEntry[e]);
 }
 
+std::string customSectionName(const model::PipeShapeType& table) {
+    if (!table.ShapeName.empty()) return table.ShapeName.str();
+    const std::string file = base::fileNameOfPath(table.ShapeFileName.utf8());
+    const std::string cp = base::utf8ToCp1252(file);
+    const std::string lower = base::asciiLower(cp);
+    if (lower.size() > 10 && lower.starts_with("shape_") && lower.ends_with(".prn")) return cp.substr(6, cp.size() - 10);
+    return cp;
+}
+
+std::optional<std::uint32_t> customSectionTable(std::string_view shape, double height, double width,
+                                                std::span<const model::PipeShapeType> tables) {
+    const std::string wanted = base::asciiLower(shape);
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+        const model::PipeShapeType& t = tables[k];
+        if (!t.SedimentShape && base::asciiLower(customSectionName(t)) == wanted && t.Height == height &&
+            t.Width == width && engine::usableTable(t))
+            return static_cast<std::uint32_t>(k);
+    }
+    return std::nullopt;
+}
+
 void readPipeShapes(ShapeReadTarget& target) {
     target.shapes.clear();
     readPipeShapesFile(target);

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -98,6 +99,17 @@ double buildShapeFromFile(model::PipeShapeType& entry, const ShapeFileProfile& p
 // The network conversion refuses a network with such a pipe, and the network
 // loader a pipe file with one, so that what converts also loads and runs.
 std::size_t firstPipeWithoutSection(std::span<const model::PipeLayoutType> pipes, std::size_t shapeCount);
+
+// The custom section a table of `tables` holds: the shape's name as the pipes
+// write it (a table of the common file) or as its file names it (a table of a
+// per-shape file: the name lower-cased, between "shape_" and ".prn").
+std::string customSectionName(const model::PipeShapeType& table);
+// The table a gravity pipe of shape `shape`, `height` and `width` shares (the
+// name compared without regard to letter case, the sizes equal), as the
+// conversion gives pipes of one shape and size one table; nothing when the
+// project holds none.
+std::optional<std::uint32_t> customSectionTable(std::string_view shape, double height, double width,
+                                                std::span<const model::PipeShapeType> tables);
 
 // What the readers work on. `folder` is the folder of the link file (UTF-8; a
 // trailing separator may be given); `checkCodes` has one row per pipe.

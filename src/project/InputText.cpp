@@ -1,5 +1,6 @@
 #include "project/InputText.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/Cp1252.h"
@@ -20,9 +21,45 @@ std::string nodeReaderLine;
 
 std::vector<std::string> splitTextLines(std::string_view text) { return base::splitTextLines(text); }
 
-std::vector<std::string> readInputLines(const std::string& path) {
-    const std::string utf8 = base::decodeTextFile(base::readWholeFile(path));
-    return splitTextLines(base::utf8ToCp1252(utf8));
+std::vector<std::string> readInputLines(const std::string& path) { return readInputFile(path).lines; }
+
+InputLines readInputFile(const std::string& path) {
+    InputLines file;
+    file.path = path;
+    // Line ends are ASCII: the lines of the UTF-8 text are those of its conversion.
+    std::vector<std::string> utf8 = splitTextLines(base::decodeTextFile(base::readWholeFile(path)));
+    file.lines.reserve(utf8.size());
+    for (std::size_t k = 0; k < utf8.size(); ++k) {
+        bool lost = false;
+        file.lines.push_back(base::utf8ToCp1252(utf8[k], lost));
+        if (lost) file.lossy.emplace_back(k, std::move(utf8[k]));
+    }
+    return file;
+}
+
+std::optional<std::string> InputLines::lostName(std::size_t index, std::size_t cell) const {
+    const auto at = std::lower_bound(lossy.begin(), lossy.end(), index,
+                                     [](const auto& entry, std::size_t k) { return entry.first < k; });
+    if (at == lossy.end() || at->first != index) return std::nullopt;
+    const std::vector<std::string> cells = splitCells(at->second);
+    if (cell >= cells.size() || base::heldByCp1252(cells[cell])) return std::nullopt;
+    return cells[cell];
+}
+
+std::optional<std::string> InputLines::lostNameRefusal(std::size_t index, std::size_t cell,
+                                                       std::string_view kind) const {
+    const auto name = lostName(index, cell);
+    if (!name) return std::nullopt;
+    return lostNameLine(kind, path, index + 1, *name);
+}
+
+std::string lostNameLine(std::string_view kind, std::string_view path, std::size_t line, std::string_view nameUtf8) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return "The name \"" + std::string(nameUtf8) + "\" in line " + std::to_string(line) + " of the " +
+           std::string(kind) + " file \"" + std::string(file) +
+           "\" has characters that the code page Windows-1252 cannot hold; the line is disregarded, so that no two "
+           "names become one.";
 }
 
 std::vector<std::string> splitCells(std::string_view line) {
@@ -89,6 +126,15 @@ std::string_view trimCell(std::string_view cell) {
     while (a < b && static_cast<unsigned char>(cell[a]) <= ' ') ++a;
     while (b > a && static_cast<unsigned char>(cell[b - 1]) <= ' ') --b;
     return cell.substr(a, b - a);
+}
+
+bool numberOutOfRange(std::string_view cell) {
+    double v = 0;
+    return base::readNumber(cell, '.', v) == base::NumberRead::OutOfRange;
+}
+
+std::string_view refusedNumberWords(std::string_view cell) {
+    return numberOutOfRange(cell) ? "is out of range" : "is no number";
 }
 
 bool parseValueCell(std::string_view cell, double& out) {
@@ -241,6 +287,18 @@ std::string nonFiniteNumberMessage(std::string_view file, std::size_t line, std:
 void appendLogLine(const model::MessageList& list, std::string_view cp1252Text) {
     list.append(base::cp1252ToUtf8(cutTo(cp1252Text, 255)));
 }
+std::string utf8LogLine(std::string_view utf8Text) {
+    // Cut at 255 characters, not inside one.
+    std::size_t end = 0;
+    for (std::size_t chars = 0; end < utf8Text.size() && chars < 255; ++chars) {
+        ++end;
+        while (end < utf8Text.size() && (static_cast<unsigned char>(utf8Text[end]) & 0xC0) == 0x80) ++end;
+    }
+    return std::string(utf8Text.substr(0, end));
+}
+
+void appendUtf8LogLine(const model::MessageList& list, std::string_view utf8Text) { list.append(utf8LogLine(utf8Text)); }
+
 void appendNetworkProblem(std::string_view cp1252Text) { appendLogLine(model::networkProblems(), cp1252Text); }
 void appendNetworkInfo(std::string_view cp1252Text) { appendLogLine(model::networkInfo(), cp1252Text); }
 void appendFlowProblem(std::string_view cp1252Text) { appendLogLine(model::flowProblems(), cp1252Text); }

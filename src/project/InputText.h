@@ -39,17 +39,49 @@ std::vector<std::string> splitTextLines(std::string_view text);
 // base::FileError when the file cannot be read.
 std::vector<std::string> readInputLines(const std::string& path);
 
+// The lines of a file as its readers take them: in Windows-1252, and, for the
+// lines that held characters the code page has no byte for (which became
+// "?"), their text as the file gives it.
+//
+// Names must come through whole: "КН1" and "ПН1" would both become "??1", and
+// two nodes 5 km apart would be one. Every reader that takes names (links,
+// nodes, flow, matter, dosing, restrictions, sediment, callouts, air flows)
+// reads through this one conversion and asks it, for each name cell it uses,
+// whether the name lost characters (lostName); such a line is refused with
+// the line of lostNameLine, naming the file, the line and the name.
+struct InputLines {
+    std::string path;               // the file read (UTF-8)
+    std::vector<std::string> lines; // Windows-1252
+    // The lines that lost characters, by index (ascending), as UTF-8.
+    std::vector<std::pair<std::size_t, std::string>> lossy;
+
+    // The name in cell `cell` (from 0, the line cut at its TABs) of line
+    // `index` (from 0), as the file gives it (UTF-8), when the code page cannot
+    // hold it; nothing when it can (or the line has no such cell).
+    std::optional<std::string> lostName(std::size_t index, std::size_t cell) const;
+    // The refusal of that name for the log, or nothing: lostNameLine with
+    // this file, line `index` + 1 and `kind` ("network", "flow", ...).
+    std::optional<std::string> lostNameRefusal(std::size_t index, std::size_t cell, std::string_view kind) const;
+};
+InputLines readInputFile(const std::string& path);
+
+// The log line (UTF-8) of a name that the code page cannot hold: "The name
+// "КН1" in line 3 of the network file "links.txt" has characters that the
+// code page Windows-1252 cannot hold; the line is disregarded, so that no two
+// names become one."
+std::string lostNameLine(std::string_view kind, std::string_view path, std::size_t line, std::string_view nameUtf8);
+
 // The open input file of the reader that runs: its lines and the next one to read.
-struct InputTextReader {
-    std::vector<std::string> lines;
+struct InputTextReader : InputLines {
     std::size_t next = 0;
 
-    void open(const std::string& path) {
-        lines = readInputLines(path);
+    void open(const std::string& file) {
+        static_cast<InputLines&>(*this) = readInputFile(file);
         next = 0;
     }
     void close() {
         lines.clear();
+        lossy.clear();
         next = 0;
     }
     bool eof() const { return next >= lines.size(); }
@@ -96,6 +128,14 @@ bool parseCellNumber(std::string_view cell, double& out);
 
 // A cell without the blanks and control characters at both ends.
 std::string_view trimCell(std::string_view cell);
+
+// What a cell that was read as a number and refused is, for the readers'
+// messages: "is out of range" when it has the form of a number beyond the
+// range of a double (1e400), otherwise "is no number". Every reader names the
+// two apart with these words.
+std::string_view refusedNumberWords(std::string_view cell);
+// Whether a cell has the form of a number beyond the range of a double.
+bool numberOutOfRange(std::string_view cell);
 
 // A value cell of a data row: trimmed, then a strict number with "." as the
 // point. Empty, non-numeric and non-finite cells (an overflow) are refused.
@@ -193,6 +233,10 @@ std::string nonFiniteNumberMessage(std::string_view file, std::size_t line, std:
 // and stored as UTF-8 lines of the log files.
 
 void appendLogLine(const model::MessageList& list, std::string_view cp1252Text);
+// The same for a text given in UTF-8 (cut to 255 characters, never inside one).
+void appendUtf8LogLine(const model::MessageList& list, std::string_view utf8Text);
+// A UTF-8 text as a log line holds it: cut to 255 characters.
+std::string utf8LogLine(std::string_view utf8Text);
 
 // The first `count` lines of a message list, each ended by CR LF (the text of a log file).
 std::string messageListText(const std::vector<std::string>& lines, std::uint32_t count);

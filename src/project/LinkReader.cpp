@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -263,6 +264,15 @@ void resolveFactors(LinkFileState& s) {
             appendNetworkInfo(unitFallbackLine(std::string(qu.label) + " column", "network", f.value));
     }
     s.factorsResolved = true;
+}
+
+// The refusal of the row just read when its pipe name or a node name is one
+// the code page cannot hold.
+std::optional<std::string> lostNameOfRow(const LinkFileState& s) {
+    for (const LinkColumn c : {LinkColumn::Asset, LinkColumn::UpNode, LinkColumn::DwNode})
+        if (const std::size_t p = s.columns[c]; p > 0)
+            if (auto lost = InputTextFile.lostNameRefusal(InputTextFile.next - 1, p - 1, "network")) return lost;
+    return std::nullopt;
 }
 
 int roughnessCode(const LinkFileState& s, QuantityIndex q) {
@@ -581,6 +591,12 @@ void ReadLinkFile(base::MessageSink& sink) {
                                                             column, InputFields[column].view()));
             appendNetworkProblem("The input file string \"" + linkReaderLine +
                                  "\" contained invalid information and was removed from the dataset");
+            continue;
+        }
+        // A pipe or node name the code page cannot hold would lose characters
+        // and could become another's: the row is not read.
+        if (const auto lost = lostNameOfRow(s)) {
+            appendUtf8LogLine(model::networkProblems(), *lost);
             continue;
         }
         if (!s.factorsResolved) resolveFactors(s);

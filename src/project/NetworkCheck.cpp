@@ -23,6 +23,7 @@
 #include "model/ParSetRecord.h"
 #include "model/SortedNameList.h"
 #include "project/InputText.h"
+#include "project/LinkReader.h"
 #include "project/PipeMaterials.h"
 
 namespace corvane::project {
@@ -312,14 +313,8 @@ void completeLevels(std::size_t n, const NodeIndex& idx) {
 
 // ---- Step 8: per-pipe checks and size completion ----------------------------------
 
-void checkPipe(PipeLayoutType& p, model::PipeCheckCodesRow& codes, std::size_t endPipeCount) {
-    if (p.IsEndPipe && endPipeCount > 1) codes[kCodeEndPipe] = 1;
-    const std::string_view type = p.PipeType.view();
-    if (type != "P" && type != "G" && type != "C") codes[kCodePipeType] = 1;
-    if (!p.SlopeLoaded) codes[kCodeSlope] = 5;
-    if (p.Length == 0) codes[kCodeSlope] = 6;
-    if (fold(p.UpNodeName) == fold(p.DwNodeName)) codes[kCodeSameNodes] = 1;
-
+// Codes 6 (circular pipes), 12 and 13 (other shapes) of the sizes given.
+void sizeCodes(const PipeLayoutType& p, model::PipeCheckCodesRow& codes) {
     if (base::asciiLower(p.PipeShape.view()) == "circ") {
         if (p.DiLoaded && p.Di <= 0) codes[kCodeDiameter] = 1;
         if (!p.DiLoaded && !p.WidthLoaded && !p.HeightLoaded) codes[kCodeDiameter] = 2;
@@ -333,8 +328,10 @@ void checkPipe(PipeLayoutType& p, model::PipeCheckCodesRow& codes, std::size_t e
         else
             codes[kCodeHeight] = 2;
     }
+}
 
-    // Sizes from one another.
+// The sizes not given from those given.
+void sizesFromOneAnother(PipeLayoutType& p) {
     if (!p.DiLoaded) {
         if (p.WidthLoaded)
             p.Di = p.Width;
@@ -357,17 +354,102 @@ void checkPipe(PipeLayoutType& p, model::PipeCheckCodesRow& codes, std::size_t e
         p.Width = p.Di;
         p.Height = p.Di;
     }
+}
 
+// Code 7 of the roughness.
+void roughnessCode(const PipeLayoutType& p, model::PipeCheckCodesRow& codes) {
     if (p.kLoaded) {
         if (p.k_wet <= 0) codes[kCodeRoughness] = 1;
     } else {
         codes[kCodeRoughness] = 2;
     }
+}
+
+void checkPipe(PipeLayoutType& p, model::PipeCheckCodesRow& codes, std::size_t endPipeCount) {
+    if (p.IsEndPipe && endPipeCount > 1) codes[kCodeEndPipe] = 1;
+    const std::string_view type = p.PipeType.view();
+    if (type != "P" && type != "G" && type != "C") codes[kCodePipeType] = 1;
+    if (!p.SlopeLoaded) codes[kCodeSlope] = 5;
+    if (p.Length == 0) codes[kCodeSlope] = 6;
+    if (fold(p.UpNodeName) == fold(p.DwNodeName)) codes[kCodeSameNodes] = 1;
+    sizeCodes(p, codes);
+    sizesFromOneAnother(p);
+    roughnessCode(p, codes);
     if (!p.UpZLoaded) codes[kCodeLevel] = 1;
     if (!p.DwZLoaded) codes[kCodeLevel] = 2;
 }
 
 // ---- Step 10: the message pass -----------------------------------------------------
+
+// The line of one of a pipe's own codes (entries 3, 4, 6, 7, 9, 11, 12, 13 and
+// the identical nodes of 14), with the values the pipe holds; empty when the
+// code gives none.
+std::string codeLine(const PipeLayoutType& p, std::size_t entry, std::uint32_t code) {
+    const std::string name = p.PipeName.str();
+    switch (entry) {
+    case kCodeIdenticalNodes:
+        if (code == 1) return "The upstream node and downstream node of " + name + " are identical";
+        break;
+    case kCodePipeType:
+        if (code == 1)
+            return "The pipetype of " + name +
+                   " is invalid. Pipetypes containing the strings force, pres, pump, pmp are force mains; grav, slui, "
+                   "weir, gate are gravity pipes;  spec are special structures. The pipetype was changed to gravity "
+                   "sewer.";
+        break;
+    case kCodeSlope:
+        if (code == 5)
+            return "The slope and pipe length of " + name +
+                   " is missing. The slope was calculated from upstream and downstream elevantation and position";
+        break;
+    case kCodeDiameter:
+        if (code == 1) return "The diameter of " + name + " is " + fmt(p.Di, 8, 3) + " m. It must be larger than zero.";
+        if (code == 2) return "The diameter, width and height of " + name + " is missing.";
+        break;
+    case kCodeRoughness:
+        if (code == 1)
+            return "The roughness of " + name + " is " + fmt(p.k_wet, 8, 6) +
+                   ". It must be larger than zero. The rougness was set to its default value.";
+        if (code == 2) return "The roughness of " + name + " is missing. The rougness was set to its default value.";
+        break;
+    case kCodeLength:
+        if (code == 1)
+            return "The Length of " + name +
+                   " is missing. It is set to the geometric distance between the two nodes, namely " +
+                   fmt(p.Length, 6, 2) + " m.";
+        if (code == 2)
+            return "The Length of " + name +
+                   " is given as zero or negative. It is set to the geometric distance between the two nodes, "
+                   "namely " +
+                   fmt(p.Length, 6, 2) + " m.";
+        break;
+    case kCodeLevel:
+        if (code == 1) return "The upstream node level of pipe " + name + " is missing.";
+        if (code == 2) return "The downstream node level of pipe " + name + " is missing.";
+        break;
+    case kCodeWidth:
+        if (code == 1) return "The width of " + name + " was zero or negative. It is modified to " + fmt(p.Width, 8, 3) + " m";
+        if (code == 2)
+            return "The width of " + name +
+                   " is missing. The pipe is not circular and should hence have a width. Width and height are assumed "
+                   "equal to the diameter.";
+        break;
+    case kCodeHeight:
+        if (code == 1)
+            return "The height of " + name + " was zero or negative. It is modified to " + fmt(p.Height, 8, 3) + " m";
+        if (code == 2)
+            return "The height of " + name +
+                   " is missing. The pipe is not circular and should hence have a width. Width and height are assumed "
+                   "equal to the diameter.";
+        break;
+    default: break;
+    }
+    return {};
+}
+
+void problemOfCode(const PipeLayoutType& p, std::size_t entry, std::uint32_t code) {
+    if (const std::string line = codeLine(p, entry, code); !line.empty()) problem(line);
+}
 
 void reportPipe(std::size_t i, std::size_t endPipeCount) {
     auto& pipes = model::PipeLayout;
@@ -375,52 +457,16 @@ void reportPipe(std::size_t i, std::size_t endPipeCount) {
     const model::PipeCheckCodesRow& codes = model::PipeCheckCodes[i];
     const std::string name = p.PipeName.str();
 
-    if (codes[kCodeIdenticalNodes] == 1)
-        problem("The upstream node and downstream node of " + name + " are identical");
+    problemOfCode(p, kCodeIdenticalNodes, codes[kCodeIdenticalNodes]);
     if (codes[kCodeReversePair] != 0)
         problem("The pipe " + name + " and " + pipes[codes[kCodeReversePair]].PipeName.str() +
                 " have each others Upstream Nodes as Downstream Nodes.");
     if (codes[kCodeEndPipe] == 1)
         info("There are " + std::to_string(endPipeCount) + " end of pipes (outlets). The pipe " + name +
              " is a end of a separate system");
-    if (codes[kCodePipeType] == 1)
-        problem("The pipetype of " + name +
-                " is invalid. Pipetypes containing the strings force, pres, pump, pmp are force mains; grav, slui, "
-                "weir, gate are gravity pipes;  spec are special structures. The pipetype was changed to gravity "
-                "sewer.");
-    if (codes[kCodeSlope] == 5)
-        problem("The slope and pipe length of " + name +
-                " is missing. The slope was calculated from upstream and downstream elevantation and position");
-    if (codes[kCodeDiameter] == 1)
-        problem("The diameter of " + name + " is " + fmt(p.Di, 8, 3) + " m. It must be larger than zero.");
-    if (codes[kCodeDiameter] == 2) problem("The diameter, width and height of " + name + " is missing.");
-    if (codes[kCodeRoughness] == 1)
-        problem("The roughness of " + name + " is " + fmt(p.k_wet, 8, 6) +
-                ". It must be larger than zero. The rougness was set to its default value.");
-    if (codes[kCodeRoughness] == 2)
-        problem("The roughness of " + name + " is missing. The rougness was set to its default value.");
-    if (codes[kCodeLength] == 1)
-        problem("The Length of " + name +
-                " is missing. It is set to the geometric distance between the two nodes, namely " +
-                fmt(p.Length, 6, 2) + " m.");
-    if (codes[kCodeLength] == 2)
-        problem("The Length of " + name +
-                " is given as zero or negative. It is set to the geometric distance between the two nodes, namely " +
-                fmt(p.Length, 6, 2) + " m.");
-    if (codes[kCodeLevel] == 1) problem("The upstream node level of pipe " + name + " is missing.");
-    if (codes[kCodeLevel] == 2) problem("The downstream node level of pipe " + name + " is missing.");
-    if (codes[kCodeWidth] == 1)
-        problem("The width of " + name + " was zero or negative. It is modified to " + fmt(p.Width, 8, 3) + " m");
-    if (codes[kCodeWidth] == 2)
-        problem("The width of " + name +
-                " is missing. The pipe is not circular and should hence have a width. Width and height are assumed "
-                "equal to the diameter.");
-    if (codes[kCodeHeight] == 1)
-        problem("The height of " + name + " was zero or negative. It is modified to " + fmt(p.Height, 8, 3) + " m");
-    if (codes[kCodeHeight] == 2)
-        problem("The height of " + name +
-                " is missing. The pipe is not circular and should hence have a width. Width and height are assumed "
-                "equal to the diameter.");
+    for (const std::size_t entry : {kCodePipeType, kCodeSlope, kCodeDiameter, kCodeRoughness, kCodeLength, kCodeLevel,
+                                    kCodeWidth, kCodeHeight})
+        problemOfCode(p, entry, codes[entry]);
 
     // Repairs.
     if (codes[kCodePipeType] == 1) p.PipeType.assign("G");
@@ -539,27 +585,21 @@ void reportInconsistentCoordinates(std::size_t n) {
 
 // ---- Step 12: sizes from neighbours --------------------------------------------------
 
-// Fills a zero Di, Width and Height of pipe i with the mean of the positive
-// values of the other pipes at its two nodes (each counted once per node, so a
-// pipe at both nodes counts twice). True when it filled anything.
-bool sizesFromNeighbours(std::size_t i, const NodeIndex& idx, std::vector<std::size_t>& neighbours) {
-    auto& pipes = model::PipeLayout;
-    PipeLayoutType& p = pipes[i];
-    if (p.Di != 0 && p.Width != 0 && p.Height != 0) return false;
+// The sums of the positive sizes of the pipes at a pipe's nodes.
+struct NeighbourSizes {
     double sumDi = 0, sumWidth = 0, sumHeight = 0;
     int nDi = 0, nWidth = 0, nHeight = 0;
-    for (const std::uint32_t node : {idx.up[i], idx.dw[i]}) {
-        neighbours.clear();
-        for (const PipeEnd& e : idx.endsAt(node))
-            if (e.pipe != i) neighbours.push_back(e.pipe);
-        neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
-        for (const std::size_t j : neighbours) {
-            const PipeLayoutType& o = pipes[j];
-            if (o.Di > 0) sumDi += o.Di, ++nDi;
-            if (o.Width > 0) sumWidth += o.Width, ++nWidth;
-            if (o.Height > 0) sumHeight += o.Height, ++nHeight;
-        }
+    void add(const PipeLayoutType& o) {
+        if (o.Di > 0) sumDi += o.Di, ++nDi;
+        if (o.Width > 0) sumWidth += o.Width, ++nWidth;
+        if (o.Height > 0) sumHeight += o.Height, ++nHeight;
     }
+};
+
+// Fills a zero Di, Width and Height of `p` with the mean of the positive
+// values `sizes` summed. True when it filled anything.
+bool fillZeroSizes(PipeLayoutType& p, const NeighbourSizes& sizes) {
+    const auto& [sumDi, sumWidth, sumHeight, nDi, nWidth, nHeight] = sizes;
     bool filled = false;
     if (p.Di == 0 && nDi > 0) {
         p.Di = sumDi / nDi;
@@ -579,6 +619,24 @@ bool sizesFromNeighbours(std::size_t i, const NodeIndex& idx, std::vector<std::s
     return filled;
 }
 
+// Fills a zero Di, Width and Height of pipe i with the mean of the positive
+// values of the other pipes at its two nodes (each counted once per node, so a
+// pipe at both nodes counts twice). True when it filled anything.
+bool sizesFromNeighbours(std::size_t i, const NodeIndex& idx, std::vector<std::size_t>& neighbours) {
+    auto& pipes = model::PipeLayout;
+    PipeLayoutType& p = pipes[i];
+    if (p.Di != 0 && p.Width != 0 && p.Height != 0) return false;
+    NeighbourSizes sizes;
+    for (const std::uint32_t node : {idx.up[i], idx.dw[i]}) {
+        neighbours.clear();
+        for (const PipeEnd& e : idx.endsAt(node))
+            if (e.pipe != i) neighbours.push_back(e.pipe);
+        neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+        for (const std::size_t j : neighbours) sizes.add(pipes[j]);
+    }
+    return fillZeroSizes(p, sizes);
+}
+
 void completeSizes(std::size_t n, const NodeIndex& idx) {
     PassQueue queue(n);
     std::vector<std::size_t> neighbours;
@@ -596,17 +654,21 @@ void completeSizes(std::size_t n, const NodeIndex& idx) {
 
 // ---- Step 13: defaults -----------------------------------------------------------------
 
-void applyDefaults(PipeLayoutType& p) {
-    const auto& par = model::ParSetRecord;
-    if (p.PipeShape.empty()) {
-        p.PipeShape.assign(cutTo(par.DefaultPipeShape.view(), 50));
-        p.ModShape = true;
-    }
-    if (p.PipeMaterial.empty()) {
-        p.PipeMaterial.assign(cutTo(par.DefaultPipeMaterial.view(), 25));
-        p.ModMaterial = true;
-        if (isConcreteCode(p.PipeMaterial.view())) p.Corrodible = true;
-    }
+void defaultShape(PipeLayoutType& p) {
+    if (!p.PipeShape.empty()) return;
+    p.PipeShape.assign(cutTo(model::ParSetRecord.DefaultPipeShape.view(), 50));
+    p.ModShape = true;
+}
+
+void defaultMaterial(PipeLayoutType& p) {
+    if (!p.PipeMaterial.empty()) return;
+    p.PipeMaterial.assign(cutTo(model::ParSetRecord.DefaultPipeMaterial.view(), 25));
+    p.ModMaterial = true;
+    if (isConcreteCode(p.PipeMaterial.view())) p.Corrodible = true;
+}
+
+// Sizes not above 0 become 1 m; a circular pipe is as wide and high as its diameter.
+void defaultSizes(PipeLayoutType& p) {
     if (p.Di <= 0) {
         p.Di = 1.0;
         p.ModDi = true;
@@ -623,6 +685,11 @@ void applyDefaults(PipeLayoutType& p) {
         p.Width = p.Di;
         p.Height = p.Di;
     }
+}
+
+// A roughness below 0.1 mm becomes the default, one above the maximum the maximum.
+void boundRoughness(PipeLayoutType& p) {
+    const auto& par = model::ParSetRecord;
     if (p.k_wet < 1e-4) {
         p.k_wet = par.DefaultRoughness;
         p.ModRoughness = true;
@@ -631,14 +698,25 @@ void applyDefaults(PipeLayoutType& p) {
         p.k_wet = par.MaxRoughness;
         p.ModRoughness = true;
     }
-    if (p.Corrodible) {
-        if (!p.EqAlkLoaded) {
-            p.EqAlk = 0.2;
-        } else if (p.EqAlk < 0.05) {
-            p.EqAlk = 0.2;
-            p.ModEqAlk = true;
-        }
+}
+
+// The alkalinity of a corrodible pipe: 0.2 when not given or below 0.05.
+void corrodibleAlkalinity(PipeLayoutType& p) {
+    if (!p.Corrodible) return;
+    if (!p.EqAlkLoaded) {
+        p.EqAlk = 0.2;
+    } else if (p.EqAlk < 0.05) {
+        p.EqAlk = 0.2;
+        p.ModEqAlk = true;
     }
+}
+
+void applyDefaults(PipeLayoutType& p) {
+    defaultShape(p);
+    defaultMaterial(p);
+    defaultSizes(p);
+    boundRoughness(p);
+    corrodibleAlkalinity(p);
 }
 
 } // namespace
@@ -767,6 +845,70 @@ void CheckNetwork(Beeper& beeper) {
     for (std::size_t i = 0; i < n; ++i) applyDefaults(pipes[i]);
 }
 
+std::vector<std::string> checkTypedPipe(PipeLayoutType& p, const TypedPipeValues& typed,
+                                        std::span<const PipeLayoutType> network, std::size_t self) {
+    // The pipe as the link reader reads its exported row: every typed value is
+    // given; a size or a length counts only above 0; no diameter column.
+    if (typed.shape) p.PipeShape.assign(linkShape(p.PipeShape.view()));
+    if (typed.material) {
+        if (ConcreteCodes.empty()) FillConcreteCodes();
+        p.Corrodible = isConcreteCode(p.PipeMaterial.view());
+    }
+    if (typed.sizes) {
+        p.Di = 0;
+        p.DiLoaded = false;
+        p.LinkDiLoaded = false;
+        p.WidthLoaded = p.Width > 0;
+        p.HeightLoaded = p.Height > 0;
+    }
+    if (typed.roughness) p.kLoaded = true;
+
+    model::PipeCheckCodesRow codes{};
+    if (typed.length) {
+        if (!(p.Length > 0)) {
+            codes[kCodeLength] = 1;
+            p.Length = horizontalDistance(p.UpX, p.UpY, p.DwX, p.DwY);
+        }
+        p.LengthLoaded = true;
+    }
+    if (typed.sizes) {
+        sizeCodes(p, codes);
+        sizesFromOneAnother(p);
+    }
+    if (typed.roughness) roughnessCode(p, codes);
+    std::vector<std::string> lines;
+    for (const std::size_t entry : {kCodeDiameter, kCodeRoughness, kCodeLength, kCodeWidth, kCodeHeight})
+        if (std::string line = codeLine(p, entry, codes[entry]); !line.empty())
+            lines.push_back(std::string(cutTo(line, kMaxLineLength)));
+    if (typed.length && p.Length <= 0) p.Length = 1.0;
+
+    if (typed.sizes && (p.Di == 0 || p.Width == 0 || p.Height == 0)) {
+        // The pipes at its nodes, each once per node.
+        NeighbourSizes sizes;
+        for (const auto* node : {&p.UpNodeName, &p.DwNodeName}) {
+            const std::string key = fold(*node);
+            for (std::size_t j = 0; j < network.size(); ++j)
+                if (j != self && (fold(network[j].UpNodeName) == key || fold(network[j].DwNodeName) == key))
+                    sizes.add(network[j]);
+        }
+        fillZeroSizes(p, sizes);
+    }
+    if (typed.shape) defaultShape(p);
+    if (typed.material) defaultMaterial(p);
+    if (typed.sizes || typed.shape) defaultSizes(p);
+    if (typed.roughness) boundRoughness(p);
+    if (typed.material) {
+        // Without an alkalinity given, the reader leaves 0 and the check gives a corrodible pipe 0.2.
+        if (!p.EqAlkLoaded) p.EqAlk = 0;
+        corrodibleAlkalinity(p);
+    }
+    return lines;
+}
+
+bool negativeBottomWidth(const PipeLayoutType& p) {
+    return engine::sectionKindOf(p.PipeShape.view()) == engine::SectionKind::Trapezoidal && p.Width - p.Height / 2 < 0;
+}
+
 std::string negativeBottomWidthMessage() {
     constexpr std::size_t kNamed = 10;
     std::string names;
@@ -774,9 +916,8 @@ std::string negativeBottomWidthMessage() {
     const std::size_t n = std::min<std::size_t>(model::ProjectSetupRecord.nPipes, model::PipeLayout.size());
     for (std::size_t i = 0; i < n; ++i) {
         const PipeLayoutType& p = model::PipeLayout[i];
-        if (engine::sectionKindOf(p.PipeShape.view()) != engine::SectionKind::Trapezoidal) continue;
+        if (!negativeBottomWidth(p)) continue;
         const double bottom = p.Width - p.Height / 2;
-        if (!(bottom < 0)) continue;
         if (++count > kNamed) continue;
         const auto metres = [](double x) { return base::formatG(x, 6, 0, base::decimalSeparator()) + " m"; };
         names += "\n" + p.PipeName.utf8() + ": top width " + metres(p.Width) + ", height " + metres(p.Height) +

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "model/Globals.h"
 
@@ -61,6 +62,33 @@ void setSlopeFromLevels(model::PipeLayoutType& p);
 // naming up to ten of them; empty when there is none. A bottom width of 0 is
 // a V channel and valid.
 std::string negativeBottomWidthMessage();
+
+// Whether a trapezoidal link's bottom width, Width - Height / 2, is negative.
+bool negativeBottomWidth(const model::PipeLayoutType& p);
+
+// The values of one pipe typed into an editing window, and the network
+// around it, for checkTypedPipe.
+struct TypedPipeValues {
+    bool shape = false;     // the shape
+    bool sizes = false;     // the width or the height (and with them the diameter)
+    bool material = false;
+    bool roughness = false;
+    bool length = false;
+};
+
+// The link reader's and the check's rules for the values of one pipe that were
+// typed, and for no other: what a conversion of the pipe's export (which
+// writes every column but the diameter) makes of them, with the problem lines
+// it writes (Windows-1252). The shape is shortened as the reader shortens it
+// and defaults when empty; the material decides the pipe's corrodibility (and
+// the alkalinity of a corrodible pipe); a length not above 0 becomes the
+// distance of the ends (1 m when they coincide); sizes not above 0 are taken
+// from the others given, from the pipes at the pipe's nodes in `network`
+// (the pipe's own index `self` left out; npos for a new pipe), or 1 m, and a
+// circular pipe is as wide and high as its diameter; a roughness not above 0
+// or below 0.1 mm takes DefaultRoughness, one above MaxRoughness that.
+std::vector<std::string> checkTypedPipe(model::PipeLayoutType& p, const TypedPipeValues& typed,
+                                        std::span<const model::PipeLayoutType> network, std::size_t self);
 
 // The content of the ".prb" file: the 15 codes of every pipe, pipe by pipe, as
 // unsigned 32-bit little-endian numbers.

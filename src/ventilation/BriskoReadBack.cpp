@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "base/Cp1252.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
@@ -12,6 +13,7 @@
 #include "model/Globals.h"
 #include "model/SortedNameList.h"
 #include "project/ConversionTransaction.h"
+#include "project/InputText.h"
 #include "project/ProjectFiles.h"
 #include "ventilation/NodeVents.h"
 #include "ventilation/RunRegister.h"
@@ -92,7 +94,11 @@ std::string noPipeOfTheNetworkText(std::size_t rows) {
            " rows names a pipe of the network; it is no output of this network. Nothing of the file is loaded";
 }
 
-std::vector<BriskoOutputRow> readBriskoOutput(std::string_view text, const std::string& fileName) {
+std::vector<BriskoOutputRow> readBriskoOutput(std::string_view bytes, const std::string& fileName) {
+    // Read as every text file is: UTF-8 when it is valid UTF-8, a leading
+    // byte-order mark dropped (else it would stand before the first heading),
+    // Windows-1252 otherwise.
+    const std::string text = base::decodeTextFile(bytes);
     LineReader lines(text);
     std::string_view line;
     std::vector<std::string_view> cells;
@@ -142,7 +148,7 @@ std::vector<BriskoOutputRow> readBriskoOutput(std::string_view text, const std::
         double v = 0;
         if (!base::parseNumber(s, '.', v) || !std::isfinite(v))
             throw VentInputError(fileName + ":" + std::to_string(lines.line()) + ": the " + kBriskoOutputHeadings[h] +
-                                 " cell \"" + std::string(cell) + "\" is no number");
+                                 " cell \"" + std::string(cell) + "\" " + std::string(project::refusedNumberWords(s)));
         out = v;
     };
 

@@ -32,14 +32,16 @@ struct BriskoOutputRow {
     std::size_t line = 0;
 };
 
-// Reads the text of one output file (`fileName` without folder, for the
-// messages). Throws VentInputError with the window's message for a missing
-// heading, or "file:line: problem" for a cell that is no number, a drop
-// structure cut short, a row with fewer cells than the columns read need, a
-// last line that stops inside a cell that is read (no line end after it), a
-// carriage return that ends no CR LF, or a file without rows; nothing is
-// read then. Numbers take "." or ",".
-std::vector<BriskoOutputRow> readBriskoOutput(std::string_view text, const std::string& fileName);
+// Reads one output file, given as its bytes (`fileName` without folder, for
+// the messages), as every text file is read: UTF-8 when valid (a leading
+// byte-order mark dropped), Windows-1252 otherwise. Throws VentInputError
+// with the window's message for a missing heading, or "file:line: problem"
+// for a cell that is no number or out of range, a drop structure cut short,
+// a row with fewer cells than the columns read need, a last line that stops
+// inside a cell that is read (no line end after it), a carriage return that
+// ends no CR LF, or a file without rows; nothing is read then. Numbers take
+// "." or ",".
+std::vector<BriskoOutputRow> readBriskoOutput(std::string_view bytes, const std::string& fileName);
 
 // The time step of a file: the whole number between "_dt_" and ".txt" of its
 // name (without folder), when `asTimeSteps`; 0 otherwise. Nothing when the

@@ -46,6 +46,21 @@ TEST(Cp1252, UnmappableAndInvalidBecomeQuestionMarks) {
     EXPECT_EQ(utf8ToCp1252("a\xFF"), "a?");
 }
 
+// The conversion tells a text that lost characters from one with a real "?":
+// names that lose characters could become one another.
+TEST(Cp1252, TheConversionTellsWhetherACharacterWasLost) {
+    bool lost = true;
+    EXPECT_EQ(utf8ToCp1252("A?1 \u00C4\u20AC", lost), "A?1 \xC4\x80");
+    EXPECT_FALSE(lost);
+    EXPECT_TRUE(heldByCp1252("N\u00E9\u0178"));
+    EXPECT_EQ(utf8ToCp1252("\u041A\u041D1", lost), "??1");
+    EXPECT_TRUE(lost);
+    EXPECT_EQ(utf8ToCp1252("a\xFF", lost), "a?");
+    EXPECT_TRUE(lost);
+    EXPECT_FALSE(heldByCp1252("\u041F\u041D1"));
+    EXPECT_TRUE(heldByCp1252(""));
+}
+
 TEST(Cp1252, TextFilesDecodeAsUtf8OrElseWindows1252) {
     EXPECT_EQ(decodeTextFile("\xEF\xBB\xBFm\xC2\xB3"), "m\u00B3");
     EXPECT_EQ(decodeTextFile("m\xB3"), "m\u00B3");

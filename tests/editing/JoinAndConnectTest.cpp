@@ -24,10 +24,15 @@ using model::liveModel;
 using model::PipeLayoutType;
 
 // A chain of `pipes` pipes along x (node i at x = 10 i), inverts falling
-// 0.1 m per pipe from 20 m, circular concrete pipes of 0.4 m.
+// 0.1 m per pipe from 20 m, circular concrete pipes of 0.4 m; the settings
+// the network check uses as the factory sets them.
 void buildPlacedChain(std::size_t pipes) {
     testing::buildChainNetwork(pipes, 3);
     auto& m = liveModel();
+    m.ParSetRecord.DefaultRoughness = 0.0015;
+    m.ParSetRecord.MaxRoughness = 0.01;
+    m.ParSetRecord.DefaultPipeShape = "circ";
+    m.ParSetRecord.DefaultPipeMaterial = "Plastic";
     for (std::size_t i = 0; i < m.NodeFixed.size(); ++i) {
         m.NodeFixed[i].X = 10.0 * static_cast<double>(i);
         m.NodeFixed[i].Zinv = 20.0 - 0.1 * static_cast<double>(i);
@@ -145,7 +150,7 @@ TEST(JoinPipes, RefusesCoincidingNodesAndCellsThatAreNoNumbers) {
     ASSERT_TRUE(refusal);
     EXPECT_NE(refusal->find("'abc'"), std::string::npos);
     cells = joinCellsOf(built);
-    cells.length = "0";
+    cells.length = "1e12"; // more profile cells than a run may give a pipe
     EXPECT_TRUE(connectJoinedPipe(built, cells, 0));
     EXPECT_EQ(liveModel().PipeLayout.size(), 4u);
 }
@@ -191,6 +196,8 @@ TEST(SavePipeEdit, EachChangedFieldSetsItsFlag) {
     };
     for (const Case& c : cases) {
         buildPlacedChain(2);
+        // Rectangular: a circular pipe is as high as its diameter, whatever height is typed.
+        pipe(0).PipeShape = "rect";
         auto cells = editCellsOf(pipe(0));
         ASSERT_TRUE(setCell(cells, c.field, c.value));
         ASSERT_FALSE(SavePipeEdit(0, cells, -1));
@@ -247,52 +254,103 @@ TEST(SavePipeEdit, KeepsTheKindUnlessChosenAndRefusesBadCells) {
     EXPECT_EQ(pipe(1).Width, before.Width);
     EXPECT_EQ(pipe(1).PipeType.str(), "G");
     cells = editCellsOf(pipe(1));
-    cells.length = "0";
+    cells.length = "1e12";
     EXPECT_TRUE(SavePipeEdit(1, cells, -1));
     EXPECT_FALSE(pipe(1).ModEdited);
     EXPECT_TRUE(SavePipeEdit(7, cells, -1)); // a pipe that is gone
 }
 
-// A typed length of 0, below 0 or beyond what a run can divide into profile
-// cells is refused by every tool that stores one, and the network stays as
-// it was (a pipe of 1e12 m would have sized its profile row to 2e13 cells).
-TEST(TypedLengths, TheToolsRefuseLengthsANetworkCannotHold) {
-    struct Case {
-        const char* length;
-        const char* said; // part of the refusal
-    };
-    const Case cases[] = {
-        {"0", "length of 0"}, {"-5", "must be above 0"}, {"1e12", "profile cells"}, {"1e308", "profile cells"}};
-    const std::vector<std::pair<const char*, std::function<std::optional<std::string>(const std::string&)>>> tools = {
-        {"edit", [](const std::string& length) {
+// What the three tools that store a typed pipe (the edit-a-pipe save, the
+// join and the new pipe between two nodes) did with one typed cell: the
+// refusal or nothing, the problem lines, and the pipe stored.
+struct TypedOutcome {
+    std::optional<std::string> refusal;
+    std::vector<std::string> notes;
+    std::size_t pipe = 0; // the pipe edited or appended
+};
+using TypedTool = std::function<TypedOutcome(const char* field, const std::string& value)>;
+
+// The tools on the placed chain: pipe 1 (N1 at x 10 to N2 at x 20) edited,
+// the join of pipes 0 and 2 (N1 to N2) and the pipe from N0 to N3 (x 0 to 30).
+const std::vector<std::pair<const char*, TypedTool>>& typedTools() {
+    static const std::vector<std::pair<const char*, TypedTool>> tools = {
+        {"edit", [](const char* field, const std::string& value) {
              auto cells = editCellsOf(pipe(1));
-             cells.length = length;
-             return SavePipeEdit(1, cells, -1);
+             setCell(cells, field, value);
+             TypedOutcome o;
+             o.refusal = SavePipeEdit(1, cells, -1, &o.notes);
+             o.pipe = 1;
+             return o;
          }},
-        {"join", [](const std::string& length) {
+        {"join", [](const char* field, const std::string& value) {
+             TypedOutcome o;
              PipeLayoutType built;
-             if (auto refusal = buildJoinPipe(0, 2, 0, built)) return refusal;
+             o.refusal = buildJoinPipe(0, 2, 0, built);
+             if (o.refusal) return o;
              auto cells = joinCellsOf(built);
-             cells.length = length;
-             return connectJoinedPipe(built, cells, 0);
+             setCell(cells, field, value);
+             o.refusal = connectJoinedPipe(built, cells, 0, &o.notes);
+             o.pipe = liveModel().PipeLayout.size() - 1;
+             return o;
          }},
-        {"connect", [](const std::string& length) {
+        {"connect", [](const char* field, const std::string& value) {
+             TypedOutcome o;
              const std::int32_t a = findNode("N0"), b = findNode("N3");
              PipeLayoutType built;
-             if (auto refusal = PopulateNewPipe(a, b, connectSectionSource(a, b), built)) return refusal;
+             o.refusal = PopulateNewPipe(a, b, connectSectionSource(a, b), built);
+             if (o.refusal) return o;
              auto cells = editCellsOf(built);
-             cells.length = length;
-             return CreateNewPipe(a, b, cells, 0);
+             setCell(cells, field, value);
+             o.refusal = CreateNewPipe(a, b, cells, 0, &o.notes);
+             o.pipe = liveModel().PipeLayout.size() - 1;
+             return o;
          }},
     };
-    for (const auto& [tool, apply] : tools)
+    return tools;
+}
+
+bool holdsText(const std::vector<std::string>& lines, const std::string& part) {
+    for (const std::string& line : lines)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// A typed length not above 0 is what the network check makes of it in the
+// pipe's export: the distance of the pipe's ends, with the check's line. A
+// length beyond what a run can divide into profile cells, or one so short
+// that the inverts' difference makes a slope no run can follow (1e-300 m
+// ended the run at the pipe), is refused by every tool, and the network stays
+// as it was (a pipe of 1e12 m would have sized its profile row to 2e13 cells).
+TEST(TypedLengths, NotAbove0TheDistanceOfTheEndsBeyondARunRefused) {
+    struct Case {
+        const char* length;
+        const char* said; // part of the refusal; "" when the length is taken
+    };
+    const Case cases[] = {{"0", ""},
+                          {"-5", ""},
+                          {"1e12", "profile cells"},
+                          {"1e308", "profile cells"},
+                          {"1e-300", "'1e-300' is not a valid value for the length: it must be 0.001 m or more"}};
+    const double distance[] = {10, 10, 30}; // of the ends of the edited, joined and new pipe
+    for (std::size_t t = 0; t < typedTools().size(); ++t)
         for (const Case& c : cases) {
+            const auto& [tool, apply] = typedTools()[t];
             SCOPED_TRACE(std::string(tool) + " " + c.length);
             buildPlacedChain(3);
             const model::ModelData before = liveModel();
-            const auto refusal = apply(c.length);
-            ASSERT_TRUE(refusal);
-            EXPECT_NE(refusal->find(c.said), std::string::npos) << *refusal;
+            const TypedOutcome o = apply("length", c.length);
+            if (std::string(c.said).empty()) {
+                ASSERT_FALSE(o.refusal) << *o.refusal;
+                EXPECT_DOUBLE_EQ(pipe(o.pipe).Length, distance[t]);
+                EXPECT_TRUE(holdsText(o.notes, "The Length of " + pipe(o.pipe).PipeName.str() +
+                                                   " is missing. It is set to the geometric distance between the two "
+                                                   "nodes, namely " +
+                                                   base::formatF(distance[t], 6, 2, base::decimalSeparator()) + " m."))
+                    << ::testing::PrintToString(o.notes);
+                continue;
+            }
+            ASSERT_TRUE(o.refusal);
+            EXPECT_NE(o.refusal->find(c.said), std::string::npos) << *o.refusal;
             ASSERT_EQ(liveModel().PipeLayout.size(), before.PipeLayout.size());
             for (std::size_t i = 0; i < before.PipeLayout.size(); ++i) {
                 EXPECT_EQ(liveModel().PipeLayout[i].Length, before.PipeLayout[i].Length) << i;
@@ -301,61 +359,57 @@ TEST(TypedLengths, TheToolsRefuseLengthsANetworkCannotHold) {
         }
 }
 
-// An invert beyond the band of plausible levels (1e300 showed a slope of
-// "1E000298" and stopped the run at the pipe) or a negative roughness is
-// refused by every tool that stores a typed pipe, naming the pipe, the text
-// and the range; the network stays as it was. The bounds themselves are taken.
-TEST(TypedValues, TheToolsRefuseInvertsAndRoughnessesANetworkCannotHold) {
+// An invert typed beyond the band of plausible levels (1e300 showed a slope
+// of "1E000298" and stopped the run at the pipe) is refused by every tool
+// that stores a typed pipe, naming the pipe, the text and the range; the
+// network stays as it was. The bounds themselves are taken. A typed roughness
+// is what the link reader and the network check make of it: one not above 0
+// gives the check's line and the default roughness, one below 0.1 mm the
+// default, one above the maximum the maximum.
+TEST(TypedValues, InvertsBeyondThePlausibleLevelsAreRefusedRoughnessesRepaired) {
     struct Case {
         const char* field;
         const char* value;
-        const char* said; // "" when the value is taken
+        const char* said;   // part of the refusal; "" when the value is taken
+        double roughness;   // the roughness stored, when taken
+        const char* note;   // part of a problem line; "" for none
     };
     const Case cases[] = {
-        {"upz", "1e300", "'1e300' is not a valid value for the upstream invert: it must be from -10000 m through 10000 m"},
-        {"upz", "-10000.5", "'-10000.5' is not a valid value for the upstream invert"},
-        {"dwz", "20000", "'20000' is not a valid value for the downstream invert: it must be from -10000 m through 10000 m"},
-        {"dwz", "-1e300", "'-1e300' is not a valid value for the downstream invert"},
-        {"k", "-0.001", "'-0.001' is not a valid value for the roughness: it must be 0 m or more"},
-        {"upz", "1e999", "'1e999' is not a valid floating point value"},
-        {"k", "0", ""},
-        {"upz", "10000", ""},
-        {"dwz", "-10000", ""},
+        {"upz", "1e300", "'1e300' is not a valid value for the upstream invert: it must be from -10000 m through 10000 m",
+         0, ""},
+        {"upz", "-10000.5", "'-10000.5' is not a valid value for the upstream invert", 0, ""},
+        {"dwz", "20000", "'20000' is not a valid value for the downstream invert: it must be from -10000 m through 10000 m",
+         0, ""},
+        {"dwz", "-1e300", "'-1e300' is not a valid value for the downstream invert", 0, ""},
+        {"upz", "1e999", "'1e999' is not a valid floating point value", 0, ""},
+        {"upz", "10000", "", 0, ""},
+        {"dwz", "-10000", "", 0, ""},
+        {"k", "0", "", 0.0015, " is 0.000000. It must be larger than zero. The rougness was set to its default value."},
+        {"k", "-0.001", "", 0.0015, " is -0.001000. It must be larger than zero."},
+        {"k", "0.00005", "", 0.0015, ""},
+        {"k", "0.5", "", 0.01, ""},
+        {"k", "0.002", "", 0.002, ""},
     };
-    const std::vector<std::pair<const char*, std::function<std::optional<std::string>(const Case&)>>> tools = {
-        {"edit", [](const Case& c) {
-             auto cells = editCellsOf(pipe(1));
-             setCell(cells, c.field, c.value);
-             return SavePipeEdit(1, cells, -1);
-         }},
-        {"join", [](const Case& c) {
-             PipeLayoutType built;
-             if (auto refusal = buildJoinPipe(0, 2, 0, built)) return refusal;
-             auto cells = joinCellsOf(built);
-             setCell(cells, c.field, c.value);
-             return connectJoinedPipe(built, cells, 0);
-         }},
-        {"connect", [](const Case& c) {
-             const std::int32_t a = findNode("N0"), b = findNode("N3");
-             PipeLayoutType built;
-             if (auto refusal = PopulateNewPipe(a, b, connectSectionSource(a, b), built)) return refusal;
-             auto cells = editCellsOf(built);
-             setCell(cells, c.field, c.value);
-             return CreateNewPipe(a, b, cells, 0);
-         }},
-    };
-    for (const auto& [tool, apply] : tools)
+    for (const auto& [tool, apply] : typedTools())
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(tool) + " " + c.field + " " + c.value);
             buildPlacedChain(3);
             const model::ModelData before = liveModel();
-            const auto refusal = apply(c);
+            const TypedOutcome o = apply(c.field, c.value);
             if (std::string(c.said).empty()) {
-                EXPECT_FALSE(refusal) << *refusal;
+                ASSERT_FALSE(o.refusal) << *o.refusal;
+                if (std::string(c.field) == "k") {
+                    EXPECT_DOUBLE_EQ(pipe(o.pipe).k_wet, c.roughness);
+                }
+                if (std::string(c.note).empty())
+                    EXPECT_TRUE(o.notes.empty()) << ::testing::PrintToString(o.notes);
+                else
+                    EXPECT_TRUE(holdsText(o.notes, "The roughness of " + pipe(o.pipe).PipeName.str() + c.note))
+                        << ::testing::PrintToString(o.notes);
                 continue;
             }
-            ASSERT_TRUE(refusal);
-            EXPECT_NE(refusal->find(c.said), std::string::npos) << *refusal;
+            ASSERT_TRUE(o.refusal);
+            EXPECT_NE(o.refusal->find(c.said), std::string::npos) << *o.refusal;
             ASSERT_EQ(liveModel().PipeLayout.size(), before.PipeLayout.size());
             for (std::size_t i = 0; i < before.PipeLayout.size(); ++i) {
                 EXPECT_EQ(liveModel().PipeLayout[i].UpZ, before.PipeLayout[i].UpZ) << i;
@@ -363,6 +417,151 @@ TEST(TypedValues, TheToolsRefuseInvertsAndRoughnessesANetworkCannotHold) {
                 EXPECT_EQ(liveModel().PipeLayout[i].k_wet, before.PipeLayout[i].k_wet) << i;
             }
         }
+}
+
+// Typed sizes are what the network check makes of them: a width or height
+// not above 0 of a rectangular pipe takes the other one, with the check's
+// line; both not above 0 take the mean of the pipes at the pipe's nodes when
+// 0 (the check fills only zero sizes), else 1 m; a circular pipe is as wide
+// and high as its diameter. A trapezoid whose bottom width would be negative
+// is refused, as the conversion refuses it, and so is a size above 100 m.
+TEST(TypedValues, SizesFollowTheNetworkCheck) {
+    struct Case {
+        const char* shape;
+        const char* width;
+        const char* height;
+        double w, h, di;  // stored
+        const char* note; // part of a problem line; "" for none
+        const char* said; // part of the refusal; "" when taken
+    };
+    const Case cases[] = {
+        {"rect", "-0.3", "0.5", 0.5, 0.5, 0.5, "The width of ", ""},
+        {"rect", "0.6", "0", 0.6, 0.6, 0.6, "The height of ", ""},
+        {"rect", "0", "0", 0.4, 0.4, 0.4, "The width of ", ""}, // the neighbours' 0.4 m
+        {"rect", "-1", "-1", 1, 1, 0.4, "The width of ", ""},   // only a zero size takes the neighbours'
+        {"circ", "-0.3", "-0.3", 0.4, 0.4, 0.4, "The diameter, width and height of ", ""},
+        {"circ", "0.5", "0.8", 0.5, 0.5, 0.5, "", ""},
+        {"circular", "0.5", "0.5", 0.5, 0.5, 0.5, "", ""},
+        {"trapez", "1", "1.5", 1, 1.5, 1, "", ""},
+        {"trapez", "1", "2.5", 0, 0, 0, "", "must not be negative"},
+        // A section 1e308 m wide has an area that is no number.
+        {"rect", "1e308", "0.4", 0, 0, 0, "", "'1e308' is not a valid value for the width: it must be 100 m or less"},
+        {"circ", "0.4", "101", 0, 0, 0, "", "'101' is not a valid value for the height: it must be 100 m or less"},
+        {"rect", "100", "0.4", 100, 0.4, 100, "", ""},
+    };
+    for (const auto& [tool, apply] : typedTools())
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(tool) + " " + c.shape + " " + c.width + " x " + c.height);
+            buildPlacedChain(3);
+            // Typed in one go: the tools take the cells of one save.
+            TypedOutcome o;
+            if (std::string(tool) == "edit") {
+                auto cells = editCellsOf(pipe(1));
+                setCell(cells, "shape", c.shape);
+                setCell(cells, "width", c.width);
+                setCell(cells, "height", c.height);
+                o.refusal = SavePipeEdit(1, cells, -1, &o.notes);
+                o.pipe = 1;
+            } else {
+                const std::int32_t a = findNode("N0"), b = findNode("N3");
+                PipeLayoutType built;
+                ASSERT_FALSE(PopulateNewPipe(a, b, connectSectionSource(a, b), built));
+                auto cells = editCellsOf(built);
+                setCell(cells, "shape", c.shape);
+                setCell(cells, "width", c.width);
+                setCell(cells, "height", c.height);
+                o.refusal = CreateNewPipe(a, b, cells, 0, &o.notes);
+                o.pipe = liveModel().PipeLayout.size() - 1;
+            }
+            if (!std::string(c.said).empty()) {
+                ASSERT_TRUE(o.refusal);
+                EXPECT_NE(o.refusal->find(c.said), std::string::npos) << *o.refusal;
+                continue;
+            }
+            ASSERT_FALSE(o.refusal) << *o.refusal;
+            const PipeLayoutType& q = pipe(o.pipe);
+            EXPECT_DOUBLE_EQ(q.Width, c.w);
+            EXPECT_DOUBLE_EQ(q.Height, c.h);
+            EXPECT_DOUBLE_EQ(q.Di, c.di);
+            if (std::string(c.shape) == "circular") {
+                EXPECT_EQ(q.PipeShape.str(), "circ");
+            }
+            if (std::string(c.note).empty())
+                EXPECT_TRUE(o.notes.empty()) << ::testing::PrintToString(o.notes);
+            else
+                EXPECT_TRUE(holdsText(o.notes, c.note + q.PipeName.str())) << ::testing::PrintToString(o.notes);
+        }
+}
+
+// A value the user did not type is never refused: a pipe whose stored invert
+// lies outside the band of plausible levels (a link file may give one) can
+// still be edited, joined and used for a new pipe's section.
+TEST(TypedValues, AValueNotTypedIsNeverRefused) {
+    for (const auto& [tool, apply] : typedTools()) {
+        SCOPED_TRACE(tool);
+        buildPlacedChain(3);
+        for (std::size_t i = 0; i < 3; ++i) {
+            pipe(i).UpZ = 20000;
+            pipe(i).DwZ = 19999;
+        }
+        for (auto& n : liveModel().NodeFixed) n.Zinv = 20000;
+        const TypedOutcome o = apply("material", "PVC");
+        ASSERT_FALSE(o.refusal) << *o.refusal;
+        EXPECT_EQ(pipe(o.pipe).PipeMaterial.str(), "PVC");
+        EXPECT_FALSE(pipe(o.pipe).Corrodible);
+    }
+}
+
+// A shape typed for a pipe of the table, which is saved and run as it is,
+// must name a section the project holds: an unknown word is refused, naming
+// the shapes the project holds, and the pipe stays as it was; "circular" is
+// shortened to "circ" as the link reader shortens it; a custom section is
+// taken at a size the project holds a table for, and refused at another.
+TEST(TypedValues, AShapeTypedMustNameASectionOfTheProject) {
+    buildPlacedChain(3);
+    model::PipeShapeType egg{};
+    egg.ShapeName = "Egg300";
+    egg.Height = 0.45;
+    egg.Width = 0.3;
+    egg.nCuts = 3;
+    egg.Hw[1] = 0.2, egg.Hw[2] = 0.45;
+    egg.Bw[1] = 0.3, egg.Bw[2] = 0.1;
+    liveModel().PipeShapes = {egg};
+    pipe(1).ShapeNo = 5; // no table: the pipe is circular
+    const PipeLayoutType before = pipe(1);
+
+    auto cells = editCellsOf(pipe(1));
+    cells.shape = "Hexagon";
+    auto refusal = SavePipeEdit(1, cells, -1);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(*refusal, "Pipe \"P1\": the shape \"Hexagon\" is no cross-section of the project, whose gravity pipes may "
+                        "be \"circ\", \"rect\", \"trapez\" and \"Egg300\"; nothing is changed");
+    EXPECT_EQ(std::memcmp(&pipe(1), &before, sizeof before), 0);
+
+    // A force main of any shape name is its circle: taken.
+    ASSERT_FALSE(SavePipeEdit(1, cells, 1));
+    EXPECT_EQ(pipe(1).PipeShape.str(), "Hexagon");
+    // Made a gravity pipe again, it would need the section.
+    cells = editCellsOf(pipe(1));
+    refusal = SavePipeEdit(1, cells, 0);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("is no cross-section of the project"), std::string::npos) << *refusal;
+
+    cells.shape = "egg300";
+    cells.width = "0.4";
+    cells.height = "0.45";
+    refusal = SavePipeEdit(1, cells, 0);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("holds the custom section \"egg300\" only at other sizes"), std::string::npos) << *refusal;
+    cells.width = "0.3";
+    ASSERT_FALSE(SavePipeEdit(1, cells, 0));
+    EXPECT_EQ(pipe(1).ShapeNo, 0u);
+    EXPECT_EQ(pipe(1).PipeType.str(), "G");
+
+    cells = editCellsOf(pipe(1));
+    cells.shape = "Circular";
+    ASSERT_FALSE(SavePipeEdit(1, cells, 0));
+    EXPECT_EQ(pipe(1).PipeShape.str(), "circ");
 }
 
 TEST(SavePipeEdit, RecalculationsAndTheirZeroLength) {

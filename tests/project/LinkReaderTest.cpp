@@ -359,6 +359,29 @@ TEST_F(LinkReader, NumbersBeyondTheRangeOfADoubleAreRefusedNamingFileLineAndColu
     EXPECT_EQ(PipeLayout[1].Length, 1e308);
 }
 
+// Names that the code page Windows-1252 cannot hold would lose their
+// characters: the nodes КН1 and ПН1, 5 km apart, would both become "??1" and
+// join two networks. Every row naming one is refused with a line that names
+// the file, the line and the name; names the code page holds (Ä, é, €) are
+// read as they are.
+TEST_F(LinkReader, NamesTheCodePageCannotHoldAreRefusedNamingFileLineAndName) {
+    Table t;
+    t.rows = {standardRow("P1", "КН1", "N2"), standardRow("P2", "ПН1", "N3"), standardRow("Труба", "N4", "N5"),
+              standardRow("P4", "Ä1", "N€"), standardRow("P5", "N6", "ПН1")};
+    read(t.text());
+    const auto refused = [](std::size_t line, const std::string& name) {
+        return "The name \"" + name + "\" in line " + std::to_string(line) +
+               " of the network file \"links.txt\" has characters that the code page Windows-1252 cannot hold; the "
+               "line is disregarded, so that no two names become one.";
+    };
+    EXPECT_EQ(problems(), (std::vector<std::string>{refused(3, "КН1"), refused(4, "ПН1"), refused(5, "Труба"),
+                                                    refused(7, "ПН1")}));
+    ASSERT_EQ(ProjectSetupRecord.nPipes, 1u);
+    EXPECT_EQ(PipeLayout[0].PipeName.str(), "P4");
+    EXPECT_EQ(PipeLayout[0].UpNodeName.str(), "\xC4" "1"); // Windows-1252
+    EXPECT_EQ(PipeLayout[0].DwNodeName.str(), "N\x80");
+}
+
 TEST(LinkWords, KindShapeAndDropWords) {
     struct TypeCase {
         const char* cell;

@@ -57,6 +57,22 @@ TEST(BriskoOutput, CellsAreNumbersWithEitherSeparatorOrEmpty) {
     EXPECT_EQ(rows[1].dsNode, "");
     EXPECT_FALSE(rows[1].u);
     EXPECT_EQ(refusal(kHeads + "P1\tN1\tN2\tabc\t1\t1\t1\t1\t1\n"), "f.txt:2: the q_pipe cell \"abc\" is no number");
+    EXPECT_EQ(refusal(kHeads + "P1\tN1\tN2\t1\t1e400\t1\t1\t1\t1\n"), "f.txt:2: the u cell \"1e400\" is out of range");
+    EXPECT_EQ(refusal(kHeads + "P1\tN1\tN2\t1\t1\t1\t-1,5e999\t1\t1\n"),
+              "f.txt:2: the p_up cell \"-1,5e999\" is out of range");
+}
+
+// A file that begins with the UTF-8 byte-order mark is read as every text
+// file is: the mark is no part of the first heading; names in UTF-8 are kept.
+TEST(BriskoOutput, AByteOrderMarkIsDropped) {
+    const auto rows = readBriskoOutput("\xEF\xBB\xBF" + kHeads + "Rör1\tN1\tN2\t1\t2\t3\t4\t5\t6\n", "f.txt");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].pipe, "Rör1");
+    EXPECT_DOUBLE_EQ(*rows[0].u_err, 6);
+    // The same names in Windows-1252 read the same.
+    const auto cp = readBriskoOutput(kHeads + "R\xF6r1\tN1\tN2\t1\t2\t3\t4\t5\t6\n", "f.txt");
+    ASSERT_EQ(cp.size(), 1u);
+    EXPECT_EQ(cp[0].pipe, "Rör1");
 }
 
 // Files that are not whole: each is refused, naming the file and the line,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Cp1252.h"
 #include "base/Numbers.h"
 #include "base/RecordingMessageSink.h"
 #include "cvtool/ModelNames.h"
@@ -46,6 +47,11 @@ void refuseOn(const std::optional<std::string>& refusal) {
     if (refusal) throw std::runtime_error(*refusal);
 }
 
+// The problem lines of typed values, on standard error.
+void printNotes(const std::vector<std::string>& notes) {
+    for (const std::string& line : notes) std::cerr << "problem: " << base::cp1252ToUtf8(line) << '\n';
+}
+
 std::string newPipeLine() {
     const auto& p = model::PipeLayout.back();
     return "appended pipe " + p.PipeName.utf8() + " (" + p.PipeType.str() + ", " + p.PipeTypeLong.utf8() +
@@ -76,7 +82,9 @@ std::optional<std::string> editJoinOperation(const std::vector<std::string>& wor
             else
                 kindItem = kindItemOf(words[i]);
         }
-        refuseOn(editing::JoinPipes(requirePipe(words[1]), requirePipe(words[2]), mode, kindItem));
+        std::vector<std::string> notes;
+        refuseOn(editing::JoinPipes(requirePipe(words[1]), requirePipe(words[2]), mode, kindItem, &notes));
+        printNotes(notes);
         return newPipeLine();
     }
     if (word == "reverse") {
@@ -92,7 +100,9 @@ std::optional<std::string> editJoinOperation(const std::vector<std::string>& wor
         // The kind stays unless "type=" picks one, as in the window.
         int kindItem = -1;
         applyFields(words, 2, cells, kindItem);
-        refuseOn(editing::SavePipeEdit(p, cells, kindItem));
+        std::vector<std::string> notes;
+        refuseOn(editing::SavePipeEdit(p, cells, kindItem, &notes));
+        printNotes(notes);
         return "saved pipe " + words[1];
     }
     if (word == "connect") {
@@ -103,7 +113,9 @@ std::optional<std::string> editJoinOperation(const std::vector<std::string>& wor
         auto cells = editing::editCellsOf(built);
         int kindItem = editing::itemOfKind(built.PipeType.view());
         applyFields(words, 3, cells, kindItem);
-        refuseOn(editing::CreateNewPipe(up, dw, cells, kindItem));
+        std::vector<std::string> notes;
+        refuseOn(editing::CreateNewPipe(up, dw, cells, kindItem, &notes));
+        printNotes(notes);
         return newPipeLine();
     }
     if (word == "smooth") {

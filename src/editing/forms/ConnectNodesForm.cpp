@@ -258,12 +258,17 @@ void TCV_ConnectNodesForm::PopulateNewPipe() {
 void TCV_ConnectNodesForm::SavePipeWithUpdateBitBtnClick() {
     if (validNode(ConnectUpNode) && validNode(ConnectDwNode) && m_main->loadInputsBeforeEdit()) {
         std::optional<std::string> refusal;
+        std::vector<std::string> notes;
         if (!editWithinMemory(m_main->messageSink(), [&] {
                 refusal = editing::CreateNewPipe(ConnectUpNode, ConnectDwNode, Grids->pipeCells(),
-                                                 Grids->pipeKindItem());
+                                                 Grids->pipeKindItem(), &notes);
             }))
             return;
         if (refusal) showMessage(*refusal);
+        // The problem lines of the values typed.
+        std::string said;
+        for (const std::string& line : notes) said += (said.empty() ? "" : "\n\n") + base::cp1252ToUtf8(line);
+        if (!said.empty()) m_main->messageSink().inform(said);
     }
     m_main->XYcalloutsSeries->clear();
     WaitCursor wait;

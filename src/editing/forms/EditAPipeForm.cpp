@@ -222,7 +222,9 @@ void TCV_EditAPipeForm::SavePipeBitBtnClick() {
     // The kind changes only when the user picked one for this pipe.
     const int kind = Grids->pipeKindPicked() ? Grids->pipeKindItem() : -1;
     const model::PipeLayoutType before = model::PipeLayout[static_cast<std::size_t>(EditedPipe)];
-    if (auto refusal = editing::SavePipeEdit(EditedPipe, Grids->pipeCells(), kind)) return showMessage(*refusal);
+    std::vector<std::string> notes;
+    if (auto refusal = editing::SavePipeEdit(EditedPipe, Grids->pipeCells(), kind, &notes))
+        return showMessage(*refusal);
     const model::PipeLayoutType& after = model::PipeLayout[static_cast<std::size_t>(EditedPipe)];
     const bool changed = std::memcmp(&before, &after, sizeof before) != 0;
     {
@@ -230,8 +232,10 @@ void TCV_EditAPipeForm::SavePipeBitBtnClick() {
         m_main->RefillPipeLists();
         m_main->RedrawPipeLayers();
     }
-    // What the save did.
-    m_main->messageSink().inform(editing::pipeSavedMessage(after.PipeName.utf8(), changed));
+    // What the save did, with the problem lines of the values typed.
+    std::string said = editing::pipeSavedMessage(after.PipeName.utf8(), changed);
+    for (const std::string& line : notes) said += "\n\n" + base::cp1252ToUtf8(line);
+    m_main->messageSink().inform(said);
 }
 
 } // namespace corvane::ui

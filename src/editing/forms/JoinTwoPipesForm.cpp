@@ -162,14 +162,19 @@ void TCV_JoinTwoPipesForm::ConnectPipesBitBtnClick() {
     c.kWet = cell(CPStringGrid, 12);
     c.eqAlk = cell(CPStringGrid, 13);
     std::optional<std::string> refusal;
+    std::vector<std::string> notes;
     if (!editWithinMemory(m_main->messageSink(), [&] {
-            refusal = editing::connectJoinedPipe(editing::EditBuffer, c, m_pipeTypeItems->checkedId());
+            refusal = editing::connectJoinedPipe(editing::EditBuffer, c, m_pipeTypeItems->checkedId(), &notes);
         }))
         return;
     if (refusal) {
         m_main->messageSink().error(base::cp1252ToUtf8(*refusal));
         return;
     }
+    // The problem lines of the values typed.
+    std::string said;
+    for (const std::string& line : notes) said += (said.empty() ? "" : "\n\n") + base::cp1252ToUtf8(line);
+    if (!said.empty()) m_main->messageSink().inform(said);
     m_built = false;
     const model::PipeLayoutType& added = model::PipeLayout.back();
     const QString label = QString::number(model::PipeLayout.size() - 1);

@@ -143,6 +143,12 @@ void warnSectionFallback(std::uint32_t pipe, SectionFallback fallback) {
                       " is missing; the pipe is computed as a circle of its diameter.");
         return;
     case SectionFallback::MissingSedimentTable:
+        if (pipe < model::PipeLayout.size() && model::PipeLayout[pipe].SedShapeNo < model::PipeSedShapes.size() &&
+            !sedimentTableLeavesSection(model::PipeSedShapes[model::PipeLayout[pipe].SedShapeNo])) {
+            addRunWarning("The sediment bed of the pipe " + pipeNameForMessage(pipe) + " leaves less than 5 % of its "
+                          "section free; the pipe is computed without its sediment.");
+            return;
+        }
         addRunWarning("The sediment cross-section table of the pipe " + pipeNameForMessage(pipe) +
                       " is missing; the pipe is computed without its sediment.");
         return;

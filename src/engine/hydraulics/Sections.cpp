@@ -1,5 +1,6 @@
 #include "engine/hydraulics/Sections.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/Cp1252.h"
@@ -29,8 +30,19 @@ CutTable cutTable(const model::PipeShapeType& shape) {
     return {&shape.Hw, &shape.Bw, &shape.Aw, &shape.Pw, static_cast<std::size_t>(shape.nCuts) - 1};
 }
 
+bool sedimentLeavesSection(double depth, double height) {
+    return height - depth >= kLeastFreeSectionShare * height;
+}
+
+bool sedimentTableLeavesSection(const model::PipeSedShapeType& shape) {
+    const std::size_t top = std::min<std::size_t>(shape.nCuts, shape.Aw.size() - 1);
+    std::size_t bed = 0;
+    while (bed + 1 < top && !(shape.Aw[bed + 1] > 0)) ++bed;
+    return sedimentLeavesSection(shape.Hw[bed], shape.Hw[top]);
+}
+
 bool usableTable(const model::PipeSedShapeType& shape) {
-    return shape.nCuts >= 1 && shape.nCuts < shape.Aw.size();
+    return shape.nCuts >= 1 && shape.nCuts < shape.Aw.size() && sedimentTableLeavesSection(shape);
 }
 
 CutTable cutTable(const model::PipeSedShapeType& shape) {

@@ -69,9 +69,20 @@ struct CutTable {
 // A custom section: cuts 0 … nCuts − 1. Usable when it has at least two cuts.
 bool usableTable(const model::PipeShapeType& shape);
 CutTable cutTable(const model::PipeShapeType& shape);
+// The least part of a section's height that a sediment bed must leave free:
+// above it the strip left gives velocities of tens to thousands of m/s, and a
+// bed at the top leaves no section at all. A bed of `depth` in a section of
+// `height` leaves enough when height - depth >= kLeastFreeSectionShare x height.
+inline constexpr double kLeastFreeSectionShare = 0.05;
+bool sedimentLeavesSection(double depth, double height);
+
 // A section above sediment: cuts 0 … nCuts (nCuts is the top cut's index).
-// Usable when it has at least two cuts.
+// Usable when it has at least two cuts and its bed (the level of the last of
+// the cuts without area from cut 0 up) leaves enough of the section free
+// (sedimentLeavesSection): a table of an older conversion may not.
 bool usableTable(const model::PipeSedShapeType& shape);
+// Whether the bed of a section above sediment leaves enough of it free.
+bool sedimentTableLeavesSection(const model::PipeSedShapeType& shape);
 CutTable cutTable(const model::PipeSedShapeType& shape);
 
 // The table at a level y below its top: k is the last cut with Hw[k] <= y

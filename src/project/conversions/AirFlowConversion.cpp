@@ -96,7 +96,8 @@ std::string airFlowPipeNotInNetworkLine(std::string_view name, std::size_t line)
 bool ReadGasFlowFile(base::MessageSink& sink) {
     auto& r = ProjectSetupRecord;
     auto& par = model::ParSetRecord;
-    const std::vector<std::string> lines = readInputLines(r.AirFlowFileName.utf8());
+    const InputLines file = readInputFile(r.AirFlowFileName.utf8());
+    const std::vector<std::string>& lines = file.lines;
     const bool variation = r.FlowVariation;
     const std::size_t steps = r.nSteps;
     if (variation && !checkStepTimes(lines.empty() ? std::string() : lines[0], sink)) return false;
@@ -133,6 +134,11 @@ bool ReadGasFlowFile(base::MessageSink& sink) {
         if (lines[li].empty()) continue;
         const std::vector<std::string> cells = dataRowCells(lines[li], cellCount);
         if (rows++ == 0) firstName = cells[0];
+        // A name the code page cannot hold names no pipe of the network.
+        if (const auto lost = file.lostNameRefusal(li, 0, "air flow")) {
+            appendUtf8LogLine(model::flowInfo(), *lost);
+            continue;
+        }
         const auto found = pipeOfName.find(nodeNameKey(cells[0]));
         if (found != pipeOfName.end()) ++atPipes;
         if (found == pipeOfName.end()) {

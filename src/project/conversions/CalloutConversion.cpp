@@ -73,14 +73,14 @@ std::unordered_map<std::string, std::uint32_t> nodesByLowerName() {
 
 // The lines of a callout file, or nothing after `emptyMessage` when its
 // header line is empty.
-std::optional<std::vector<std::string>> calloutLines(const base::ShortStr<255>& name, std::string_view emptyMessage,
-                                                     base::MessageSink& sink) {
-    std::vector<std::string> lines = readInputLines(name.utf8());
-    if (lines.empty() || lines[0].empty()) {
+std::optional<InputLines> calloutLines(const base::ShortStr<255>& name, std::string_view emptyMessage,
+                                       base::MessageSink& sink) {
+    InputLines file = readInputFile(name.utf8());
+    if (file.lines.empty() || file.lines[0].empty()) {
         sink.inform(std::string(emptyMessage));
         return std::nullopt;
     }
-    return lines;
+    return file;
 }
 
 // The reader of the node kinds: `fill` stores the text cell of a found line.
@@ -88,8 +88,9 @@ template <class Callout>
 bool readNodeKind(const base::ShortStr<255>& name, std::string_view emptyMessage,
                   std::string (*notInNetworkLine)(std::string_view), std::vector<Callout>& callouts,
                   std::uint16_t& count, void (*fill)(Callout&, std::string_view), base::MessageSink& sink) {
-    const auto lines = calloutLines(name, emptyMessage, sink);
-    if (!lines) return false;
+    const auto file = calloutLines(name, emptyMessage, sink);
+    if (!file) return false;
+    const std::vector<std::string>* lines = &file->lines;
     const auto nodes = nodesByLowerName();
     std::vector<Callout> read;
     std::size_t rows = 0;
@@ -99,6 +100,11 @@ bool readNodeKind(const base::ShortStr<255>& name, std::string_view emptyMessage
         if (line.empty()) continue;
         const std::vector<std::string> cells = calloutCells(line, 5);
         if (rows++ == 0) firstName = cells[0];
+        // A name the code page cannot hold names no node of the network.
+        if (const auto lost = file->lostNameRefusal(li, 0, "callout")) {
+            appendUtf8LogLineOnce(model::networkInfo(), *lost);
+            continue;
+        }
         const auto found = nodes.find(base::asciiLower(cells[0]));
         if (found == nodes.end()) {
             appendLogLineOnce(model::networkInfo(), notInNetworkLine(cells[0]));
@@ -177,8 +183,9 @@ std::uint8_t calloutColourByte(double number) {
 
 bool ReadXYCalloutsFile(base::MessageSink& sink) {
     auto& r = ProjectSetupRecord;
-    const auto lines = calloutLines(r.XYCalloutFileName, kNoXYCalloutDataMessage, sink);
-    if (!lines) return false;
+    const auto file = calloutLines(r.XYCalloutFileName, kNoXYCalloutDataMessage, sink);
+    if (!file) return false;
+    const std::vector<std::string>* lines = &file->lines;
     const double factor = usableUnitFactor(model::ParSetRecord.UnitsXY, 1.0).value;
     std::vector<model::XYcalloutsType> read;
     for (std::size_t li = 1; li < lines->size(); ++li) {

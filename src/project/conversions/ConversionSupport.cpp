@@ -151,7 +151,11 @@ void stageAppendedLog(ConversionTransaction& tx, const std::string& path, const 
 }
 
 bool appendLogLineOnce(const model::MessageList& list, std::string_view cp1252Text, std::size_t searched) {
-    const std::string line = base::cp1252ToUtf8(cutTo(cp1252Text, 255));
+    return appendUtf8LogLineOnce(list, base::cp1252ToUtf8(cutTo(cp1252Text, 255)), searched);
+}
+
+bool appendUtf8LogLineOnce(const model::MessageList& list, std::string_view utf8Text, std::size_t searched) {
+    const std::string line = utf8LogLine(utf8Text);
     const std::size_t count = std::min({static_cast<std::size_t>(list.count), list.lines.size(), searched});
     if (std::find(list.lines.begin(), list.lines.begin() + static_cast<std::ptrdiff_t>(count), line) !=
         list.lines.begin() + static_cast<std::ptrdiff_t>(count))

@@ -119,6 +119,9 @@ void stageAppendedLog(ConversionTransaction& tx, const std::string& path, const 
 // same; true when it was appended.
 bool appendLogLineOnce(const model::MessageList& list, std::string_view cp1252Text,
                        std::size_t searched = static_cast<std::size_t>(-1));
+// The same for a text given in UTF-8 (the refusal of a name, lostNameLine).
+bool appendUtf8LogLineOnce(const model::MessageList& list, std::string_view utf8Text,
+                           std::size_t searched = static_cast<std::size_t>(-1));
 
 // The refusal of a file whose data rows name none of the network's `items`
 // ("pipe", "node"): "The <kind> file <path> names no <item> of the network:

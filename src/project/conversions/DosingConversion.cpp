@@ -172,13 +172,15 @@ bool ReadDosingFile(base::MessageSink& sink) {
         const std::vector<std::string> cells = dataRowCells(li < lines.size() ? lines[li] : std::string(), cellCount);
         double average = 0;
         std::vector<double> amounts(steps, 0.0);
-        // The first cell that is no number, for the message.
+        // The first cell that is no number (or one out of range), for the message.
         std::string fault;
-        if (!dosingValue(cells[3], average)) fault = "the average \"" + cells[3] + "\" is no number";
+        if (!dosingValue(cells[3], average))
+            fault = "the average \"" + cells[3] + "\" " + std::string(refusedNumberWords(cells[3]));
         if (variation)
             for (std::size_t k = 0; k < steps && fault.empty(); ++k)
                 if (!dosingValue(cells[4 + k], amounts[k]))
-                    fault = "the amount of step " + std::to_string(k + 1) + " \"" + cells[4 + k] + "\" is no number";
+                    fault = "the amount of step " + std::to_string(k + 1) + " \"" + cells[4 + k] + "\" " +
+                            std::string(refusedNumberWords(cells[4 + k]));
         if (!variation && !amounts.empty()) amounts[0] = average;
         if (!fault.empty()) {
             const bool empty = li >= lines.size() || lines[li].empty();
@@ -189,6 +191,12 @@ bool ReadDosingFile(base::MessageSink& sink) {
 
         const std::string& name = cells[0];
         if (li == 1) firstName = name;
+        // A name the code page cannot hold names no pipe of the network.
+        if (const auto lost = file.lostNameRefusal(li, 0, "dosing")) {
+            ++notInNetwork;
+            appendUtf8LogLine(model::flowInfo(), *lost);
+            continue;
+        }
         const auto found = byName.find(model::SortedNameList::foldCase(name));
         if (found == byName.end()) {
             ++notInNetwork;

@@ -74,8 +74,9 @@ std::string rowCells(std::string_view lead, std::string_view name, std::string_v
 
 // The data rows, from line `first` on, added to the nodes. The rows naming
 // nodes that are not in the network are counted in `leftOut`.
-void readFlowRows(const std::vector<std::string>& lines, std::size_t first, double factor, std::string_view label,
+void readFlowRows(const InputLines& file, std::size_t first, double factor, std::string_view label,
                   FlowRowsLeftOut& leftOut, FlowRowsRead& read) {
+    const std::vector<std::string>& lines = file.lines;
     const auto& r = ProjectSetupRecord;
     const bool variation = r.FlowVariation;
     const std::size_t steps = r.nSteps;
@@ -87,10 +88,15 @@ void readFlowRows(const std::vector<std::string>& lines, std::size_t first, doub
         const std::string& name = cells[0];
         const std::string& averageCell = cells[1];
         if (read.rows++ == 0) read.firstName = name;
-        const int found = model::NodeNameList.indexOf(name);
+        // A name the code page cannot hold names no node of the network.
+        const auto lost = file.lostNameRefusal(li, 0, "flow");
+        const int found = lost ? -1 : model::NodeNameList.indexOf(name);
         if (found < 0 || static_cast<std::size_t>(found) >= nodes) {
-            appendFlowInfo(rowCells("The node ", name, averageCell, label) +
-                           " is in the flow file, but not in the network file. Data is disregarded");
+            if (lost)
+                appendUtf8LogLine(model::flowInfo(), *lost);
+            else
+                appendFlowInfo(rowCells("The node ", name, averageCell, label) +
+                               " is in the flow file, but not in the network file. Data is disregarded");
             ++leftOut.lines;
             double average = 0;
             if (parseValueCell(averageCell, average) && average > 0) leftOut.meanFlow += average * factor;
@@ -101,6 +107,9 @@ void readFlowRows(const std::vector<std::string>& lines, std::size_t first, doub
         double average = 0;
         const bool averageValid = parseValueCell(averageCell, average);
         bool invalid = !averageValid;
+        // The first cell whose number lies beyond the range of a double (its
+        // column from 1), which the problem log names as out of range.
+        std::size_t outOfRange = !averageValid && numberOutOfRange(trimCell(averageCell)) ? 2 : 0;
         if (averageValid && average > 0) {
             model::NodeFixed[n].QwAv += average * factor;
             if (!variation) states[0].QwIntake += average * factor;
@@ -108,8 +117,10 @@ void readFlowRows(const std::vector<std::string>& lines, std::size_t first, doub
         if (variation) {
             for (std::size_t k = 0; k < steps; ++k) {
                 double v = 0;
-                if (!parseValueCell(cells[2 + k], v))
+                if (!parseValueCell(cells[2 + k], v)) {
                     invalid = true;
+                    if (outOfRange == 0 && numberOutOfRange(trimCell(cells[2 + k]))) outOfRange = 3 + k;
+                }
                 else if (v > 0)
                     states[k].QwIntake += v * factor;
             }
@@ -121,6 +132,9 @@ void readFlowRows(const std::vector<std::string>& lines, std::size_t first, doub
         if (invalid)
             appendFlowProblem(rowCells("The flow data for the node ", name, averageCell, label) +
                               " is invalid. Data is disregarded");
+        if (outOfRange != 0)
+            appendFlowProblem(nonFiniteNumberMessage(r.FlowFileName.view(), li + 1, outOfRange,
+                                                     trimCell(cells[outOfRange - 1])));
     }
 }
 
@@ -295,7 +309,7 @@ bool ReadFlowFile(base::MessageSink& sink, FlowRowsLeftOut* leftOut, FlowRowsRea
     for (model::NodeFixedType& node : model::NodeFixed) node.QwAv = 0;
     FlowRowsLeftOut rowsLeftOut;
     FlowRowsRead rowsRead;
-    readFlowRows(lines, first, factor.value, par.UnitFlowUnit.view(), rowsLeftOut, rowsRead);
+    readFlowRows(file, first, factor.value, par.UnitFlowUnit.view(), rowsLeftOut, rowsRead);
     if (leftOut) *leftOut = rowsLeftOut;
     if (read) *read = rowsRead;
     file.close();

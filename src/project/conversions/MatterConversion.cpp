@@ -58,6 +58,7 @@ bool checkMatterHeader(const std::string& header, base::MessageSink& sink) {
 // A step value of a line: whether its cell reads as a number, and the number.
 struct StepValue {
     bool valid = false;
+    bool outOfRange = false; // a number beyond the range of a double
     double v = 0;
 };
 
@@ -80,8 +81,11 @@ public:
         const std::size_t steps = std::min<std::size_t>(r.nSteps, model::NodeVaried.columns());
         // Every value cell is read once, whichever pipes and steps use it.
         std::vector<StepValue> values(variation ? steps : 1);
-        for (std::size_t k = 0; k < values.size(); ++k)
-            values[k].valid = parseValueCell(m_cells[variation ? 4 + k : 3], values[k].v);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            const std::string& cell = m_cells[variation ? 4 + k : 3];
+            values[k].valid = parseValueCell(cell, values[k].v);
+            values[k].outOfRange = !values[k].valid && numberOutOfRange(trimCell(cell));
+        }
         const double average = parseNumberPrefix(m_cells[3]);
         const bool codSplit = m_component && m_component->kind == MatterClass::CodSplit;
         const bool splittable = m_codWeights != 0 && std::isfinite(m_codWeights);
@@ -97,6 +101,8 @@ public:
                 const StepValue& value = values[variation ? j : 0];
                 if (!value.valid) {
                     m_invalid = true;
+                    const std::size_t column = variation ? 5 + j : 4;
+                    if (value.outOfRange && m_outOfRangeColumn == 0) m_outOfRangeColumn = column;
                     continue;
                 }
                 if (!m_component) continue; // a keyword of no component stores nothing
@@ -125,6 +131,10 @@ public:
                            " is in the matter data file, but not in the network file. Data is disregarded");
         if (m_invalid)
             appendFlowProblem("The matter data for the node " + m_node + at + " is invalid. Data is disregarded");
+        if (m_outOfRangeColumn != 0)
+            appendFlowProblem("The matter data for the node " + m_node + at + ": the number " +
+                              std::string(trimCell(m_cells[m_outOfRangeColumn - 1])) + " in column " +
+                              std::to_string(m_outOfRangeColumn) + " is out of range");
         if (m_codNotSplit)
             appendFlowProblem("The COD of the node " + m_node + at +
                               " cannot be split into its components, because the default COD components of the "
@@ -140,6 +150,7 @@ private:
     MatterUnit m_unit;
     const MatterComponent* m_component;
     bool m_invalid = false;
+    std::size_t m_outOfRangeColumn = 0; // the first value cell (from 1) beyond a double's range
     bool m_codNotSplit = false;
 };
 
@@ -148,10 +159,11 @@ private:
 constexpr std::string_view kNotInNetworkMark = " is in the matter data file, but not in the network file";
 constexpr std::string_view kInvalidMark = "The matter data for the node ";
 constexpr std::string_view kCodMark = "The COD of the node ";
+constexpr std::string_view kLostNameMark = " of the matter file \""; // lostNameLine
 
 bool matterLine(std::string_view line) {
     return line.find(kNotInNetworkMark) != line.npos || line.rfind(kInvalidMark, 0) == 0 ||
-           line.rfind(kCodMark, 0) == 0;
+           line.rfind(kCodMark, 0) == 0 || (line.rfind("The name \"", 0) == 0 && line.find(kLostNameMark) != line.npos);
 }
 
 // The lines of a list in use without those of a matter conversion.
@@ -241,6 +253,12 @@ bool ReadMatterFile(base::MessageSink& sink, MatterRowsRead* read) {
         if (lines[li].empty()) continue;
         MatterLine line(dataRowCells(lines[li], cellCount), li, codWeights);
         if (rows.rows++ == 0) rows.firstName = line.node();
+        // A name the code page cannot hold names no node of the network.
+        if (const auto lost = file.lostNameRefusal(li, 0, "matter")) {
+            appendUtf8LogLine(model::flowInfo(), *lost);
+            ++rows.notInNetwork;
+            continue;
+        }
         if (model::NodeNameList.indexOf(line.node()) >= 0) {
             ++rows.atNodes;
             if (line.knownComponent()) ++rows.withComponent;

@@ -264,6 +264,12 @@ std::string invalidCellCause(const NodeFile& f) {
 
 // One data row. Returns whether it was accepted.
 bool applyRow(NodeFile& f, const std::string& line) {
+    // A node name the code page cannot hold could be read as another node's.
+    if (f.pos[kName] > 0)
+        if (const auto lost = InputTextFile.lostNameRefusal(InputTextFile.next - 1, f.pos[kName] - 1, "node")) {
+            appendUtf8LogLineOnce(model::networkProblems(), *lost, f.earlierProblems);
+            return false;
+        }
     const std::string_view name = f.cell(kName);
     const bool numbers = ConvertNumericFields();
     const int found = name.empty() ? -1 : model::NodeNameList.indexOf(name);

@@ -267,6 +267,13 @@ bool ReadRestrictionFile(base::MessageSink& sink) {
         const RestrictionRow row = readRow(li < lines.size() ? lines[li] : std::string(), variation, steps);
         const std::string& name = row.cells[0];
         const std::string& operation = row.cells[1];
+        // A name the code page cannot hold names no pipe of the network (the
+        // line names "the flow restriction file": a later conversion drops it).
+        if (const auto lost = file.lostNameRefusal(li, 0, "flow restriction")) {
+            if (named++ == 0) firstName = name;
+            appendUtf8LogLine(model::networkInfo(), *lost);
+            continue;
+        }
         const auto found = byName.find(model::SortedNameList::foldCase(name));
         if (!name.empty() && named++ == 0) firstName = name;
         if (found != byName.end()) ++atPipes;

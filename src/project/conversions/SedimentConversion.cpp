@@ -76,7 +76,8 @@ std::string negativeSedimentLine(std::string_view pipeName) {
 
 std::string sedimentFillsSectionLine(std::string_view pipeName, double depth, double sectionHeight) {
     return "The sediment depth of the pipe " + std::string(pipeName) + " is " + number(depth) +
-           " m, which fills its section of " + number(sectionHeight) + " m. The depth is set to zero.";
+           " m, which leaves less than " + number(engine::kLeastFreeSectionShare * 100) + " % of its section of " +
+           number(sectionHeight) + " m free. The depth is set to zero.";
 }
 
 SedimentSection sedimentSectionOf(const model::PipeLayoutType& pipe,
@@ -179,8 +180,9 @@ void BuildSedimentShapes() {
         const model::PipeSedShapeType table =
             uncutSedimentTable(pipe, static_cast<std::uint32_t>(p), model::PipeShapes);
         const double top = table.Hw[table.nCuts];
-        // A bed that fills the section leaves no free section to tabulate.
-        if (!(pipe.SedimentDepth < top)) {
+        // A bed that fills the section, or all but a strip of it, leaves no
+        // section the water could run in.
+        if (!engine::sedimentLeavesSection(pipe.SedimentDepth, top)) {
             appendLogLineOnce(model::networkInfo(), sedimentFillsSectionLine(pipe.PipeName.view(), pipe.SedimentDepth, top));
             pipe.SedimentDepth = 0;
             continue;
@@ -195,7 +197,8 @@ void BuildSedimentShapes() {
 
 bool ReadSedimentFile(base::MessageSink& sink) {
     const auto& r = ProjectSetupRecord;
-    const std::vector<std::string> lines = readInputLines(r.SedimentFileName.utf8());
+    const InputLines file = readInputFile(r.SedimentFileName.utf8());
+    const std::vector<std::string>& lines = file.lines;
     if (lines.empty() || lines[0].empty()) {
         sink.inform(std::string(kNoSedimentDataMessage));
         return false;
@@ -222,6 +225,11 @@ bool ReadSedimentFile(base::MessageSink& sink) {
         }
         const std::string& name = cells[0];
         if (rows++ == 0) firstName = name;
+        // A name the code page cannot hold names no pipe of the network.
+        if (const auto lost = file.lostNameRefusal(li, 0, "sediment")) {
+            appendUtf8LogLineOnce(model::networkInfo(), *lost);
+            continue;
+        }
         const auto found = pipeOfName.find(nodeNameKey(name));
         if (found != pipeOfName.end()) ++atPipes;
         if (found == pipeOfName.end()) {

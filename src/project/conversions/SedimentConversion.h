@@ -73,8 +73,10 @@ bool cutTableAtSediment(model::PipeSedShapeType& table, double s);
 // CutShapeAtSediment: cuts the table SedShapeNo of the pipe at its SedimentDepth.
 void CutShapeAtSediment(std::uint32_t pipe);
 // BuildSedimentShapes: a table for every pipe with a bed, in pipe order, with
-// SedShapeNo of its pipe, nSedShapes and HydraulicsStamp 0. A bed that fills
-// the section is refused: its depth becomes 0, with an information line.
+// SedShapeNo of its pipe, nSedShapes and HydraulicsStamp 0. A bed that leaves
+// less than 5 % of the section's height free (engine::sedimentLeavesSection)
+// is refused: its depth becomes 0, with an information line naming the pipe,
+// the bed and the height.
 void BuildSedimentShapes();
 // ReadSedimentFile: the depths of the file named by SedimentFileName (every
 // other pipe's depth 0), then BuildSedimentShapes. Information lines go to

@@ -261,6 +261,13 @@ void TCV_MainForm::Chart2DblClick(const QObject* Sender, QPointF pixel) {
         MapClickY = at.y();
         if (!loadInputsBeforeEdit()) return;
         const std::string name = m_toolHooks.newNodeName ? m_toolHooks.newNodeName() : std::string();
+        // A name the code page cannot hold would lose characters and could
+        // become another node's name.
+        if (!base::heldByCp1252(name)) {
+            m_sink->warn("The node name \"" + name +
+                         "\" has characters that the code page Windows-1252 cannot hold; choose another name");
+            return;
+        }
         // The shared node append gives the node a fresh ID and its NodeVaried
         // row, and refuses a name that is empty or already taken.
         if (auto refusal = editing::AppendNode(base::utf8ToCp1252(name), MapClickX, MapClickY)) {

@@ -155,6 +155,27 @@ TEST_F(EditNetLayoutForm, DeleteNodeModeDeletesOnlyANodeNoPipeUses) {
     EXPECT_LT(nodePoint(created), 0);
 }
 
+// A node name typed for a new node that the code page Windows-1252 cannot
+// hold would lose characters ("ПН1" and "КН1" both "??1") and could become
+// another node's name: the double-click creates nothing and says why. A name
+// the code page holds is taken as typed.
+TEST_F(EditNetLayoutForm, ANewNodeNameTheCodePageCannotHoldIsRefused) {
+    const std::size_t nodes = model::NodeFixed.size();
+    layout->CreateNodeBitBtn->click();
+    layout->NewNodeEdit->setText(QString::fromUtf8("ПН1"));
+    sink.clear();
+    doubleClickOnMap(25, 40);
+    EXPECT_EQ(model::NodeFixed.size(), nodes);
+    EXPECT_LT(editing::findNode("??1"), 0);
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].text, "The node name \"ПН1\" has characters that the code page Windows-1252 "
+                                      "cannot hold; choose another name");
+    layout->NewNodeEdit->setText(QString::fromUtf8("Ä1"));
+    doubleClickOnMap(25, 40);
+    ASSERT_EQ(model::NodeFixed.size(), nodes + 1);
+    EXPECT_EQ(model::NodeFixed.back().Name.str(), "\xC4" "1");
+}
+
 TEST_F(EditNetLayoutForm, TheDeleteDialogListsAPipeOnce) {
     layout->DeletePipeBitBtn->click();
     EXPECT_TRUE(map::DeletePipesMode);

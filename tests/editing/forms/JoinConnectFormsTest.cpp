@@ -249,6 +249,53 @@ TEST_F(JoinConnectForms, EditSavesTheTypedValuesWithTheirFlags) {
     });
 }
 
+// Values typed into "Edit a pipe" follow the link reader's and the network
+// check's rules: the save stores what SavePipeEdit stores and says what the
+// check said of the value (a roughness of 0 ended the run at the pipe); a
+// value no project can hold is refused with the refusal and stores nothing.
+TEST_F(JoinConnectForms, EditTakesTypedValuesAsTheNetworkCheckDoesOrRefusesThem) {
+    struct Case {
+        int row;          // of the pipe grid
+        const char* text; // typed
+        const char* said; // part of the one message
+        bool stored;
+    };
+    const Case cases[] = {
+        {10, "0", "The roughness of P2 is 0.000000. It must be larger than zero.", true},
+        // A circular pipe is as wide as its height given.
+        {7, "-0.3", "The changes of pipe P2 are saved", true},
+        {6, "Hexagon", "the shape \"Hexagon\" is no cross-section of the project", false},
+        {7, "1e308", "'1e308' is not a valid value for the width: it must be 100 m or less", false},
+        {4, "1e-300", "'1e-300' is not a valid value for the length: it must be 0.001 m or more", false},
+    };
+    edit = std::make_unique<ui::TCV_EditAPipeForm>(form.get());
+    edit->show();
+    const std::int32_t p2 = pipeNamed("P2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        model::liveModel() = start;
+        editing::resetEditState();
+        selectListPipe("P2");
+        form->PipeListBoxDblClick(form->PipeListBox);
+        ASSERT_EQ(edit->EditedPipe, p2);
+        ui::PipeGridsWidget& g = *edit->Grids;
+        const editing::PipeCells shown = g.pipeCells();
+        type(g.EPpipeStringGrid, c.row, 0, QString::fromUtf8(c.text));
+        const editing::PipeCells typed = g.pipeCells();
+        sink.clear();
+        edit->SavePipeBitBtn->click();
+        ASSERT_EQ(sink.entries().size(), 1u);
+        EXPECT_NE(sink.entries()[0].text.find(c.said), std::string::npos) << sink.entries()[0].text;
+        if (!c.stored) {
+            EXPECT_TRUE(samePipe(model::PipeLayout[p2], start.PipeLayout[p2]));
+            continue;
+        }
+        EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Information);
+        EXPECT_FALSE(shown.kWet == typed.kWet && shown.width == typed.width);
+        expectSameAsOperation([&] { return editing::SavePipeEdit(p2, typed, -1); });
+    }
+}
+
 TEST_F(JoinConnectForms, EditKeepsAKindTheChoiceDoesNotOfferAndTakesOnePicked) {
     edit = std::make_unique<ui::TCV_EditAPipeForm>(form.get());
     edit->show();

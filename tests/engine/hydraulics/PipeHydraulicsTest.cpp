@@ -258,6 +258,28 @@ TEST_F(OnePipeModel, MissingTablesAreWarnedOfAndTheSectionFallsBack) {
     EXPECT_EQ(model::RunWarnings[0], "The sediment cross-section table of the pipe P1 is missing; the pipe is computed "
                                      "without its sediment.");
 
+    // A sediment table whose bed leaves less than 5 % of the section free:
+    // computed without the sediment, with a warning that says so.
+    model::runWarnings().clear();
+    model::PipeSedShapeType sed{};
+    sed.nCuts = 2;
+    sed.Hw[1] = 0.58;
+    sed.Hw[2] = 0.6;
+    sed.Bw[1] = sed.Bw[2] = 0.9;
+    sed.Aw[2] = 0.018;
+    sed.Pw[1] = sed.Pw[2] = 0.9;
+    model::PipeLayoutType filled = testing::gravityPipe("RECT", 0.9, 0.9, 0.6, 0.003);
+    filled.SedimentDepth = 0.58;
+    load(filled);
+    model::PipeSedShapes = {sed};
+    water().Qw = 0.3 * pipe().Qfull;
+    engine::GravityPipeHydraulics(work, 0, 0);
+    EXPECT_EQ(water().Br, 0.9);
+    EXPECT_TRUE(std::isfinite(water().y_n) && std::isfinite(water().Vw));
+    ASSERT_EQ(model::RunWarningsCount, 1u);
+    EXPECT_EQ(model::RunWarnings[0], "The sediment bed of the pipe P1 leaves less than 5 % of its section free; the "
+                                     "pipe is computed without its sediment.");
+
     // A custom shape without a table: its circle.
     model::runWarnings().clear();
     load(testing::gravityPipe("Egg", 0.9, 0.9, 0.9, 0.003));

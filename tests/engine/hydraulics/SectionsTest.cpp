@@ -157,6 +157,37 @@ TEST(Sections, MissingTablesFallBackAndSayWhy) {
     EXPECT_EQ(r.section.form, PipeSection::Form::Rectangle);
 }
 
+// A sediment table whose bed leaves less than 5 % of the section free (an
+// older conversion made such tables; a bed of 29.5 cm in a 300 mm pipe gave
+// depths that were no numbers) is not used: the pipe is computed without its
+// sediment. A bed that leaves 5 % or more is used.
+TEST(Sections, ASedimentTableThatLeavesLessThan5PercentFreeIsNotUsed) {
+    struct Case {
+        double bed;
+        bool used;
+    };
+    for (const Case c : {Case{0.86, false}, Case{0.9, false}, Case{0.85, true}, Case{0, true}}) {
+        SCOPED_TRACE(c.bed);
+        model::PipeSedShapeType sed{};
+        sed.nCuts = 2;
+        sed.Hw[1] = c.bed;
+        sed.Hw[2] = 0.9;
+        sed.Bw[1] = sed.Bw[2] = 1.0;
+        sed.Aw[1] = c.bed == 0 ? 0.01 : 0;
+        sed.Aw[2] = 0.9 - c.bed;
+        sed.Pw[1] = sed.Pw[2] = 1.0;
+        EXPECT_EQ(engine::usableTable(sed), c.used);
+        model::PipeLayoutType p = testing::gravityPipe("RECT", 0.9, 0.9, 0.9, 0.01);
+        p.SedimentDepth = c.bed > 0 ? c.bed : 0.01;
+        const engine::ResolvedSection r = engine::resolveSection(p, {}, {sed});
+        EXPECT_EQ(r.section.form, c.used ? PipeSection::Form::Table : PipeSection::Form::Rectangle);
+        EXPECT_EQ(r.fallback, c.used ? engine::SectionFallback::None : engine::SectionFallback::MissingSedimentTable);
+    }
+    EXPECT_TRUE(engine::sedimentLeavesSection(0.285, 0.3 + 1e-12));
+    EXPECT_FALSE(engine::sedimentLeavesSection(0.29, 0.3));
+    EXPECT_FALSE(engine::sedimentLeavesSection(0.3, 0.3));
+}
+
 TEST(Sections, SedimentTableReplacesTheShape) {
     model::PipeSedShapeType sed{};
     sed.nCuts = 2;

@@ -9,6 +9,7 @@
 // they were.
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -376,6 +377,182 @@ TEST(EditedNetwork, TheExportNamesInflowsNoPipeTouchesAnyMore) {
     const ToolRun untouched = runCvtool({"edit", p.project(), "--op", "export " + p.file("again")});
     ASSERT_EQ(untouched.code, 0) << untouched.err;
     EXPECT_EQ(untouched.err.find("touches any more"), std::string::npos) << untouched.err;
+}
+
+// ---- Values typed into the editing tools ------------------------------------------------
+
+// The edit fixture: seven separate systems of two pipes (Uk from Ak to Bk,
+// Dk from Bk to Ck), one for each typed value.
+std::string editFixture(const std::string& name) { return fixturePath("edits/" + name); }
+
+void buildEditFixture(ProjectRun& p) {
+    p.convert("network", editFixture("links.txt"));
+    p.convert("flow", editFixture("flow.txt"));
+    p.convert("matter", editFixture("matter.txt"));
+}
+
+// The pipe values the typed cells set, besides what the conversion derives.
+const std::vector<std::string> kTypedColumns{"Width",  "Height",       "Di",         "k_wet", "Length",
+                                             "Slope",  "PipeShape",    "PipeMaterial", "Corrodible", "EqAlk",
+                                             "UpZ",    "DwZ",          "Qfull"};
+
+bool anyNotANumber(const Table& t) {
+    for (std::size_t r = 0; r < t.size(); ++r)
+        for (const std::string& cell : t.row(r))
+            if (cell.find("nan") != std::string::npos || cell.find("inf") != std::string::npos) return true;
+    return false;
+}
+
+struct TypedValue {
+    const char* op;      // the operation of "cvtool edit"
+    const char* problem; // a problem line it prints; "" for none
+};
+
+// A value typed into "Edit a pipe" follows the rules that the link reader
+// and the network check apply to it in the pipe's export (a roughness of 0
+// ended the run at the pipe; a width of -0.3 lost the pipe's water; 0 gave a
+// depth of 10^6 m), and a value not typed is never refused (an invert of
+// 20,000 m refused every edit of its pipe). The network edited, saved and run
+// gives what its export, converted into a new project and run, gives: the
+// same pipes, the same dumps, and no value that is not a number.
+TEST(TypedValues, AnEditedNetworkSavedAndRunGivesWhatItsExportConvertedGives) {
+    const TypedValue kTyped[] = {
+        {"edit-pipe D1 k=0",
+         "problem: The roughness of D1 is 0.000000. It must be larger than zero. The rougness was set to its default "
+         "value."},
+        {"edit-pipe U1 k=-0.001", "problem: The roughness of U1 is -0.001000. It must be larger than zero."},
+        {"edit-pipe D2 width=-0.3",
+         "problem: The width of D2 is missing. The pipe is not circular and should hence have a width."},
+        {"edit-pipe D3 width=0 height=0", "problem: The height of D3 is missing."},
+        {"edit-pipe D4 shape=circular", ""},
+        {"edit-pipe U5 length=0",
+         "problem: The Length of U5 is missing. It is set to the geometric distance between the two nodes, namely "
+         "80.00 m."},
+        {"edit-pipe D6 material=PVC", ""},
+    };
+    ProjectRun edited;
+    buildEditFixture(edited);
+    const std::string exported = edited.file("export");
+    fs::create_directories(exported);
+    std::vector<std::string> args{"edit", edited.project()};
+    for (const TypedValue& t : kTyped) args.insert(args.end(), {"--op", t.op});
+    args.insert(args.end(), {"--op", "export " + exported, "--op", "save"});
+    const ToolRun edit = runCvtool(args);
+    ASSERT_EQ(edit.code, 0) << edit.err;
+    for (const TypedValue& t : kTyped)
+        if (*t.problem) {
+            EXPECT_NE(edit.err.find(t.problem), std::string::npos) << t.op << "\n" << edit.err;
+        }
+
+    ProjectRun converted;
+    converted.convert("network", exported + "/network.txt");
+    converted.convert("flow", editFixture("flow.txt"));
+    converted.convert("matter", editFixture("matter.txt"));
+    const Table savedNet = Table::parse(runCvtool({"dump", "net", fileWithExtension(edited.folder(), ".net")}).out);
+    const Table convertedNet =
+        Table::parse(runCvtool({"dump", "net", fileWithExtension(converted.folder(), ".net")}).out);
+    std::vector<std::string> columns = kNetworkColumns;
+    columns.insert(columns.end(), kTypedColumns.begin(), kTypedColumns.end());
+    for (const std::string& d : differences(convertedNet, savedNet, columns, 1e-9, 1e-12)) ADD_FAILURE() << "network " << d;
+    // What the typed values became: the check's values, not the typed ones.
+    const auto value = [&](const char* pipe, const char* column) {
+        for (std::size_t r = 0; r < savedNet.size(); ++r)
+            if (savedNet.text(r, "PipeName") == pipe) return savedNet.number(r, column);
+        ADD_FAILURE() << "no pipe " << pipe;
+        return 0.0;
+    };
+    EXPECT_DOUBLE_EQ(value("D1", "k_wet"), 0.0014); // the factory's default roughness
+    EXPECT_DOUBLE_EQ(value("U1", "k_wet"), 0.0014);
+    EXPECT_DOUBLE_EQ(value("D2", "Width"), 0.4);
+    EXPECT_DOUBLE_EQ(value("D3", "Width"), 0.6);  // from U3 at B3
+    EXPECT_DOUBLE_EQ(value("D3", "Height"), 0.4);
+    EXPECT_DOUBLE_EQ(value("D4", "Height"), 0.6); // a circle as high as it is wide
+    EXPECT_DOUBLE_EQ(value("U5", "Length"), 80);
+
+    std::vector<std::string> kinds;
+    for (const DumpKind& k : kRunDumps) kinds.emplace_back(k.kind);
+    const ToolRun a = edited.run(kinds);
+    const ToolRun b = converted.run(kinds);
+    ASSERT_EQ(a.code, 0) << a.err;
+    ASSERT_EQ(b.code, 0) << b.err;
+    for (const DumpKind& k : kRunDumps) {
+        EXPECT_FALSE(anyNotANumber(edited.dump(k.kind))) << k.kind;
+        for (const std::string& d : differences(converted.dump(k.kind), edited.dump(k.kind), {}, k.relative, k.absolute))
+            ADD_FAILURE() << k.kind << " " << d;
+    }
+}
+
+// A new pipe between two nodes takes its typed values as the conversion of
+// its export makes them: converted and exported again, the network file is
+// the one exported (a width of -0.3 m went out as -300 mm and came back as
+// 300). Its untouched inverts of 20,000 m are no reason to refuse it.
+TEST(TypedValues, ANewPipeComesOutOfTheConversionOfItsExportAsItWentIn) {
+    ProjectRun edited;
+    buildEditFixture(edited);
+    const std::string first = edited.file("first"), second = edited.file("second");
+    fs::create_directories(first);
+    fs::create_directories(second);
+    const ToolRun edit = runCvtool({"edit", edited.project(), "--op", "connect A1 B2 width=-0.3", "--op",
+                                    "connect A3 B4 k=0", "--op", "connect C5 A7 length=-2", "--op",
+                                    "connect A7 B6 material=PVC", "--op", "export " + first});
+    ASSERT_EQ(edit.code, 0) << edit.err;
+    EXPECT_NE(edit.err.find("problem: The roughness of A3_B4 is 0.000000."), std::string::npos) << edit.err;
+    EXPECT_NE(edit.err.find("problem: The Length of C5_A7 is missing."), std::string::npos) << edit.err;
+
+    ProjectRun converted;
+    converted.convert("network", first + "/network.txt");
+    converted.convert("flow", editFixture("flow.txt"));
+    const ToolRun again = runCvtool({"edit", converted.project(), "--op", "export " + second});
+    ASSERT_EQ(again.code, 0) << again.err;
+    const std::vector<std::string> a = splitLines(readText(first + "/network.txt"));
+    const std::vector<std::string> b = splitLines(readText(second + "/network.txt"));
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    const std::vector<std::string> header = splitCells(a[0]);
+    const auto lower = [](std::string s) {
+        for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const auto x = splitCells(a[k]), y = splitCells(b[k]);
+        ASSERT_EQ(x.size(), y.size()) << a[k];
+        for (std::size_t c = 0; c < x.size(); ++c) {
+            // The gradient is the conversion's to derive from the inverts and
+            // the length (the window writes it with 6 decimals); the reader
+            // keeps the link type lower-cased.
+            if (k > 1 && c < header.size() && header[c] == "Gradient") continue;
+            EXPECT_TRUE(sameCell(lower(x[c]), lower(y[c]), 1e-12, 1e-12))
+                << "line " << k + 1 << ", cell " << c + 1 << ": " << x[c] << " exported, " << y[c]
+                << " after the conversion";
+        }
+    }
+}
+
+// A typed value that the network conversion would refuse, or that the
+// project holds no section for, is refused naming the pipe, the text and
+// what is allowed; the project's files stay as they were.
+TEST(TypedValues, ARefusedValueLeavesTheProjectAsItWas) {
+    const TypedValue kRefused[] = {
+        {"edit-pipe D1 shape=Hexagon",
+         "edit: Pipe \"D1\": the shape \"Hexagon\" is no cross-section of the project, whose gravity pipes may be "
+         "\"circ\", \"rect\" and \"trapez\"; nothing is changed"},
+        {"edit-pipe U1 upz=20000", "is not a valid value for the upstream invert"},
+        {"edit-pipe D4 shape=trapez width=0.1", "the bottom width of a trapezoidal link"},
+        {"connect A1 C2 shape=Hexagon", "is no cross-section of the project"},
+        // A section 1e308 m wide gave dumps that were no numbers; a length of
+        // 1e-300 m a slope no run can follow.
+        {"edit-pipe U7 width=1e308", "'1e308' is not a valid value for the width: it must be 100 m or less"},
+        {"connect A7 C1 length=1e-300", "'1e-300' is not a valid value for the length: it must be 0.001 m or more"},
+    };
+    ProjectRun p;
+    buildEditFixture(p);
+    const auto before = folderFiles(p.folder());
+    for (const TypedValue& t : kRefused) {
+        const ToolRun edit = runCvtool({"edit", p.project(), "--op", t.op, "--op", "save"});
+        EXPECT_NE(edit.code, 0) << t.op;
+        EXPECT_NE(edit.err.find(t.problem), std::string::npos) << t.op << "\n" << edit.err;
+        EXPECT_TRUE(folderFiles(p.folder()) == before) << t.op;
+    }
 }
 
 // The cases without a node file: the node conversion's goose-neck step

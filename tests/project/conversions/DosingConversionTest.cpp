@@ -275,6 +275,11 @@ TEST_F(DosingOnThreeSteps, AFileThatFailsLeavesTheProjectAsItWas) {
          invalidRow("blankAfterAnAmount.txt", "2: the average \"1 \" is no number")},
         {"emptyStepCell.txt", {header, "P3\tfe2\tg/s\t1\t1\t\t1"},
          invalidRow("emptyStepCell.txt", "2: the amount of step 2 \"\" is no number")},
+        // A number beyond the range of a double is no number either, but is called what it is.
+        {"hugeAverage.txt", {header, "P3\tfe2\tg/s\t1e400\t1\t1\t1"},
+         invalidRow("hugeAverage.txt", "2: the average \"1e400\" is out of range")},
+        {"hugeAmount.txt", {header, row, "P3\tfe2\tg/s\t1\t1\t-2E999\t1"},
+         invalidRow("hugeAmount.txt", "3: the amount of step 2 \"-2E999\" is out of range")},
         {"stepTimeWord.txt", {"Pipe\tChemical\tUnit\tAverage\t0\tone\t2", row}, std::string(project::kDosingStepTimeMessage)},
         {"tooFewSteps.txt", {"Pipe\tChemical\tUnit\tAverage\t0\t1", row}, std::string(project::kDosingStepTimeMessage)},
         {"tooManySteps.txt", {header + "\t3\t4", row}, project::dosingPatternMessage(dir.file("tooManySteps.txt"))},

@@ -144,6 +144,19 @@ TEST_F(FlowConversion, AnAverageFileGivesEachNodeItsFlowTimesTheUnitFactor) {
     EXPECT_EQ(ui.colours[BuilderButton::ProblemLogFlow], FontColour::Red);
 }
 
+// A flow beyond the range of a double is called out of range, naming the
+// file, the line and the column, beside the line of the invalid data.
+TEST_F(FlowConversion, ANumberBeyondTheRangeOfADoubleIsCalledOutOfRange) {
+    const std::string flows = write("big.txt", {"Node\tQ", "Units:\tL/s", "N1\t2", "N2\t1e400", "N4\t-1E999"});
+    ASSERT_EQ(convertFlow(flows, false), ConversionResult::Converted) << ::testing::PrintToString(messages());
+    EXPECT_EQ(buildertest::fileLines(dir.file("p_big.pf2")),
+              (std::vector<std::string>{"The flow data for the node \tN2\twith\t1e400\tL/s is invalid. Data is disregarded",
+                                        "The number 1e400 in line 4, column 2 of the file \"big.txt\" is out of range.",
+                                        "The flow data for the node \tN4\twith\t-1E999\tL/s is invalid. Data is disregarded",
+                                        "The number -1E999 in line 5, column 2 of the file \"big.txt\" is out of range."}));
+    EXPECT_DOUBLE_EQ(intake("N1", 0), 0.002);
+}
+
 TEST_F(FlowConversion, ADiurnalFileGivesEveryStepOfEveryNode) {
     const std::string flows = copyFixture("flow/diurnal24.txt", "diurnal.txt");
     ASSERT_EQ(convertFlow(flows, true), ConversionResult::Converted) << ::testing::PrintToString(messages());

@@ -235,6 +235,21 @@ TEST_F(MatterOnAverageFlow, LogsNamesNotInTheNetworkAndInvalidValues) {
     EXPECT_TRUE(given("P3").SomeMatterLoaded);
 }
 
+// A value beyond the range of a double is called out of range, not merely
+// invalid: the problem log names the node, the line, the cell and the column.
+TEST_F(MatterOnAverageFlow, ANumberBeyondTheRangeOfADoubleIsCalledOutOfRange) {
+    ASSERT_EQ(matter({"N1\tsf\tg/m3\t1", "N4\tsa\tg/m3\t1e400", "N8\tsa\tg/m3\tabc"}), ConversionResult::Converted);
+    const std::vector<std::string> problems(model::FlowProblemLog.begin(),
+                                            model::FlowProblemLog.begin() + model::FlowProblemCount);
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "The matter data for the node n4 at line 2 is invalid. Data is disregarded",
+                            "The matter data for the node n4 at line 2: the number 1e400 in column 4 is out of range",
+                            "The matter data for the node n8 at line 3 is invalid. Data is disregarded"}));
+    // A later conversion drops them with the other lines of the matter conversion.
+    ASSERT_EQ(matter({"N1\tsf\tg/m3\t1"}), ConversionResult::Converted);
+    EXPECT_EQ(model::FlowProblemCount, 0u);
+}
+
 // The lines of the matter conversion reach the flow logs, once each, and the
 // builder says how many there are.
 TEST_F(MatterOnAverageFlow, ItsLogLinesReachTheFlowLogsAndTheBuilderCountsThem) {

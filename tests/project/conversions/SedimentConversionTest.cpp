@@ -353,15 +353,26 @@ TEST_F(SedimentConversion, TheDepthFactorStartsAgainWithEveryFile) {
               1);
 }
 
-TEST_F(SedimentConversion, ABedThatFillsThePipeIsRefusedWithALine) {
-    ASSERT_EQ(convertSediment(write("s.txt", {"Pipe\tDepth", "Units\tmm", "P2\t300", "P3\t249.9"})),
+// A bed that leaves less than 5 % of the pipe's height free leaves no
+// section the water could run in (a 29.5 cm bed in a 300 mm pipe gave NaN
+// depths, 29 cm 30 m/s): it is refused with a line naming the pipe, the bed
+// and the height. One that leaves 5 % or more is taken.
+TEST_F(SedimentConversion, ABedThatLeavesLessThan5PercentOfThePipeFreeIsRefusedWithALine) {
+    ASSERT_EQ(convertSediment(write("s.txt", {"Pipe\tDepth", "Units\tmm", "P2\t300", "P3\t238", "P1\t284",
+                                              "P5\t295", "P9\t284.9"})),
               ConversionResult::Converted);
     EXPECT_EQ(pipeNamed("P2").SedimentDepth, 0);
-    EXPECT_DOUBLE_EQ(pipeNamed("P3").SedimentDepth, 0.2499);
-    EXPECT_EQ(ProjectSetupRecord.nSedShapes, 1u);
-    EXPECT_TRUE(holds(infoLog(), "The sediment depth of the pipe P2 is 0.3 m, which fills its section of 0.3 m. The "
-                                 "depth is set to zero."));
-    expectNoNegativeOrNaN(model::PipeSedShapes[0]);
+    EXPECT_EQ(pipeNamed("P3").SedimentDepth, 0); // 250 mm: 4.8 % free
+    EXPECT_DOUBLE_EQ(pipeNamed("P5").SedimentDepth, 0.295); // 400 mm: 26 % free
+    EXPECT_DOUBLE_EQ(pipeNamed("P1").SedimentDepth, 0.284); // 300 mm: 5.3 % free
+    EXPECT_DOUBLE_EQ(pipeNamed("P9").SedimentDepth, 0.2849);
+    EXPECT_EQ(ProjectSetupRecord.nSedShapes, 3u);
+    for (const char* line : {"The sediment depth of the pipe P2 is 0.3 m, which leaves less than 5 % of its section "
+                             "of 0.3 m free. The depth is set to zero.",
+                             "The sediment depth of the pipe P3 is 0.238 m, which leaves less than 5 % of its section "
+                             "of 0.25 m free. The depth is set to zero."})
+        EXPECT_TRUE(holds(infoLog(), line)) << line << "\n" << ::testing::PrintToString(infoLog());
+    for (const model::PipeSedShapeType& t : model::PipeSedShapes) expectNoNegativeOrNaN(t);
 }
 
 TEST_F(SedimentConversion, AnEmptyFirstLineChangesNothing) {
