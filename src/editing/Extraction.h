@@ -72,7 +72,8 @@ bool extractFileApplies(std::size_t k, const ExtractionInput& in);
 inline constexpr const char* kFileExistsQuestion = "The file already exists. Do you want to over-write it?";
 inline constexpr const char* kEditedExtractMessage =
     "The network in memory has been edited: its pipes no longer match the lines of the project's input files. "
-    "Export the modified network first and build a project from it.";
+    "Export the modified network first (Tools, \"Export network, flow, restrictions, chemicals\") and build a "
+    "project from it.";
 
 // The one guarded writer of every export: checks the chosen files, a path that
 // is one of the project's own files (its input text files, its parameter and

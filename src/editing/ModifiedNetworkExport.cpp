@@ -16,6 +16,7 @@
 #include "editing/Extraction.h"
 #include "project/ProjectFiles.h"
 #include "project/CommitJournal.h"
+#include "project/ProjectDiskWatch.h"
 #include "project/ProjectLock.h"
 #include "project/StagedFiles.h"
 
@@ -497,6 +498,11 @@ void writeExportFiles(const std::vector<ExportFile>& files,
             throw base::FileError(f.path, "is one of the project's own files and is not overwritten");
     std::string journalOwner = project::currentProjectFile();
     if (journalOwner.empty()) journalOwner = files.front().path;
+    // The lock keeps the journal of these files; none of them is one of the
+    // project's, so a change another program made to the project does not
+    // stop the export (the edits held in memory are saved this way), and the
+    // project is not noted as read by it.
+    const project::FreshReadScope notTheProjectsFiles;
     const project::ProjectLockGuard lock(journalOwner);
     // What an export killed before its journal was written left of these
     // files in the export folder goes first.
