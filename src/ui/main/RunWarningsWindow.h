@@ -17,7 +17,6 @@ class QPushButton;
 namespace corvane::ui {
 
 class RunWarningsWindow : public QDialog {
-    Q_OBJECT
 public:
     explicit RunWarningsWindow(QWidget* parent = nullptr);
 

@@ -7,6 +7,7 @@
 //   modifications before run", the builder's Close) name the command that
 //   exports it, as the exit question does.
 #include <QAction>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "model/Globals.h"
 #include "project/BuilderUi.h"
 #include "project/ProjectBuilder.h"
+#include "project/ProjectDiskWatch.h"
 #include "project/ProjectFiles.h"
 #include "project/forms/BuildInputForm.h"
 #include "support/FolderFiles.h"
