@@ -7,11 +7,13 @@
 // platform of the other window tests frames nothing, so it cannot show a
 // title bar placed above the screen.
 //
-// Skipped only where the X server or the window manager is not installed
-// (scripts/deps installs both).
+// Where the X server or the window manager is not installed (scripts/deps
+// installs both) the test is skipped on a developer's machine and fails in a
+// continuous-integration run (CI set), which must not pass it unseen.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,8 +80,12 @@ public:
         envs.push_back(nullptr);
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (out < 0) return false;
+        const pid_t parent = ::getpid();
         m_pid = ::fork();
         if (m_pid == 0) {
+            // Ended with this test program, however that ends.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(127);
             ::dup2(out, 1);
             ::dup2(out, 2);
             if (keep >= 0) ::fcntl(keep, F_SETFD, 0); // this one stays open across the exec
@@ -109,10 +115,20 @@ public:
         return std::nullopt;
     }
 
+    // Ends the process: asked first, killed when it has not ended within
+    // a generous bound.
     void stop() {
         if (m_pid <= 0) return;
         ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         m_pid = -1;
     }
 
@@ -152,7 +168,14 @@ constexpr const char* kWindowManagerConfig = R"(<?xml version="1.0"?>
 TEST(WindowManager, EveryWindowsFrameIsOnTheScreenAtItsFirstShowing) {
     const auto server = onPath("Xvfb");
     const auto manager = onPath("jwm");
-    if (!server || !manager) GTEST_SKIP() << "no X server (Xvfb) or window manager (jwm) installed";
+    if (!server || !manager) {
+        const char* ci = std::getenv("CI");
+        const std::string missing = std::string(server ? "" : "Xvfb ") + (manager ? "" : "jwm ") +
+                                    "not installed (scripts/deps installs it)";
+        if (ci && *ci && std::string(ci) != "0" && std::string(ci) != "false")
+            FAIL() << "the window-manager test cannot run: " << missing;
+        GTEST_SKIP() << missing;
+    }
     corvane::testing::TempDir dir;
     corvane::base::writeFileAtomic(dir.file("jwmrc"), kWindowManagerConfig);
 

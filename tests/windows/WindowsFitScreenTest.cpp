@@ -562,9 +562,16 @@ TEST_F(MainWindowOnASmallScreen, ItsWidthStaysWithinTheScreenWithEveryProject) {
     convertPipeViewProject("flow24.txt", true, "Day");
     ASSERT_EQ(model::ProjectSetupRecord.nSteps, 24u);
     ASSERT_FALSE(form->TimeToShowSpinEdit->isHidden());
-    ASSERT_FALSE(form->TimeShowSpinEdit->isHidden());
     expectOnTheScreen("24 steps converted");
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    // Opened as a user opens it: both time controls.
+    chooser.answers.push_back(dir.file("Day.cvp"));
+    builder->ProjectLoadBitBtn->click();
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    ASSERT_FALSE(form->TimeShowSpinEdit->isHidden());
+    expectOnTheScreen("24 steps opened");
     form->RunBitBtn->click();
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
     const int width = form->width();
     for (const int time : {0, form->TimeToShowSpinEdit->maximum()}) {
         form->TimeToShowSpinEdit->setValue(time);

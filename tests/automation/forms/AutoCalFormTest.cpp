@@ -216,6 +216,12 @@ TEST_F(AutoCalWindow, TargetsGoOutAndComeBackThroughTheTextFile) {
     EXPECT_TRUE(ticked(window->UpDwCheckListBox, 4));
 }
 
+// Whether the middle of `rect` (in the coordinates of `viewport`) lies
+// within the height `viewport` shows.
+bool shownAtHeight(const QWidget* viewport, const QRect& rect) {
+    return rect.center().y() >= 0 && rect.center().y() < viewport->height();
+}
+
 // The ticks of "Include in simulations" and "Upstr or dwstr end" stand level
 // with the rows of the grid, each beside its own row and shown exactly while
 // the grid shows that row: with the grid at its top and scrolled to its last
@@ -233,16 +239,19 @@ TEST_F(AutoCalWindow, EveryTickStandsLevelWithItsRow) {
         int rowsShown = 0;
         for (int row = 0; row < grid->rowCount(); ++row) {
             const QRect cell = grid->visualRect(grid->model()->index(row, 1));
-            const bool rowShown = grid->viewport()->rect().contains(cell.center());
+            // Level with the rows: only heights count (the grid may be
+            // narrower than its columns on a small screen).
+            const bool rowShown = shownAtHeight(grid->viewport(), cell);
             rowsShown += rowShown;
             const int rowMiddle = grid->viewport()->mapTo(window.get(), cell.center()).y();
             for (QListWidget* list : {window->IncludedCheckListBox, window->UpDwCheckListBox}) {
                 const QRect item = list->visualItemRect(list->item(row));
-                const bool itemShown = list->viewport()->rect().contains(item.center());
+                const bool itemShown = shownAtHeight(list->viewport(), item);
                 EXPECT_EQ(itemShown, rowShown) << list->objectName().toStdString() << " row " << row + 1;
-                if (rowShown && itemShown)
+                if (rowShown && itemShown) {
                     EXPECT_NEAR(list->viewport()->mapTo(window.get(), item.center()).y(), rowMiddle, 1)
                         << list->objectName().toStdString() << " row " << row + 1;
+                }
             }
         }
         EXPECT_GT(rowsShown, 3);
@@ -252,7 +261,7 @@ TEST_F(AutoCalWindow, EveryTickStandsLevelWithItsRow) {
     grid->scrollToBottom();
     settle();
     const QRect last = grid->visualRect(grid->model()->index(22, 1));
-    ASSERT_TRUE(grid->viewport()->rect().contains(last.center()));
+    ASSERT_TRUE(shownAtHeight(grid->viewport(), last));
     checkRows("the grid scrolled to its last row");
     grid->scrollToTop();
     settle();
@@ -261,7 +270,7 @@ TEST_F(AutoCalWindow, EveryTickStandsLevelWithItsRow) {
     QScrollBar* ticks = window->UpDwCheckListBox->verticalScrollBar();
     ticks->setValue(ticks->maximum());
     settle();
-    EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(22, 1)).center()));
+    EXPECT_TRUE(shownAtHeight(grid->viewport(), grid->visualRect(grid->model()->index(22, 1))));
     checkRows("the tick column scrolled to its last row");
 }
 

@@ -27,6 +27,7 @@
 #include "project/ProjectBuilder.h"
 #include "project/ProjectDiskWatch.h"
 #include "project/ProjectFiles.h"
+#include "project/ProjectLock.h"
 #include "project/forms/BuildInputForm.h"
 #include "support/FolderFiles.h"
 #include "support/RunCvtool.h"
@@ -115,6 +116,57 @@ TEST_F(EditsHeldInMemory, AReadAgainAsksFirstAndNoKeepsTheEditsForTheExport) {
         EXPECT_EQ(e.text.find("changed by another program"), std::string::npos) << e.text;
     EXPECT_TRUE(base::fileExists(folder + "/network.txt"));
     EXPECT_FALSE(model::editsNotExported());
+}
+
+// The export that saves the edits after No never replaces a file the project
+// names now: here another program converted the flow file of the folder the
+// user then exports into, which the window's record in memory does not name.
+TEST_F(EditsHeldInMemory, TheExportAfterNoLeavesTheFilesTheProjectNamesOnDisk) {
+    form->RunBitBtn->click();
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    editAPipe();
+    const std::string folder = dir.file("export");
+    std::filesystem::create_directory(folder);
+    const std::string theirs = folder + "/flow.txt";
+    base::writeFileAtomic(theirs, base::readWholeFile(dir.file("flow.txt")));
+    {
+        const corvane::testing::ToolRun r = corvane::testing::runCvtool({"convert", "flow", project(), theirs});
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    const std::string flowText = base::readWholeFile(theirs);
+    // A write of the window is refused (the project changed), and the window
+    // reads the project again when idle: it asks first, and No keeps the edits.
+    sink.script(base::kMbNo);
+    EXPECT_THROW({ const project::ProjectLockGuard write(project()); }, project::ProjectChangedOnDisk);
+    ASSERT_TRUE(project::reloadPending());
+    project::reloadChangedProject();
+    ASSERT_NE(find(project::unexportedEditsQuestion("read the project again")), nullptr);
+    ASSERT_TRUE(model::editsNotExported());
+    ASSERT_NE(model::ProjectSetupRecord.FlowFileName.utf8(), theirs) << "the window read the project again";
+
+    // Into that folder: refused whole, even with Yes to every question.
+    base::RecordingMessageSink yes;
+    for (int i = 0; i < 8; ++i) yes.script(base::kMbYes);
+    project::HeadlessLoaderUi loader;
+    EXPECT_FALSE(editing::exportToFolder(folder, true, yes, loader, nullptr));
+    bool refused = false;
+    for (const auto& e : yes.entries())
+        refused = refused || (e.text.find("is one of the project's own files and is not overwritten") !=
+                                  std::string::npos &&
+                              e.text.find(theirs) != std::string::npos);
+    EXPECT_TRUE(refused) << "the export did not refuse " << theirs;
+    EXPECT_EQ(base::readWholeFile(theirs), flowText);
+    EXPECT_FALSE(base::fileExists(folder + "/network.txt"));
+    EXPECT_TRUE(model::editsNotExported());
+
+    // Into another folder the edits are saved.
+    sink.clear();
+    const std::string other = dir.file("saved");
+    std::filesystem::create_directory(other);
+    EXPECT_TRUE(editing::exportToFolder(other, true, sink, loader, nullptr));
+    EXPECT_TRUE(base::fileExists(other + "/network.txt"));
+    EXPECT_FALSE(model::editsNotExported());
+    EXPECT_EQ(base::readWholeFile(theirs), flowText);
 }
 
 TEST_F(EditsHeldInMemory, YesReadsTheProjectAgainWithoutTheEdits) {
