@@ -298,16 +298,35 @@ std::string skippedPipesMessage(const std::vector<std::string>& pipes) {
     return text;
 }
 
-std::optional<std::string> ownFileRefusal(const std::string& path) {
-    const auto& r = model::ProjectSetupRecord;
-    std::vector<std::string> own;
+namespace {
+
+// The input and parameter files the project record `r` names.
+void addOwnFiles(const model::ProjectSetupRecordT& r, std::vector<std::string>& own) {
     for (const auto* name : {&r.ParFileName, &r.NetworkFileName, &r.FlowFileName, &r.AirFlowFileName,
                              &r.DosingFileName, &r.RestrictionFileName, &r.MatterFileName, &r.NodeFileName,
                              &r.SedimentFileName, &r.XYCalloutFileName, &r.NodeCalloutFileName,
                              &r.GasEqCalloutFileName, &r.TracerFileName, &r.ParTextFileName})
         if (!name->view().empty()) own.push_back(normalPath(name->utf8()));
-    if (const std::string project = project::currentProjectFile(); !project.empty())
+}
+
+} // namespace
+
+std::optional<std::string> ownFileRefusal(const std::string& path) {
+    std::vector<std::string> own;
+    addOwnFiles(model::ProjectSetupRecord, own);
+    if (const std::string project = project::currentProjectFile(); !project.empty()) {
         own.push_back(normalPath(project));
+        // Another program may have changed the project since this window read
+        // it (a flow file converted from another folder): the files its record
+        // names on disk are the project's own as well. A project file that
+        // cannot be read names none.
+        if (base::fileExists(project)) {
+            try {
+                addOwnFiles(project::readProjectFile(project), own);
+            } catch (const base::FileError&) {
+            }
+        }
+    }
     if (std::find(own.begin(), own.end(), normalPath(path)) == own.end()) return std::nullopt;
     return "The file \"" + path + "\" is one of the project's own files and is not overwritten. Choose another name.";
 }

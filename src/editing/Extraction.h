@@ -72,7 +72,8 @@ bool extractFileApplies(std::size_t k, const ExtractionInput& in);
 inline constexpr const char* kFileExistsQuestion = "The file already exists. Do you want to over-write it?";
 inline constexpr const char* kEditedExtractMessage =
     "The network in memory has been edited: its pipes no longer match the lines of the project's input files. "
-    "Export the modified network first and build a project from it.";
+    "Export the modified network first (Tools, \"Export network, flow, restrictions, chemicals\") and build a "
+    "project from it.";
 
 // The one guarded writer of every export: checks the chosen files, a path that
 // is one of the project's own files (its input text files, its parameter and
@@ -87,7 +88,9 @@ bool writeChosenFiles(std::vector<ExportFile> files, base::MessageSink& sink, co
 bool writeChosenFiles(std::vector<ExportFile> files, base::MessageSink& sink,
                       const std::function<std::string(const std::string&)>& questionFor,
                       base::MsgButton defaultAnswer = base::kMbNone);
-// The refusal of a path that is one of the project's own files, or nothing.
+// The refusal of a path that is one of the project's own files, or nothing:
+// the project file and the input and parameter files its record names, in
+// memory and (changed by another program since) on disk.
 std::optional<std::string> ownFileRefusal(const std::string& path);
 // "The file "PATH" was not written."
 std::string notWrittenMessage(const std::string& path);

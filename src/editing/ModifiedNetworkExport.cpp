@@ -16,6 +16,7 @@
 #include "editing/Extraction.h"
 #include "project/ProjectFiles.h"
 #include "project/CommitJournal.h"
+#include "project/ProjectDiskWatch.h"
 #include "project/ProjectLock.h"
 #include "project/StagedFiles.h"
 
@@ -490,14 +491,20 @@ std::string exportedFilesMessage(const std::vector<std::string>& written) {
 void writeExportFiles(const std::vector<ExportFile>& files,
                       const std::function<void(const std::string&)>& beforeRename) {
     if (files.empty()) return;
+    std::string journalOwner = project::currentProjectFile();
+    if (journalOwner.empty()) journalOwner = files.front().path;
+    // The lock keeps the journal of these files. None of them is one of the
+    // project's (below), so a change another program made to the project
+    // does not stop the export (the edits held in memory are saved this way),
+    // and the project is not noted as read by it.
+    const project::FreshReadScope notTheProjectsFiles;
+    const project::ProjectLockGuard lock(journalOwner);
     // Whatever a caller chose: an export never replaces one of the project's
-    // own input files.
+    // own input files, neither those this window read nor those the project
+    // names on disk now; checked while the lock keeps other programs out.
     for (const ExportFile& f : files)
         if (ownFileRefusal(f.path))
             throw base::FileError(f.path, "is one of the project's own files and is not overwritten");
-    std::string journalOwner = project::currentProjectFile();
-    if (journalOwner.empty()) journalOwner = files.front().path;
-    const project::ProjectLockGuard lock(journalOwner);
     // What an export killed before its journal was written left of these
     // files in the export folder goes first.
     std::vector<std::string> paths;

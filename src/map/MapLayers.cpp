@@ -88,9 +88,17 @@ int timeControlMaximum(std::uint32_t nSteps, int iniHours) {
     return static_cast<int>(std::clamp(m, 0LL, 1000000LL));
 }
 
-std::string mapTimeStepCaption(int spinValue, int iniHours, bool flowVariation, std::uint32_t nSteps) {
-    return "= time step " + std::to_string(mapTimeStep(spinValue, iniHours, flowVariation, nSteps)) + " (IniHours " +
-           std::to_string(iniHours) + " + " + std::to_string(spinValue) + ")";
+std::string mapTimeStepCaption(int spinValue, int iniHours, bool flowVariation, std::uint32_t nSteps,
+                               double firstTimeHours, double stepHours) {
+    const std::int32_t step = mapTimeStep(spinValue, iniHours, flowVariation, nSteps);
+    const double hours = firstTimeHours + step * stepHours;
+    // Whole minutes, rounded; a time beyond any clock is named by its step.
+    if (!(stepHours > 0) || !std::isfinite(hours) || std::fabs(hours) > 1e6) return "step " + std::to_string(step);
+    const auto minutes = static_cast<long long>(std::nearbyint(hours * 60));
+    const long long whole = minutes < 0 ? -minutes : minutes;
+    const long long hour = whole / 60, minute = whole % 60;
+    return std::string("hour ") + (minutes < 0 ? "-" : "") + (hour < 10 ? "0" : "") + std::to_string(hour) +
+           (minute < 10 ? ":0" : ":") + std::to_string(minute);
 }
 
 std::vector<std::uint32_t> pipesOfKind(char kind) {

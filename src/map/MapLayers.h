@@ -36,10 +36,13 @@ std::int32_t mapTimeStep(int spinValue, int iniHours, bool flowVariation, std::u
 // The largest value of the time controls: the one that shows the last step,
 // nSteps - 1 - IniHours, never below 0.
 int timeControlMaximum(std::uint32_t nSteps, int iniHours);
-// The caption beside a time control: the step of the series its value shows,
-// the first IniHours steps being left out of the views ("= time step 12
-// (IniHours 12 + 0)").
-std::string mapTimeStepCaption(int spinValue, int iniHours, bool flowVariation, std::uint32_t nSteps);
+// The caption beside a time control: the time of day of the step its value
+// shows (the first IniHours steps being left out of the views), from the flow
+// file's first time and its step length in hours: "hour 12:00", "hour 07:30",
+// "hour 30:15" (a series longer than a day counts on).
+// "step 12" when the step length is unknown (not above 0).
+std::string mapTimeStepCaption(int spinValue, int iniHours, bool flowVariation, std::uint32_t nSteps,
+                               double firstTimeHours, double stepHours);
 
 // ---- Pipe layers ----------------------------------------------------------------
 

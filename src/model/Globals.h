@@ -50,8 +50,8 @@ enum class NetworkEditState : std::uint8_t { None, Values, Structure };
 // What a run or a write of the project files from memory says, and does not
 // do, while the structure of the network is edited.
 inline constexpr const char* kStructureEditedMessage =
-    "The network in memory has been modified. Export the modified network and build a project from it, "
-    "or reopen the project to drop the edits";
+    "The network in memory has been modified. Export the modified network and build a project from it (Tools, "
+    "\"Export network, flow, restrictions, chemicals\"), or reopen the project to drop the edits";
 
 // The values of a run whose composition takes no random numbers from which
 // its source water is computed pipe by pipe (runSource, below): what the run preparation read,

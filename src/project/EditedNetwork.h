@@ -26,7 +26,8 @@ class ConversionTransaction;
 
 // The end of the refusals: what the user does with such a network.
 inline constexpr const char* kExportAndConvertAdvice =
-    "Export the modified network and build a project from it, or reopen the project to drop the edits";
+    "Export the modified network and build a project from it (Tools, \"Export network, flow, restrictions, "
+    "chemicals\"), or reopen the project to drop the edits";
 
 // Re-derives the derived data of the live network from its first nPipes
 // pipes, as the network conversion derives them: slopes from the invert

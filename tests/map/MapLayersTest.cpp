@@ -151,6 +151,37 @@ TEST(MapTimeStep, StaysWithinTheComputedSteps) {
     }
 }
 
+// The caption beside a time control names the time of the step it shows,
+// short enough for the map page: the flow file's first time plus the step's
+// hours, in whole minutes.
+TEST(MapTimeStep, TheCaptionNamesTheHourOfTheShownStep) {
+    struct Case {
+        int spin, iniHours;
+        bool flowVariation;
+        std::uint32_t nSteps;
+        double first, length;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {0, 12, true, 24, 0, 1, "hour 12:00"},
+        {11, 12, true, 24, 0, 1, "hour 23:00"},
+        {5, 0, true, 24, 0, 1, "hour 05:00"},
+        {3, 0, true, 96, 6, 0.25, "hour 06:45"},   // quarter-hour steps from 6 o'clock
+        {30, 0, true, 48, 0, 1, "hour 30:00"},     // the second day counts on
+        {0, 0, true, 24, 0, 1.0 / 3, "hour 00:00"},
+        {1, 0, true, 24, 0, 1.0 / 3, "hour 00:20"}, // rounded to the minute
+        {12, 12, true, 24, 0, 1, "hour 23:00"},    // kept within the computed steps
+        {4, 12, false, 1, 0, 1, "hour 00:00"},     // steady: step 0
+        {2, 0, true, 24, 0, 0, "step 2"},          // no step length known
+    };
+    for (const Case& c : cases) {
+        const std::string caption =
+            map::mapTimeStepCaption(c.spin, c.iniHours, c.flowVariation, c.nSteps, c.first, c.length);
+        EXPECT_EQ(caption, c.caption) << c.spin << " " << c.iniHours << " " << c.first << " " << c.length;
+        EXPECT_LE(caption.size(), 11u) << caption;
+    }
+}
+
 // The air leaving a node carries its gas: at 20 degrees C one mole of air
 // fills 24.055 L (the ideal gas at 1 atm), so 0.01 m3/s of air with 100 ppm
 // H2S carries 0.01 x 1e-4 / 0.024055 mol/s of 34.08 g/mol.

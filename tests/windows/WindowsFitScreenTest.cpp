@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
@@ -36,6 +38,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -43,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <set>
 #include <string>
@@ -61,6 +65,7 @@
 #include "automation/forms/RunStochasticForm.h"
 #include "automation/forms/StoOutputForm.h"
 #include "base/FileIO.h"
+#include "model/Globals.h"
 #include "editing/forms/ConnectNodesForm.h"
 #include "editing/forms/DeletePipesForm.h"
 #include "editing/forms/EditAPipeForm.h"
@@ -84,10 +89,12 @@
 #include "ui/main/AboutForm.h"
 #include "ui/main/MainFormFixture.h"
 #include "ui/main/RichTextForm.h"
+#include "ui/main/RunWarningsWindow.h"
 #include "ui/parameters/HelpOnDistributionsForm.h"
 #include "ui/parameters/ParInputForm.h"
 #include "ui/parameters/SetupForm.h"
 #include "ui/platform/CarbonStyle.h"
+#include "ui/platform/WindowPlacement.h"
 #include "ventilation/forms/BKconfigureForm.h"
 #include "ventilation/forms/BriskoForm.h"
 
@@ -98,12 +105,22 @@ namespace {
 
 constexpr QSize kSmallScreen(1366, 768);
 
+// Set in the process that the window-manager test starts on its X display of
+// 1366 × 768 (WindowManagerFramesTest.cpp): the windows are then shown on that
+// display, framed by a real window manager.
+bool underWindowManager() { return std::getenv("CORVANE_WINDOW_MANAGER_TEST") != nullptr; }
+
 // The offscreen platform with one screen of 1366 × 768, set before the test
-// program's one application object is made.
+// program's one application object is made (under a window manager: the X
+// display the environment names).
 void useSmallScreen() {
     static bool done = false;
     if (done) return;
     done = true;
+    if (underWindowManager()) {
+        corvane::testing::qtApp();
+        return;
+    }
     const std::string config =
         (std::filesystem::temp_directory_path() / ("corvane_small_screen_" + std::to_string(::getpid()) + ".json"))
             .string();
@@ -227,7 +244,11 @@ protected:
     void SetUp() override {
         useSmallScreen();
         MainFormWithBuilder::SetUp();
-        ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), kSmallScreen);
+        // A window manager's panel takes its part of the screen.
+        if (underWindowManager())
+            ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), kSmallScreen);
+        else
+            ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), kSmallScreen);
         CV_MainForm = form.get();
         convertedProject();
         form->RunBitBtn->click();
@@ -289,6 +310,12 @@ protected:
         base::MessageSink& s = sink;
         std::vector<Window> w;
         w.push_back({"TCV_MainForm", [m] { return m; }, Opening::Modeless, [m] { m->show(); }});
+        // The warnings of a run, shown by "Run once" (here with the two warnings of a run).
+        w.push_back({"RunWarningsWindow", [m] { return m->runWarningsWindow(); }, Opening::Modeless, [m] {
+                         m->runWarningsWindow()->showWarnings(
+                             {"The pipe P1 conveys no water and has been excluded from the calculations",
+                              "No pipe of the network carries water in any time step of this run"});
+                     }});
         w.push_back({"TCV_BuildInputForm", [this] { return builder.get(); }, Opening::Modeless, shower(builder.get())});
         CV_RichTextForm = own(new TCV_RichTextForm(m));
         w.push_back({"TCV_RichTextForm", [] { return CV_RichTextForm; }, Opening::Modeless, shower(CV_RichTextForm)});
@@ -508,6 +535,159 @@ TEST_F(ProgramWindows, EveryWindowsFrameIsOnTheScreenAtItsFirstShowing) {
             << text(available).toStdString();
     }
 }
+
+// The main window at 1366 × 768 stays within the screen with every project:
+// a project of 24 time steps shows its two time controls with the captions
+// of the hour they show, and no caption that changes with the data (the
+// hour, a pipe name, a phase of the run) widens the window, nor does the
+// window stay wider when a steady project is opened after it.
+class MainWindowOnASmallScreen : public corvane::testing::MainFormWithBuilder {
+protected:
+    void SetUp() override {
+        useSmallScreen();
+        MainFormWithBuilder::SetUp();
+    }
+    void expectOnTheScreen(const char* when) {
+        for (int round = 0; round < 3; ++round) QApplication::processEvents();
+        const QRect available = form->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(form->frameGeometry()))
+            << when << ": the main window's frame " << text(form->frameGeometry()).toStdString() << " on "
+            << text(available).toStdString();
+        EXPECT_LE(form->minimumSizeHint().width(), available.width()) << when;
+    }
+};
+
+TEST_F(MainWindowOnASmallScreen, ItsWidthStaysWithinTheScreenWithEveryProject) {
+    form->show();
+    convertPipeViewProject("flow24.txt", true, "Day");
+    ASSERT_EQ(model::ProjectSetupRecord.nSteps, 24u);
+    ASSERT_FALSE(form->TimeToShowSpinEdit->isHidden());
+    expectOnTheScreen("24 steps converted");
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    // Opened as a user opens it: both time controls.
+    chooser.answers.push_back(dir.file("Day.cvp"));
+    builder->ProjectLoadBitBtn->click();
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    ASSERT_FALSE(form->TimeShowSpinEdit->isHidden());
+    expectOnTheScreen("24 steps opened");
+    form->RunBitBtn->click();
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    const int width = form->width();
+    for (const int time : {0, form->TimeToShowSpinEdit->maximum()}) {
+        form->TimeToShowSpinEdit->setValue(time);
+        form->TimeShowSpinEdit->setValue(time);
+        // The caption says which hour the map shows, in a few characters.
+        EXPECT_LE(form->TimeToShowStepLabel->text().size(), 11) << form->TimeToShowStepLabel->text().toStdString();
+        expectOnTheScreen("a time of the 24 steps shown");
+        EXPECT_EQ(form->width(), width);
+    }
+    // Captions of any length: the names of pipes and nodes, a phase of a run.
+    const QString longText(80, QLatin1Char('W'));
+    for (QLabel* caption : {form->TimeToShowStepLabel, form->TimeShowStepLabel, form->FromPipeLabel,
+                            form->ToPIpeLabel, form->PipeValue3Label, form->ProgressLabel, form->TimePassedLabel,
+                            form->PipeNameLabel, form->UpStrNodeLabel, form->DwStrNodeLabel})
+        caption->setText(longText);
+    expectOnTheScreen("captions of 80 characters");
+    EXPECT_EQ(form->width(), width);
+
+    convertPipeViewProject("flow.txt", false, "Steady");
+    ASSERT_TRUE(form->TimeToShowSpinEdit->isHidden());
+    expectOnTheScreen("a steady project opened after it");
+    EXPECT_LE(form->width(), width);
+}
+
+// ---- Under a real window manager ----------------------------------------------------
+// The process the window-manager test starts (WindowManagerFramesTest.cpp)
+// shows every window of the program on its X display, where a window manager
+// frames it: the frame the window manager first reports for each window, title
+// bar included, must lie on the display's available area (the display less
+// the window manager's panel).
+
+// The frame the window system first reports for each watched window: taken at
+// the first event of the window's native window (its show, exposure, move or
+// resize) after which the window system knows the frame, before anything
+// reacts to that event.
+class ReportedFirstFrames : public QObject {
+public:
+    ReportedFirstFrames() { QApplication::instance()->installEventFilter(this); }
+    ~ReportedFirstFrames() override { QApplication::instance()->removeEventFilter(this); }
+    void watch(const QWidget* window) {
+        m_watched = window;
+        m_frame.reset();
+    }
+    const std::optional<QRect>& frame() const { return m_frame; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Expose:
+        case QEvent::Move:
+        case QEvent::Resize: break;
+        default: return false;
+        }
+        if (!m_watched || m_frame || !watched->isWindowType() || m_watched->windowHandle() != watched) return false;
+        auto* native = static_cast<QWindow*>(watched);
+        if (!reportedWindowFrame(m_watched).isNull()) m_frame = native->frameGeometry();
+        return false;
+    }
+
+private:
+    const QWidget* m_watched = nullptr;
+    std::optional<QRect> m_frame;
+};
+
+class FramesUnderAWindowManager : public ProgramWindows {
+public:
+    void TestBody() override {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        // The window manager is there: it frames a window of its own test.
+        {
+            QWidget probe;
+            probe.resize(200, 100);
+            probe.show();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !reportedWindowFrame(&probe).isNull(); }, 60000))
+                << "no window manager framed a window";
+        }
+        ReportedFirstFrames first;
+        for (const Window& w : programWindows()) {
+            SCOPED_TRACE(w.className);
+            QWidget* window = w.window();
+            if (window && window->isVisible()) window->close();
+            first.watch(window);
+            bool framed = false;
+            // A modal window is awaited and closed from within its own event loop.
+            const auto await = [&] {
+                QWidget* shown = w.window();
+                framed = QTest::qWaitFor([&] { return first.frame().has_value(); }, 30000);
+                // The window settles (the keeper's second look, a correction by the reported frame).
+                QTest::qWait(0);
+                if (shown) shown->close();
+            };
+            if (w.opening == Opening::Modal) {
+                QTimer timer;
+                timer.setSingleShot(true);
+                QObject::connect(&timer, &QTimer::timeout, await);
+                timer.start(0);
+                w.open();
+            } else {
+                w.open();
+                await();
+            }
+            ASSERT_TRUE(framed) << w.className << " was never framed by the window manager";
+            EXPECT_TRUE(available.contains(*first.frame()))
+                << w.className << ": frame " << text(*first.frame()).toStdString()
+                << " at its first showing, not inside " << text(available).toStdString();
+        }
+    }
+};
+
+// Registered only in the process the window-manager test starts.
+const bool g_framesUnderAWindowManager = [] {
+    if (!underWindowManager()) return false;
+    ::testing::RegisterTest("WindowManagerChild", "EveryWindowsFrameIsOnTheScreenAtItsFirstShowing", nullptr, nullptr,
+                            __FILE__, __LINE__, []() -> ProgramWindows* { return new FramesUnderAWindowManager; });
+    return true;
+}();
 
 // The largest difference, in any colour channel, between a pixel of `image`
 // and `background`.

@@ -30,6 +30,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/platform/NamedWidget.h"
 #include "ui/platform/QtText.h"
+#include "ui/platform/TickColumn.h"
 #include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
@@ -38,7 +39,7 @@ TCV_AutoCalForm* CV_AutoCalForm = nullptr;
 
 namespace {
 
-constexpr int kRowPitch = 25; // the grid's row height plus its grid line
+constexpr int kRowHeight = 24; // a row of the grid, its grid line included
 // The decimals with which ParameterListBox shows each parameter.
 constexpr std::array<int, engine::kCalibratedParameterCount> kListDecimals{3, 3, 3, 3, 3, 3, 3, 3, 6,
                                                                           6, 6, 3, 0, 3, 3, 3, 3};
@@ -69,10 +70,12 @@ QGroupBox* radioGroup(QWidget* parent, const char* name, const char* caption, st
     return g;
 }
 
-QListWidget* checkList(QWidget* parent, const char* name) {
-    auto* l = named(new QListWidget(parent), name);
-    l->setUniformItemSizes(true);
+// A tick column beside the grid: one tick a row, level with the row and
+// scrolled with the grid.
+QListWidget* checkList(QWidget* parent, const char* name, QTableView* grid) {
+    auto* l = named(new TickColumn(parent), name);
     l->setFixedWidth(45);
+    l->followTable(grid);
     return l;
 }
 
@@ -83,7 +86,6 @@ void fillCheckList(QListWidget* list, std::size_t rows, bool (*ticked)(const aut
         auto* item = new QListWidgetItem(QString::number(static_cast<qulonglong>(i)), list);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(ticked(grid.row(i)) ? Qt::Checked : Qt::Unchecked);
-        item->setSizeHint(QSize(40, kRowPitch));
     }
 }
 
@@ -137,23 +139,27 @@ void TCV_AutoCalForm::buildControls() {
     TimePassedLabel->setWordWrap(true);
     UpDwLabel = label(this, "UpDwLabel", "Upstr or dwstr end");
     UpDwLabel->setWordWrap(true);
-    IncludedCheckListBox = checkList(this, "IncludedCheckListBox");
-    UpDwCheckListBox = checkList(this, "UpDwCheckListBox");
     DataStringGrid = named(new QTableWidget(0, automation::kCalGridColumnCount, this), "DataStringGrid");
     QStringList headings;
     for (const std::string_view h : automation::kCalGridHeadings) headings << toQ(std::string(h));
     DataStringGrid->setHorizontalHeaderLabels(headings);
     DataStringGrid->verticalHeader()->setVisible(false);
-    DataStringGrid->verticalHeader()->setDefaultSectionSize(kRowPitch - 1);
+    DataStringGrid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    IncludedCheckListBox = checkList(this, "IncludedCheckListBox", DataStringGrid);
+    UpDwCheckListBox = checkList(this, "UpDwCheckListBox", DataStringGrid);
     for (int c = 0; c < automation::kCalGridColumnCount; ++c) DataStringGrid->setColumnWidth(c, 55);
     DataStringGrid->setColumnWidth(0, 25);
     DataStringGrid->setColumnWidth(1, 120);
     DataStringGrid->setColumnWidth(2, 120);
-    left->addWidget(TimePassedLabel, 0, 0);
-    left->addWidget(UpDwLabel, 0, 1);
+    // The captions over the tick columns; the columns stand in the grid's
+    // row of the layout, as high as the grid, and show their ticks level
+    // with its rows.
+    left->addWidget(TimePassedLabel, 0, 0, Qt::AlignBottom);
+    left->addWidget(UpDwLabel, 0, 1, Qt::AlignBottom);
     left->addWidget(IncludedCheckListBox, 1, 0);
     left->addWidget(UpDwCheckListBox, 1, 1);
-    left->addWidget(DataStringGrid, 0, 2, 2, 1);
+    left->addWidget(DataStringGrid, 1, 2);
+    left->setRowStretch(1, 1);
     root->addLayout(left, 3);
 
     // The choices, the errors and the commands.
@@ -208,6 +214,9 @@ void TCV_AutoCalForm::buildControls() {
     AddRowBitBtn = button(this, "AddRowBitBtn", "Add a new row");
     SaveDataBitBtn = button(this, "SaveDataBitBtn", "Save calibration");
 
+    // Laid out to fit a screen 768 pixels high: the errors and the exponent
+    // of the method stand beside the method.
+    right->setSpacing(4);
     right->addWidget(LoadTargetsBitBtn);
     right->addWidget(RadioGroup2);
     auto* parameters = new QHBoxLayout;
@@ -221,10 +230,16 @@ void TCV_AutoCalForm::buildControls() {
     errors->addWidget(Label3, 1, 0);
     errors->addWidget(AbsoluteErrorLabel, 1, 1);
     errors->addWidget(Label5, 1, 2);
-    right->addLayout(errors);
-    right->addWidget(RadioGroup3);
-    right->addWidget(Label2);
-    right->addWidget(CalExponentEdit);
+    Label2->setWordWrap(true);
+    auto* errorsAndExponent = new QVBoxLayout;
+    errorsAndExponent->addLayout(errors);
+    errorsAndExponent->addWidget(Label2);
+    errorsAndExponent->addWidget(CalExponentEdit);
+    errorsAndExponent->addStretch(1);
+    auto* method = new QHBoxLayout;
+    method->addLayout(errorsAndExponent, 1);
+    method->addWidget(RadioGroup3);
+    right->addLayout(method);
     auto* commands = new QGridLayout;
     const std::array<QPushButton*, 10> buttons{SelectPipeBitBtn, AddRowBitBtn,    ClearBitBtn,        SaveCalDataBitBtn,
                                                SaveDataBitBtn,   ResetParamBitBtn, RunModelOnceBitBtn, AutoCalBitBtn,

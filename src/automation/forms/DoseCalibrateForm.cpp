@@ -24,6 +24,7 @@
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/NamedWidget.h"
+#include "ui/platform/TickColumn.h"
 #include "ui/platform/WaitCursor.h"
 #include "ui/platform/WindowPlacement.h"
 
@@ -119,14 +120,14 @@ TCV_DoseCalibrateForm::TCV_DoseCalibrateForm(TCV_MainForm& main, std::function<v
     for (QComboBox* c : ComboBoxes) c->setFixedHeight(comboHeight);
     const int pitch = comboHeight + kRowSpacing;
     const int rows = static_cast<int>(kDoseCalRowCount);
-    CheckListBox1 = named(new QListWidget(this), "CheckListBox1");
-    CheckListBox2 = named(new QListWidget(this), "CheckListBox2");
-    for (QListWidget* list : {CheckListBox1, CheckListBox2}) {
-        list->setFrameShape(QFrame::NoFrame);
-        list->setSpacing(0);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* includes = named(new TickColumn(this), "CheckListBox1");
+    auto* ends = named(new TickColumn(this), "CheckListBox2");
+    CheckListBox1 = includes;
+    CheckListBox2 = ends;
+    for (TickColumn* list : {includes, ends}) {
         list->setFixedHeight(rows * pitch - kRowSpacing);
+        // The last row has no spacing below it.
+        list->setRowHeights([rows, pitch, comboHeight](int r) { return r + 1 < rows ? pitch : comboHeight; });
     }
     for (std::size_t r = 0; r < kDoseCalRowCount; ++r) {
         auto* include = new QListWidgetItem(QStringLiteral("Include"), CheckListBox1);
@@ -135,9 +136,6 @@ TCV_DoseCalibrateForm::TCV_DoseCalibrateForm(TCV_MainForm& main, std::function<v
         auto* downstream = new QListWidgetItem(QStringLiteral("Downstream"), CheckListBox2);
         downstream->setFlags(downstream->flags() | Qt::ItemIsUserCheckable);
         downstream->setCheckState(Qt::Checked);
-        // The last row has no spacing below it.
-        const int height = r + 1 < kDoseCalRowCount ? pitch : comboHeight;
-        for (QListWidgetItem* item : {include, downstream}) item->setSizeHint(QSize(0, height));
     }
     for (QListWidget* list : {CheckListBox1, CheckListBox2})
         list->setFixedWidth(list->fontMetrics().horizontalAdvance(list->item(0)->text()) +

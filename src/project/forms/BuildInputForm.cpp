@@ -127,6 +127,9 @@ TCV_BuildInputForm::TCV_BuildInputForm(BuilderMainWindow* mainWindow, QWidget* p
       m_ui(std::make_unique<FormUi>(*this)) {
     setObjectName(QStringLiteral("CV_BuildInputForm"));
     setWindowTitle(QStringLiteral("Build a project"));
+    // Placed at its first showing (fitToScreen), kept on the screen by the
+    // frame the window system reports.
+    keepOnScreen(this);
     buildControls();
     m_defaultChooser = std::make_unique<DialogFileChooser>(this, OpenDialog1, SaveDialog1);
     m_chooser = m_defaultChooser.get();
@@ -186,6 +189,11 @@ void TCV_BuildInputForm::readChangedProjectWhenIdle() {
 }
 
 void TCV_BuildInputForm::readProjectAgain() {
+    // Reading the project again drops the edits of the network held only in
+    // memory: the user is asked first. No keeps them, to be exported; the
+    // project stays as the other program left it, and what the window would
+    // write over that change is refused again.
+    if (!project::mayDropUnexportedEdits(*m_ui, "read the project again")) return;
     if (project::reopenProject(*m_ui) != project::CommandResult::Done) {
         FormShow();
         return;
@@ -436,14 +444,13 @@ void TCV_BuildInputForm::fitToScreen() {
     if (!screen) return;
     // The size the panels ask for with their inputs unscrolled, within the
     // screen's available area (the scroll area takes what does not fit).
-    const QMargins frame = typicalWindowFrame();
+    const QMargins frame = assumedWindowFrame(this);
     const int unscrolled = m_inputScroll->widget()->sizeHint().height() - m_inputScroll->sizeHint().height() +
                            2 * m_inputScroll->frameWidth();
     const QSize wanted = sizeHint() + QSize(frame.left() + frame.right(),
                                             std::max(0, unscrolled) + frame.top() + frame.bottom());
     const QRect client = fitWindowToScreen(wanted, screen->availableGeometry(), frame, minimumSizeHint());
-    resize(client.size());
-    move(client.topLeft() - QPoint(frame.left(), frame.top()));
+    placeClient(this, client);
 }
 
 void TCV_BuildInputForm::FormShow() {

@@ -46,6 +46,7 @@
 #include "project/forms/DialogFileChooser.h"
 #include "ui/main/AboutForm.h"
 #include "ui/main/RichTextForm.h"
+#include "ui/main/RunWarningsWindow.h"
 #include "ui/platform/PathLabel.h"
 #include "ui/platform/WindowPlacement.h"
 #include "ui/platform/Chart.h"
@@ -155,6 +156,10 @@ TCV_MainForm::TCV_MainForm(const std::string& workingFolder, base::MessageSink* 
     buildPathControls(PageATabSheet);
     connectPathControls();
     buildMarkerControls();
+    m_runWarnings = new RunWarningsWindow(this);
+    // Placed by FormCreate at its designed size; kept on the screen by the
+    // frame the window system reports.
+    keepOnScreen(this);
 }
 
 void TCV_MainForm::buildMenu() {
@@ -444,14 +449,21 @@ QWidget* TCV_MainForm::buildBottomBar() {
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setValue(0);
     ProgressBar1->setFixedWidth(160);
-    ProgressLabel = makeLabel(bar, "ProgressLabel", QString());
-    TimePassedLabel = makeLabel(bar, "TimePassedLabel", QStringLiteral("Time passed: "));
-    PipeNameLabel = makeLabel(bar, "PipeNameLabel", QStringLiteral("Pipe name: "));
-    UpStrNodeLabel = makeLabel(bar, "UpStrNodeLabel", QStringLiteral("UpStr node: "));
-    DwStrNodeLabel = makeLabel(bar, "DwStrNodeLabel", QStringLiteral("DwStr node: "));
-    NodePosSelectedLabel = makeLabel(bar, "NodePosSelectedLabel", QStringLiteral("Node: "));
+    // The texts of the bar change with the run and the picks (phases, pipe and
+    // node names of any length): none of them widens the window.
+    const auto barLabel = [bar](const char* name, const QString& text) {
+        auto* label = new PathLabel(text, bar);
+        label->setObjectName(QString::fromLatin1(name));
+        return label;
+    };
+    ProgressLabel = barLabel("ProgressLabel", QString());
+    TimePassedLabel = barLabel("TimePassedLabel", QStringLiteral("Time passed: "));
+    PipeNameLabel = barLabel("PipeNameLabel", QStringLiteral("Pipe name: "));
+    UpStrNodeLabel = barLabel("UpStrNodeLabel", QStringLiteral("UpStr node: "));
+    DwStrNodeLabel = barLabel("DwStrNodeLabel", QStringLiteral("DwStr node: "));
+    NodePosSelectedLabel = barLabel("NodePosSelectedLabel", QStringLiteral("Node: "));
     NodePosSelectedLabel->setVisible(false);
-    xyPositionLabel = makeLabel(bar, "xyPositionLabel", QString());
+    xyPositionLabel = barLabel("xyPositionLabel", QString());
     xyPositionLabel->setVisible(false);
     AbortBitBtn = makeButton(bar, "AbortBitBtn", QStringLiteral("Abort"));
     RunStochasticBitBtn = makeButton(bar, "RunStochasticBitBtn", QStringLiteral("Run stochastic"));
@@ -882,9 +894,8 @@ void TCV_MainForm::fitToScreen() {
         return;
     }
     const QRect client =
-        fitWindowToScreen(designed, screen->availableGeometry(), typicalWindowFrame(), minimumSizeHint());
-    resize(client.size());
-    move(client.topLeft() - QPoint(typicalWindowFrame().left(), typicalWindowFrame().top()));
+        fitWindowToScreen(designed, screen->availableGeometry(), assumedWindowFrame(this), minimumSizeHint());
+    placeClient(this, client);
 }
 
 void TCV_MainForm::setFileChooser(FileChooser* chooser) {

@@ -52,6 +52,7 @@ class PointSeries;
 class LineSeries;
 class BubbleSeries;
 class FileChooser;
+class RunWarningsWindow;
 
 // Asked when the main window is closed while a series of runs is under way.
 inline constexpr const char* kStopSeriesAndExitQuestion =
@@ -572,6 +573,8 @@ public:
     // series): the bottom bar full with the series' `seconds`, and the map,
     // the pipe list and the charts showing the last run, as after "Run once".
     void showSeriesEnd(double seconds);
+    // The warnings of the last "Run once", shown after it when it gave any.
+    RunWarningsWindow* runWarningsWindow() const { return m_runWarnings; }
     // The engine's view of this window, for the run command and the windows
     // that run the model.
     engine::EngineHost& runHost();
@@ -837,6 +840,7 @@ private:
     IniFileCommands m_iniCommands;
     bool m_running = false;
     bool m_closeAfterRun = false;
+    RunWarningsWindow* m_runWarnings = nullptr; // a child window, alive with this one
     ColourChooser m_colourChooser;
     void buildMarkerControls();
     std::optional<QColor> chooseColour(const QColor& current);

@@ -34,6 +34,7 @@
 #include "project/ProjectFiles.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/Chart.h"
+#include "ui/platform/PathLabel.h"
 #include "ui/platform/QtText.h"
 
 namespace corvane::ui {
@@ -58,6 +59,14 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, const char* text, int wid
 
 QLabel* caption(QWidget* parent, const char* name, const char* text) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+// A caption whose text changes with the data (a time, a pipe name, a value):
+// whatever it says, it never widens the page and with it the main window.
+QLabel* dataCaption(QWidget* parent, const char* name, const char* text) {
+    auto* label = new PathLabel(QString::fromUtf8(text), parent);
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }
@@ -128,7 +137,7 @@ void TCV_MainForm::buildMapPages() {
     Label17 = caption(pa, "Label17", "Show parameters at time");
     TimeToShowSpinEdit = new QSpinBox(pa);
     TimeToShowSpinEdit->setObjectName(QStringLiteral("TimeToShowSpinEdit"));
-    TimeToShowStepLabel = caption(pa, "TimeToShowStepLabel", "");
+    TimeToShowStepLabel = dataCaption(pa, "TimeToShowStepLabel", "");
     a->addWidget(Label17, row++, 1);
     auto* timeRow = new QHBoxLayout;
     timeRow->addWidget(TimeToShowSpinEdit);
@@ -141,7 +150,7 @@ void TCV_MainForm::buildMapPages() {
     CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
     a->addWidget(CheckListBox1, 1, 2, 8, 1);
 
-    PipeValue3Label = caption(pa, "PipeValue3Label", "Show pipes ≥ then 2.50");
+    PipeValue3Label = dataCaption(pa, "PipeValue3Label", "Show pipes ≥ then 2.50");
     PipeValue3ScrollBar = new QScrollBar(Qt::Horizontal, pa);
     PipeValue3ScrollBar->setObjectName(QStringLiteral("PipeValue3ScrollBar"));
     PipeValue3ScrollBar->setRange(0, 100);
@@ -226,7 +235,7 @@ void TCV_MainForm::buildMapPages() {
     TimeShowSpinEdit->setObjectName(QStringLiteral("TimeShowSpinEdit"));
     c->addWidget(Label24, 3, 2);
     c->addWidget(TimeShowSpinEdit, 3, 3);
-    TimeShowStepLabel = caption(pc, "TimeShowStepLabel", "");
+    TimeShowStepLabel = dataCaption(pc, "TimeShowStepLabel", "");
     c->addWidget(TimeShowStepLabel, 3, 4);
     BriskoBitBtn = new QPushButton(QStringLiteral("Brisko integration"), pc);
     BriskoBitBtn->setObjectName(QStringLiteral("BriskoBitBtn"));
@@ -417,7 +426,8 @@ void TCV_MainForm::refreshTimeStepLabels() {
     const int iniHours = model::ParSetRecord.IniHours;
     for (const auto& [spin, label] : {std::pair{TimeToShowSpinEdit, TimeToShowStepLabel},
                                       std::pair{TimeShowSpinEdit, TimeShowStepLabel}}) {
-        label->setText(toQ(map::mapTimeStepCaption(spin->value(), iniHours, r.FlowVariation, r.nSteps)));
+        label->setText(toQ(
+            map::mapTimeStepCaption(spin->value(), iniHours, r.FlowVariation, r.nSteps, r.FirstTimeHours, r.TimeStepHours)));
         label->setVisible(!spin->isHidden());
     }
 }

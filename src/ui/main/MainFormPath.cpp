@@ -30,6 +30,7 @@
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/Chart.h"
+#include "ui/platform/PathLabel.h"
 #include "ui/platform/QtText.h"
 #include "ui/platform/WaitCursor.h"
 
@@ -99,8 +100,9 @@ void TCV_MainForm::buildPathControls(QWidget* page) {
         b->setObjectName(QString::fromLatin1(name));
         return b;
     };
+    // The pipe names are of any length: they never widen the page.
     auto label = [page](const char* name, const QString& text) {
-        auto* l = new QLabel(text, page);
+        auto* l = new PathLabel(text, page);
         l->setObjectName(QString::fromLatin1(name));
         return l;
     };

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "project/ProjectFiles.h"
 #include "project/ProjectLock.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/RunWarningsWindow.h"
 #include "ui/platform/QtText.h"
 
 namespace corvane::ui {
@@ -167,6 +169,8 @@ void TCV_MainForm::runOnce(const QObject* Sender) {
     const int rememberedRow = emptyPipeList();
     ZeroGraphs();
 
+    // The warnings of the run, listed when the command has shown its results.
+    std::vector<std::string> warnings;
     const auto& r = model::ProjectSetupRecord;
     if (base::fileExists(r.NetworkRecordFile.utf8()) && base::fileExists(r.FlowRecordFile.utf8())) {
         model::RunCount = 1;
@@ -180,6 +184,10 @@ void TCV_MainForm::runOnce(const QObject* Sender) {
             // A flow-variation run writes its output points' time series.
             engine::RunCommandOptions options;
             options.writeFlowVariationOutput = [](int tryNo) { automation::WriteFlowVarOutFile(tryNo); };
+            // The list shown afterwards is this run's: the warnings of an
+            // earlier run (or series) of the same network are not repeated,
+            // and one this run gives again is not taken as said already.
+            model::runWarnings().clear();
             ran = engine::RunIt(m_run, host, options);
         } catch (const std::exception& e) {
             // A file the run needs could not be written or read.
@@ -192,6 +200,8 @@ void TCV_MainForm::runOnce(const QObject* Sender) {
             if (model::RunAborted) model::clearLastRunResults();
             refreshOutputCommand();
             QApplication::restoreOverrideCursor();
+            // No warnings of an earlier run stay standing beside this one.
+            m_runWarnings->showWarnings({});
             // Another program changed the project since it was read: nothing
             // was run or written, and the project is read again.
             project::reloadChangedProject();
@@ -202,6 +212,8 @@ void TCV_MainForm::runOnce(const QObject* Sender) {
         HydNameLabel->setText(toQ(project::hydraulicsCaption()));
         fillPipeList(rememberedRow);
         PipeListBoxClick(Sender);
+        const std::size_t count = std::min<std::size_t>(model::RunWarningsCount, model::RunWarnings.size());
+        warnings.assign(model::RunWarnings.begin(), model::RunWarnings.begin() + static_cast<std::ptrdiff_t>(count));
     } else {
         const std::string network = r.NetworkFileName.utf8();
         const std::string flow = r.FlowFileName.utf8();
@@ -221,6 +233,7 @@ void TCV_MainForm::runOnce(const QObject* Sender) {
                        CorrosionScenarious})
         setCommandEnabled(a, true);
     FillDosingOverview();
+    m_runWarnings->showWarnings(warnings);
 }
 
 } // namespace corvane::ui

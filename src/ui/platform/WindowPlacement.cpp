@@ -1,14 +1,17 @@
 #include "ui/platform/WindowPlacement.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QMetaObject>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace corvane::ui {
@@ -44,10 +47,38 @@ QRect keepClientOnScreen(const QRect& client, const QRect& available, const QMar
     return fitted;
 }
 
+QMargins reportedWindowFrame(const QWidget* window) {
+    if (!window || !window->isWindow()) return {};
+    const QWindow* native = window->windowHandle();
+    if (!native || !native->handle()) return {};
+    return native->frameMargins();
+}
+
+QMargins assumedWindowFrame(const QWidget* window) {
+    const QMargins own = reportedWindowFrame(window);
+    if (!own.isNull()) return own;
+    QMargins largest;
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == window || !other->isVisible()) continue;
+        const QMargins m = reportedWindowFrame(other);
+        largest = QMargins(std::max(largest.left(), m.left()), std::max(largest.top(), m.top()),
+                           std::max(largest.right(), m.right()), std::max(largest.bottom(), m.bottom()));
+    }
+    return largest.isNull() ? typicalWindowFrame() : largest;
+}
+
+void placeClient(QWidget* window, const QRect& client) {
+    // A geometry sets the client area, whether the native window exists yet
+    // or not; the window system frames it where it is.
+    window->setGeometry(client);
+}
+
 namespace {
 
 // Fits its window to the available area of the window's screen when the
-// window is shown (before it appears).
+// window is shown (before it appears), by the frame the window system will
+// put around it; and once more when the window system reports that frame, if
+// it is not the one assumed.
 class ScreenKeeper : public QObject {
 public:
     ScreenKeeper(QWidget* window, bool openAtSizeHint)
@@ -61,11 +92,28 @@ public:
     // that the frame the window system shows first lies on the screen; and
     // again when the posted events of the show are done.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_window || event->type() != QEvent::Show) return false;
+        if (watched == m_native) {
+            // Mapped, moved or resized by the window system: the frame is
+            // reported with these once the window manager has framed it.
+            if (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize)
+                frameMayBeReported();
+            return false;
+        }
+        if (watched != m_window) return false;
+        switch (event->type()) {
+        case QEvent::Show: break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            frameMayBeReported();
+            return false;
+        default: return false;
+        }
         fit();
         // The window's own handling of the event, here instead of after this filter.
         static_cast<QObject*>(m_window)->event(event);
         fit();
+        watchNativeWindow();
+        m_awaitingFrame = reportedWindowFrame(m_window).isNull();
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -77,18 +125,31 @@ public:
     }
 
 private:
+    void watchNativeWindow() {
+        QWindow* native = m_window->windowHandle();
+        if (native == m_native) return;
+        if (m_native) m_native->removeEventFilter(this);
+        m_native = native;
+        if (m_native) m_native->installEventFilter(this);
+    }
+
+    // The first frame reported after a show that was placed by an assumed
+    // one: the window is fitted again by it when it differs.
+    void frameMayBeReported() {
+        if (!m_awaitingFrame || !m_window->isVisible()) return;
+        const QMargins frame = reportedWindowFrame(m_window);
+        if (frame.isNull()) return;
+        m_awaitingFrame = false;
+        if (frame != m_assumed) fit();
+    }
+
     void fit() {
         const QScreen* screen = m_window->screen();
         if (!screen) return;
         // Sizes changed by the show handling are taken into account first.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (QLayout* layout = m_window->layout()) layout->activate();
-        QMargins frame(m_window->geometry().left() - m_window->frameGeometry().left(),
-                       m_window->geometry().top() - m_window->frameGeometry().top(),
-                       m_window->frameGeometry().right() - m_window->geometry().right(),
-                       m_window->frameGeometry().bottom() - m_window->geometry().bottom());
-        // Not framed yet: the window system will add a frame of about this size.
-        if (frame.isNull()) frame = typicalWindowFrame();
+        m_assumed = assumedWindowFrame(m_window);
         QRect client = m_window->geometry();
         if (m_openAtSizeHint) {
             const QPoint centre = client.center();
@@ -99,14 +160,18 @@ private:
         // layout's minimum says.
         if (const QLayout* layout = m_window->layout(); layout && layout->hasHeightForWidth())
             client.setHeight(std::max(client.height(), layout->totalHeightForWidth(client.width())));
-        const QRect fitted = keepClientOnScreen(client, screen->availableGeometry(), frame, m_window->minimumSize());
-        if (fitted.size() != m_window->size()) m_window->resize(fitted.size());
-        if (fitted.topLeft() != m_window->geometry().topLeft())
-            m_window->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
+        const QRect fitted =
+            keepClientOnScreen(client, screen->availableGeometry(), m_assumed, m_window->minimumSize());
+        // Placed even where the geometry looks unchanged: a position moved to
+        // before the window was made may stand for its frame, not its client.
+        placeClient(m_window, fitted);
     }
 
     QWidget* m_window;
+    QPointer<QWindow> m_native;
     bool m_openAtSizeHint;
+    bool m_awaitingFrame = false;
+    QMargins m_assumed;
 };
 
 } // namespace

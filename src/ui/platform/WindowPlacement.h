@@ -20,8 +20,26 @@ namespace corvane::ui {
 // with frame margins `frame` and the smallest client size `minimumClient`.
 QRect fitWindowToScreen(QSize designedOuter, const QRect& available, const QMargins& frame, QSize minimumClient);
 
-// The frame margins to assume before the window system has framed a window.
+// The frame margins to assume before the window system has framed a window
+// and no other window of the program has been framed either.
 inline QMargins typicalWindowFrame() { return {8, 31, 8, 8}; }
+
+// The frame margins the window system reports for the top-level `window`:
+// null while it has not framed it (not shown yet, or no frame reported yet).
+QMargins reportedWindowFrame(const QWidget* window);
+
+// The frame margins to place the top-level `window` by: its own as reported;
+// before the window system has framed it, the largest of the frames reported
+// for the program's other shown windows (one window manager frames them
+// alike); typicalWindowFrame() when none has been framed yet.
+QMargins assumedWindowFrame(const QWidget* window);
+
+// Puts the client area (the window without its frame) of the top-level
+// `window` at `client`, before and after the window system has made the
+// window alike: the frame then lies around `client`. (A move() of a window
+// the system has made but not framed yet would place the client where the
+// frame was meant to be, and the title bar above it.)
+void placeClient(QWidget* window, const QRect& client);
 
 // The client geometry for a window now at client geometry `client` with frame
 // margins `frame` on the available area `available`: no larger than the area
@@ -30,9 +48,11 @@ inline QMargins typicalWindowFrame() { return {8, 31, 8, 8}; }
 QRect keepClientOnScreen(const QRect& client, const QRect& available, const QMargins& frame, QSize minimumClient);
 
 // Keeps `window` (a top-level window) within the available area of the screen
-// it is shown on, each time it is shown. With `openAtSizeHint` the window
-// opens the first time at its size hint (the whole of its content), as far as
-// the screen allows.
+// it is shown on, each time it is shown, by the frame the window system
+// reports: before the window is first framed by assumedWindowFrame(), and
+// once more when the frame is reported if it differs. With `openAtSizeHint`
+// the window opens the first time at its size hint (the whole of its
+// content), as far as the screen allows.
 void keepOnScreen(QWidget* window, bool openAtSizeHint = false);
 
 // A scroll area that asks for the whole of its content: the window around it

@@ -4,12 +4,14 @@
 // brings the main window up to date, "Reset a parameter" gives the parameter
 // file back byte for byte, and the export and import go through the file
 // dialogs.
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <sstream>
 #include <string>
@@ -212,6 +214,64 @@ TEST_F(AutoCalWindow, TargetsGoOutAndComeBackThroughTheTextFile) {
     EXPECT_EQ(cell(1, 5), "P7");
     EXPECT_EQ(cell(3, 5), "1");
     EXPECT_TRUE(ticked(window->UpDwCheckListBox, 4));
+}
+
+// Whether the middle of `rect` (in the coordinates of `viewport`) lies
+// within the height `viewport` shows.
+bool shownAtHeight(const QWidget* viewport, const QRect& rect) {
+    return rect.center().y() >= 0 && rect.center().y() < viewport->height();
+}
+
+// The ticks of "Include in simulations" and "Upstr or dwstr end" stand level
+// with the rows of the grid, each beside its own row and shown exactly while
+// the grid shows that row: with the grid at its top and scrolled to its last
+// row (row 23), which lies far enough down for a drift of a pixel a row to show.
+TEST_F(AutoCalWindow, EveryTickStandsLevelWithItsRow) {
+    form->Autocalibratekeyconstants1->trigger();
+    ASSERT_TRUE(window->isVisible());
+    QTableWidget* grid = window->DataStringGrid;
+    ASSERT_EQ(grid->rowCount(), 23);
+    const auto settle = [] {
+        for (int round = 0; round < 3; ++round) QApplication::processEvents();
+    };
+    const auto checkRows = [&](const char* where) {
+        SCOPED_TRACE(where);
+        int rowsShown = 0;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+            // Level with the rows: only heights count (the grid may be
+            // narrower than its columns on a small screen).
+            const bool rowShown = shownAtHeight(grid->viewport(), cell);
+            rowsShown += rowShown;
+            const int rowMiddle = grid->viewport()->mapTo(window.get(), cell.center()).y();
+            for (QListWidget* list : {window->IncludedCheckListBox, window->UpDwCheckListBox}) {
+                const QRect item = list->visualItemRect(list->item(row));
+                const bool itemShown = shownAtHeight(list->viewport(), item);
+                EXPECT_EQ(itemShown, rowShown) << list->objectName().toStdString() << " row " << row + 1;
+                if (rowShown && itemShown) {
+                    EXPECT_NEAR(list->viewport()->mapTo(window.get(), item.center()).y(), rowMiddle, 1)
+                        << list->objectName().toStdString() << " row " << row + 1;
+                }
+            }
+        }
+        EXPECT_GT(rowsShown, 3);
+    };
+    settle();
+    checkRows("the grid at its top");
+    grid->scrollToBottom();
+    settle();
+    const QRect last = grid->visualRect(grid->model()->index(22, 1));
+    ASSERT_TRUE(shownAtHeight(grid->viewport(), last));
+    checkRows("the grid scrolled to its last row");
+    grid->scrollToTop();
+    settle();
+    checkRows("the grid back at its top");
+    // A tick column scrolled (by a wheel turned over it) scrolls the grid with it.
+    QScrollBar* ticks = window->UpDwCheckListBox->verticalScrollBar();
+    ticks->setValue(ticks->maximum());
+    settle();
+    EXPECT_TRUE(shownAtHeight(grid->viewport(), grid->visualRect(grid->model()->index(22, 1))));
+    checkRows("the tick column scrolled to its last row");
 }
 
 } // namespace

@@ -231,14 +231,17 @@ TEST_F(ShownResults, AFlowVariationShowsTheChosenStep) {
     EXPECT_NE(expectedFlowLabels(0), expectedFlowLabels(12));
 }
 
-// Beside each time control the map says which step of the series it shows:
+// Beside each time control the map says which hour of the series it shows:
 // the control's value plus the IniHours steps left out of the views, so time
-// 0 of a 24-step variation is step 12, whose flows the labels show.
+// 0 of a 24-step variation of hourly steps from 0:00 is step 12, at 12:00,
+// whose flows the labels show.
 TEST_F(ShownResults, TheTimeControlsSayWhichStepTheMapShows) {
     convertAndRun("flow24.txt", true);
     form->CheckBoxNet6->setChecked(true);
     const int iniHours = model::ParSetRecord.IniHours;
     ASSERT_EQ(iniHours, 12);
+    ASSERT_EQ(model::ProjectSetupRecord.FirstTimeHours, 0.0);
+    ASSERT_EQ(model::ProjectSetupRecord.TimeStepHours, 1.0);
     for (const int time : {0, 5}) {
         SCOPED_TRACE(time);
         form->TimeToShowSpinEdit->setValue(time);
@@ -249,8 +252,7 @@ TEST_F(ShownResults, TheTimeControlsSayWhichStepTheMapShows) {
                                           std::pair{form->TimeShowSpinEdit, form->TimeShowStepLabel}}) {
             // Shown exactly with its control.
             EXPECT_EQ(label->isHidden(), spin->isHidden()) << label->objectName().toStdString();
-            EXPECT_EQ(label->text().toStdString(), "= time step " + std::to_string(step) + " (IniHours " +
-                                                       std::to_string(iniHours) + " + " + std::to_string(time) + ")");
+            EXPECT_EQ(label->text().toStdString(), "hour " + std::to_string(step) + ":00");
         }
         EXPECT_EQ(map::MapTimeStep, step);
         EXPECT_EQ(flowLabels(), expectedFlowLabels(step));
