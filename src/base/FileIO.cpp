@@ -123,8 +123,8 @@ std::string walkPath(const std::string& path, const std::string& stopIn, std::st
     std::error_code ec;
     fs::path full = fs::absolute(path.empty() ? std::string(".") : path, ec);
     if (ec) full = path;
-    std::deque<std::string> todo;
-    for (const fs::path& part : full.relative_path()) todo.push_back(part.string());
+    std::deque<std::string> remaining;
+    for (const fs::path& part : full.relative_path()) remaining.push_back(part.string());
     const auto within = [&](const std::string& folder) {
         return !stopIn.empty() && (folder == stopIn || (folder.size() > stopIn.size() &&
                                                         folder.compare(0, stopIn.size(), stopIn) == 0 &&
@@ -132,9 +132,9 @@ std::string walkPath(const std::string& path, const std::string& stopIn, std::st
     };
     fs::path at("/");
     int links = 0;
-    while (!todo.empty()) {
-        const std::string part = std::move(todo.front());
-        todo.pop_front();
+    while (!remaining.empty()) {
+        const std::string part = std::move(remaining.front());
+        remaining.pop_front();
         if (part.empty() || part == ".") continue;
         if (part == "..") {
             at = at.parent_path();
@@ -158,7 +158,7 @@ std::string walkPath(const std::string& path, const std::string& stopIn, std::st
         }
         std::vector<std::string> parts;
         for (const fs::path& t : target.relative_path()) parts.push_back(t.string());
-        todo.insert(todo.begin(), parts.begin(), parts.end());
+        remaining.insert(remaining.begin(), parts.begin(), parts.end());
         if (target.is_absolute()) at = "/";
     }
     return at.string();
