@@ -32,7 +32,7 @@ endfunction()
 # one, so that they do not start last and hold the whole run up at its end.
 # LONG: GoogleTest filter patterns of the executable's longest tests, started
 # before all others (the test of the longest run would otherwise decide when
-# a stage ends).
+# a stage ends), each group after the cost it is given.
 function(corvane_test name dir)
   cmake_parse_arguments(ARG "QT" "COST" "DEPS;EXCLUDE;LONG" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
@@ -60,8 +60,30 @@ function(corvane_test name dir)
     list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
   if(ARG_LONG)
-    list(JOIN ARG_LONG ":" long)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${long}" PROPERTIES ${props} COST 1000)
+    # A number among the patterns is the cost of those after it (1000 before
+    # any), so that the longest tests of all executables start first; a test
+    # is counted in the first group whose patterns match it.
+    set(cost 1000)
+    set(group "")
+    set(taken "")
+    foreach(item IN LISTS ARG_LONG ITEMS 0)
+      if(item MATCHES "^[0-9]+$")
+        if(group)
+          list(JOIN group ":" filter)
+          if(taken)
+            list(JOIN taken ":" earlier)
+            string(APPEND filter "-${earlier}")
+          endif()
+          gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}" PROPERTIES ${props} COST ${cost})
+          list(APPEND taken ${group})
+          set(group "")
+        endif()
+        set(cost ${item})
+      else()
+        list(APPEND group "${item}")
+      endif()
+    endforeach()
+    list(JOIN taken ":" long)
     set(rest TEST_FILTER "-${long}")
   endif()
   if(ARG_COST)
