@@ -30,11 +30,13 @@ endfunction()
 # COST: ctest starts the tests of a higher cost first; the executables whose
 # tests start cvtool many times (minutes each under the sanitizers) are given
 # one, so that they do not start last and hold the whole run up at its end.
+# NO_UNITY: the executable's files are always compiled one by one (their
+# helpers share names, which one unit would not allow).
 # LONG: GoogleTest filter patterns of the executable's longest tests, started
 # before all others (the test of the longest run would otherwise decide when
 # a stage ends), each group after the cost it is given.
 function(corvane_test name dir)
-  cmake_parse_arguments(ARG "QT" "COST" "DEPS;EXCLUDE;LONG" ${ARGN})
+  cmake_parse_arguments(ARG "QT;NO_UNITY" "COST" "DEPS;EXCLUDE;LONG" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "/${dir}/${ex}/")
@@ -49,6 +51,14 @@ function(corvane_test name dir)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${CORVANE_TEST_COMPILE_OPTIONS})
+  if(CORVANE_TEST_UNITY_BATCH GREATER 0 AND NOT ARG_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_TEST_UNITY_BATCH})
+    # A test fixture in a file's anonymous namespace is one in an included
+    # file to GCC once the file is compiled with others.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   target_compile_definitions(${name} PRIVATE
       CORVANE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
       CORVANE_CVTOOL="$<TARGET_FILE:cvtool>")

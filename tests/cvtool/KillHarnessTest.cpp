@@ -38,11 +38,13 @@
 #include "base/FileIO.h"
 #include "model/ProjectSetupRecord.h"
 #include "support/ParallelSweep.h"
+#include "support/StartCvtool.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using corvane::testing::StartedTool;
 using corvane::testing::TempDir;
 using corvane::testing::failedSoFar;
 using corvane::testing::onThreads;
@@ -61,42 +63,36 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs a program with `env` added to its environment and waits for it. Safe
-// on several threads at once: the child only redirects and executes, with
-// the environment made before the fork.
-Ended runProgram(const std::string& program, const std::vector<std::string>& args,
-                 const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    char outName[] = "/tmp/cvtool-kill-out-XXXXXX";
-    char errName[] = "/tmp/cvtool-kill-err-XXXXXX";
-    const int outFd = ::mkostemp(outName, O_CLOEXEC);
-    const int errFd = ::mkostemp(errName, O_CLOEXEC);
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargs;
-    for (auto& a : argv) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
+// The environment of this process with `env` added.
+std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& env) {
     std::vector<std::string> environment;
-    for (char** v = environ; *v; ++v) {
-        const std::string entry = *v;
+    for (const std::string& entry : corvane::testing::currentEnvironment()) {
         const std::string key = entry.substr(0, entry.find('='));
         if (std::none_of(env.begin(), env.end(), [&](const auto& kv) { return kv.first == key; }))
             environment.push_back(entry);
     }
     for (const auto& [k, v] : env) environment.push_back(k + "=" + v);
-    std::vector<char*> cenv;
-    for (auto& entry : environment) cenv.push_back(entry.data());
-    cenv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(outFd, 1);
-        ::dup2(errFd, 2);
-        ::execve(cargs[0], cargs.data(), cenv.data());
-        ::_exit(127);
+    return environment;
+}
+
+// Runs a program (cvtool, or another when `program` is given) with `env`
+// added to its environment and waits for it. Safe on several threads at once.
+Ended runProgram(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env,
+                 const char* program = nullptr) {
+    char outName[] = "/tmp/cvtool-kill-out-XXXXXX";
+    char errName[] = "/tmp/cvtool-kill-err-XXXXXX";
+    const int outFd = ::mkostemp(outName, O_CLOEXEC);
+    const int errFd = ::mkostemp(errName, O_CLOEXEC);
+    StartedTool started;
+    if (program) {
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        started.pid = corvane::testing::detail::forkExec(argv, environmentWith(env), outFd, errFd);
+    } else {
+        started = corvane::testing::startCvtool(args, environmentWith(env), outFd, errFd);
     }
+    const int status = corvane::testing::waitCvtool(started);
     Ended e;
-    int status = 0;
-    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
     e.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     e.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ::close(outFd);
@@ -110,7 +106,7 @@ Ended runProgram(const std::string& program, const std::vector<std::string>& arg
 
 // Runs cvtool with `env` added to its environment and waits for it.
 Ended runTool(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    return runProgram(CORVANE_CVTOOL, args, env);
+    return runProgram(args, env);
 }
 
 bool hidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
@@ -288,11 +284,11 @@ public:
             tool({"vent", "export", p.project, "--nets", "0,1", "--scale", "2", "--drops"});
             for (const char* net : {"0", "1"}) {
                 const std::string n = std::string("Net000") + net + ".txt";
-                const Ended made = runProgram(CORVANE_BRISKO_STANDIN,
-                                              {"--inputfile", p.root + "/zol_model/input/p_BKinput_" + n, "--outputfile",
+                const Ended made = runProgram({"--inputfile", p.root + "/zol_model/input/p_BKinput_" + n, "--outputfile",
                                                p.root + "/zol_model/output/p_BKoutput_" + n, "--patm", "101325",
                                                "--pventb", "101325", "--tatm", "25", "--rhatm", "45", "--t", "25",
-                                               "--rh", "100"});
+                                               "--rh", "100"},
+                                              {}, CORVANE_BRISKO_STANDIN);
                 ASSERT_EQ(made.code, 0) << made.err;
             }
         } else {

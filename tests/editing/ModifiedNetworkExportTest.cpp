@@ -253,22 +253,22 @@ std::map<std::string, std::string> exported(const std::string& folder) {
     return files;
 }
 
-void run(const std::vector<std::string>& args) {
+void runTool(const std::vector<std::string>& args) {
     const testing::ToolRun r = testing::runCvtool(args);
     ASSERT_EQ(r.code, 0) << args[0] << " " << args[1] << ": " << r.err;
 }
 
 // Builds a project from a folder of exported files.
 void rebuild(const testing::TempDir& dir, const std::string& project, const std::string& folder, bool variation) {
-    run({"new", project});
-    run({"convert", "network", project, folder + "/network.txt"});
+    runTool({"new", project});
+    runTool({"convert", "network", project, folder + "/network.txt"});
     std::vector<std::string> flow = {"convert", "flow", project, folder + "/flow.txt"};
     if (variation) flow.push_back("--variation");
-    run(flow);
+    runTool(flow);
     if (base::readWholeFile(folder + "/restrictions.txt").find("\r\n") + 2 <
         base::readWholeFile(folder + "/restrictions.txt").size())
-        run({"convert", "restrictions", project, folder + "/restrictions.txt"});
-    if (std::filesystem::exists(folder + "/dosing.txt")) run({"convert", "dosing", project, folder + "/dosing.txt"});
+        runTool({"convert", "restrictions", project, folder + "/restrictions.txt"});
+    if (std::filesystem::exists(folder + "/dosing.txt")) runTool({"convert", "dosing", project, folder + "/dosing.txt"});
     (void)dir;
 }
 
@@ -278,11 +278,11 @@ TEST(ModifiedNetworkExport, AnExportedProjectRebuiltExportsTheSameFiles) {
     const std::string original = dir.file("a.cvp");
     std::filesystem::copy_file(fixtures + "links/links.txt", dir.file("links.txt"));
     std::filesystem::copy_file(fixtures + "flow/diurnal24.txt", dir.file("flows.txt"));
-    run({"new", original});
-    run({"convert", "network", original, dir.file("links.txt")});
-    run({"convert", "flow", original, dir.file("flows.txt"), "--variation"});
+    runTool({"new", original});
+    runTool({"convert", "network", original, dir.file("links.txt")});
+    runTool({"convert", "flow", original, dir.file("flows.txt"), "--variation"});
     std::filesystem::create_directories(dir.file("one"));
-    run({"edit", original, "--op", "export " + dir.file("one") + " include"});
+    runTool({"edit", original, "--op", "export " + dir.file("one") + " include"});
     const auto first = exported(dir.file("one"));
     ASSERT_EQ(first.count("network.txt"), 1u);
     EXPECT_EQ(first.count("dosing.txt"), 0u) << "the project has no dosing";
@@ -290,7 +290,7 @@ TEST(ModifiedNetworkExport, AnExportedProjectRebuiltExportsTheSameFiles) {
     const std::string rebuilt = dir.file("b.cvp");
     rebuild(dir, rebuilt, dir.file("one"), true);
     std::filesystem::create_directories(dir.file("two"));
-    run({"edit", rebuilt, "--op", "export " + dir.file("two") + " include"});
+    runTool({"edit", rebuilt, "--op", "export " + dir.file("two") + " include"});
     auto second = exported(dir.file("two"));
     EXPECT_EQ(second["flow.txt"], first.at("flow.txt"));
     EXPECT_EQ(second["restrictions.txt"], first.at("restrictions.txt"));
@@ -300,7 +300,7 @@ TEST(ModifiedNetworkExport, AnExportedProjectRebuiltExportsTheSameFiles) {
     const std::string again = dir.file("c.cvp");
     rebuild(dir, again, dir.file("two"), true);
     std::filesystem::create_directories(dir.file("three"));
-    run({"edit", again, "--op", "export " + dir.file("three") + " include"});
+    runTool({"edit", again, "--op", "export " + dir.file("three") + " include"});
     EXPECT_EQ(exported(dir.file("three")), second);
 }
 
@@ -310,9 +310,9 @@ std::string averageFlowProject(const testing::TempDir& dir) {
     const std::string project = dir.file("a.cvp");
     std::filesystem::copy_file(fixtures + "links/links.txt", dir.file("links.txt"));
     std::filesystem::copy_file(fixtures + "flow/average.txt", dir.file("flows.txt"));
-    run({"new", project});
-    run({"convert", "network", project, dir.file("links.txt")});
-    run({"convert", "flow", project, dir.file("flows.txt")});
+    runTool({"new", project});
+    runTool({"convert", "network", project, dir.file("links.txt")});
+    runTool({"convert", "flow", project, dir.file("flows.txt")});
     return project;
 }
 
@@ -320,14 +320,14 @@ TEST(ModifiedNetworkExport, DeletedPipesAreMissingFromTheRebuiltProject) {
     testing::TempDir dir;
     const std::string original = averageFlowProject(dir);
     std::filesystem::create_directories(dir.file("out"));
-    run({"edit", original, "--op", "delete P3", "--op", "export " + dir.file("out")});
+    runTool({"edit", original, "--op", "delete P3", "--op", "export " + dir.file("out")});
     const std::string net = base::readWholeFile(dir.file("out/network.txt"));
     EXPECT_EQ(net.find("\r\nP3\t"), std::string::npos);
     EXPECT_NE(net.find("\r\nP2\t"), std::string::npos);
     const std::string rebuilt = dir.file("b.cvp");
     rebuild(dir, rebuilt, dir.file("out"), false);
     std::filesystem::create_directories(dir.file("again"));
-    run({"edit", rebuilt, "--op", "export " + dir.file("again")});
+    runTool({"edit", rebuilt, "--op", "export " + dir.file("again")});
     const std::string netAgain = base::readWholeFile(dir.file("again/network.txt"));
     EXPECT_EQ(netAgain.find("\r\nP3\t"), std::string::npos);
     EXPECT_EQ(std::count(netAgain.begin(), netAgain.end(), '\n'), std::count(net.begin(), net.end(), '\n'))
@@ -349,7 +349,7 @@ std::vector<std::string> caseSteps(const std::string& folder) {
 // Builds a case's project; `exportedFrom` (when given) replaces the network,
 // flow, restriction and dosing files by the exported ones.
 void buildCase(const std::string& caseFolder, const std::string& project, const std::string& exportedFrom) {
-    run({"new", project});
+    runTool({"new", project});
     for (const std::string& step : caseSteps(caseFolder)) {
         std::istringstream words(step);
         std::string kind, file, extra;
@@ -362,7 +362,7 @@ void buildCase(const std::string& caseFolder, const std::string& project, const 
                    (kind == "restrictions" ? std::string("restrictions.txt") : kind + ".txt");
         std::vector<std::string> args = {"convert", kind, project, path};
         if (extra == "variation") args.push_back("--variation");
-        run(args);
+        runTool(args);
     }
 }
 
@@ -372,7 +372,7 @@ std::map<std::string, std::string> runDumps(const std::string& project, const st
     for (const char* kind : {"water", "start", "end"}) {
         args.insert(args.end(), {"--dump", kind, prefix + kind + ".tsv"});
     }
-    run(args);
+    runTool(args);
     for (const char* kind : {"water", "start", "end"}) dumps[kind] = base::readWholeFile(prefix + kind + ".tsv");
     return dumps;
 }
@@ -407,7 +407,7 @@ TEST(ModifiedNetworkExport, JoinedConnectedAndEditedPipesRebuildAsTheNetworkInMe
     const std::string original = averageFlowProject(dir);
     std::filesystem::create_directories(dir.file("one"));
     // The egg-shaped pipe leaves first: its section lives in a shape file the export does not carry.
-    run({"edit", original, "--op", "delete P10", "--op", "join P3 P9", "--op", "connect N1 N10", "--op",
+    runTool({"edit", original, "--op", "delete P10", "--op", "join P3 P9", "--op", "connect N1 N10", "--op",
          "edit-pipe P2 width=0.5 height=0.5 material=PVC", "--op", "join P7 P8 dwdw P", "--op", "export " + dir.file("one")});
     const auto first = exported(dir.file("one"));
     const std::string& net = first.at("network.txt");
@@ -417,7 +417,7 @@ TEST(ModifiedNetworkExport, JoinedConnectedAndEditedPipesRebuildAsTheNetworkInMe
     const std::string rebuilt = dir.file("b.cvp");
     rebuild(dir, rebuilt, dir.file("one"), false);
     std::filesystem::create_directories(dir.file("two"));
-    run({"edit", rebuilt, "--op", "export " + dir.file("two")});
+    runTool({"edit", rebuilt, "--op", "export " + dir.file("two")});
     // The rebuilt project holds the network edited in memory: slopes typed into
     // the editing grids (6 decimals) are recomputed from the inverts on reading,
     // and kind names are read in any case.
@@ -439,7 +439,7 @@ TEST_P(WholeProjectRoundTrip, TheRebuiltProjectRunsAsTheOriginal) {
     const std::string original = dir.file("a.cvp");
     buildCase(caseFolder, original, "");
     std::filesystem::create_directories(dir.file("one"));
-    run({"edit", original, "--op", "export " + dir.file("one")});
+    runTool({"edit", original, "--op", "export " + dir.file("one")});
     const auto first = exported(dir.file("one"));
 
     const std::string rebuilt = dir.file("b.cvp");
@@ -449,7 +449,7 @@ TEST_P(WholeProjectRoundTrip, TheRebuiltProjectRunsAsTheOriginal) {
     for (const auto& [kind, text] : before) expectSameDump(text, after.at(kind), kind);
 
     std::filesystem::create_directories(dir.file("two"));
-    run({"edit", rebuilt, "--op", "export " + dir.file("two")});
+    runTool({"edit", rebuilt, "--op", "export " + dir.file("two")});
     EXPECT_EQ(exported(dir.file("two")), first);
 }
 

@@ -29,7 +29,7 @@ ParameterEntry makeEntry(const char* dist, double mean, double sd, double min, d
     return e;
 }
 
-ParameterEntry& entry(int k) { return ParSetRecord.Entries[static_cast<std::size_t>(k)]; }
+ParameterEntry& drawEntry(int k) { return ParSetRecord.Entries[static_cast<std::size_t>(k)]; }
 
 // Every test starts from run 1 of a series with a known seed and ends at run 0.
 class Draws : public ::testing::Test {
@@ -223,7 +223,7 @@ TEST_F(Draws, RunZeroCopiesEveryMeanIntoItsWorkingVariable) {
     ParSetRecord = ParSetRecordT{};
     SetGeneralDefaultParameters();
     SetDefaultDistributions(); // "Normal" on many entries: still no draw in run 0
-    for (int k = 0; k < kParameterCount; ++k) entry(k).Mean = 1000 + k;
+    for (int k = 0; k < kParameterCount; ++k) drawEntry(k).Mean = 1000 + k;
     RunNumber = 0;
     ApplyParameterSet();
     EXPECT_FALSE(ValueDrawn);
@@ -263,7 +263,7 @@ TEST_F(Draws, RunZeroCopiesEveryMeanIntoItsWorkingVariable) {
 TEST_F(Draws, EntriesReceiveTheirRandomNumbersInTheFixedOrder) {
     ParSetRecord = ParSetRecordT{};
     // Each applied entry draws u itself: Linear on [0, 1).
-    for (int k = 0; k < kParameterCount; ++k) entry(k) = makeEntry("Linear", -1, 0, 0, 1);
+    for (int k = 0; k < kParameterCount; ++k) drawEntry(k) = makeEntry("Linear", -1, 0, 0, 1);
     const std::vector<int> order = applyOrder();
     ASSERT_EQ(order.size(), 250u);
     ASSERT_TRUE(std::equal(order.begin(), order.end(), parameterApplyOrder().begin()));
@@ -287,9 +287,9 @@ TEST_F(Draws, SaturationConstantsDerivedAfterTheirEntries) {
     };
     for (const Case& c : cases) {
         ParSetRecord = ParSetRecordT{};
-        entry(16).Mean = entry(19).Mean = c.kh;
-        entry(17).Mean = entry(20).Mean = c.slope;
-        entry(18).Mean = entry(21).Mean = c.intersect;
+        drawEntry(16).Mean = drawEntry(19).Mean = c.kh;
+        drawEntry(17).Mean = drawEntry(20).Mean = c.slope;
+        drawEntry(18).Mean = drawEntry(21).Mean = c.intersect;
         ApplyParameterSet(); // all entries "Fixed" by their empty names
         EXPECT_NEAR(KXf, c.expected, 1e-15) << c.kh << " " << c.slope;
         EXPECT_NEAR(KXm, c.expected, 1e-15) << c.kh << " " << c.slope;
@@ -303,7 +303,7 @@ TEST_F(Draws, SaturationConstantsDerivedAfterTheirEntries) {
 TEST_F(Draws, FlowExponentsWithCrossedBoundsDrawTheirMaximum) {
     ParSetRecord = ParSetRecordT{};
     SetGeneralDefaultParameters();
-    for (int k = 291; k <= 294; ++k) entry(k).Distribution = "Normal";
+    for (int k = 291; k <= 294; ++k) drawEntry(k).Distribution = "Normal";
     for (int run = 1; run <= 5; ++run) {
         RunNumber = static_cast<std::uint16_t>(run);
         ApplyParameterSet();

@@ -22,12 +22,12 @@ using model::ProjectSetupRecord;
 
 namespace {
 
-const std::string kFixtures = std::string(CORVANE_FIXTURES) + "/links/";
+const std::string kLinkFixtures = std::string(CORVANE_FIXTURES) + "/links/";
 
 // Reads a fixture link file with the factory parameter set and checks it.
 void readAndCheck(const std::string& file, base::RecordingMessageSink& sink, CountingBeeper& beeper) {
     resetModel();
-    ProjectSetupRecord.NetworkFileName.assignUtf8(kFixtures + file);
+    ProjectSetupRecord.NetworkFileName.assignUtf8(kLinkFixtures + file);
     project::ReadLinkFile(sink);
     if (!project::LinkFileFailed) project::CheckNetwork(beeper);
 }
@@ -35,7 +35,7 @@ void readAndCheck(const std::string& file, base::RecordingMessageSink& sink, Cou
 // The rows of the fixture as cells, units row skipped.
 std::vector<Row> fixtureRows(const std::string& file) {
     std::vector<Row> rows;
-    std::istringstream in(base::readWholeFile(kFixtures + file));
+    std::istringstream in(base::readWholeFile(kLinkFixtures + file));
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -204,7 +204,7 @@ TEST(LinkFixture, BrokenFilesBringTheirMessages) {
 
 TEST(LinkFixture, CvtoolPrintsThePipesAndTheMessages) {
     std::string out;
-    ASSERT_EQ(runCvtool({"read-links", kFixtures + "links.txt"}, out), 0);
+    ASSERT_EQ(runCvtool({"read-links", kLinkFixtures + "links.txt"}, out), 0);
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -214,6 +214,6 @@ TEST(LinkFixture, CvtoolPrintsThePipesAndTheMessages) {
     EXPECT_EQ(lines[8].rfind("P8\tN8\tN9\tP\tcirc\t0.2\t", 0), 0u);
     EXPECT_EQ(lines[11], "# NetworkProblemLog\t0");
     EXPECT_EQ(lines[12], "# NetworkInfoLog\t2");
-    EXPECT_EQ(runCvtool({"read-links", kFixtures + "missing_width.txt"}, out), 1);
+    EXPECT_EQ(runCvtool({"read-links", kLinkFixtures + "missing_width.txt"}, out), 1);
     EXPECT_EQ(runCvtool({"read-links"}, out), 2);
 }

@@ -39,7 +39,7 @@ PipeLayoutType pipe(const std::string& name, End up, End dw) {
     return p;
 }
 
-struct Table {
+struct NodeTableInput {
     std::vector<PipeLayoutType> pipes;
     std::vector<NodeFixedType> nodes;
     SortedNameList names;
@@ -56,7 +56,7 @@ std::vector<std::int32_t> listOf(const std::array<std::int32_t, 21>& list, std::
 // ---- Node order and first ends ---------------------------------------------------------
 
 TEST(NodeTable, NodesAreNumberedInCaseInsensitiveOrder) {
-    Table t;
+    NodeTableInput t;
     t.pipes = {pipe("P1", {"b", 0, 0, 5}, {"A", 10, 0, 4}), pipe("P2", {"A", 10, 0, 4}, {"C", 20, 0, 3})};
     ASSERT_EQ(t.build(), 3u);
     const char* names[] = {"A", "b", "C"};
@@ -80,7 +80,7 @@ TEST(NodeTable, NodesAreNumberedInCaseInsensitiveOrder) {
 }
 
 TEST(NodeTable, OrderIsBytewiseAfterFoldingNotTheLocale) {
-    Table t;
+    NodeTableInput t;
     // After folding, bytes decide: digits (0x30..) before "_" (0x5F) before the
     // letters (0x61..); "10" before "9"; "a" before its extension "A-2".
     t.pipes = {pipe("P", {"z1", 0, 0, 0}, {"_x", 0, 0, 0}), pipe("Q", {"A-2", 0, 0, 0}, {"a", 0, 0, 0}),
@@ -92,7 +92,7 @@ TEST(NodeTable, OrderIsBytewiseAfterFoldingNotTheLocale) {
 }
 
 TEST(NodeTable, NamesDifferingInCaseAreOneNodeNamedAsFirstMet) {
-    Table t;
+    NodeTableInput t;
     t.pipes = {pipe("P0", {"mh1", 1, 1, 9}, {"x", 0, 0, 0}), pipe("P1", {"y", 5, 5, 5}, {"MH1", 7, 7, 7})};
     ASSERT_EQ(t.build(), 3u);
     EXPECT_EQ(t.nodes[0].Name.str(), "mh1");
@@ -102,7 +102,7 @@ TEST(NodeTable, NamesDifferingInCaseAreOneNodeNamedAsFirstMet) {
 }
 
 TEST(NodeTable, TheFirstPipeEndNamingANodeGivesItsPlaceAndLevel) {
-    Table t;
+    NodeTableInput t;
     t.pipes = {pipe("P0", {"U", 0, 0, 10}, {"N", 100, 50, 9.5}), pipe("P1", {"V", 0, 90, 11}, {"W", 5, 90, 10}),
                pipe("P2", {"W", 5, 90, 10}, {"X", 9, 90, 9}), pipe("P3", {"X", 9, 90, 9}, {"Y", 12, 90, 8}),
                pipe("P4", {"Y", 12, 90, 8}, {"Z", 20, 90, 7}), pipe("P5", {"N", 101, 52, 9.0}, {"Z", 20, 90, 7})};
@@ -130,7 +130,7 @@ TEST(NodeTable, TheFirstPipeEndNamingANodeGivesItsPlaceAndLevel) {
 }
 
 TEST(NodeTable, ParallelPipesAndLoopsDoNotListThemselves) {
-    Table t;
+    NodeTableInput t;
     t.pipes = {pipe("P0", {"A", 0, 0, 0}, {"B", 1, 0, 0}), pipe("P1", {"A", 0, 0, 0}, {"B", 1, 0, 0}),
                pipe("L", {"A", 0, 0, 0}, {"a", 0, 0, 0})};
     t.build();
@@ -158,7 +158,7 @@ TEST(NodeTable, NodesCloserThanOneDecimetreInXAndYOverlap) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.ax) + "," + std::to_string(c.ay) + " / " + std::to_string(c.bx) + "," +
                      std::to_string(c.by));
-        Table t;
+        NodeTableInput t;
         t.pipes = {pipe("P", {"A", c.ax, c.ay, 0}, {"B", c.bx, c.by, 0}), pipe("Q", {"C", 50, 50, 0}, {"D", 80, 80, 0})};
         t.build();
         EXPECT_EQ(t.nodes[0].OverlapNodes[0], c.overlap ? 1 : -1);
@@ -171,7 +171,7 @@ TEST(NodeTable, NodesCloserThanOneDecimetreInXAndYOverlap) {
 // ---- Lists that would overflow ------------------------------------------------------------
 
 TEST(NodeTable, FullNeighbourListsKeepTheirFirstEntriesAndReportOnce) {
-    Table t;
+    NodeTableInput t;
     for (int k = 0; k < 24; ++k)
         t.pipes.push_back(pipe("In" + std::to_string(k), {("S" + std::to_string(k)).c_str(), 10.0 * k, 100, 0},
                                {"X", 0, 0, 0}));
@@ -197,7 +197,7 @@ TEST(NodeTable, FullNeighbourListsKeepTheirFirstEntriesAndReportOnce) {
 }
 
 TEST(NodeTable, FullOverlapListsKeepTheFirstTenAndReport) {
-    Table t;
+    NodeTableInput t;
     for (int k = 0; k < 6; ++k) {
         const std::string a = "N" + std::to_string(2 * k), b = "N" + std::to_string(2 * k + 1);
         t.pipes.push_back(pipe("P" + std::to_string(k), {a.c_str(), 5, 5, 0}, {b.c_str(), 5.01, 5.01, 0}));
@@ -268,7 +268,7 @@ TEST(NodeTable, IndexedBuildEqualsThePairwiseScansOnRandomNetworks) {
     std::mt19937 rng(77);
     const char* pool[] = {"A", "a", "B", "mh1", "MH1", "Mh2", "n10", "N9", "x_1", "X-1", "z", "Q7"};
     for (int round = 0; round < 200; ++round) {
-        Table t;
+        NodeTableInput t;
         const int nodes = 2 + static_cast<int>(rng() % 10);
         const int pipes = 1 + static_cast<int>(rng() % (round % 4 == 0 ? 90 : 25));
         // Coordinates on a 0.05 m grid in a small square, so that nodes overlap

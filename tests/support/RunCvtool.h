@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/StartCvtool.h"
+
 namespace corvane::testing {
 
 struct ToolRun {
@@ -46,25 +48,11 @@ inline ToolRun runCvtool(const std::vector<std::string>& args) {
         ::unlink(errName);
         return r;
     }
-    std::vector<std::string> argv{CORVANE_CVTOOL};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargs;
-    for (auto& a : argv) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(outPipe[1], 1);
-        ::dup2(errFd, 2);
-        ::execv(cargs[0], cargs.data());
-        ::_exit(127);
-    }
+    StartedTool started = startCvtool(args, currentEnvironment(), outPipe[1], errFd);
     ::close(outPipe[1]);
-    if (pid > 0) {
-        r.out = detail::readAll(outPipe[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    r.out = detail::readAll(outPipe[0]);
+    const int status = waitCvtool(started);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ::close(outPipe[0]);
     ::lseek(errFd, 0, SEEK_SET);
     r.err = detail::readAll(errFd);

@@ -16,6 +16,7 @@
 #include "base/FileIO.h"
 
 #include "cvtool/Command.h"
+#include "cvtool/ForkServer.h"
 #include "engine/quality/RunCommands.h"
 #include "project/ConversionHooks.h"
 #include "project/ProjectLock.h"
@@ -126,7 +127,9 @@ const CommandRegistration kDump({"dump", "dump KIND FILE", "prints a record file
 } // namespace
 } // namespace cvtool
 
-int main(int argc, char** argv) {
+namespace {
+
+int runCommandLine(int argc, char** argv) {
     using namespace cvtool;
     // The conversions start a run's flags and draws as the run command does.
     static corvane::engine::RunContext conversionRun;
@@ -157,4 +160,13 @@ int main(int argc, char** argv) {
         std::cerr << "cvtool " << it->name << ": " << e.what() << "\n";
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Started by the tests as a server of its own processes (see ForkServer.h).
+    if (const int control = cvtool::serveFdFromEnvironment(); control >= 0)
+        return cvtool::serveForks(control, runCommandLine);
+    return runCommandLine(argc, argv);
 }

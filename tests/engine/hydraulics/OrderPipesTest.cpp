@@ -15,7 +15,7 @@ using engine::kNotOrdered;
 
 namespace {
 
-struct PipeDef {
+struct OrderedPipeDef {
     std::string name; // Windows-1252, as stored in the record
     std::int32_t up, dw;
 };
@@ -26,7 +26,7 @@ const std::string kLeftOutTail =
 
 // Puts the pipes into the model, with end coordinates derived from the index
 // so that arrows can be traced back to their pipe.
-void loadNetwork(const std::vector<PipeDef>& pipes) {
+void loadNetwork(const std::vector<OrderedPipeDef>& pipes) {
     model::ProjectSetupRecord.nPipes = static_cast<std::uint32_t>(pipes.size());
     model::PipeLayout.assign(pipes.size(), model::PipeLayoutType{});
     model::PipeResults.assign(pipes.size(), model::PipeResultsType{});
@@ -62,7 +62,7 @@ protected:
 
 struct NetworkCase {
     const char* name;
-    std::vector<PipeDef> pipes;
+    std::vector<OrderedPipeDef> pipes;
     std::vector<std::uint32_t> order; // the order the sweep rule gives, worked out by hand
     std::vector<std::string> leftOut; // UTF-8 names of the pipes left out, ascending index
 };

@@ -28,7 +28,7 @@ using namespace corvane;
 
 namespace {
 
-constexpr double kSecond = 1.0 / 86400.0;
+constexpr double kOneSecond = 1.0 / 86400.0;
 
 class Vessels : public corvane::testing::ProcessNetwork {
 protected:
@@ -87,7 +87,7 @@ protected:
         model::PipeLayout[0].Length = 10;
         model::WaterHydraulics[0][0].Aw = 1.0; // 10 m3 of water
         model::WaterHydraulics[0][0].Qw = flow;
-        model::PipeFlowPar[0][0].dt = stepSeconds * kSecond;
+        model::PipeFlowPar[0][0].dt = stepSeconds * kOneSecond;
     }
 };
 
@@ -104,9 +104,9 @@ TEST_P(Chamber, ADecayingTracerFollowsTheClosedFormAndEndsAtTheMixedTankValue) {
 
     engine::ChamberProcesses(run, 0, 0);
     EXPECT_EQ(run.vessel.passes, c.passes);
-    EXPECT_EQ(run.segment.SegDt, c.stepSeconds * kSecond);
+    EXPECT_EQ(run.segment.SegDt, c.stepSeconds * kOneSecond);
 
-    const double dt = c.stepSeconds * kSecond;
+    const double dt = c.stepSeconds * kOneSecond;
     const double w = c.flow * c.stepSeconds / 10.0;
     const double b = (1 - w) * (1 - k * dt);
     const double cStar = w * 8.0 * (1 - k * dt) / (1 - b);
@@ -377,7 +377,7 @@ TEST_F(WetWell, APassAllocatesNothing) {
     engine::SolvePH(run);
     engine::SpeciationFractions(run);
     model::WaterHydraulics[0][0].Aw = 1.0; // the pipe as a chamber of 10 m3
-    model::PipeFlowPar[0][0].dt = kSecond;
+    model::PipeFlowPar[0][0].dt = kOneSecond;
     call(); // once to settle
     const engine::StateVector start = s;
     const long before = corvane::testing::allocationCount();
@@ -410,7 +410,7 @@ protected:
             w.RestrictionAffected = true;
         }
         auto& g = run.segment;
-        g.SegDt = kSecond;
+        g.SegDt = kOneSecond;
         g.SegVw = 0.1;
         g.SegAg = 0.3;
     }
@@ -436,7 +436,7 @@ TEST_F(Restricted, TheContentCarriedOverFollowsTheClosedForm) {
     EXPECT_NEAR(s.pTracerg, closedForm(1e-6, 5e-6, g, 601), 1e-17);
     EXPECT_EQ(model::VarParEnd[0][1].TimeW, 1200.0);
     EXPECT_EQ(run.segment.SegVg, 0.1);
-    EXPECT_EQ(run.segment.SegDtGas, kSecond);
+    EXPECT_EQ(run.segment.SegDtGas, kOneSecond);
 }
 
 TEST_F(Restricted, TheFirstStepStartsFromItsInflowAndTheExchangeIsAtMostTheWater) {

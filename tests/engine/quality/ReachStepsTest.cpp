@@ -16,17 +16,17 @@ using namespace corvane;
 
 namespace {
 
-constexpr int kDefaultDx = 139;
-constexpr int kMaxDt = 140;
-constexpr double kDay = 86400;
+constexpr int kDefaultDxEntry = 139;
+constexpr int kMaxDtEntry = 140;
+constexpr double kSecondsPerDay = 86400;
 
 class ReachPreparation : public corvane::testing::ProcessNetwork {
 protected:
     void SetUp() override {
         ProcessNetwork::SetUp();
         engine::TemperatureConstants(run);
-        entry(kDefaultDx).Mean = 1;
-        entry(kMaxDt).Mean = 60;
+        entry(kDefaultDxEntry).Mean = 1;
+        entry(kMaxDtEntry).Mean = 60;
         model::DxDefault = 1;
     }
     // One pipe of kind `k`, length `length`, one step with flow `qw` at
@@ -51,7 +51,7 @@ TEST_F(ReachPreparation, APressureMainTakesReachesOfTheDefaultLength) {
     model::PipeFlowPar[0][0].dtGas = 5;
     prepare();
     EXPECT_DOUBLE_EQ(reach().dx, 100.0 / 101);
-    EXPECT_DOUBLE_EQ(reach().dt, 100.0 / 101 / kDay);
+    EXPECT_DOUBLE_EQ(reach().dt, 100.0 / 101 / kSecondsPerDay);
     EXPECT_EQ(reach().dtGas, 0);
 }
 
@@ -59,7 +59,7 @@ TEST_F(ReachPreparation, ASlowPressureMainTakesTheLongestStepAndTheReachTravelle
     pipe("P", 100, 0.1, 0.01);
     model::GasWater[0].resize(2);
     prepare();
-    EXPECT_DOUBLE_EQ(reach().dt, 60 / kDay);
+    EXPECT_DOUBLE_EQ(reach().dt, 60 / kSecondsPerDay);
     EXPECT_DOUBLE_EQ(reach().dx, 100.0 / 167); // 0.6 m, divided evenly into the length
     EXPECT_EQ(model::GasWater[0].size(), engine::profileCellCount(100, 100.0 / 167));
 }
@@ -68,7 +68,7 @@ TEST_F(ReachPreparation, AReachIsNeverShorterThanFiveCentimetres) {
     pipe("P", 100, 0.1, 0.00005); // travels 3 mm in the longest step
     prepare();
     EXPECT_EQ(reach().dx, 0.05);
-    EXPECT_DOUBLE_EQ(reach().dt, 0.05 / (0.00005 * kDay));
+    EXPECT_DOUBLE_EQ(reach().dt, 0.05 / (0.00005 * kSecondsPerDay));
 }
 
 TEST_F(ReachPreparation, ADrawnDefaultReachOfZeroOrLessGivesQuarterLengths) {
@@ -82,10 +82,10 @@ TEST_F(ReachPreparation, ADrawnDefaultReachOfZeroOrLessGivesQuarterLengths) {
     }
     // No velocity and a stored default reach of 0: a quarter of the length too.
     pipe("P", 100, 0.1, 0);
-    entry(kDefaultDx).Mean = 0;
+    entry(kDefaultDxEntry).Mean = 0;
     prepare();
     EXPECT_EQ(reach().dx, 25);
-    EXPECT_DOUBLE_EQ(reach().dt, 60 / kDay);
+    EXPECT_DOUBLE_EQ(reach().dt, 60 / kSecondsPerDay);
 }
 
 TEST_F(ReachPreparation, APipeShorterThanTheDefaultReachTakesQuarters) {
@@ -100,8 +100,8 @@ TEST_F(ReachPreparation, APartlyFullGravityPipeTakesItsAirStepFromTheAirVelocity
     prepare();
     const double dx = 10.0 / 11; // as the run preparation divided the pipe
     EXPECT_EQ(reach().dx, dx);
-    EXPECT_DOUBLE_EQ(reach().dt, dx / (0.5 * kDay));
-    EXPECT_DOUBLE_EQ(reach().dtGas, dx / (0.25 * kDay));
+    EXPECT_DOUBLE_EQ(reach().dt, dx / (0.5 * kSecondsPerDay));
+    EXPECT_DOUBLE_EQ(reach().dtGas, dx / (0.25 * kSecondsPerDay));
     model::GasHydraulics[0][0].vg = 0;
     prepare();
     EXPECT_EQ(reach().dtGas, reach().dt);
@@ -113,7 +113,7 @@ TEST_F(ReachPreparation, TreatmentElementsAndGravityPipesWithoutCapacityGetATime
         pipe(k, 10, 0.1, 0.5);
         model::PipeLayout[0].Qfull = 0;
         prepare();
-        EXPECT_DOUBLE_EQ(reach().dt, 10.0 / 11 / (0.5 * kDay));
+        EXPECT_DOUBLE_EQ(reach().dt, 10.0 / 11 / (0.5 * kSecondsPerDay));
         EXPECT_DOUBLE_EQ(reach().dtGas, reach().dt);
     }
     // Without water they keep what they had.
@@ -126,10 +126,10 @@ TEST_F(ReachPreparation, TreatmentElementsAndGravityPipesWithoutCapacityGetATime
 TEST_F(ReachPreparation, AChamberStepsByTheChamberStep) {
     for (double qw : {0.0, 0.1, 2.0}) {
         pipe("C", 3, qw, 0.2);
-        model::ParSetRecord.dtChamber = 1.0 / kDay;
+        model::ParSetRecord.dtChamber = 1.0 / kSecondsPerDay;
         prepare();
-        EXPECT_EQ(reach().dt, 1.0 / kDay);
-        EXPECT_EQ(reach().dtGas, 1.0 / kDay);
+        EXPECT_EQ(reach().dt, 1.0 / kSecondsPerDay);
+        EXPECT_EQ(reach().dtGas, 1.0 / kSecondsPerDay);
     }
 }
 
@@ -227,7 +227,7 @@ TEST_F(ReachPreparation, AirFlowingUpstreamMarksTheStepForTheBackwardPass) {
         for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(bool(model::backwardGasSteps[i][j]), i == 1 && j == 2);
     EXPECT_EQ(airBalances, 1);
     EXPECT_EQ(waterBalances, 1);
-    EXPECT_DOUBLE_EQ(run.scalars.MaxDtDays, 60 / kDay);
+    EXPECT_DOUBLE_EQ(run.scalars.MaxDtDays, 60 / kSecondsPerDay);
     EXPECT_FALSE(run.flags.WetWellMode);
 
     // The next run's allocation clears them.
@@ -250,16 +250,16 @@ TEST_F(ReachPreparation, AirFlowingUpstreamMarksTheStepForTheBackwardPass) {
 // run's switch, on hundreds of pipes of every kind; and the missing drop cap
 // fails both ways.
 TEST_F(ReachPreparation, SideBySideEveryReachIsTheOneOfOnePipeAfterTheOther) {
-    constexpr std::uint32_t kPipes = 300, kSteps = 4;
-    network(kPipes, 0, kSteps);
+    constexpr std::uint32_t kManyPipes = 300, kManySteps = 4;
+    network(kManyPipes, 0, kManySteps);
     const char* kinds[] = {"G", "P", "C", "T", "G"};
-    for (std::uint32_t i = 0; i < kPipes; ++i) {
+    for (std::uint32_t i = 0; i < kManyPipes; ++i) {
         kind(i, kinds[i % 5]);
         auto& l = model::PipeLayout[i];
         l.Length = 5.0 + static_cast<double>(i % 37) * 3.3;
         l.Slope = 0.001 * static_cast<double>(i % 9) - 0.001;
         l.Qfull = i % 11 == 0 ? 0 : 0.05 + 0.01 * static_cast<double>(i % 5);
-        for (std::uint32_t j = 0; j < kSteps; ++j) {
+        for (std::uint32_t j = 0; j < kManySteps; ++j) {
             auto& w = model::WaterHydraulics[i][j];
             w.Qw = (i + j) % 13 == 0 ? 0 : 0.01 * static_cast<double>((i * 7 + j) % 10);
             w.Vw = (i + j) % 17 == 0 ? 0 : 0.002 * static_cast<double>((i * 3 + j) % 400);
@@ -274,9 +274,9 @@ TEST_F(ReachPreparation, SideBySideEveryReachIsTheOneOfOnePipeAfterTheOther) {
         }
     }
     // Steep slow channels, whose reaches take up enough oxygen for the drop cap.
-    for (std::uint32_t i = 5; i < kPipes; i += 25) {
+    for (std::uint32_t i = 5; i < kManyPipes; i += 25) {
         model::PipeLayout[i].Slope = 1.0;
-        for (std::uint32_t j = 0; j < kSteps; ++j) {
+        for (std::uint32_t j = 0; j < kManySteps; ++j) {
             model::WaterHydraulics[i][j].Qw = 0.02;
             model::WaterHydraulics[i][j].Vw = 0.01;
             model::GasHydraulics[i][j].Ag = 0.05;
@@ -294,7 +294,7 @@ TEST_F(ReachPreparation, SideBySideEveryReachIsTheOneOfOnePipeAfterTheOther) {
     const auto outcome = [&](bool sideBySide) {
         model::PipeFlowPar = start;
         model::GasWater = startProfiles;
-        model::backwardGasSteps.assign(kPipes, kSteps);
+        model::backwardGasSteps.assign(kManyPipes, kManySteps);
         run.flags.BackwardGasPass = false;
         services.sideBySide = sideBySide ? engine::sideBySideOnThreads(4, nullptr) : engine::SideBySide{};
         prepare();
@@ -343,7 +343,7 @@ TEST_P(ReachEnd, FollowsThePipeKind) {
     pipe(c.kind, 10, 0.1, 0.5);
     model::WaterHydraulics[0][0].RestrictionAffected = c.restricted;
     model::WaterHydraulics[0][0].ResidenceTimeW = 20;
-    model::PipeFlowPar[0][0].dt = 2 / kDay;
+    model::PipeFlowPar[0][0].dt = 2 / kSecondsPerDay;
     model::ParSetRecord.BreakOutAfterResTime = 1000;
     run.clocks.ReachDistance = c.distance;
     run.clocks.ReachTravelTime = c.travelTime;
@@ -381,7 +381,7 @@ TEST_F(ReachPreparation, WithFlowVariationAReachEndsWithinTheStepAndStampsItsArr
     pipe("G", 1000, 0.1, 0.5);
     model::ProjectSetupRecord.FlowVariation = true;
     model::ParSetRecord.BreakOutAfterResTime = 100000;
-    model::PipeFlowPar[0][0].dt = 100 / kDay;
+    model::PipeFlowPar[0][0].dt = 100 / kSecondsPerDay;
     run.clocks.ReachDistance = 10;
     run.clocks.ReachTravelTime = 3500;
     EXPECT_FALSE(engine::reachEnds(run, 0, 0, 7100));
@@ -405,15 +405,15 @@ TEST_F(ReachPreparation, ReachesOfTheLongestStepFillTheFlowVariationStepWhatever
         model::ProjectSetupRecord.TimeStepSec = 3600;
         model::ParSetRecord.BreakOutAfterResTime = 604800;
         model::WaterHydraulics[0][0].ResidenceTimeW = 100000;
-        model::PipeFlowPar[0][0].dt = maxdt / kDay;
+        model::PipeFlowPar[0][0].dt = maxdt / kSecondsPerDay;
         run.clocks.ReachTravelTime = 0;
         run.clocks.ReachProcessTime = 0;
         int reaches = 0;
         bool ends = false;
         while (!ends && reaches < 100) {
             ++reaches;
-            run.clocks.ReachTravelTime += model::PipeFlowPar[0][0].dt * kDay;
-            run.clocks.ReachProcessTime += model::PipeFlowPar[0][0].dt * kDay;
+            run.clocks.ReachTravelTime += model::PipeFlowPar[0][0].dt * kSecondsPerDay;
+            run.clocks.ReachProcessTime += model::PipeFlowPar[0][0].dt * kSecondsPerDay;
             ends = engine::reachEnds(run, 0, 0, run.clocks.ReachTravelTime);
         }
         EXPECT_EQ(reaches, 60) << "maxdt " << maxdt;
@@ -428,15 +428,15 @@ TEST_F(ReachPreparation, TheReachThatReachesTheLongestTravelTimeEndsTheLoopWhate
         pipe("P", 1e6, 0.001, 0.001);
         model::ParSetRecord.BreakOutAfterResTime = 604800;
         model::WaterHydraulics[0][0].ResidenceTimeW = 1e9;
-        model::PipeFlowPar[0][0].dt = maxdt / kDay;
+        model::PipeFlowPar[0][0].dt = maxdt / kSecondsPerDay;
         run.clocks.ReachTravelTime = 0;
         run.clocks.ReachProcessTime = 0;
         int reaches = 0;
         bool ends = false;
         while (!ends && reaches < 20000) {
             ++reaches;
-            run.clocks.ReachTravelTime += model::PipeFlowPar[0][0].dt * kDay;
-            run.clocks.ReachProcessTime += model::PipeFlowPar[0][0].dt * kDay;
+            run.clocks.ReachTravelTime += model::PipeFlowPar[0][0].dt * kSecondsPerDay;
+            run.clocks.ReachProcessTime += model::PipeFlowPar[0][0].dt * kSecondsPerDay;
             ends = engine::reachEnds(run, 0, 0, 0);
         }
         EXPECT_EQ(reaches, 10080) << "maxdt " << maxdt;

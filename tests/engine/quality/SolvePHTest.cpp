@@ -22,7 +22,7 @@ using engine::StateVector;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // ---- An independent reference: the charge balance of the water written out
 // from the chemistry, solved by bisection in extended precision. -------------
@@ -238,8 +238,8 @@ TEST_F(PHSolver, AStateThatIsNotANumberEndsWithAFailure) {
     };
     const Water pureWater{};
     const Case cases[] = {
-        {"acetate", kCompositions[0].water, [](StateVector& s) { s.SA = kNaN; }},
-        {"start pH", kCompositions[0].water, [](StateVector& s) { s.pH = kNaN; }},
+        {"acetate", kCompositions[0].water, [](StateVector& s) { s.SA = kNotANumber; }},
+        {"start pH", kCompositions[0].water, [](StateVector& s) { s.pH = kNotANumber; }},
         {"cations", kCompositions[0].water, [](StateVector& s) { s.Scat = std::numeric_limits<double>::infinity(); }},
         // Pure water without the ion product: the balance never turns, the
         // hydrogen ions fall until they vanish, and OH becomes 0 / 0.

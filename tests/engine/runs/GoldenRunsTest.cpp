@@ -30,7 +30,7 @@ using namespace corvane::testing;
 namespace fs = std::filesystem;
 
 // The dumps frozen for every case, and the tolerance each is compared with.
-struct DumpKind {
+struct GoldenDump {
     const char* kind;
     double relative; // allowed |a - b| / max(|a|, |b|)
     double absolute; // and below this the values count as equal anyway
@@ -39,13 +39,13 @@ struct DumpKind {
 // The hydraulics are computed by closed forms and bounded iterations on the
 // inputs alone: 1e-9. The process state is the end of long chains of sub-steps,
 // pH searches and thresholds: 1e-6, with 1e-12 for values that are nearly 0.
-constexpr DumpKind kDumps[] = {
+constexpr GoldenDump kDumps[] = {
     {"water", 1e-9, 1e-12}, {"gas", 1e-9, 1e-12}, {"end", 1e-6, 1e-12}, {"plot", 1e-6, 1e-12}, {"nodes", 1e-6, 1e-12},
 };
 
 std::string runsFolder() { return fixturePath("runs"); }
 
-std::vector<std::string> caseNames() {
+std::vector<std::string> goldenCaseNames() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(runsFolder()))
         if (entry.is_directory() && fs::exists(entry.path() / "case.txt")) names.push_back(entry.path().filename().string());
@@ -71,7 +71,7 @@ bool updating() {
 using FileEdit = std::pair<std::string, std::function<std::string(const std::string&)>>;
 
 // Steps whose first word is in `leaveOut` are left out.
-void buildCase(ProjectRun& p, const std::string& name, const std::map<std::string, std::string>& extra = {},
+void buildGoldenCase(ProjectRun& p, const std::string& name, const std::map<std::string, std::string>& extra = {},
                const FileEdit& edit = {}, const std::vector<std::string>& leaveOut = {}) {
     const std::string folder = runsFolder() + "/" + name;
     TempDir edited;
@@ -105,33 +105,33 @@ void buildCase(ProjectRun& p, const std::string& name, const std::map<std::strin
     if (!parameters.empty()) p.setParameters(parameters);
 }
 
-bool parseNumber(const std::string& s, double& v) {
+bool parseGoldenNumber(const std::string& s, double& v) {
     if (s.empty()) return false;
     char* end = nullptr;
     v = std::strtod(s.c_str(), &end);
     return end == s.c_str() + s.size();
 }
 
-bool close(double a, double b, const DumpKind& k) {
+bool close(double a, double b, const GoldenDump& k) {
     if (a == b) return true;
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
     const double d = std::fabs(a - b);
     return d <= k.absolute || d <= k.relative * std::max(std::fabs(a), std::fabs(b));
 }
 
-bool sameCell(const std::string& a, const std::string& b, const DumpKind& k) {
+bool sameCell(const std::string& a, const std::string& b, const GoldenDump& k) {
     if (a == b) return true;
     const auto as = splitCells(a, ','), bs = splitCells(b, ',');
     if (as.size() != bs.size()) return false;
     for (std::size_t i = 0; i < as.size(); ++i) {
         double x = 0, y = 0;
-        if (!parseNumber(as[i], x) || !parseNumber(bs[i], y) || !close(x, y, k)) return false;
+        if (!parseGoldenNumber(as[i], x) || !parseGoldenNumber(bs[i], y) || !close(x, y, k)) return false;
     }
     return true;
 }
 
 // The differences of a dump from its golden file, at most `limit` of them.
-std::vector<std::string> differences(const Table& golden, const Table& actual, const DumpKind& k,
+std::vector<std::string> differences(const Table& golden, const Table& actual, const GoldenDump& k,
                                      std::size_t limit = 10) {
     std::vector<std::string> out;
     if (golden.header() != actual.header()) return {"the columns differ"};
@@ -151,7 +151,7 @@ std::string goldenFile(const std::string& name, const std::string& kind) {
 
 std::vector<std::string> dumpKinds() {
     std::vector<std::string> kinds;
-    for (const DumpKind& k : kDumps) kinds.emplace_back(k.kind);
+    for (const GoldenDump& k : kDumps) kinds.emplace_back(k.kind);
     return kinds;
 }
 
@@ -160,10 +160,10 @@ class GoldenRuns : public ::testing::TestWithParam<std::string> {};
 TEST_P(GoldenRuns, MatchTheReviewedOutputs) {
     const std::string name = GetParam();
     ProjectRun p;
-    buildCase(p, name);
+    buildGoldenCase(p, name);
     const ToolRun r = p.run(dumpKinds());
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    for (const DumpKind& k : kDumps) {
+    for (const GoldenDump& k : kDumps) {
         if (updating()) {
             fs::create_directories(fs::path(goldenFile(name, k.kind)).parent_path());
             writeText(goldenFile(name, k.kind), readText(p.dumpFile(k.kind)));
@@ -201,7 +201,7 @@ TEST_P(GoldenRuns, GiveTheSameBytesOnEveryThreadCount) {
     if (updating()) GTEST_SKIP() << "the golden files are being written";
     const std::string name = GetParam();
     ProjectRun p;
-    buildCase(p, name);
+    buildGoldenCase(p, name);
     // The first run computes the hydraulics and writes the cache; the runs
     // compared all read it back (a fresh and a cached run differ in the
     // start dump's Qunrestricted of a restriction).
@@ -226,7 +226,7 @@ TEST_P(GoldenRuns, ComputeTheHydraulicsToTheSameBytesOnEveryThreadCount) {
     if (updating()) GTEST_SKIP() << "the golden files are being written";
     const std::string name = GetParam();
     ProjectRun p;
-    buildCase(p, name);
+    buildGoldenCase(p, name);
     const fs::path water = fs::path(p.folder()) / "p_hydraulics.wHy";
     const fs::path gas = fs::path(p.folder()) / "p_hydraulics.gHy";
     const auto fresh = [&](const char* threads, const char* keep) {
@@ -254,7 +254,7 @@ TEST_P(GoldenRuns, ALaterRunOfASeriesEqualsARunOfItsOwn) {
     if (updating()) GTEST_SKIP() << "the golden files are being written";
     const std::string name = GetParam();
     ProjectRun p;
-    buildCase(p, name);
+    buildGoldenCase(p, name);
     ASSERT_EQ(p.run().code, 0); // the cache, which every run compared reads
     const auto alone = runTexts(p, {});
     const auto third = runTexts(p, {"--runs", "3"});
@@ -272,7 +272,7 @@ TEST_P(GoldenRuns, EveryPipeWritesOnlyTheRowsThePassSavesForIt) {
     if (updating()) GTEST_SKIP() << "the golden files are being written";
     const std::string name = GetParam();
     ProjectRun p;
-    buildCase(p, name);
+    buildGoldenCase(p, name);
     std::size_t checked = 0;
     const std::vector<std::string> strays = strayPassWrites(p.project(), checked);
     EXPECT_EQ(checked, corvane::model::orderedPipeCount) << name;
@@ -326,7 +326,7 @@ std::string lengthsOneUlpLonger(const std::string& text) {
                 if (cells[c] == "Length") lengthColumn = c;
         } else if (lengthColumn < cells.size()) {
             double v = 0;
-            if (parseNumber(cells[lengthColumn], v) && v > 0 && std::isfinite(v)) {
+            if (parseGoldenNumber(cells[lengthColumn], v) && v > 0 && std::isfinite(v)) {
                 char buffer[40];
                 std::snprintf(buffer, sizeof buffer, "%.17g", oneUlpUp(v));
                 cells[lengthColumn] = buffer;
@@ -352,7 +352,7 @@ std::map<std::string, Table> dumpsOf(ProjectRun& p) {
     const ToolRun r = p.run(dumpKinds());
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     std::map<std::string, Table> out;
-    for (const DumpKind& k : kDumps) out[k.kind] = p.dump(k.kind);
+    for (const GoldenDump& k : kDumps) out[k.kind] = p.dump(k.kind);
     return out;
 }
 
@@ -360,8 +360,8 @@ std::map<std::string, Table> dumpsOf(ProjectRun& p) {
 // `reference` by more than the last-digit tolerance (the first five of each dump).
 void expectSameResults(const std::string& name, const std::string& change,
                        const std::map<std::string, Table>& reference, const std::map<std::string, Table>& moved) {
-    for (const DumpKind& k : kDumps) {
-        const DumpKind lastDigit{k.kind, kLastDigitRelative, kLastDigitFloor};
+    for (const GoldenDump& k : kDumps) {
+        const GoldenDump lastDigit{k.kind, kLastDigitRelative, kLastDigitFloor};
         for (const std::string& d : differences(reference.at(k.kind), moved.at(k.kind), lastDigit, 5))
             ADD_FAILURE() << name << " after " << change << ", " << k.kind << ": " << d;
     }
@@ -371,7 +371,7 @@ TEST_P(GoldenRuns, DoNotHangOnTheLastDigitOfTheirInputs) {
     if (updating()) GTEST_SKIP() << "the golden files are being written";
     const std::string name = GetParam();
     ProjectRun p;
-    buildCase(p, name);
+    buildGoldenCase(p, name);
     const auto reference = dumpsOf(p);
 
     // Single parameters one unit in the last place up, each put back exactly
@@ -404,7 +404,7 @@ TEST_P(GoldenRuns, DoNotHangOnTheLastDigitOfTheirInputs) {
 
     // Every pipe length one unit in the last place longer in the network text.
     ProjectRun longer;
-    buildCase(longer, name, {}, {"network", lengthsOneUlpLonger});
+    buildGoldenCase(longer, name, {}, {"network", lengthsOneUlpLonger});
     const auto lengths = pipeLengths(p);
     const auto moved = pipeLengths(longer);
     std::size_t movedPipes = 0;
@@ -422,7 +422,7 @@ TEST_P(GoldenRuns, DoNotHangOnTheLastDigitOfTheirInputs) {
     expectSameResults(name, "every pipe length one unit in the last place longer", reference, dumpsOf(longer));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GoldenRuns, ::testing::ValuesIn(caseNames()),
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenRuns, ::testing::ValuesIn(goldenCaseNames()),
                          [](const auto& p) { return p.param; });
 
 // The suite notices a change of the model: a rate constant changed by 1 %
@@ -437,10 +437,10 @@ TEST(GoldenRunsSuite, FailsOnAChangedRateConstant) {
          {std::tuple<const char*, const char*, const char*>{"flow_variation_24", "khf", "4.04"},
           {"dosing", "kH2S", "15.15"}}) {
         ProjectRun p;
-        buildCase(p, name, {{key, value}});
+        buildGoldenCase(p, name, {{key, value}});
         const ToolRun r = p.run(dumpKinds());
         ASSERT_EQ(r.code, 0) << r.err;
-        for (const DumpKind& k : kDumps) {
+        for (const GoldenDump& k : kDumps) {
             const auto d = differences(Table::read(goldenFile(name, k.kind)), p.dump(k.kind), k);
             const bool hydraulics = std::string(k.kind) == "water" || std::string(k.kind) == "gas";
             if (hydraulics) {
@@ -455,9 +455,9 @@ TEST(GoldenRunsSuite, FailsOnAChangedRateConstant) {
 
 // Every case has its golden files, and no golden file lacks its case.
 TEST(GoldenRunsSuite, EveryCaseHasItsGoldenFiles) {
-    ASSERT_GE(caseNames().size(), 12u);
-    for (const std::string& name : caseNames())
-        for (const DumpKind& k : kDumps) EXPECT_TRUE(fs::exists(goldenFile(name, k.kind))) << name << " " << k.kind;
+    ASSERT_GE(goldenCaseNames().size(), 12u);
+    for (const std::string& name : goldenCaseNames())
+        for (const GoldenDump& k : kDumps) EXPECT_TRUE(fs::exists(goldenFile(name, k.kind))) << name << " " << k.kind;
 }
 
 // ---- What the cases show beyond their golden files ---------------------------
@@ -471,7 +471,7 @@ TEST(GoldenRunsSuite, AFallIntoAPipeOrIntoAWetWellAeratesTheFallingStream) {
     if (updating()) GTEST_SKIP() << "the golden files are being written";
     for (const char* name : {"drop", "wet_well"}) {
         ProjectRun p;
-        buildCase(p, name);
+        buildGoldenCase(p, name);
         const ToolRun r = p.run({"end", "profile"});
         ASSERT_EQ(r.code, 0) << r.err;
         const Table end = p.dump("end"), profile = p.dump("profile");
@@ -499,8 +499,8 @@ TEST(GoldenRunsSuite, ANodeFileThatChangesNothingLeavesTheRunAsWithoutIt) {
     const std::vector<std::string> compared{"water", "gas", "end", "plot"};
     for (const char* name : {"drop_node_file"}) {
         ProjectRun with, without;
-        buildCase(with, name);
-        buildCase(without, name, {}, {}, {"nodes"});
+        buildGoldenCase(with, name);
+        buildGoldenCase(without, name, {}, {}, {"nodes"});
         const ToolRun check = runCvtool({"edit", with.project(), "--check"});
         EXPECT_EQ(check.code, 0) << check.err;
         EXPECT_EQ(check.err.find("invariant:"), std::string::npos) << check.err;
@@ -534,7 +534,7 @@ TEST(GoldenRunsSuite, ANodeFileThatChangesNothingLeavesTheRunAsWithoutIt) {
 TEST(GoldenRunsSuite, TheWaterARestrictionHoldsBackIsStoredAboveItInEveryStep) {
     if (updating()) GTEST_SKIP() << "the golden files are being written";
     ProjectRun p;
-    buildCase(p, "restriction_mode1");
+    buildGoldenCase(p, "restriction_mode1");
     const ToolRun r = p.run({"water", "start"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.find("restriction"), std::string::npos) << r.err;
@@ -572,8 +572,8 @@ TEST(GoldenRunsSuite, ThePipeBelowARestrictionKeepsItsOwnInflowWhileItReceivesTh
         return out + "N3\t1\t1\t1\t1\t1\t1\t1\tResidential\r\n";
     };
     ProjectRun with, without;
-    buildCase(with, "restriction_mode1", {}, {"flow", ownInflowAtN3});
-    buildCase(without, "restriction_mode1");
+    buildGoldenCase(with, "restriction_mode1", {}, {"flow", ownInflowAtN3});
+    buildGoldenCase(without, "restriction_mode1");
     ASSERT_EQ(with.run({"water"}).code, 0);
     const ToolRun r = without.run({"water", "start"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -626,7 +626,7 @@ TEST(GoldenRunsSuite, ANegativeConcentrationOrAPhOutsideTheScaleAtAPipesEndIsWar
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.what);
         ProjectRun p;
-        buildCase(p, "dosing", {}, {}, {"dosing"});
+        buildGoldenCase(p, "dosing", {}, {}, {"dosing"});
         TempDir source;
         std::string dosing;
         for (const std::string& line : splitLines(readText(runsFolder() + "/dosing/dosing.txt"))) {

@@ -25,12 +25,12 @@ namespace {
 
 // ---- The number form of the plan ---------------------------------------------------
 
-struct NumberCase {
+struct DosingNumberCase {
     double value;
     const char* text;
 };
 
-const NumberCase kNumberCases[] = {
+const DosingNumberCase kNumberCases[] = {
     {1.5, " 1.50000000000000E+0000"},
     {0.0, " 0.00000000000000E+0000"},
     {-0.0, " 0.00000000000000E+0000"},
@@ -46,7 +46,7 @@ const NumberCase kNumberCases[] = {
 TEST(DosingPlanNumber, IsTheTwentyThreeCharacterFormWithAPointWhateverTheSeparator) {
     for (const char sep : {'.', ','}) {
         base::setDecimalSeparator(sep);
-        for (const NumberCase& c : kNumberCases) {
+        for (const DosingNumberCase& c : kNumberCases) {
             SCOPED_TRACE(c.text);
             const std::string s = project::dosingPlanNumber(c.value);
             EXPECT_EQ(s, c.text);

@@ -30,7 +30,7 @@ using project::ConversionResult;
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr const char* kHeader =
+constexpr const char* kNodeHeader =
     "Node ID\tInvert level\tWater level\tRoof level\tWidth\tLength\tShape\tMaterial\tKLa\tGooseneck diameter\t"
     "Gooseneck qg";
 constexpr const char* kUnits = "Units\tm\tm\tm\tm\tm\t\t\t1/d\tm\tm3/s";
@@ -55,7 +55,7 @@ protected:
         return project::ConvertNodeFile(ui, false);
     }
     ConversionResult nodes(const std::vector<std::string>& rows, const std::string& name = "nodes.txt") {
-        std::vector<std::string> lines{kHeader, kUnits};
+        std::vector<std::string> lines{kNodeHeader, kUnits};
         lines.insert(lines.end(), rows.begin(), rows.end());
         return convertNodes(write(name, lines));
     }
@@ -437,7 +437,7 @@ TEST_F(NodeConversion, NoAcceptedRowLeavesTheProjectAsItWas) {
     const std::string nodesBefore = bytesOfAll(std::span<const NodeFixedType>(model::NodeFixed));
     const std::string pipesBefore = bytesOfAll(std::span<const model::PipeLayoutType>(model::PipeLayout));
     const auto problems = model::NetworkProblemLog;
-    write("none.txt", {kHeader, kUnits, "N99\t9\t9.5\t12\t1\t1\tcirc\tCONC\t5\t\t", "\tx"});
+    write("none.txt", {kNodeHeader, kUnits, "N99\t9\t9.5\t12\t1\t1\tcirc\tCONC\t5\t\t", "\tx"});
     auto files = buildertest::folderBytes(dir.path());
     ui.sink.clear();
     EXPECT_EQ(convertNodes(dir.file("none.txt")), ConversionResult::Failed);
@@ -509,16 +509,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, NodeRowWithABadNumber, ::testing::ValuesIn(kBadN
 
 // ---- The header -----------------------------------------------------------------
 
-struct HeaderCase {
+struct NodeHeaderCase {
     const char* name;
     const char* header;
     std::string_view message;
 };
 
-class NodeHeader : public NodeConversion, public ::testing::WithParamInterface<HeaderCase> {};
+class NodeHeader : public NodeConversion, public ::testing::WithParamInterface<NodeHeaderCase> {};
 
 TEST_P(NodeHeader, IsRefusedWithItsMessageAndNothingChanges) {
-    const HeaderCase& c = GetParam();
+    const NodeHeaderCase& c = GetParam();
     write("h.txt", {c.header, "N1\t10\t10.5\t13\t1\t1\tcirc\tCONC\t5\t0.1\t0.01\t1\t1"});
     const auto files = buildertest::folderBytes(dir.path());
     const std::string record = buildertest::bytesOf(ProjectSetupRecord);
@@ -529,7 +529,7 @@ TEST_P(NodeHeader, IsRefusedWithItsMessageAndNothingChanges) {
     EXPECT_EQ(fixed("N1").Vtot, 0);
 }
 
-const HeaderCase kHeaderCases[] = {
+const NodeHeaderCase kNodeHeaderCases[] = {
     {"nodeId", "Node\tInvert\tWater level\tRoof\tWidth\tLength\tShape\tMaterial\tKLa", project::kNodeIdColumnMessage},
     {"invert", "Node ID\tLevel\tWater level\tRoof\tWidth\tLength\tShape\tMaterial\tKLa", project::kNodeInvertColumnMessage},
     {"water", "Node ID\tInvert\tLevel\tRoof\tWidth\tLength\tShape\tMaterial\tKLa", project::kNodeWaterColumnMessage},
@@ -547,7 +547,7 @@ const HeaderCase kHeaderCases[] = {
     {"kLaInCellTwelve", "Node ID\tInvert\tWater level\tRoof\tWidth\tLength\tShape\tMaterial\tA\tB\tC\tKLa",
      project::kNodeKLaColumnMessage},
 };
-INSTANTIATE_TEST_SUITE_P(Columns, NodeHeader, ::testing::ValuesIn(kHeaderCases),
+INSTANTIATE_TEST_SUITE_P(Columns, NodeHeader, ::testing::ValuesIn(kNodeHeaderCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(NodeConversion, HeaderKeywordsMatchWithUnitsInBracketsAndATextColumnRejectsItsRows) {
@@ -592,7 +592,7 @@ TEST_F(NodeConversion, WithoutAUnitsRowTheSettingsFactorsApplyWithAnInformationL
     par.UnitsLength = 0.001;
     par.UnitsPipedim = 0.0254001;
     par.UnitsAirFlow = 0; // never set: 1
-    ASSERT_EQ(convertNodes(write("n.txt", {kHeader, "N1\t40\t41\t50\t1200\t1000\tcirc\tCONC\t5\t4\t0.02"})),
+    ASSERT_EQ(convertNodes(write("n.txt", {kNodeHeader, "N1\t40\t41\t50\t1200\t1000\tcirc\tCONC\t5\t4\t0.02"})),
               ConversionResult::Converted);
     const NodeFixedType& n1 = fixed("N1");
     EXPECT_DOUBLE_EQ(n1.Zinv, 40 * 0.3048);
@@ -706,7 +706,7 @@ protected:
     // A header of the eleven columns and `steps` groups of three cells, the
     // first holding the step's time `first + k * step`.
     static std::string header(std::size_t steps, double step = 1) {
-        std::string h = kHeader;
+        std::string h = kNodeHeader;
         for (std::size_t k = 0; k < steps; ++k)
             h += "\t" + base::formatGeneral(static_cast<double>(k) * step, '.') + "\tk\tq";
         return h;
@@ -792,7 +792,7 @@ TEST_F(NodeConversion, MoreStepsThanTheFileCanHoldAreRefused) {
     ASSERT_EQ(ProjectSetupRecord.nSteps, 82u);
     ui.sink.clear();
 
-    std::string withVents = kHeader;
+    std::string withVents = kNodeHeader;
     std::string withoutVents = "Node ID\tInvert\tWater level\tRoof\tWidth\tLength\tShape\tMaterial\tKLa";
     std::string row = "N5\t9.3\t9.6\t12.5\t1\t2\trect\tPVC\t8";
     std::string ventRow = row + "\t0.1\t0.02";

@@ -26,7 +26,6 @@ using project::SedimentSection;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 PipeLayoutType pipeOf(const char* shape, double di, double width, double height, const char* kind = "G") {
     PipeLayoutType p{};
@@ -66,8 +65,8 @@ TEST(SedimentTables, TheUncutCircleIsTheClosedFormCircle) {
         EXPECT_NEAR(t.Bw[j], chord(d / 2, h), 1e-12);
         EXPECT_NEAR(t.Pw[j], arc(d / 2, h), 1e-12);
     }
-    EXPECT_NEAR(t.Aw[100], kPi * 0.16, 1e-12);
-    EXPECT_NEAR(t.Pw[100], kPi * d, 1e-12);
+    EXPECT_NEAR(t.Aw[100], std::numbers::pi * 0.16, 1e-12);
+    EXPECT_NEAR(t.Pw[100], std::numbers::pi * d, 1e-12);
 }
 
 TEST(SedimentTables, TheRectangleOfTheWorkedExample) {
@@ -204,7 +203,7 @@ TEST(SedimentTables, TheSectionFollowsTheHydraulics) {
     // A circle without its own shape takes the pipe's diameter, as the hydraulics do.
     const PipeSedShapeType forceMain = project::uncutSedimentTable(pipeOf("Egg", 0.5, 1, 1, "P"), 0, shapes);
     EXPECT_DOUBLE_EQ(forceMain.Hw[100], 0.5);
-    EXPECT_NEAR(forceMain.Aw[100], kPi * 0.0625, 1e-12);
+    EXPECT_NEAR(forceMain.Aw[100], std::numbers::pi * 0.0625, 1e-12);
 }
 
 TEST(SedimentTables, TheHydraulicsReadTheFreeSectionAboveTheBed) {

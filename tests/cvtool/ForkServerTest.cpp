@@ -1,0 +1,134 @@
+// cvtool as a server of its own processes, the way the tests start it: a
+// command runs as a cvtool started anew would (same output, messages and exit
+// code), in the folder and with the environment of its request, its wait
+// status a kill included comes back, a request that is not well formed is
+// refused without harm to the next, and the server ends with its socket.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/FileIO.h"
+#include "support/StartCvtool.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvane::testing::TempDir;
+namespace detail = corvane::testing::detail;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs cvtool with `args` in the folder `cwd`: through the server on
+// `control`, or started anew (fork and exec, after a change of folder) when
+// `control` is -1.
+Outcome runIn(int control, const std::string& cwd, const std::vector<std::string>& args,
+              const std::vector<std::string>& environment) {
+    TempDir files;
+    const std::string outName = files.file("out"), errName = files.file("err");
+    const int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int err = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    std::vector<std::string> argv{CORVANE_CVTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    corvane::testing::StartedTool t;
+    if (control >= 0) {
+        t.status = detail::askServer(control, argv, environment, cwd, out, err);
+    } else {
+        const std::string here = fs::current_path().string();
+        fs::current_path(cwd);
+        t.pid = detail::forkExec(argv, environment, out, err);
+        fs::current_path(here);
+    }
+    Outcome o;
+    o.status = corvane::testing::waitCvtool(t);
+    ::close(out);
+    ::close(err);
+    o.out = corvane::base::readWholeFile(outName);
+    o.err = corvane::base::readWholeFile(errName);
+    return o;
+}
+
+class ForkServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_control = detail::startServer(m_pid);
+        ASSERT_GE(m_control, 0);
+    }
+    void TearDown() override {
+        if (m_control >= 0) ::close(m_control);
+        if (m_pid > 0) ::waitpid(m_pid, nullptr, 0);
+    }
+    int m_control = -1;
+    pid_t m_pid = -1;
+};
+
+TEST_F(ForkServer, ACommandEndsAsItWouldStartedAnew) {
+    TempDir a, b;
+    const std::vector<std::string> env = corvane::testing::currentEnvironment();
+    const std::vector<std::vector<std::string>> commands{
+        {"--help"}, {}, {"no-such-command"}, {"new", "p.cvp"}, {"new", "p.cvp"}, {"dump", "net", "missing.net"}};
+    for (const auto& args : commands) {
+        std::string line;
+        for (const auto& w : args) line += " " + w;
+        SCOPED_TRACE("cvtool" + line);
+        const Outcome fresh = runIn(-1, a.path(), args, env);
+        const Outcome served = runIn(m_control, b.path(), args, env);
+        EXPECT_TRUE(WIFEXITED(served.status));
+        EXPECT_EQ(served.status, fresh.status);
+        EXPECT_EQ(served.out, fresh.out);
+        EXPECT_EQ(served.err, fresh.err);
+    }
+    // Each made its project in the folder it was asked to run in.
+    EXPECT_TRUE(fs::exists(a.file("p.cvp")));
+    EXPECT_TRUE(fs::exists(b.file("p.cvp")));
+}
+
+TEST_F(ForkServer, EachCommandHasTheEnvironmentOfItsRequestAndAKillComesBack) {
+    TempDir dir;
+    std::vector<std::string> env = corvane::testing::currentEnvironment();
+    std::vector<std::string> killing = env;
+    killing.push_back("CORVANE_TEST_KILL_AT_STEP=0");
+    const Outcome killed = runIn(m_control, dir.path(), {"new", "p.cvp"}, killing);
+    EXPECT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL) << killed.status;
+    // The next command, asked without the variable, is not killed.
+    const Outcome made = runIn(m_control, dir.path(), {"new", "q.cvp"}, env);
+    EXPECT_TRUE(WIFEXITED(made.status) && WEXITSTATUS(made.status) == 0) << made.err;
+    EXPECT_TRUE(fs::exists(dir.file("q.cvp")));
+}
+
+TEST_F(ForkServer, ARequestThatIsNotWellFormedIsRefusedAndTheServerGoesOn) {
+    TempDir dir;
+    // Without descriptors: nothing to answer on.
+    const std::string bare = "no descriptors";
+    ASSERT_EQ(::send(m_control, bare.data(), bare.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bare.size()));
+    // Without the program's name: its status socket is closed without a status.
+    corvane::testing::StartedTool t;
+    t.status = detail::askServer(m_control, {}, {}, dir.path(), 1, 2);
+    ASSERT_GE(t.status, 0);
+    EXPECT_EQ(corvane::testing::waitCvtool(t), -1);
+    const Outcome help = runIn(m_control, dir.path(), {"--help"}, corvane::testing::currentEnvironment());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: cvtool"), std::string::npos);
+}
+
+TEST_F(ForkServer, EndsWhenItsSocketIsClosed) {
+    ::close(m_control);
+    m_control = -1;
+    int status = -1;
+    ASSERT_EQ(::waitpid(m_pid, &status, 0), m_pid);
+    m_pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+} // namespace

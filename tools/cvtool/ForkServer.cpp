@@ -1,0 +1,141 @@
+#include "cvtool/ForkServer.h"
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace cvtool {
+
+namespace {
+
+constexpr int kDescriptors = 4; // input, output, error, status
+constexpr std::size_t kMaxRequest = 1 << 20;
+
+void closeAll(const std::vector<int>& fds) {
+    for (const int fd : fds) ::close(fd);
+}
+
+// The strings of a request: the working folder, the arguments and the
+// environment; empty when the request is not well formed.
+struct Request {
+    std::string cwd;
+    std::vector<char*> argv, envp; // into `bytes`, each ended by nullptr
+};
+
+bool parse(std::vector<char>& bytes, std::size_t size, Request& r) {
+    std::uint32_t counts[2];
+    if (size < sizeof counts || bytes[size - 1] != '\0') return false;
+    std::memcpy(counts, bytes.data(), sizeof counts);
+    std::vector<char*> strings;
+    for (std::size_t at = sizeof counts; at < size; at += std::strlen(bytes.data() + at) + 1)
+        strings.push_back(bytes.data() + at);
+    if (counts[0] < 1 || strings.size() != 1 + std::size_t{counts[0]} + counts[1]) return false;
+    r.cwd = strings[0];
+    r.argv.assign(strings.begin() + 1, strings.begin() + 1 + counts[0]);
+    r.envp.assign(strings.begin() + 1 + counts[0], strings.end());
+    r.argv.push_back(nullptr);
+    r.envp.push_back(nullptr);
+    return true;
+}
+
+void endAfterTheCommand(int code, void*) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
+// In the process forked for a request: runs the command in a process of its
+// own and writes its wait status, so that the server never waits.
+[[noreturn]] void runRequest(Request& r, const std::vector<int>& fds, int (*runCommandLine)(int, char**)) {
+    const pid_t command = ::fork();
+    if (command == 0) {
+        ::close(fds[3]);
+        for (int i = 0; i < 3; ++i)
+            if (::dup2(fds[i], i) < 0) ::_exit(127);
+        for (int i = 0; i < 3; ++i)
+            if (fds[i] > 2) ::close(fds[i]);
+        if (::chdir(r.cwd.c_str()) != 0) {
+            const std::string message = "cvtool: cannot enter " + r.cwd + ": " + std::strerror(errno) + "\n";
+            [[maybe_unused]] const ssize_t n = ::write(2, message.data(), message.size());
+            ::_exit(127);
+        }
+        environ = r.envp.data();
+        // The command ends as a return from main would end it, but what the
+        // server made before the fork (the static objects and the sanitizers'
+        // records of every global, the latter undone one by one at a normal
+        // exit, a quarter of a short command's time) is left to the end of
+        // the process: the handler registered here runs after everything the
+        // command registers and before what was registered earlier.
+        ::on_exit(endAfterTheCommand, nullptr);
+        std::exit(runCommandLine(static_cast<int>(r.argv.size() - 1), r.argv.data()));
+    }
+    for (int i = 0; i < 3; ++i) ::close(fds[i]);
+    int status = -1;
+    if (command > 0)
+        while (::waitpid(command, &status, 0) < 0 && errno == EINTR) {
+        }
+    [[maybe_unused]] const ssize_t n = ::write(fds[3], &status, sizeof status);
+    ::_exit(0);
+}
+
+} // namespace
+
+int serveFdFromEnvironment() {
+    const char* value = std::getenv("CORVANE_TEST_SERVE_FD");
+    if (!value) return -1;
+    const int fd = std::atoi(value);
+    ::unsetenv("CORVANE_TEST_SERVE_FD");
+    return fd > 2 ? fd : -1;
+}
+
+int serveForks(int control, int (*runCommandLine)(int argc, char** argv)) {
+    std::vector<char> bytes(kMaxRequest);
+    alignas(cmsghdr) char ancillary[CMSG_SPACE(kDescriptors * sizeof(int))];
+    for (;;) {
+        // The request processes that have ended (each lives as long as its command).
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        iovec io{bytes.data(), bytes.size()};
+        msghdr msg{};
+        msg.msg_iov = &io;
+        msg.msg_iovlen = 1;
+        msg.msg_control = ancillary;
+        msg.msg_controllen = sizeof ancillary;
+        const ssize_t n = ::recvmsg(control, &msg, MSG_CMSG_CLOEXEC);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0; // the tests have closed their end
+        std::vector<int> fds;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+                const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                for (std::size_t i = 0; i < count; ++i) {
+                    int fd;
+                    std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+                    fds.push_back(fd);
+                }
+            }
+        Request r;
+        // A request that is not well formed is answered by closing its
+        // status socket: the asker sees no status.
+        if (fds.size() == kDescriptors && !(msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) &&
+            parse(bytes, static_cast<std::size_t>(n), r) && ::fork() == 0) {
+            ::close(control);
+            runRequest(r, fds, runCommandLine);
+        }
+        closeAll(fds);
+    }
+}
+
+} // namespace cvtool
