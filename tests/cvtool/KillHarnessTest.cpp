@@ -284,11 +284,11 @@ public:
             tool({"vent", "export", p.project, "--nets", "0,1", "--scale", "2", "--drops"});
             for (const char* net : {"0", "1"}) {
                 const std::string n = std::string("Net000") + net + ".txt";
-                const Ended made = runProgram({"--inputfile", p.root + "/zol_model/input/p_BKinput_" + n, "--outputfile",
-                                               p.root + "/zol_model/output/p_BKoutput_" + n, "--patm", "101325",
-                                               "--pventb", "101325", "--tatm", "25", "--rhatm", "45", "--t", "25",
-                                               "--rh", "100"},
-                                              {}, CORVANE_BRISKO_STANDIN);
+                const Ended made = runProgram(
+                    {"--inputfile", p.root + "/zol_model/input/p_BKinput_" + n, "--outputfile",
+                     p.root + "/zol_model/output/p_BKoutput_" + n, "--patm", "101325", "--pventb", "101325", "--tatm",
+                     "25", "--rhatm", "45", "--t", "25", "--rh", "100"},
+                    {}, CORVANE_BRISKO_STANDIN);
                 ASSERT_EQ(made.code, 0) << made.err;
             }
         } else {

@@ -268,7 +268,8 @@ void rebuild(const testing::TempDir& dir, const std::string& project, const std:
     if (base::readWholeFile(folder + "/restrictions.txt").find("\r\n") + 2 <
         base::readWholeFile(folder + "/restrictions.txt").size())
         runTool({"convert", "restrictions", project, folder + "/restrictions.txt"});
-    if (std::filesystem::exists(folder + "/dosing.txt")) runTool({"convert", "dosing", project, folder + "/dosing.txt"});
+    if (std::filesystem::exists(folder + "/dosing.txt"))
+        runTool({"convert", "dosing", project, folder + "/dosing.txt"});
     (void)dir;
 }
 

@@ -1,5 +1,6 @@
 #include "cvtool/ForkServer.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,10 +63,15 @@ void endAfterTheCommand(int code, void*) {
     const pid_t command = ::fork();
     if (command == 0) {
         ::close(fds[3]);
+        // Each moved above 2 first: if the server's own 0 to 2 were closed, a
+        // descriptor received may be one of them.
+        int io[3];
         for (int i = 0; i < 3; ++i)
-            if (::dup2(fds[i], i) < 0) ::_exit(127);
+            if ((io[i] = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 3)) < 0) ::_exit(127);
+        for (int i = 0; i < 3; ++i) ::close(fds[i]);
         for (int i = 0; i < 3; ++i)
-            if (fds[i] > 2) ::close(fds[i]);
+            if (::dup2(io[i], i) < 0) ::_exit(127);
+        for (int i = 0; i < 3; ++i) ::close(io[i]);
         if (::chdir(r.cwd.c_str()) != 0) {
             const std::string message = "cvtool: cannot enter " + r.cwd + ": " + std::strerror(errno) + "\n";
             [[maybe_unused]] const ssize_t n = ::write(2, message.data(), message.size());

@@ -25,7 +25,7 @@ struct FullCase {
 
 std::ostream& operator<<(std::ostream& os, const FullCase& c) { return os << c.name; }
 
-constexpr double kPi = engine::kPi;
+using engine::kPi;
 
 // The network conversion gives a rectangle, trapezoid or custom section the
 // given diameter, or its width, or 1 m, as Di: never the diameter of its own

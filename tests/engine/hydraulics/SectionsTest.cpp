@@ -39,16 +39,17 @@ struct FormCase {
 
 std::ostream& operator<<(std::ostream& os, const FormCase& c) { return os << c.shape << " at y=" << c.y; }
 
+using engine::kPi;
 
 const FormCase kFormCases[] = {
     // Half-full circle: half the disc, half the circumference, the diameter as surface.
-    {"CIRC", 0.8, 0.8, 0.8, 0.4, engine::kPi * 0.16 / 2, engine::kPi * 0.8 / 2, 0.8, engine::kPi * 0.16 / 2, engine::kPi * 0.8 / 2},
+    {"CIRC", 0.8, 0.8, 0.8, 0.4, kPi * 0.16 / 2, kPi * 0.8 / 2, 0.8, kPi * 0.16 / 2, kPi * 0.8 / 2},
     // A quarter-depth circle: half angle 60 degrees.
-    {"CIRC", 1.0, 1.0, 1.0, 0.25, (2 * engine::kPi / 3 - std::sin(2 * engine::kPi / 3)) / 8, engine::kPi / 3, std::sqrt(0.75),
-     engine::kPi / 4 - (2 * engine::kPi / 3 - std::sin(2 * engine::kPi / 3)) / 8, engine::kPi - engine::kPi / 3},
+    {"CIRC", 1.0, 1.0, 1.0, 0.25, (2 * kPi / 3 - std::sin(2 * kPi / 3)) / 8, kPi / 3, std::sqrt(0.75),
+     kPi / 4 - (2 * kPi / 3 - std::sin(2 * kPi / 3)) / 8, kPi - kPi / 3},
     // At and above the crown: the whole disc, no free side.
-    {"CIRC", 0.5, 0.5, 0.5, 0.5, engine::kPi * 0.0625, engine::kPi * 0.5, 0, 0, 0},
-    {"CIRC", 0.5, 0.5, 0.5, 0.7, engine::kPi * 0.0625, engine::kPi * 0.5, 0, 0, 0},
+    {"CIRC", 0.5, 0.5, 0.5, 0.5, kPi * 0.0625, kPi * 0.5, 0, 0, 0},
+    {"CIRC", 0.5, 0.5, 0.5, 0.7, kPi * 0.0625, kPi * 0.5, 0, 0, 0},
     {"RECT", 0, 1.5, 1.0, 0.4, 0.6, 2.3, 1.5, 0.9, 2.7},
     {"RECT", 0, 1.5, 1.0, 1.0, 1.5, 5.0, 0, 0, 0},
     // Top width 1.4, height 0.8: bottom 1.0, surface 1.0 + y/2.
