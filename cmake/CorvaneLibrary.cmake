@@ -31,7 +31,8 @@ endfunction()
 # tests start cvtool many times (minutes each under the sanitizers) are given
 # one, so that they do not start last and hold the whole run up at its end.
 # NO_UNITY: the executable's files are always compiled one by one (their
-# helpers share names, which one unit would not allow).
+# helpers share names, which one unit would not allow, or a file replaces the
+# global allocation functions).
 # LONG: GoogleTest filter patterns of the executable's longest tests, started
 # before all others (the test of the longest run would otherwise decide when
 # a stage ends), each group after the cost it is given.
