@@ -62,7 +62,8 @@ function(corvane_test name dir)
   endif()
   target_compile_definitions(${name} PRIVATE
       CORVANE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
-      CORVANE_CVTOOL="$<TARGET_FILE:cvtool>")
+      CORVANE_CVTOOL="$<TARGET_FILE:cvtool>"
+      CORVANE_CVTOOL_SERVER=$<BOOL:${CORVANE_TEST_CVTOOL_SERVER}>)
   add_dependencies(${name} cvtool)
   # Each test carries its executable's name as a label, so that a stage can
   # run the tests of some executables through ctest (ctest -L).
