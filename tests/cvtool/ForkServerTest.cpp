@@ -1,7 +1,7 @@
 // cvtool as a server of its own processes, the way the tests start it: a
 // command runs as a cvtool started anew would (same output, messages and exit
 // code), in the folder and with the environment of its request, its wait
-// status a kill included comes back, a request that is not well formed is
+// status a kill included comes back to its own asker, a request that is not well formed is
 // refused without harm to the next, and the server ends with its socket.
 #include <fcntl.h>
 #include <signal.h>
@@ -105,6 +105,38 @@ TEST_F(ForkServer, EachCommandHasTheEnvironmentOfItsRequestAndAKillComesBack) {
     const Outcome made = runIn(m_control, dir.path(), {"new", "q.cvp"}, env);
     EXPECT_TRUE(WIFEXITED(made.status) && WEXITSTATUS(made.status) == 0) << made.err;
     EXPECT_TRUE(fs::exists(dir.file("q.cvp")));
+}
+
+TEST_F(ForkServer, CommandsAskedAtOnceEachAnswerTheirOwnAskerAndAGoneAskerHarmsNone) {
+    TempDir dir;
+    const std::vector<std::string> env = corvane::testing::currentEnvironment();
+    std::vector<std::string> killing = env;
+    killing.push_back("CORVANE_TEST_KILL_AT_STEP=0");
+    // Every other command killed, all asked before any is waited for; an
+    // asker that closes its status socket at once goes between them.
+    std::vector<corvane::testing::StartedTool> started(8);
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        const std::vector<std::string> argv{CORVANE_CVTOOL, "new", "p" + std::to_string(i) + ".cvp"};
+        started[i].status = detail::askServer(m_control, argv, i % 2 ? killing : env, dir.path(), 1, 2);
+        ASSERT_GE(started[i].status, 0);
+        if (i == 3) {
+            const int gone = detail::askServer(m_control, {CORVANE_CVTOOL, "new", "gone.cvp"}, env, dir.path(), 1, 2);
+            ASSERT_GE(gone, 0);
+            ::close(gone);
+        }
+    }
+    for (std::size_t i = started.size(); i-- > 0;) {
+        SCOPED_TRACE("command " + std::to_string(i));
+        const int status = corvane::testing::waitCvtool(started[i]);
+        if (i % 2) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_TRUE(fs::exists(dir.file("p" + std::to_string(i) + ".cvp")));
+        }
+    }
+    const Outcome help = runIn(m_control, dir.path(), {"--help"}, env);
+    EXPECT_EQ(help.status, 0);
 }
 
 TEST_F(ForkServer, ARequestThatIsNotWellFormedIsRefusedAndTheServerGoesOn) {

@@ -1,11 +1,14 @@
 #include "cvtool/ForkServer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,43 +60,51 @@ void endAfterTheCommand(int code, void*) {
     ::_exit(code);
 }
 
-// In the process forked for a request: runs the command in a process of its
-// own and writes its wait status, so that the server never waits.
-[[noreturn]] void runRequest(Request& r, const std::vector<int>& fds, int (*runCommandLine)(int, char**)) {
-    const pid_t command = ::fork();
-    if (command == 0) {
-        ::close(fds[3]);
-        // Each moved above 2 first: if the server's own 0 to 2 were closed, a
-        // descriptor received may be one of them.
-        int io[3];
-        for (int i = 0; i < 3; ++i)
-            if ((io[i] = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 3)) < 0) ::_exit(127);
-        for (int i = 0; i < 3; ++i) ::close(fds[i]);
-        for (int i = 0; i < 3; ++i)
-            if (::dup2(io[i], i) < 0) ::_exit(127);
-        for (int i = 0; i < 3; ++i) ::close(io[i]);
-        if (::chdir(r.cwd.c_str()) != 0) {
-            const std::string message = "cvtool: cannot enter " + r.cwd + ": " + std::strerror(errno) + "\n";
-            [[maybe_unused]] const ssize_t n = ::write(2, message.data(), message.size());
-            ::_exit(127);
-        }
-        environ = r.envp.data();
-        // The command ends as a return from main would end it, but what the
-        // server made before the fork (the static objects and the sanitizers'
-        // records of every global, the latter undone one by one at a normal
-        // exit, a quarter of a short command's time) is left to the end of
-        // the process: the handler registered here runs after everything the
-        // command registers and before what was registered earlier.
-        ::on_exit(endAfterTheCommand, nullptr);
-        std::exit(runCommandLine(static_cast<int>(r.argv.size() - 1), r.argv.data()));
-    }
-    for (int i = 0; i < 3; ++i) ::close(fds[i]);
+// A command that has not ended: its process, a descriptor that becomes
+// readable when it ends, and the socket its wait status goes to.
+struct Running {
+    pid_t pid;
+    int ended;
+    int status;
+};
+
+// Writes the wait status of `command` (ended, or waited for here) to the asker.
+void answer(const Running& command) {
     int status = -1;
-    if (command > 0)
-        while (::waitpid(command, &status, 0) < 0 && errno == EINTR) {
-        }
-    [[maybe_unused]] const ssize_t n = ::write(fds[3], &status, sizeof status);
-    ::_exit(0);
+    while (::waitpid(command.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    // No SIGPIPE when the asker has gone: the server goes on.
+    [[maybe_unused]] const ssize_t n = ::send(command.status, &status, sizeof status, MSG_NOSIGNAL);
+    ::close(command.status);
+    if (command.ended >= 0) ::close(command.ended);
+}
+
+// In the process forked for a request: becomes the command.
+[[noreturn]] void runCommand(Request& r, const std::vector<int>& fds, int (*runCommandLine)(int, char**)) {
+    ::close(fds[3]);
+    // Each moved above 2 first: if the server's own 0 to 2 were closed, a
+    // descriptor received may be one of them.
+    int io[3];
+    for (int i = 0; i < 3; ++i)
+        if ((io[i] = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 3)) < 0) ::_exit(127);
+    for (int i = 0; i < 3; ++i) ::close(fds[i]);
+    for (int i = 0; i < 3; ++i)
+        if (::dup2(io[i], i) < 0) ::_exit(127);
+    for (int i = 0; i < 3; ++i) ::close(io[i]);
+    if (::chdir(r.cwd.c_str()) != 0) {
+        const std::string message = "cvtool: cannot enter " + r.cwd + ": " + std::strerror(errno) + "\n";
+        [[maybe_unused]] const ssize_t n = ::write(2, message.data(), message.size());
+        ::_exit(127);
+    }
+    environ = r.envp.data();
+    // The command ends as a return from main would end it, but what the
+    // server made before the fork (the static objects and the sanitizers'
+    // records of every global, the latter undone one by one at a normal
+    // exit, a quarter of a short command's time) is left to the end of
+    // the process: the handler registered here runs after everything the
+    // command registers and before what was registered earlier.
+    ::on_exit(endAfterTheCommand, nullptr);
+    std::exit(runCommandLine(static_cast<int>(r.argv.size() - 1), r.argv.data()));
 }
 
 } // namespace
@@ -109,10 +120,23 @@ int serveFdFromEnvironment() {
 int serveForks(int control, int (*runCommandLine)(int argc, char** argv)) {
     std::vector<char> bytes(kMaxRequest);
     alignas(cmsghdr) char ancillary[CMSG_SPACE(kDescriptors * sizeof(int))];
+    std::vector<Running> running;
+    std::vector<pollfd> polled;
     for (;;) {
-        // The request processes that have ended (each lives as long as its command).
-        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        // A request, or the end of a command (its process descriptor becomes readable).
+        polled.assign(1, pollfd{control, POLLIN, 0});
+        for (const Running& command : running) polled.push_back(pollfd{command.ended, POLLIN, 0});
+        if (::poll(polled.data(), polled.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            return 1;
         }
+        for (std::size_t i = running.size(); i-- > 0;)
+            if (polled[i + 1].revents) {
+                answer(running[i]);
+                running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        if (!polled[0].revents) continue;
+
         iovec io{bytes.data(), bytes.size()};
         msghdr msg{};
         msg.msg_iov = &io;
@@ -135,12 +159,31 @@ int serveForks(int control, int (*runCommandLine)(int argc, char** argv)) {
         Request r;
         // A request that is not well formed is answered by closing its
         // status socket: the asker sees no status.
-        if (fds.size() == kDescriptors && !(msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) &&
-            parse(bytes, static_cast<std::size_t>(n), r) && ::fork() == 0) {
-            ::close(control);
-            runRequest(r, fds, runCommandLine);
+        if (fds.size() != kDescriptors || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ||
+            !parse(bytes, static_cast<std::size_t>(n), r)) {
+            closeAll(fds);
+            continue;
         }
-        closeAll(fds);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(control);
+            for (const Running& command : running) {
+                ::close(command.ended);
+                ::close(command.status);
+            }
+            runCommand(r, fds, runCommandLine);
+        }
+        for (int i = 0; i < 3; ++i) ::close(fds[i]);
+        if (pid < 0) {
+            ::close(fds[3]);
+            continue;
+        }
+        const Running command{pid, static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), fds[3]};
+        if (command.ended < 0) {
+            answer(command); // no descriptor to watch it by: waited for here
+            continue;
+        }
+        running.push_back(command);
     }
 }
 
