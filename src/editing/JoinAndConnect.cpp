@@ -623,7 +623,8 @@ std::optional<std::string> PopulateNewPipe(std::int32_t upNode, std::int32_t dwN
         p.PipeShape = "CIRC";
         p.Width = p.Height = 1.0;
         p.PipeMaterial = "Plastic";
-        p.k_wet = model::ParSetRecord.DefaultRoughness;
+        // The default roughness as the network check applies it.
+        p.k_wet = project::usableDefaultRoughness().value;
         p.PipeType = "G";
     }
     p.Di = p.Width;

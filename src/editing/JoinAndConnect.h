@@ -158,7 +158,7 @@ std::vector<std::int32_t> MakeUpListOfPipes(std::int32_t node);
 std::vector<std::int32_t> MakeDwListOfPipes(std::int32_t node);
 // The new pipe from node `upNode` to node `dwNode`, its section and kind from
 // `sectionFrom` (a pipe index, -1 for the defaults "CIRC", 1 m, "Plastic",
-// DefaultRoughness, "G"). Refused for one node taken twice, a missing node,
+// DefaultRoughness as the network check applies it, "G"). Refused for one node taken twice, a missing node,
 // two nodes at one point, or a pipe that would close a loop.
 std::optional<std::string> PopulateNewPipe(std::int32_t upNode, std::int32_t dwNode, std::int32_t sectionFrom,
                                            model::PipeLayoutType& out);

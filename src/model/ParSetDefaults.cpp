@@ -152,8 +152,8 @@ void SetGeneralSettingsDefaults() {
     SetDisplayUnits();
 
     r.DefaultSlope = 0.0005;
-    r.DefaultRoughness = 0.0014;
-    r.MaxRoughness = 0.01;
+    r.DefaultRoughness = kFactoryDefaultRoughness;
+    r.MaxRoughness = kFactoryMaxRoughness;
     r.DefaultPipeMaterial = "UNKN";
     r.DefaultPipeShape = "CIRC";
     r.DefaultOvFlwElevation = 0.1;

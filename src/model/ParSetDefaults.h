@@ -4,6 +4,12 @@
 // memory only; the caller writes the parameter file when it wants them kept.
 namespace corvane::model {
 
+// The factory values of the roughness settings DefaultRoughness and
+// MaxRoughness, m (also the network check's fallbacks for settings below
+// 0.1 mm).
+inline constexpr double kFactoryDefaultRoughness = 0.0014;
+inline constexpr double kFactoryMaxRoughness = 0.01;
+
 // The settings tail: unit choices, default network values, velocity limits,
 // graph scaling, residence-time limit, dissociation constants, corrosion and
 // chamber settings, air-flow defaults. Empties the last-project path of

@@ -20,6 +20,7 @@
 #include "base/Numbers.h"
 #include "engine/hydraulics/Sections.h"
 #include "model/Globals.h"
+#include "model/ParSetDefaults.h"
 #include "model/ParSetRecord.h"
 #include "model/SortedNameList.h"
 #include "project/InputText.h"
@@ -687,15 +688,35 @@ void defaultSizes(PipeLayoutType& p) {
     }
 }
 
-// A roughness below 0.1 mm becomes the default, one above the maximum the maximum.
-void boundRoughness(PipeLayoutType& p) {
-    const auto& par = model::ParSetRecord;
-    if (p.k_wet < 1e-4) {
-        p.k_wet = par.DefaultRoughness;
-        p.ModRoughness = true;
+// The roughness bounds of one check: the two settings as the check applies
+// them, and whether a pipe took one that replaces its stored setting.
+struct RoughnessBounds {
+    RoughnessSetting defaults = usableDefaultRoughness();
+    RoughnessSetting maximum = usableMaxRoughness();
+    bool defaultReplaced = false;
+    bool maximumReplaced = false;
+
+    // The problem lines of the replaced settings a pipe took.
+    std::vector<std::string> problems() const {
+        std::vector<std::string> lines;
+        if (defaultReplaced) lines.push_back(defaults.problem);
+        if (maximumReplaced) lines.push_back(maximum.problem);
+        return lines;
     }
-    if (p.k_wet > par.MaxRoughness) {
-        p.k_wet = par.MaxRoughness;
+};
+
+// A roughness below 0.1 mm becomes the default, one above the maximum the
+// maximum. A stored maximum below 0.1 mm would bound every pipe: its factory
+// value bounds them instead.
+void boundRoughness(PipeLayoutType& p, RoughnessBounds& bounds) {
+    if (p.k_wet < kSmallestRoughness) {
+        p.k_wet = bounds.defaults.value;
+        p.ModRoughness = true;
+        if (!bounds.defaults.problem.empty()) bounds.defaultReplaced = true;
+    }
+    if (!bounds.maximum.problem.empty() && p.k_wet > model::ParSetRecord.MaxRoughness) bounds.maximumReplaced = true;
+    if (p.k_wet > bounds.maximum.value) {
+        p.k_wet = bounds.maximum.value;
         p.ModRoughness = true;
     }
 }
@@ -711,15 +732,39 @@ void corrodibleAlkalinity(PipeLayoutType& p) {
     }
 }
 
-void applyDefaults(PipeLayoutType& p) {
+void applyDefaults(PipeLayoutType& p, RoughnessBounds& roughness) {
     defaultShape(p);
     defaultMaterial(p);
     defaultSizes(p);
-    boundRoughness(p);
+    boundRoughness(p, roughness);
     corrodibleAlkalinity(p);
 }
 
+// A roughness setting below the smallest roughness: its factory value, and the
+// line that says so.
+RoughnessSetting usableRoughness(double stored, double factory, std::string_view what, std::string_view key,
+                                 std::string_view use) {
+    // (Also a stored value that is no number.)
+    if (stored >= kSmallestRoughness) return {stored, {}};
+    const char sep = base::decimalSeparator();
+    return {factory, "The " + std::string(what) + " of \"Default network and flow settings\" (" + std::string(key) +
+                         ") is " + base::formatGeneral(stored, sep) + " m, less than the " +
+                         base::formatGeneral(kSmallestRoughness, sep) + " m a pipe's roughness must reach; " +
+                         std::string(use) + " its factory value " + base::formatGeneral(factory, sep) +
+                         " m instead."};
+}
+
 } // namespace
+
+RoughnessSetting usableDefaultRoughness() {
+    return usableRoughness(model::ParSetRecord.DefaultRoughness, model::kFactoryDefaultRoughness,
+                           "default pipe roughness", "DefaultRoughness", "the pipes take");
+}
+
+RoughnessSetting usableMaxRoughness() {
+    return usableRoughness(model::ParSetRecord.MaxRoughness, model::kFactoryMaxRoughness,
+                           "maximum allowable roughness", "MaxRoughness", "the pipes are bounded by");
+}
 
 void setSlopeFromLevels(PipeLayoutType& p) {
     auto slopeFromLevels = [&p] { return p.Length > 0 ? (p.UpZ - p.DwZ) / p.Length : 0.0; };
@@ -842,7 +887,9 @@ void CheckNetwork(Beeper& beeper) {
     completeSizes(n, nodes);
 
     // 13. Defaults.
-    for (std::size_t i = 0; i < n; ++i) applyDefaults(pipes[i]);
+    RoughnessBounds roughness;
+    for (std::size_t i = 0; i < n; ++i) applyDefaults(pipes[i], roughness);
+    for (const std::string& line : roughness.problems()) problem(line);
 }
 
 std::vector<std::string> checkTypedPipe(PipeLayoutType& p, const TypedPipeValues& typed,
@@ -896,7 +943,11 @@ std::vector<std::string> checkTypedPipe(PipeLayoutType& p, const TypedPipeValues
     if (typed.shape) defaultShape(p);
     if (typed.material) defaultMaterial(p);
     if (typed.sizes || typed.shape) defaultSizes(p);
-    if (typed.roughness) boundRoughness(p);
+    if (typed.roughness) {
+        RoughnessBounds roughness;
+        boundRoughness(p, roughness);
+        for (std::string& line : roughness.problems()) lines.push_back(std::move(line));
+    }
     if (typed.material) {
         // Without an alkalinity given, the reader leaves 0 and the check gives a corrodible pipe 0.2.
         if (!p.EqAlkLoaded) p.EqAlk = 0;

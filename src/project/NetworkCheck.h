@@ -66,6 +66,23 @@ std::string negativeBottomWidthMessage();
 // Whether a trapezoidal link's bottom width, Width - Height / 2, is negative.
 bool negativeBottomWidth(const model::PipeLayoutType& p);
 
+// The smallest roughness the check leaves a pipe, m: below it the friction
+// laws of the full-flow capacity and the engine have no value.
+inline constexpr double kSmallestRoughness = 1e-4;
+
+// A roughness setting as the check applies it. A DefaultRoughness or
+// MaxRoughness below kSmallestRoughness (the settings dialog and the
+// parameter text file store any number, 0 included) would give the pipes a
+// roughness nothing can compute with; the check takes the setting's factory
+// value (0.0014 m, 0.01 m) instead, and says so in one problem line
+// (`problem`, Windows-1252, empty when the stored value is used).
+struct RoughnessSetting {
+    double value = 0;
+    std::string problem;
+};
+RoughnessSetting usableDefaultRoughness();
+RoughnessSetting usableMaxRoughness();
+
 // The values of one pipe typed into an editing window, and the network
 // around it, for checkTypedPipe.
 struct TypedPipeValues {
@@ -86,7 +103,9 @@ struct TypedPipeValues {
 // from the others given, from the pipes at the pipe's nodes in `network`
 // (the pipe's own index `self` left out; npos for a new pipe), or 1 m, and a
 // circular pipe is as wide and high as its diameter; a roughness not above 0
-// or below 0.1 mm takes DefaultRoughness, one above MaxRoughness that.
+// or below 0.1 mm takes DefaultRoughness, one above MaxRoughness that (each
+// as usableDefaultRoughness and usableMaxRoughness give it, with the problem
+// line of a setting replaced by its factory value).
 std::vector<std::string> checkTypedPipe(model::PipeLayoutType& p, const TypedPipeValues& typed,
                                         std::span<const model::PipeLayoutType> network, std::size_t self);
 

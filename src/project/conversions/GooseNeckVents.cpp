@@ -15,6 +15,7 @@
 #include "project/EditedNetwork.h"
 #include "project/NetworkCheck.h"
 #include "project/NodeTable.h"
+#include "project/conversions/ConversionSupport.h"
 
 namespace corvane::project {
 
@@ -41,8 +42,9 @@ model::SortedNameList nodeNamesOfPipes() {
     return names;
 }
 
-// The vent pipe of node `n` at pipe index `p`, from vent node `v`.
-void fillVentPipe(std::uint32_t p, std::uint32_t n, std::uint32_t v) {
+// The vent pipe of node `n` at pipe index `p`, from vent node `v`, with the
+// roughness `roughness` (DefaultRoughness as the network check applies it).
+void fillVentPipe(std::uint32_t p, std::uint32_t n, std::uint32_t v, double roughness) {
     const auto& par = model::ParSetRecord;
     const model::NodeFixedType& manhole = model::NodeFixed[n];
     const std::string name(manhole.Name.view());
@@ -67,8 +69,8 @@ void fillVentPipe(std::uint32_t p, std::uint32_t n, std::uint32_t v) {
     pipe.Di = manhole.GooseDi;
     pipe.Width = manhole.GooseDi;
     pipe.Height = manhole.GooseDi;
-    pipe.k_wet = par.DefaultRoughness;
-    pipe.k_dry = par.DefaultRoughness * 0.1;
+    pipe.k_wet = roughness;
+    pipe.k_dry = roughness * 0.1;
     pipe.Length = std::sqrt(2.0);
     // The pipes that leave the manhole; the node table recomputes them.
     if (n < model::NodeVaried.size() && model::NodeVaried.columns() > 0) {
@@ -259,11 +261,16 @@ void AddGooseNeckClick() {
     sizePipeArraysToPipeCount();
     model::NodeFixed.resize(r.nNodes);
     model::NodeVaried.resize(r.nNodes, model::NodeVaried.columns() > 0 ? model::NodeVaried.columns() : r.nSteps);
+    // A default roughness no pipe can take gives way to its factory value,
+    // as in the network check, with its problem line (once in the log).
+    const RoughnessSetting roughness = usableDefaultRoughness();
+    if (!vented.empty() && !roughness.problem.empty())
+        appendLogLineOnce(model::networkProblems(), roughness.problem, model::NetworkProblemCount);
     for (std::size_t k = 0; k < vented.size(); ++k) {
         const auto p = firstPipe + static_cast<std::uint32_t>(k);
         const auto v = firstNode + static_cast<std::uint32_t>(k);
         fillVentNode(vented[k], v);
-        fillVentPipe(p, vented[k], v);
+        fillVentPipe(p, vented[k], v, roughness.value);
     }
 
     // The link reset clears what the network conversion derived of the
