@@ -19,6 +19,7 @@
 #include "engine/hydraulics/Sections.h"
 #include "engine/numerics/Numerics.h"
 #include "model/Globals.h"
+#include "model/ParSetRecord.h"
 
 namespace corvane::engine {
 
@@ -368,6 +369,59 @@ void CalculateHydraulics(HydraulicsWork& work) {
         }
     }
     clearStoredRestrictions();
+}
+
+std::string defaultLimitCutWarning(std::uint32_t pipe, double limit, std::size_t steps, double largest) {
+    const char sep = base::decimalSeparator();
+    const bool forceMain = pipe < model::PipeLayout.size() && isKind(model::PipeLayout[pipe], "P");
+    const double velocity =
+        forceMain ? model::ParSetRecord.RestrictionForceMain : model::ParSetRecord.RestrictionGravitySewer;
+    return "The inflow of the pipe " + pipeNameForMessage(pipe) + " was cut to its default maximum inflow of " +
+           base::formatG(limit, 6, 0, sep) + " m3/s (its section at the maximum water velocity of " +
+           (forceMain ? "force mains" : "gravity sewers") + ", " + base::formatGeneral(velocity, sep) + " m/s) in " +
+           std::to_string(steps) + (steps == 1 ? " time step" : " time steps") + ", by up to " +
+           base::formatG(largest, 6, 0, sep) + " m3/s; the water cut off leaves the network.";
+}
+
+void warnOfDefaultLimitCuts(HydraulicsWork& work) {
+    requireNetworkArrays();
+    const std::size_t T = stepCount();
+    const double stepLength = model::ProjectSetupRecord.TimeStepSec;
+    const std::size_t ordered = orderedSlotCount(std::span<const std::uint32_t>(model::CalcOrder), pipeCount());
+    for (std::size_t k = 0; k < ordered; ++k) {
+        const std::uint32_t p = model::CalcOrder[k];
+        const PipeLayoutType& pipe = model::PipeLayout[p];
+        const auto start = model::VarParCstart[p];
+        const auto water = model::WaterHydraulics[p];
+        if (std::all_of(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(T),
+                        [](const model::VarParCstartType& s) { return bool(s.RestrictionLoaded); }))
+            continue;
+        markUpstreamCarriers(work, pipe);
+        std::size_t cut = 0;
+        double largest = 0, limit = 0;
+        double clock = 0;
+        for (std::size_t j = 0; j < T; ++j) {
+            // The pass's inflow of the step, on the pass's step clock.
+            double inflow = sumPipeInflow(work, p, j, clock);
+            clock += stepLength;
+            const model::VarParCstartType& s = start[j];
+            if (s.RestrictionLoaded) continue;
+            bool restricted = false;
+            if (!pipe.IsDivider) {
+                restricted = inflow > 0 && inflow > s.Qrestriction;
+            } else {
+                // A divider is cut only by a divider below it, after its own
+                // flow below kNoFlow became 0: it then holds its limit.
+                if (inflow < kNoFlow) inflow = 0;
+                restricted = inflow > s.Qrestriction && water[j].Qw == s.Qrestriction;
+            }
+            if (!restricted) continue;
+            ++cut;
+            largest = std::max(largest, inflow - s.Qrestriction);
+            limit = s.Qrestriction;
+        }
+        if (cut > 0) addRunWarning(defaultLimitCutWarning(p, limit, cut, largest));
+    }
 }
 
 void NodeWaterBalance() {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "engine/hydraulics/HydraulicsWork.h"
 #include "model/RunRecords.h"
@@ -79,6 +80,27 @@ void SumPipeInflow(HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step)
 //   So a pipe restricted at its own inlet keeps what it stored there when a
 //   flow division below it is computed.
 void MarkRestrictedPipes(HydraulicsWork& work, std::uint32_t pipe, std::uint32_t step);
+
+// The warnings of the default maximum inflows that cut an inflow. The limit
+// SetDefaultRestrictions gives every pipe step without a loaded restriction
+// (the flow at the maximum water velocity of the settings through the pipe's
+// section) never binds for a section of plausible size; where it cuts, the
+// water cut off leaves the network. For each such pipe, in calculation
+// order, one warning names the pipe, its limit, the number of steps cut and
+// the largest flow cut off. Loaded restrictions are not reported.
+// The inflow before the cut is not kept in the arrays, nor in the hydraulics
+// cache, so every pipe's inflow is summed again from its own inflow and the
+// outlet series of its upstream pipes as the arrays hold them after the
+// hydraulics stage, with the cut rule of the pass (MarkRestrictedPipes: a
+// pipe that is no divider is cut at its own inlet; a divider whose flow a
+// divider below it cut holds its limit): a run that computes its hydraulics
+// and one that reads them from the cache warn alike. Call it after the
+// outlet sentinels are set.
+void warnOfDefaultLimitCuts(HydraulicsWork& work);
+
+// The warning of one pipe: the limit (m3/s), the steps cut and the largest
+// flow cut off (m3/s).
+std::string defaultLimitCutWarning(std::uint32_t pipe, double limit, std::size_t steps, double largest);
 
 // Where an outlet series stands at a time: the index i of the earlier of the
 // two entries around `time` (i := -1, then advanced while `time` >= the

@@ -553,6 +553,7 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
         computeHydraulicsStage(run, host);
     }
     SetOutletSentinels();
+    warnOfDefaultLimitCuts(hyd);
     warnOfDryNetwork();
     hyd.progress = nullptr;
     hyd.sideBySide = nullptr;

@@ -404,8 +404,9 @@ bool anyNotANumber(const Table& t) {
 }
 
 struct TypedValue {
-    const char* op;      // the operation of "cvtool edit"
-    const char* problem; // a problem line it prints; "" for none
+    const char* op;          // the operation of "cvtool edit"
+    const char* problem;     // a problem line it prints; "" for none
+    const char* warning = ""; // the start of a warning of the runs, saved and converted; "" for none
 };
 
 // A value typed into "Edit a pipe" follows the rules that the link reader
@@ -429,6 +430,15 @@ TEST(TypedValues, AnEditedNetworkSavedAndRunGivesWhatItsExportConvertedGives) {
          "problem: The Length of U5 is missing. It is set to the geometric distance between the two nodes, namely "
          "80.00 m."},
         {"edit-pipe D6 material=PVC", ""},
+        // A pipe 1 mm or 1e-300 m wide passes no more than its default
+        // maximum inflow, the flow at 10 m/s through its section (7.85e-6 and
+        // 0 m3/s): the runs say how much of its 5 L/s is cut off.
+        {"edit-pipe D5 width=0.001", "",
+         "The inflow of the pipe D5 was cut to its default maximum inflow of 7.85398E-6 m3/s (its section at the "
+         "maximum water velocity of gravity sewers, 10 m/s) in 1 time step, by up to 0.00499215 m3/s"},
+        {"edit-pipe U6 width=1e-300", "",
+         "The inflow of the pipe U6 was cut to its default maximum inflow of 0 m3/s (its section at the maximum water "
+         "velocity of gravity sewers, 10 m/s) in 1 time step, by up to 0.005 m3/s"},
     };
     ProjectRun edited;
     buildEditFixture(edited);
@@ -479,6 +489,17 @@ TEST(TypedValues, AnEditedNetworkSavedAndRunGivesWhatItsExportConvertedGives) {
         EXPECT_FALSE(anyNotANumber(edited.dump(k.kind))) << k.kind;
         for (const std::string& d : differences(converted.dump(k.kind), edited.dump(k.kind), {}, k.relative, k.absolute))
             ADD_FAILURE() << k.kind << " " << d;
+    }
+    // The warnings of water cut off, the same whether the run computes its
+    // hydraulics or, the second time, reads them from the cache.
+    const ToolRun cached = edited.run();
+    ASSERT_EQ(cached.code, 0) << cached.err;
+    EXPECT_EQ(cached.err.find("phase: Calculating backwater"), std::string::npos) << "the cache was not read";
+    for (const TypedValue& t : kTyped) {
+        if (!*t.warning) continue;
+        for (const auto& [run, which] : {std::pair{&a, "saved"}, {&b, "converted"}, {&cached, "saved, cached"}})
+            EXPECT_NE(run->err.find(std::string("warning: ") + t.warning), std::string::npos)
+                << t.op << " (" << which << ")\n" << run->err;
     }
 }
 
