@@ -20,6 +20,7 @@
 #include "engine/quality/SolvePH.h"
 #include "engine/quality/StateFields.h"
 #include "engine/quality/TemperatureConstants.h"
+#include "engine/quality/TerminationCause.h"
 #include "model/Globals.h"
 #include "model/ParameterDraws.h"
 
@@ -413,12 +414,19 @@ void BackwardGasPass(RunContext& run, EngineHost& host) {
         if (flagged == 0) continue;
         const auto row = model::backwardGasSteps[p];
         start.restore(run);
+        std::uint32_t reached = 0;
         const bool computed = computePipeGuarded(host, model::PipeLayout[p], [&] {
             for (std::uint32_t j = 0; j < flagged; ++j)
-                if (row[j]) BackwardGasStep(run, p, j);
+                if (row[j]) {
+                    reached = j;
+                    BackwardGasStep(run, p, j);
+                }
         });
         ProjectSetupRecord.CurrentTime = run.hydraulics.StepTime;
-        if (!computed) break;
+        if (!computed) {
+            warnOfTerminationCause(p, reached, run.state);
+            break;
+        }
     }
 }
 

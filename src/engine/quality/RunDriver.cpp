@@ -47,6 +47,7 @@
 #include "engine/quality/SolvePH.h"
 #include "engine/quality/StateFields.h"
 #include "engine/quality/TemperatureConstants.h"
+#include "engine/quality/TerminationCause.h"
 #include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
 #include "model/ParameterDraws.h"
@@ -190,19 +191,25 @@ public:
         double& clock = m_run.hydraulics.StepTime;
         clock = 0;
         m_warnedEnd.reset();
+        m_step = 0;
         if (isKind(pipe, 'P')) ClearOutletSeries(m_run);
         for (std::uint32_t j = 0; j < stepCount(); ++j)
             if (needsDropRelease(p, j)) {
+                m_step = j;
                 if (model::WaterHydraulics[p][j].HasBW) BackwaterProfile(m_run.hydraulics, p, j);
                 DropsAndJunctions(m_run, p, j);
             }
         for (std::uint32_t j = 0; j < stepCount(); ++j) {
+            m_step = j;
             computeStep(p, j);
             clock += r.TimeStepSec;
             ++stepsDone;
         }
         SortOutletSeries(m_run, p);
     }
+
+    // The time step the last pipe computed was in when it ended.
+    std::uint32_t stepReached() const { return m_step; }
 
 private:
     // One of the five conditions of the drop and junction release holds for
@@ -419,6 +426,7 @@ private:
     RunContext& m_run;
     std::vector<double> m_phHistory; // the working pH at the inlet and after every reach step
     std::bitset<kCheckedConcentrations + 1> m_warnedEnd; // the quantities the pipe has warned of (the pH last)
+    std::uint32_t m_step = 0;                            // the time step being computed
 };
 
 
@@ -615,6 +623,8 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
         ProjectSetupRecord.CurrentTime = run.hydraulics.StepTime;
         model::PipeResults[p].CalcTime = base::now() - started;
         if (!computed) {
+            // The message names the pipe; the warnings say what in it is no number.
+            warnOfTerminationCause(p, pass.stepReached(), run.state);
             passCompleted = false;
             break;
         }

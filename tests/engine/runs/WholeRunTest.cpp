@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -508,6 +509,64 @@ TEST(ProcessFault, EndsThePassAtItsPipeAndTheRunGoesOn) {
         EXPECT_EQ(end.at(end.indexOf(name), 0, "SF"), 0) << name;
     }
     EXPECT_GT(water.at(water.indexOf("M5"), 0, "Qw"), 0) << "the hydraulics of every pipe stand";
+    EXPECT_NE(r.err.find("warning: The run ended at the pipe M3 in time step 1; every quantity of the pipe the run "
+                         "keeps is a finite number.\n"),
+              std::string::npos)
+        << r.err;
 }
+
+// Finite but absurd inputs that the readers take end the run at a pipe; its
+// warnings then name the pipe, the step and the first quantity of the pipe
+// that is no finite number (the termination message itself stays as it is).
+struct InputEndingARun {
+    const char* kind;    // the file of the edit fixture changed: "network", "matter" or "dosing"
+    const char* from;    // a text of that file ("" : a dosing file `to` alone)
+    const char* to;      // what replaces it
+    const char* pipe;    // the pipe the run ends at
+    const char* warning; // the warning of the run
+};
+
+class RunEndingInputs : public ::testing::TestWithParam<InputEndingARun> {};
+
+TEST_P(RunEndingInputs, NameTheFirstQuantityThatIsNoNumber) {
+    const InputEndingARun& c = GetParam();
+    const auto input = [&](const std::string& kind, const std::string& file) {
+        std::string text = readText(fixturePath("edits/" + file));
+        if (c.kind == kind) {
+            const std::size_t at = text.find(c.from);
+            if (at == std::string::npos) throw std::runtime_error(std::string("no text ") + c.from + " in " + file);
+            text.replace(at, std::string(c.from).size(), c.to);
+        }
+        return text;
+    };
+    ProjectRun p;
+    // The inputs are written into a folder of their own and copied from there into the project's.
+    std::filesystem::create_directories(p.file("in"));
+    p.convert("network", p.writeIn("in/links.txt", input("network", "links.txt")));
+    p.convert("flow", fixturePath("edits/flow.txt"));
+    p.convert("matter", p.writeIn("in/matter.txt", input("matter", "matter.txt")));
+    if (std::string(c.kind) == "dosing") p.convert("dosing", p.writeIn("in/dosing.txt", c.to));
+    const ToolRun r = p.run();
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find(std::string("message: The program terminated at pipe ") + c.pipe + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(std::string("warning: ") + c.warning + "\n"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RunEndingInputs,
+    ::testing::Values(
+        // A link of 1e-300 m: a slope of 4e299 and a wall shear stress beyond every number.
+        InputEndingARun{"network", "0.5000\t80\t12.00\t11.60\t80\t0\t160", "0.5000\t1e-300\t12.00\t11.60\t80\t0\t160",
+                        "D1",
+                        "The run ended at the pipe D1 in time step 1: the value WallShear of its step results is INF, "
+                        "not a finite number."},
+        InputEndingARun{"matter", "A1\tcod\tg/m3\t500", "A1\tcod\tg/m3\t1e308", "U1",
+                        "The run ended at the pipe U1 in time step 1: the value SF of its inflow is INF, not a finite "
+                        "number."},
+        InputEndingARun{"dosing", "", "Pipe\tChemical\tUnit\tAverage\nU3\tbase\tmol/s\t1e308\n", "U3",
+                        "The run ended at the pipe U3 in time step 1: the value Scat of its working state is INF, not "
+                        "a finite number."}),
+    [](const ::testing::TestParamInfo<InputEndingARun>& param) { return std::string(param.param.kind); });
 
 } // namespace
