@@ -55,11 +55,11 @@ constexpr double kDepthResolution = 8 * std::numeric_limits<double>::epsilon();
 // longer of these shares of a reach.
 constexpr double kLongestCutShare = 4;
 constexpr double kShortestCutShare = 0.25;
-// The start depth is the downstream level less the invert, a difference of
-// two elevations, exact only to a few units of their last place. A start
-// depth that close to the normal depth is the normal depth: the caller set the
-// level at normal depth (DwZ + y_n), and the last bit of that round trip must
-// not choose whether the march rises or falls from it.
+// A downstream depth taken from a level the caller did not build from one of
+// the profile's own depths, but that lies this close to the normal depth, is
+// the normal depth: the level of a pipe below, marched up from its own normal
+// depth, comes within a few units of its last place of the invert plus this
+// pipe's normal depth where exact arithmetic makes them equal.
 constexpr double kLevelResolution = 4 * std::numeric_limits<double>::epsilon();
 // A surface within this share of the normal depth has reached it (a tenth of
 // the smallest depth step the march starts with).
@@ -123,6 +123,8 @@ public:
     double run();
 
 private:
+    double downstreamDepth() const;
+
     State at(double y) const {
         State s;
         s.y = y;
@@ -171,6 +173,7 @@ private:
     std::size_t m_n = 0;     // index of the downstream segment
     double m_yn = 0;
     double m_yc = 0;
+    double m_downDepth = 0; // the depth at the downstream end (downstreamDepth)
     double m_y0 = 0;
     double m_s = 1;
     double m_h = 0.01;
@@ -200,10 +203,9 @@ double Profile::run() {
     double result = 0;
     if (m_Q > 0) {
         m_yn = m_water.y_n;
-        m_y0 = m_water.h0_Dw - m_pipe.DwZ;
-        if (std::abs(m_y0 - m_yn) <= kLevelResolution * std::max(std::abs(m_water.h0_Dw), std::abs(m_pipe.DwZ)))
-            m_y0 = m_yn;
         m_yc = DownstreamBoundaryDepth(m_work, m_pipeIndex, m_stepIndex);
+        m_downDepth = downstreamDepth();
+        m_y0 = m_downDepth;
         if (m_yc >= m_y0) m_y0 = std::min(m_yn, m_yc);
         m_s = m_y0 > m_yn ? -1 : 1;
         m_h = 0.01;
@@ -219,6 +221,31 @@ double Profile::run() {
     if (m_work.CalculatingHydraulics) pipeResults();
     if (!m_work.CalculatingHydraulics && m_work.FindHydJumps && m_Q > 0) hydraulicJumps();
     return result;
+}
+
+// The depth of the water above the invert at the downstream end, from the
+// level there (h0_Dw). The backwater pass builds that level as the invert
+// plus a depth, which the start of the march then compares with the depths
+// it may have been built from: the critical depth (a free outfall, a free
+// fall into a pipe below, the entry to a pressure main: a supercritical pipe
+// starts at its normal depth, since the critical depth reaches the start
+// depth), the normal depth, and the full section (whose level a critical
+// depth found at the crown gives as well). The level less the invert gives
+// such a depth back only to the rounding of the level, above or below it as
+// the last bits of the invert and the depth fall, and which of two equal
+// depths is the larger would go by those bits. A level that is, to the last
+// bit, the invert plus one of these depths gives back that depth itself, as
+// exact arithmetic does. The test is the pass's own sum computed again, so
+// it holds wherever the level is read (the pass, the hydraulics cache, the
+// process pass, the pipe view).
+double Profile::downstreamDepth() const {
+    const double level = m_water.h0_Dw;
+    const double invert = m_pipe.DwZ;
+    for (const double built : {m_yc, m_yn, m_pipe.Di})
+        if (invert + built == level) return built;
+    const double depth = level - invert;
+    if (std::abs(depth - m_yn) <= kLevelResolution * std::max(std::abs(level), std::abs(invert))) return m_yn;
+    return depth;
 }
 
 void Profile::chooseDepthStep() {
@@ -270,7 +297,7 @@ void Profile::march() {
         }
         double ym = (m_y0 + y2) / 2;
         if (m_chamber) {
-            m_y0 = m_water.h0_Dw - m_pipe.DwZ;
+            m_y0 = m_downDepth;
             ym = m_y0;
             y2 = m_y0;
         }

@@ -10,7 +10,11 @@
 // receive per segment the depth, water level, velocities, areas, perimeters,
 // surface width, hydraulic mean depth, shear stress and oxygen transfer
 // coefficient. Where the march stops before the upstream end the remaining
-// segments take the normal-depth state.
+// segments take the normal-depth state. The depth at the outlet is the level
+// less the invert; a level that is, to the last bit, the invert plus the
+// critical depth, the normal depth or the full section gives that depth back
+// exactly, so that comparing it with the depth it was built from goes as in
+// exact arithmetic.
 //
 // Three settings, told apart by the flags of HydraulicsWork:
 // - CalculatingHydraulics: the profile also writes the pipe's backwater

@@ -261,6 +261,60 @@ TEST_F(BackwaterTest, FreeOutfallOfAMildPipeStartsAtCriticalDepthAndRisesToTheNo
     EXPECT_NEAR(seg[0].yd, yn, 0.01 * yn);
 }
 
+// A supercritical pipe whose outlet level is its invert plus its critical
+// depth (a free outfall, a free fall into a lower pipe, the entry to a
+// pressure main) starts at its normal depth: its start depth is the critical
+// depth, which the critical depth reaches. The level less the invert gives
+// the critical depth back only to the rounding of the level, above or below
+// it as the last bits of the invert fall; whichever way, the pipe runs at its
+// normal depth to its outlet (the march once fell from the critical depth
+// wherever the rounding came out above it: an outlet Froude number of 1.9 for
+// 2.7).
+struct FreeFallCase {
+    const char* name;
+    model::PipeLayoutType pipe;
+    double share; // Qw / Qfull
+};
+void PrintTo(const FreeFallCase& c, std::ostream* os) { *os << c.name; }
+
+class SupercriticalFreeFallTest : public BackwaterTest, public ::testing::WithParamInterface<FreeFallCase> {};
+
+TEST_P(SupercriticalFreeFallTest, RunsAtItsNormalDepthWhateverTheLastBitsOfItsInvert) {
+    const FreeFallCase& c = GetParam();
+    std::size_t profiles = 0;
+    for (const double invert : {0.37, 1.93, 7.61, 12.34, 20.13, 31.97, 63.96, 103.7, 255.93, 1000.01}) {
+        for (const double dwz : {std::nextafter(invert, 0.0), invert, std::nextafter(invert, 2e3)}) {
+            model::PipeLayoutType p = c.pipe;
+            p.DwZ = dwz;
+            p.UpZ = dwz + p.Slope * p.Length;
+            loadWithNormalDepth(p, c.share);
+            const double yn = water().y_n;
+            const double yc = engine::DownstreamBoundaryDepth(work, 0, 0);
+            ASSERT_GT(yc, 1.2 * yn) << "a supercritical pipe";
+            ASSERT_LE(yc, pipe().Height);
+            water().h0_Dw = pipe().DwZ + yc;
+            engine::BackwaterProfile(work, 0, 0);
+            // The first march step moves the depth by a step of 1 % of it.
+            double farthest = 0;
+            for (const BWhydraulicType& g : segments()) farthest = std::max(farthest, std::abs(g.yd - yn));
+            EXPECT_LE(farthest, 0.021 * yn) << "invert " << dwz;
+            EXPECT_NEAR(water().Fr_Dw, water().Fr_Up, 0.05 * water().Fr_Up) << "invert " << dwz;
+            ++profiles;
+        }
+    }
+    EXPECT_EQ(profiles, 30u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, SupercriticalFreeFallTest,
+    ::testing::Values(FreeFallCase{"circle", testing::circularPipe(0.25, 0.03, 0.0003, 73.4), 0.2},
+                      // The critical depth found at the crown: the level is
+                      // the invert plus the full section too.
+                      FreeFallCase{"circle_critical_at_the_crown", testing::circularPipe(0.25, 0.03, 0.0015, 50), 0.85},
+                      FreeFallCase{"rectangle", testing::gravityPipe("RECT", 0, 0.4, 0.3, 0.02, 0.0015, 61.7), 0.3},
+                      FreeFallCase{"trapezoid", testing::gravityPipe("TRAPEZ", 0, 0.6, 0.4, 0.04, 0.0015, 48.3), 0.1}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 // ---- Against an independent integration of the energy equation --------------------------
 
 // The friction slope of the logarithmic law at velocity V and hydraulic

@@ -313,23 +313,49 @@ constexpr MovedConstant kMovedConstants[] = {{"the first constant of ammonium", 
                                              {"the first constant of carbonic acid", 0, corvane::model::kCarbonicAcid}};
 
 double oneUlpUp(double v) { return std::nextafter(v, std::numeric_limits<double>::infinity()); }
+double oneUlpDown(double v) { return std::nextafter(v, -std::numeric_limits<double>::infinity()); }
 
-// A network text file with every pipe length one unit in the last place
-// longer, written with the 17 digits that give exactly that number.
-std::string lengthsOneUlpLonger(const std::string& text) {
+// An input of the network text moved by one unit in its last place in every
+// pipe: its column, how the value moves, and the fields of the converted
+// network that must have moved with it.
+struct MovedColumn {
+    const char* what;
+    const char* column;
+    double (*move)(double);
+    std::vector<const char*> fields;
+};
+
+// The pipe lengths one unit longer; every invert (both ends of every pipe)
+// one unit up, and one unit down.
+const MovedColumn kMovedColumns[] = {
+    {"every pipe length one unit in the last place longer", "Length", oneUlpUp, {"Length"}},
+    {"every invert one unit in the last place up", "invert", oneUlpUp, {"UpZ", "DwZ"}},
+    {"every invert one unit in the last place down", "invert", oneUlpDown, {"UpZ", "DwZ"}},
+};
+
+// A network text file with the cells of every column headed `m.column`, or
+// headed with a word ending in "_" and `m.column` (Us_invert, Ds_invert),
+// moved, written with the 17 digits that give exactly the moved number.
+std::string columnMoved(const std::string& text, const MovedColumn& m) {
     std::string out;
-    std::size_t lengthColumn = std::string::npos;
+    std::vector<std::size_t> columns;
+    bool header = true;
+    const std::string suffix = std::string("_") + m.column;
     for (const std::string& line : splitLines(text)) {
         auto cells = splitCells(line);
-        if (lengthColumn == std::string::npos) {
+        if (header) {
             for (std::size_t c = 0; c < cells.size(); ++c)
-                if (cells[c] == "Length") lengthColumn = c;
-        } else if (lengthColumn < cells.size()) {
-            double v = 0;
-            if (parseGoldenNumber(cells[lengthColumn], v) && v > 0 && std::isfinite(v)) {
-                char buffer[40];
-                std::snprintf(buffer, sizeof buffer, "%.17g", oneUlpUp(v));
-                cells[lengthColumn] = buffer;
+                if (cells[c] == m.column || (cells[c].size() > suffix.size() && cells[c].ends_with(suffix)))
+                    columns.push_back(c);
+            header = false;
+        } else {
+            for (const std::size_t c : columns) {
+                double v = 0;
+                if (c < cells.size() && parseGoldenNumber(cells[c], v) && std::isfinite(v)) {
+                    char buffer[40];
+                    std::snprintf(buffer, sizeof buffer, "%.17g", m.move(v));
+                    cells[c] = buffer;
+                }
             }
         }
         for (std::size_t c = 0; c < cells.size(); ++c) out += (c ? "\t" : "") + cells[c];
@@ -338,13 +364,13 @@ std::string lengthsOneUlpLonger(const std::string& text) {
     return out;
 }
 
-// The pipe lengths of a project's network, by pipe name.
-std::map<std::string, double> pipeLengths(const ProjectRun& p) {
+// A field of every pipe of a project's converted network, by pipe name.
+std::map<std::string, double> pipeFields(const ProjectRun& p, const std::string& field) {
     const auto record = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(p.project());
     const Table net = Table::parse(runCvtool({"dump", "net", record.NetworkRecordFile.utf8()}).out);
-    std::map<std::string, double> lengths;
-    for (std::size_t r = 0; r < net.size(); ++r) lengths[net.text(r, "PipeName")] = net.number(r, "Length");
-    return lengths;
+    std::map<std::string, double> values;
+    for (std::size_t r = 0; r < net.size(); ++r) values[net.text(r, "PipeName")] = net.number(r, field);
+    return values;
 }
 
 // The compared dumps of one run, by kind.
@@ -402,24 +428,30 @@ TEST_P(GoldenRuns, DoNotHangOnTheLastDigitOfTheirInputs) {
     ASSERT_EQ(runCvtool({"params", "import", ini, "--project", p.project()}).code, 0);
     expectSameResults(name, "a parameter text round trip", reference, dumpsOf(p));
 
-    // Every pipe length one unit in the last place longer in the network text.
-    ProjectRun longer;
-    buildGoldenCase(longer, name, {}, {"network", lengthsOneUlpLonger});
-    const auto lengths = pipeLengths(p);
-    const auto moved = pipeLengths(longer);
-    std::size_t movedPipes = 0;
+    // Every pipe length, and every invert, moved one unit in the last place
+    // in the network text: every pipe of the case's network must carry the
+    // moved value.
     std::string network;
     for (const std::string& line : splitLines(readText(runsFolder() + "/" + name + "/case.txt")))
         if (line.rfind("network ", 0) == 0) network = splitCells(line, ' ').at(1);
     ASSERT_FALSE(network.empty()) << name;
-    for (const std::string& line : splitLines(readText(runsFolder() + "/" + name + "/" + network))) {
-        const auto found = lengths.find(splitCells(line).at(0));
-        if (found == lengths.end()) continue; // the header lines
-        EXPECT_EQ(moved.at(found->first), oneUlpUp(found->second)) << name << " " << found->first;
-        ++movedPipes;
+    for (const MovedColumn& m : kMovedColumns) {
+        ProjectRun moved;
+        buildGoldenCase(moved, name, {}, {"network", [&m](const std::string& text) { return columnMoved(text, m); }});
+        std::size_t movedPipes = 0;
+        for (const char* field : m.fields) {
+            const auto before = pipeFields(p, field);
+            const auto after = pipeFields(moved, field);
+            for (const std::string& line : splitLines(readText(runsFolder() + "/" + name + "/" + network))) {
+                const auto found = before.find(splitCells(line).at(0));
+                if (found == before.end()) continue; // the header lines
+                EXPECT_EQ(after.at(found->first), m.move(found->second)) << name << " " << field << " " << found->first;
+                ++movedPipes;
+            }
+        }
+        ASSERT_GT(movedPipes, 0u) << name;
+        expectSameResults(name, m.what, reference, dumpsOf(moved));
     }
-    ASSERT_GT(movedPipes, 0u) << name;
-    expectSameResults(name, "every pipe length one unit in the last place longer", reference, dumpsOf(longer));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenRuns, ::testing::ValuesIn(goldenCaseNames()),
