@@ -43,7 +43,7 @@ TEST(EditJoinWords, BuildPipesAndRefuseWhatCannotBeBuilt) {
         {{"connect N2 N2"}, "The upstream and the downstream node are the same node"},
         {{"join P1 P2"}, "lie on one point"},
         {{"edit-pipe P2 height=abc"}, "'abc' is not a valid floating point value"},
-        {{"edit-pipe P2 length=1e-300"}, "'1e-300' is not a valid value for the length: it must be 0.001 m or more"},
+        {{"edit-pipe P2 length=1e12"}, "profile cells; nothing is changed"},
         {{"edit-pipe P2 colour=red"}, "unknown field \"colour\""},
         {{"join P1 P4 X"}, "kind \"X\" is none of G, P, C"},
         {{"smooth P1 P5 0 1"}, "There is no pipe length between the two selected pipes"},
