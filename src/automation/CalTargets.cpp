@@ -211,7 +211,8 @@ std::optional<CalGridRecords> recordsFromGrid(const CalTargetGrid& grid, std::st
     const char sep = base::decimalSeparator();
     CalGridRecords out;
     if (!base::parseNumber(grid.choices.exponentText, sep, out.exponent)) {
-        error = "The exponent \"" + grid.choices.exponentText + "\" is not a number. Nothing was saved.";
+        error = "The exponent \"" + grid.choices.exponentText + "\" " +
+                std::string(project::refusedNumberWords(grid.choices.exponentText, sep)) + ". Nothing was saved.";
         return std::nullopt;
     }
     const std::size_t count = grid.rowCount() == 0 ? kMinCalRows : grid.rowCount();
@@ -230,8 +231,8 @@ std::optional<CalGridRecords> recordsFromGrid(const CalTargetGrid& grid, std::st
             double v = 0;
             if (!text.empty() && !base::parseNumber(text, sep, v)) {
                 error = "Row " + std::to_string(i) + ", column " + std::to_string(c) + " (\"" +
-                        std::string(kCalGridHeadings[static_cast<std::size_t>(c)]) + "\"): \"" + text +
-                        "\" is not a number. Nothing was saved.";
+                        std::string(kCalGridHeadings[static_cast<std::size_t>(c)]) + "\"): \"" + text + "\" " +
+                        std::string(project::refusedNumberWords(text, sep)) + ". Nothing was saved.";
                 return std::nullopt;
             }
             cellField(t, c) = v;
@@ -350,7 +351,8 @@ bool exportCalTargets(const CalTargetGrid& grid, const std::string& fileName, ba
 
 // ---- Text import ------------------------------------------------------------------------------
 
-std::optional<CalTargetImport> parseCalTargetText(std::string_view text, std::string& error) {
+std::optional<CalTargetImport> parseCalTargetText(std::string_view text, std::string& error,
+                                                  std::string_view fileName) {
     const std::vector<std::string> lines = project::splitTextLines(text);
     CalTargetImport out;
     out.dataLines = lines.empty() ? 0 : lines.size() - 1;
@@ -381,7 +383,12 @@ std::optional<CalTargetImport> parseCalTargetText(std::string_view text, std::st
     for (std::size_t k = 0; k < out.dataLines; ++k) {
         // Lines past the end read as empty lines.
         const std::size_t at = start + k;
-        out.rows.push_back(dataRow(at < lines.size() ? std::string_view(lines[at]) : std::string_view{}, out.exportFormat));
+        CalGridRow row = dataRow(at < lines.size() ? std::string_view(lines[at]) : std::string_view{}, out.exportFormat);
+        if (!base::heldByCp1252(row.cells[1])) {
+            out.disregarded.push_back(project::lostNameLine("calibration target", fileName, at + 1, row.cells[1]));
+            continue;
+        }
+        out.rows.push_back(std::move(row));
     }
     return out;
 }
@@ -395,7 +402,7 @@ bool importCalTargets(CalTargetGrid& grid, const std::string& fileName, const st
     std::optional<CalTargetImport> parsed;
     try {
         std::string error;
-        parsed = parseCalTargetText(base::decodeTextFile(base::readWholeFile(fileName)), error);
+        parsed = parseCalTargetText(base::decodeTextFile(base::readWholeFile(fileName)), error, fileName);
         if (!parsed) {
             sink.error(fileName + ": " + error + ". The calibration targets were not changed.");
             return false;
@@ -417,6 +424,11 @@ bool importCalTargets(CalTargetGrid& grid, const std::string& fileName, const st
     }
     if (parsed->choices) grid.choices = *parsed->choices;
     sizeTargetArrays(count);
+    if (!parsed->disregarded.empty()) {
+        std::string said;
+        for (const std::string& line : parsed->disregarded) said += (said.empty() ? "" : "\n") + line;
+        sink.warn(said);
+    }
     return true;
 }
 

@@ -139,16 +139,23 @@ struct CalTargetImport {
     std::size_t dataLines = 0; // N: the lines after the first
     std::vector<CalGridRow> rows;
     std::optional<CalChoices> choices;
+    // The lines of the data rows disregarded because the code page of the
+    // records cannot hold their names (project::lostNameLine).
+    std::vector<std::string> disregarded;
 };
-// Parses the text of a target file (an export or a target list). On a
+// Parses the text (UTF-8) of the target file `fileName` (an export or a
+// target list). A data row whose name the code page of the records cannot
+// hold ("КН1" and "ПН1" would both be "??1") is disregarded with a line
+// naming the file, the line and the name; the rows after it move up. On a
 // broken export heading, or more data lines than the grid can count,
 // returns nothing with `error` naming the line and field.
-std::optional<CalTargetImport> parseCalTargetText(std::string_view text, std::string& error);
+std::optional<CalTargetImport> parseCalTargetText(std::string_view text, std::string& error,
+                                                  std::string_view fileName = {});
 
 // "Load calibration targets": the whole file parsed first; then the grid
-// cleared (the target file rewritten with cleared records) and filled. A
-// missing file, a broken one or a failed write changes nothing, with the
-// message.
+// cleared (the target file rewritten with cleared records) and filled; the
+// rows disregarded for their names are told in one warning. A missing file,
+// a broken one or a failed write changes nothing, with the message.
 bool importCalTargets(CalTargetGrid& grid, const std::string& fileName, const std::string& targetFile,
                       base::MessageSink& sink);
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Cp1252.h"
 #include "base/Numbers.h"
 #include "base/TextLines.h"
 #include "engine/quality/ResultsCheck.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/ParameterDraws.h"
+#include "project/InputText.h"
 
 namespace corvane::automation {
 
@@ -292,7 +294,9 @@ std::string lengthDataText(const std::array<IntervalCells, 4>& cells, const std:
 
 std::string boundsFromLengthData(const std::string& text, const std::string& fileName, LengthStatistics& stats,
                                  char sep) {
-    const std::vector<std::string> lines = base::splitTextLines(text);
+    // Read as every text file is read: UTF-8 (a byte-order mark dropped), or
+    // Windows-1252 when the bytes are no UTF-8.
+    const std::vector<std::string> lines = base::splitTextLines(base::decodeTextFile(text));
     // Title line of each table, and the first of its ten interval lines.
     constexpr std::size_t kTitleLine[4] = {0, 12, 24, 36};
     constexpr std::size_t kFirstRow[4] = {1, 13, 25, 38};
@@ -307,8 +311,18 @@ std::string boundsFromLengthData(const std::string& text, const std::string& fil
             const std::size_t tab1 = line.find('\t');
             const std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
             double lower = 0, upper = 0;
-            if (tab2 == std::string::npos || !parseCell(line.substr(0, tab1), sep, lower) ||
-                !parseCell(line.substr(tab1 + 1, tab2 - tab1 - 1), sep, upper))
+            if (tab2 == std::string::npos)
+                return fileName + ", line " + std::to_string(n + 1) + ": two interval bounds expected";
+            const std::string lowerCell = line.substr(0, tab1), upperCell = line.substr(tab1 + 1, tab2 - tab1 - 1);
+            // A bound of the form of a number beyond the range of a double
+            // (with either separator a cell is read with).
+            for (const std::string* cell : {&lowerCell, &upperCell}) {
+                const char point = project::numberOutOfRange(*cell, sep) ? sep : '.';
+                if (project::numberOutOfRange(*cell, point))
+                    return fileName + ", line " + std::to_string(n + 1) + ": the interval bound \"" + *cell + "\" " +
+                           std::string(project::refusedNumberWords(*cell, point));
+            }
+            if (!parseCell(lowerCell, sep, lower) || !parseCell(upperCell, sep, upper))
                 return fileName + ", line " + std::to_string(n + 1) + ": two interval bounds expected";
             read.table(t)[0][i] = lower;
             read.table(t)[1][i] = upper;

@@ -111,9 +111,10 @@ bool readIntervalBounds(IntervalTable& table, const IntervalCells& cells, char s
 std::string lengthDataText(const std::array<IntervalCells, 4>& cells, const std::string& ratioText,
                            const GasReleases& releases, char sep);
 
-// Reads the bounds of the four tables from a "Length_data.txt" text (as
-// lengthDataText writes it). Returns an empty text on success, else the
-// reason naming the line.
+// Reads the bounds of the four tables from the bytes of a "Length_data.txt"
+// file (as lengthDataText writes it; UTF-8 with or without a byte-order
+// mark, or Windows-1252). Returns an empty text on success, else the reason
+// naming the line (a bound beyond the range of a double "is out of range").
 std::string boundsFromLengthData(const std::string& text, const std::string& fileName, LengthStatistics& stats,
                                  char sep);
 

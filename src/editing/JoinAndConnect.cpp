@@ -14,8 +14,10 @@
 #include "model/ValueRanges.h"
 #include "engine/hydraulics/Sections.h"
 #include "project/CustomSections.h"
+#include "project/FullFlowCapacity.h"
 #include "project/NetworkCheck.h"
 #include "project/PipeMaterials.h"
+#include "project/conversions/SedimentConversion.h"
 
 namespace corvane::editing {
 
@@ -77,8 +79,9 @@ std::optional<std::string> lengthRefusal(const std::string& name, double length)
 
 // The refusal of a typed value outside its range (model/ValueRanges.h),
 // naming the pipe, the cell's text and the range: an invert beyond the band
-// of plausible levels (whose slope the run cannot follow), a size or a length
-// that no run can compute with.
+// of plausible levels (whose slope the run cannot follow). Sizes and lengths
+// have no such band: the windows take what the link reader and the network
+// check take, so that an edit and its converted export behave alike.
 std::optional<std::string> rangeRefusal(const std::string& name, const std::string& text, double value,
                                         const char* what, const model::ValueRange& range) {
     if (model::withinRange(value, range)) return std::nullopt;
@@ -153,22 +156,12 @@ std::optional<std::string> applyTypedRules(PipeLayoutType& p, const PipeCells& s
     if (typed.dwZ != shown.dwZ)
         if (auto refusal = rangeRefusal(name, typed.dwZ, p.DwZ, "the downstream invert", model::kLevelRange))
             return refusal;
-    if (typed.width != shown.width)
-        if (auto refusal = rangeRefusal(name, typed.width, p.Width, "the width", model::kPipeSizeRange)) return refusal;
-    if (typed.height != shown.height)
-        if (auto refusal = rangeRefusal(name, typed.height, p.Height, "the height", model::kPipeSizeRange))
-            return refusal;
     project::TypedPipeValues values;
     values.shape = typed.shape != shown.shape;
     values.sizes = typed.width != shown.width || typed.height != shown.height;
     values.material = typed.material != shown.material;
     values.roughness = typed.kWet != shown.kWet;
     values.length = typed.length != shown.length;
-    // A length not above 0 is the check's to repair; a shorter one than the
-    // range allows is refused.
-    if (values.length && p.Length > 0)
-        if (auto refusal = rangeRefusal(name, typed.length, p.Length, "the length", model::kPipeLengthRange))
-            return refusal;
     const std::size_t n = pipeCount();
     const std::vector<std::string> lines =
         project::checkTypedPipe(p, values, std::span<const PipeLayoutType>(model::liveModel().PipeLayout.data(), n),
@@ -190,11 +183,38 @@ void setAllFlags(PipeLayoutType& p) {
         *b = true;
 }
 
+// The full-flow capacity of a pipe of its kind, as the capacity computation
+// of the network conversion leaves the pipe's row: a gravity pipe's from its
+// section, slope and roughness, none for a force main or a chamber (which
+// the computation passes over, their rows starting without one).
+void setCapacityOfKind(PipeLayoutType& p) {
+    if (p.PipeType.view() != "G") {
+        p.Qfull = 0;
+        p.Vwfull = 0;
+        return;
+    }
+    // A section that does not settle is the conversion's to report.
+    std::vector<std::string> scratchLines;
+    std::uint32_t scratchCount = 0;
+    project::calcFullFlowCapacity(std::span<PipeLayoutType>(&p, 1), model::PipeShapes,
+                                  model::MessageList{scratchLines, scratchCount});
+}
+
+// What the sediment conversion makes of the pipe just stored at index p: the
+// sediment table of its section, or no bed when it leaves too little of the
+// section free (the line goes to `lines`).
+void storedAsConverted(std::int32_t p, std::vector<std::string>& lines) {
+    if (auto line = project::rebuildEditedSedimentTable(static_cast<std::uint32_t>(p))) lines.push_back(*line);
+}
+
 // Appends `pipe` through EditBuffer, which keeps it as built.
-void appendBuilt(const PipeLayoutType& pipe) {
+void appendBuilt(const PipeLayoutType& pipe, std::vector<std::string>& lines) {
     EditBuffer = pipe;
     AppendPipes(1);
-    EditBuffer.PipeID = static_cast<std::int32_t>(pipeCount()) - 1;
+    const auto index = static_cast<std::int32_t>(pipeCount()) - 1;
+    EditBuffer.PipeID = index;
+    storedAsConverted(index, lines);
+    EditBuffer = pipeAt(index);
     markValueEdit();
 }
 
@@ -353,7 +373,7 @@ std::optional<std::string> connectJoinedPipe(PipeLayoutType p, const PipeCells& 
     const bool diChanged = p.ModDi;
     setAllFlags(p);
     p.ModDi = diChanged;
-    appendBuilt(p);
+    appendBuilt(p, lines);
     if (notes) notes->insert(notes->end(), lines.begin(), lines.end());
     return std::nullopt;
 }
@@ -471,8 +491,10 @@ std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, 
     mark(valueChanged(stored.Height, buffer.Height, 4), buffer.ModHeight);
     mark(stored.PipeMaterial.view() != buffer.PipeMaterial.view(), buffer.ModMaterial);
     mark(valueChanged(stored.k_wet, buffer.k_wet, 4), buffer.ModRoughness);
-    EditBuffer = buffer;
+    setCapacityOfKind(buffer);
     pipeAt(p) = buffer;
+    storedAsConverted(p, lines);
+    EditBuffer = pipeAt(p);
     RegridPipe(p);
     markValueEdit();
     if (notes) notes->insert(notes->end(), lines.begin(), lines.end());
@@ -655,7 +677,7 @@ std::optional<std::string> CreateNewPipe(std::int32_t upNode, std::int32_t dwNod
     setAllFlags(p);
     model::NodeFixedType& d = model::liveModel().NodeFixed[static_cast<std::size_t>(dwNode)];
     const bool dwWithoutPipes = MakeDwListOfPipes(dwNode).empty();
-    appendBuilt(p);
+    appendBuilt(p, lines);
     if (dwWithoutPipes && d.Zinv == 0) d.Zinv = p.DwZ;
     if (notes) notes->insert(notes->end(), lines.begin(), lines.end());
     return std::nullopt;

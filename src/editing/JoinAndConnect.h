@@ -109,19 +109,22 @@ std::string upListRowText(std::int32_t pipe, std::size_t row);
 //   and one above the maximum the maximum; their problem lines go to `notes`;
 // - refused, naming the pipe, the text and what is allowed, as the entry of
 //   such a value is refused elsewhere or as the conversion refuses it: an
-//   invert outside the band of plausible levels, a width or height above
-//   100 m, a length above 0 but below 1 mm (model/ValueRanges.h), a length
-//   the run cannot divide into profile cells, a trapezoid whose bottom
-//   width is negative, and a shape, kind or size for which a gravity pipe
-//   would need a custom section that the project does not hold (the refusal
-//   names the sections it holds).
+//   invert outside the band of plausible levels (model/ValueRanges.h), a
+//   length the run cannot divide into profile cells, a trapezoid whose
+//   bottom width is negative, and a shape, kind or size for which a gravity
+//   pipe would need a custom section that the project does not hold (the
+//   refusal names the sections it holds). Any other width, height or length
+//   is taken as the link reader takes it.
 // A value the user did not type is never refused.
 
 // Saves `cells` into pipe p: the kind from `kindItem` (-1 keeps it), the
 // values read in the grid's order, the rules of typed values, the flags of
-// every field whose value differs after rounding at its decimals, then the
-// re-gridding. A cell that is no number, or a typed value refused, stores
-// nothing.
+// every field whose value differs after rounding at its decimals, the
+// full-flow capacity of the kind stored (a gravity pipe's computed, none for
+// a force main or a chamber), the sediment table of a pipe with a bed whose
+// section changed (project::rebuildEditedSedimentTable, its line to
+// `notes`), then the re-gridding. A cell that is no number, or a typed value
+// refused, stores nothing.
 std::optional<std::string> SavePipeEdit(std::int32_t p, const PipeCells& cells, int kindItem,
                                         std::vector<std::string>* notes = nullptr);
 // What "Save changes" says after it stored pipe `name`: that the network in

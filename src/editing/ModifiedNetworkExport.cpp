@@ -236,7 +236,14 @@ std::string exportNetText(const ExportSource& s, bool includeModifications) {
                 cell(out, "");
             }
         }
-        numberCell(out, p.Slope / slope.factor, sep);
+        // A slope that is no finite number in the file's unit (1e308 m/m in
+        // %) would be written as INF, which the reader refuses with the
+        // whole row: the cell stays empty, and the network check derives the
+        // slope from the inverts and the length, as it derives every slope.
+        if (const double gradient = p.Slope / slope.factor; std::isfinite(gradient))
+            numberCell(out, gradient, sep);
+        else
+            cell(out, "");
         exactNumberCell(out, p.Length / length.factor, sep);
         exactNumberCell(out, p.UpZ / upZ.factor, sep);
         exactNumberCell(out, p.DwZ / dwZ.factor, sep);

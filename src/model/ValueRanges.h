@@ -33,14 +33,6 @@ inline constexpr ValueRange kVelocityLimitRange{0, false, kNoBound, false, "m/s"
 // Equivalent sand roughness: 0 is a smooth wall, a negative one has no meaning
 // (the full-flow capacities become 0).
 inline constexpr ValueRange kRoughnessRange{0, true, kNoBound, false, "m"};
-// The sizes of a pipe's section (width and height): every sewer and channel
-// is narrower and lower than 100 m; a section of 1e308 m has an area that is
-// no number. Sizes not above 0 are not refused: the network check repairs them.
-inline constexpr ValueRange kPipeSizeRange{-kNoBound, true, 100, true, "m"};
-// The length of a pipe: one shorter than 1 mm makes the difference of its
-// inverts a slope no run can follow (1e-300 m ended the run at the pipe).
-// Lengths not above 0 are not refused: the network check repairs them.
-inline constexpr ValueRange kPipeLengthRange{0.001, true, kNoBound, false, "m"};
 // Levels, elevations and inverts.
 inline constexpr double kLowestLevel = -10000;
 inline constexpr double kHighestLevel = 10000;

@@ -208,6 +208,10 @@ void stageDerivedNetworkFiles(ConversionTransaction& tx) {
     if (!record.CheckCodeFile.empty()) tx.stage(record.CheckCodeFile.utf8(), checkCodeFileBytes());
     if (!record.NodeFixedRecordFile.empty())
         tx.stageRecords(record.NodeFixedRecordFile.utf8(), firstRecords(model::NodeFixed, record.nNodes));
+    // The sediment tables an edit of a pipe's section built again
+    // (rebuildEditedSedimentTable).
+    if (record.nSedShapes > 0 && !record.SedShapeRecordFile.empty())
+        tx.stageRecords(record.SedShapeRecordFile.utf8(), firstRecords(model::PipeSedShapes, record.nSedShapes));
 }
 
 std::vector<std::string> staleDerivedData(const model::ModelData& m) {

@@ -43,8 +43,9 @@ inline constexpr const char* kExportAndConvertAdvice =
 std::optional<std::string> rederiveEditedNetwork();
 
 // Stages into `tx` the files of the derived data of the live network beside
-// its ".net": the calculation order ".ord", the check codes ".prb" and the
-// nodes ".nof" (those the project record names).
+// its ".net": the calculation order ".ord", the check codes ".prb", the
+// nodes ".nof" and the sediment tables ".ssh" (those the project record
+// names).
 void stageDerivedNetworkFiles(ConversionTransaction& tx);
 
 // What of the derived data of `m` differs from what its pipes give (the

@@ -128,13 +128,13 @@ std::string_view trimCell(std::string_view cell) {
     return cell.substr(a, b - a);
 }
 
-bool numberOutOfRange(std::string_view cell) {
+bool numberOutOfRange(std::string_view cell, char sep) {
     double v = 0;
-    return base::readNumber(cell, '.', v) == base::NumberRead::OutOfRange;
+    return base::readNumber(cell, sep, v) == base::NumberRead::OutOfRange;
 }
 
-std::string_view refusedNumberWords(std::string_view cell) {
-    return numberOutOfRange(cell) ? "is out of range" : "is no number";
+std::string_view refusedNumberWords(std::string_view cell, char sep) {
+    return numberOutOfRange(cell, sep) ? "is out of range" : "is no number";
 }
 
 bool parseValueCell(std::string_view cell, double& out) {

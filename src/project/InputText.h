@@ -132,10 +132,11 @@ std::string_view trimCell(std::string_view cell);
 // What a cell that was read as a number and refused is, for the readers'
 // messages: "is out of range" when it has the form of a number beyond the
 // range of a double (1e400), otherwise "is no number". Every reader names the
-// two apart with these words.
-std::string_view refusedNumberWords(std::string_view cell);
+// two apart with these words. `sep` is the decimal separator the cell was
+// read with.
+std::string_view refusedNumberWords(std::string_view cell, char sep = '.');
 // Whether a cell has the form of a number beyond the range of a double.
-bool numberOutOfRange(std::string_view cell);
+bool numberOutOfRange(std::string_view cell, char sep = '.');
 
 // A value cell of a data row: trimmed, then a strict number with "." as the
 // point. Empty, non-numeric and non-finite cells (an overflow) are refused.

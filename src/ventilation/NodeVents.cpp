@@ -13,6 +13,7 @@
 #include "base/RecordFile.h"
 #include "model/Globals.h"
 #include "project/CommitJournal.h"
+#include "project/InputText.h"
 #include "project/ProjectFiles.h"
 #include "project/conversions/GooseNeckVents.h"
 
@@ -377,7 +378,8 @@ std::size_t applyNodeVentText(std::string_view text, const std::string& fileName
         for (std::size_t k = 0; k < 5; ++k) {
             std::string cell(f[k + 1]);
             std::replace(cell.begin(), cell.end(), ',', '.');
-            if (!base::parseNumber(cell, '.', p.v[k]) || !std::isfinite(p.v[k])) fail(k + 1, "'" + std::string(f[k + 1]) + "' is not a number");
+            if (!base::parseNumber(cell, '.', p.v[k]) || !std::isfinite(p.v[k]))
+                fail(k + 1, "'" + std::string(f[k + 1]) + "' " + std::string(project::refusedNumberWords(cell)));
         }
         long long t = 0;
         if (!base::parseInteger(f[6], t)) fail(6, "'" + std::string(f[6]) + "' is not a whole number");

@@ -144,14 +144,23 @@ TEST_F(CalTargetGridTest, ABadCellChangesNeitherRecordsNorFile) {
     grid.setCell(10, 4, "7,2");
     EXPECT_FALSE(automation::SaveToAutCalFile(grid, aca, sink));
     ASSERT_EQ(sink.entries().size(), 1u);
-    EXPECT_EQ(sink.entries()[0].text, "Row 3, column 10 (\"pH\"): \"7,2\" is not a number. Nothing was saved.");
+    EXPECT_EQ(sink.entries()[0].text, "Row 3, column 10 (\"pH\"): \"7,2\" is no number. Nothing was saved.");
     EXPECT_EQ(base::readWholeFile(aca), before);
     EXPECT_EQ(std::memcmp(model::CalTargets.data(), records.data(), records.size() * sizeof(model::CalTarget)), 0);
+
+    // A number beyond the range of a double is out of range, as every reader calls it.
+    grid.setCell(10, 4, "1e400");
+    EXPECT_FALSE(automation::SaveToAutCalFile(grid, aca, sink));
+    EXPECT_EQ(sink.entries().back().text, "Row 3, column 10 (\"pH\"): \"1e400\" is out of range. Nothing was saved.");
+    EXPECT_EQ(base::readWholeFile(aca), before);
 
     grid.setCell(10, 4, "7.2");
     grid.choices.exponentText = "two";
     EXPECT_FALSE(automation::SaveToAutCalFile(grid, aca, sink));
-    EXPECT_EQ(sink.entries().back().text, "The exponent \"two\" is not a number. Nothing was saved.");
+    EXPECT_EQ(sink.entries().back().text, "The exponent \"two\" is no number. Nothing was saved.");
+    grid.choices.exponentText = "-1e999";
+    EXPECT_FALSE(automation::SaveToAutCalFile(grid, aca, sink));
+    EXPECT_EQ(sink.entries().back().text, "The exponent \"-1e999\" is out of range. Nothing was saved.");
     EXPECT_EQ(base::readWholeFile(aca), before);
 }
 
@@ -302,6 +311,35 @@ TEST_F(CalTargetGridTest, AnExportImportedRestoresTheRowsPackedFromRowOne) {
     ASSERT_TRUE(automation::importCalTargets(grid, file, aca, sink));
     EXPECT_EQ(grid.rowCount(), 35u);
     EXPECT_EQ(model::CalTargetCount, 35);
+}
+
+// A row whose name the code page of the records cannot hold ("КН1" and
+// "ПН1" would both be saved as "??1") is disregarded with a line naming the
+// file, the line and the name, in one warning; the other rows load, packed.
+TEST_F(CalTargetGridTest, ARowWhoseNameTheCodePageCannotHoldIsDisregarded) {
+    const std::string file = dir.file("list.txt");
+    base::writeFileAtomic(file, "Name\tComment\n"
+                                "yes\tКН1\ta\t1\n"
+                                "yes\tP1\tb\t2\n"
+                                "ПН1\tc\t3\n"
+                                "Qé\td\t4\n");
+    CalTargetGrid grid;
+    ASSERT_TRUE(automation::importCalTargets(grid, file, aca, sink));
+    EXPECT_EQ(grid.cell(1, 1), "P1");
+    EXPECT_EQ(grid.cell(3, 1), "2");
+    EXPECT_TRUE(grid.row(0).include);
+    EXPECT_EQ(grid.cell(1, 2), "Qé"); // the code page holds it
+    EXPECT_EQ(grid.cell(1, 3), "");
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Warning);
+    const std::string tail = " has characters that the code page Windows-1252 cannot hold; the line is disregarded, "
+                             "so that no two names become one.";
+    EXPECT_EQ(sink.entries()[0].text, "The name \"КН1\" in line 2 of the calibration target file \"list.txt\"" +
+                                          tail + "\nThe name \"ПН1\" in line 4 of the calibration target file "
+                                          "\"list.txt\"" + tail);
+    ASSERT_TRUE(automation::SaveToAutCalFile(grid, aca, sink));
+    EXPECT_EQ(model::CalTargets[0].TargetName.str(), "P1");
+    EXPECT_EQ(model::CalTargets[1].TargetName.str(), "Q\xe9");
 }
 
 TEST_F(CalTargetGridTest, ATargetListFillsTheTargetColumns) {

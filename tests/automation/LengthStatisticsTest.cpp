@@ -218,6 +218,28 @@ TEST_F(LengthStats, TheStatisticsFileReadsBackItsBounds) {
             for (std::size_t c = 0; c < 2; ++c) EXPECT_DOUBLE_EQ(back.table(t)[c][i], stats.table(t)[c][i]);
     EXPECT_EQ(boundsFromLengthData("Sulfide\r\n", "x.txt", back, ','),
               "x.txt, line 1: \"Sulfide in the water phase [mg-S/L]\" expected");
+
+    // Read as every text file: a UTF-8 byte-order mark is no part of the
+    // first title, and a Windows-1252 file reads as well.
+    LengthStatistics marked;
+    ASSERT_EQ(boundsFromLengthData("\xEF\xBB\xBF" + text, "Length_data.txt", marked, ','), "");
+    EXPECT_DOUBLE_EQ(marked.table(0)[0][0], stats.table(0)[0][0]);
+    EXPECT_DOUBLE_EQ(marked.table(3)[1][9], stats.table(3)[1][9]);
+    // A bound beyond the range of a double is out of range, as every reader
+    // calls it; one that is no number is not two bounds.
+    const struct {
+        std::string bound, said;
+    } refused[] = {{"1e400", "x.txt, line 3: the interval bound \"1e400\" is out of range"},
+                   {"-1,5e999", "x.txt, line 3: the interval bound \"-1,5e999\" is out of range"},
+                   {"abc", "x.txt, line 3: two interval bounds expected"}};
+    for (const auto& r : refused) {
+        std::string bad = text;
+        const std::size_t line3 = bad.find("\r\n", bad.find("\r\n") + 2) + 2;
+        bad.replace(line3, bad.find('\t', line3) - line3, r.bound);
+        LengthStatistics kept = back;
+        EXPECT_EQ(boundsFromLengthData(bad, "x.txt", kept, ','), r.said) << r.bound;
+        EXPECT_DOUBLE_EQ(kept.table(0)[0][1], back.table(0)[0][1]) << r.bound;
+    }
 }
 
 TEST_F(LengthStats, BatchHeaderAndLineCellsLineUp) {

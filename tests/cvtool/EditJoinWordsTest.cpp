@@ -1,6 +1,7 @@
 // cvtool edit's words of the pipe-building tools: join, reverse, edit-pipe,
 // connect and smooth on a converted network, checked after each, and their
 // refusals.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ TEST(EditJoinWords, BuildPipesAndRefuseWhatCannotBeBuilt) {
         {{"connect N2 N2"}, "The upstream and the downstream node are the same node"},
         {{"join P1 P2"}, "lie on one point"},
         {{"edit-pipe P2 height=abc"}, "'abc' is not a valid floating point value"},
-        {{"edit-pipe P2 length=1e-300"}, "'1e-300' is not a valid value for the length: it must be 0.001 m or more"},
+        {{"edit-pipe P2 length=1e12"}, "profile cells; nothing is changed"},
         {{"edit-pipe P2 colour=red"}, "unknown field \"colour\""},
         {{"join P1 P4 X"}, "kind \"X\" is none of G, P, C"},
         {{"smooth P1 P5 0 1"}, "There is no pipe length between the two selected pipes"},
@@ -77,6 +78,25 @@ TEST(EditJoinWords, FindPipesAndNodesWithNonAsciiNames) {
     EXPECT_NE(r.out.find("reversed pipe Pø9"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("moved node Né10"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("deleted 1 pipes"), std::string::npos) << r.out;
+
+    // A typed text is converted as the windows convert what is typed (Ø1 was
+    // stored as the UTF-8 bytes, read back as "Ã˜1"); a node name the code
+    // page cannot hold is refused as the map refuses it.
+    corvane::base::writeFileAtomic(dir.file("flow.txt"),
+                                   corvane::base::readWholeFile(std::string(CORVANE_FIXTURES) + "/flow/average.txt"));
+    ASSERT_EQ(runCvtool({"convert", "flow", project, dir.file("flow.txt")}).code, 0);
+    const std::string out = dir.file("out");
+    std::filesystem::create_directories(out);
+    const ToolRun typed = runCvtool({"edit", project, "--op", "edit-pipe P1 material=Ø1", "--op", "export " + out});
+    ASSERT_EQ(typed.code, 0) << typed.err;
+    const std::string exported = corvane::base::readWholeFile(out + "/network.txt");
+    EXPECT_NE(exported.find("\tØ1\t"), std::string::npos) << exported;
+    EXPECT_EQ(exported.find("Ã"), std::string::npos);
+    const ToolRun node = runCvtool({"edit", project, "--op", "create-node Ж1 5 5"});
+    EXPECT_EQ(node.code, 1);
+    EXPECT_NE(node.err.find("The node name \"Ж1\" has characters that the code page Windows-1252 cannot hold"),
+              std::string::npos)
+        << node.err;
 }
 
 } // namespace

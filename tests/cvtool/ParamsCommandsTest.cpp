@@ -209,6 +209,31 @@ TEST(CvtoolParams, WhatTheExportWritesTheImportReadsBack) {
     EXPECT_EQ(readWholeFile(bIni), text);
 }
 
+// "Load parameters from ini file" as the window runs it, from a file whose
+// value lies outside the dialogs' range: the import warns and replaces the
+// parameter set all the same, so the command says what it wrote and ends
+// with 0 (it said "not written" and 1 after writing the file).
+TEST(CvtoolParams, TheWindowsIniLoadThatOnlyWarnedSaysWhatItWrote) {
+    corvane::testing::TempDir dir;
+    const std::string project = corvane::testing::convertFixtureProject(dir);
+    const std::string ini = dir.file("limits.ini"), back = dir.file("back.ini");
+    corvane::base::writeFileAtomic(ini, "ini=RestrictionGravitySewer\t-3.00000000000000E+0000\r\n");
+    std::string out;
+    ASSERT_EQ(runCvtool({"window", project, "--op", "ini-load " + ini}, out), 0) << out;
+    EXPECT_NE(out.find("(ini=RestrictionGravitySewer) lies outside the range the dialogs accept"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("loaded " + ini + " into the parameter file " + dir.file("p.par") + "\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("written\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("not written"), std::string::npos) << out;
+    run({"params", "export", dir.file("p.par"), back});
+    EXPECT_NE(readWholeFile(back).find("ini=RestrictionGravitySewer\t-3.00000000000000E+0000\r\n"), std::string::npos);
+
+    // A file that is not there writes nothing, and says so.
+    ASSERT_EQ(runCvtool({"window", project, "--op", "ini-load " + dir.file("none.ini")}, out), 1) << out;
+    EXPECT_NE(out.find("not written"), std::string::npos) << out;
+}
+
 // A CR that no LF follows, in a file of LF line ends, is dropped: the line it
 // stands in loads whole. Only in a file without any LF does a CR end a line.
 TEST(CvtoolParams, ACarriageReturnEndsALineOnlyInAFileWithoutLineFeeds) {

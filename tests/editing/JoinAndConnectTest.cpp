@@ -317,20 +317,23 @@ bool holdsText(const std::vector<std::string>& lines, const std::string& part) {
 
 // A typed length not above 0 is what the network check makes of it in the
 // pipe's export: the distance of the pipe's ends, with the check's line. A
-// length beyond what a run can divide into profile cells, or one so short
-// that the inverts' difference makes a slope no run can follow (1e-300 m
-// ended the run at the pipe), is refused by every tool, and the network stays
-// as it was (a pipe of 1e12 m would have sized its profile row to 2e13 cells).
+// length beyond what a run can divide into profile cells is refused by every
+// tool, and the network stays as it was (a pipe of 1e12 m would have sized
+// its profile row to 2e13 cells). Any shorter positive length is taken as the
+// link reader takes it, without a line (below 1 mm was refused, which the
+// reader never did).
 TEST(TypedLengths, NotAbove0TheDistanceOfTheEndsBeyondARunRefused) {
     struct Case {
         const char* length;
         const char* said; // part of the refusal; "" when the length is taken
+        double taken;     // the length stored; 0: the distance of the ends
     };
-    const Case cases[] = {{"0", ""},
-                          {"-5", ""},
-                          {"1e12", "profile cells"},
-                          {"1e308", "profile cells"},
-                          {"1e-300", "'1e-300' is not a valid value for the length: it must be 0.001 m or more"}};
+    const Case cases[] = {{"0", "", 0},
+                          {"-5", "", 0},
+                          {"1e12", "profile cells", 0},
+                          {"1e308", "profile cells", 0},
+                          {"1e-300", "", 1e-300},
+                          {"0.0005", "", 0.0005}};
     const double distance[] = {10, 10, 30}; // of the ends of the edited, joined and new pipe
     for (std::size_t t = 0; t < typedTools().size(); ++t)
         for (const Case& c : cases) {
@@ -339,6 +342,12 @@ TEST(TypedLengths, NotAbove0TheDistanceOfTheEndsBeyondARunRefused) {
             buildPlacedChain(3);
             const model::ModelData before = liveModel();
             const TypedOutcome o = apply("length", c.length);
+            if (std::string(c.said).empty() && c.taken > 0) {
+                ASSERT_FALSE(o.refusal) << *o.refusal;
+                EXPECT_EQ(pipe(o.pipe).Length, c.taken);
+                EXPECT_TRUE(o.notes.empty()) << ::testing::PrintToString(o.notes);
+                continue;
+            }
             if (std::string(c.said).empty()) {
                 ASSERT_FALSE(o.refusal) << *o.refusal;
                 EXPECT_DOUBLE_EQ(pipe(o.pipe).Length, distance[t]);
@@ -424,7 +433,8 @@ TEST(TypedValues, InvertsBeyondThePlausibleLevelsAreRefusedRoughnessesRepaired) 
 // line; both not above 0 take the mean of the pipes at the pipe's nodes when
 // 0 (the check fills only zero sizes), else 1 m; a circular pipe is as wide
 // and high as its diameter. A trapezoid whose bottom width would be negative
-// is refused, as the conversion refuses it, and so is a size above 100 m.
+// is refused, as the conversion refuses it; a size above 100 m is taken, as
+// the link reader takes it.
 TEST(TypedValues, SizesFollowTheNetworkCheck) {
     struct Case {
         const char* shape;
@@ -444,10 +454,10 @@ TEST(TypedValues, SizesFollowTheNetworkCheck) {
         {"circular", "0.5", "0.5", 0.5, 0.5, 0.5, "", ""},
         {"trapez", "1", "1.5", 1, 1.5, 1, "", ""},
         {"trapez", "1", "2.5", 0, 0, 0, "", "must not be negative"},
-        // A section 1e308 m wide has an area that is no number.
-        {"rect", "1e308", "0.4", 0, 0, 0, "", "'1e308' is not a valid value for the width: it must be 100 m or less"},
-        {"circ", "0.4", "101", 0, 0, 0, "", "'101' is not a valid value for the height: it must be 100 m or less"},
+        {"rect", "1e308", "0.4", 1e308, 0.4, 1e308, "", ""},
+        {"circ", "0.4", "101", 0.4, 0.4, 0.4, "", ""},
         {"rect", "100", "0.4", 100, 0.4, 100, "", ""},
+        {"rect", "150", "0.4", 150, 0.4, 150, "", ""},
     };
     for (const auto& [tool, apply] : typedTools())
         for (const Case& c : cases) {

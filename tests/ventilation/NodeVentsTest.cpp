@@ -165,16 +165,25 @@ TEST_F(VentNetwork, NodeFileRoundTripsAcrossSeparators) {
     EXPECT_FALSE(node(1).BreakNode);
 }
 
+// A bad cell names the file, the line and the field, and no node changes; a
+// number beyond the range of a double is out of range, as every reader
+// calls it.
 TEST_F(VentNetwork, BadNodeFileLineChangesNothing) {
     build(2, {{0, 1}});
-    const std::string text = "h\r\nN0\t0.5\t1\t1\t0.6\t100\t1\t1\t0\r\nN1\t0.5\tx\t1\t0.6\t100\t1\t1\t0\r\n";
-    try {
-        applyNodeVentText(text, "bad.prn");
-        FAIL();
-    } catch (const VentInputError& e) {
-        EXPECT_NE(std::string(e.what()).find("bad.prn, line 3, field 3"), std::string::npos) << e.what();
+    for (const auto& [cell, said] : {std::pair<std::string, std::string>{"x", "bad.prn, line 3, field 3 (vent "
+                                                                               "elevation): 'x' is no number"},
+                                     {"1e400", "bad.prn, line 3, field 3 (vent elevation): '1e400' is out of range"},
+                                     {"-1,5e999", "'-1,5e999' is out of range; no node was changed"}}) {
+        const std::string text =
+            "h\r\nN0\t0.5\t1\t1\t0.6\t100\t1\t1\t0\r\nN1\t0.5\t" + cell + "\t1\t0.6\t100\t1\t1\t0\r\n";
+        try {
+            applyNodeVentText(text, "bad.prn");
+            ADD_FAILURE() << cell;
+        } catch (const VentInputError& e) {
+            EXPECT_NE(std::string(e.what()).find(said), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(node(0).Avent, 0);
     }
-    EXPECT_EQ(node(0).Avent, 0);
 }
 
 TEST_F(VentNetwork, SaveNodeDataNeedsAPick) {

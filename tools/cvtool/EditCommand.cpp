@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Cp1252.h"
 #include "base/FileIO.h"
 #include "base/RecordingMessageSink.h"
 #include "cvtool/Command.h"
@@ -136,7 +137,13 @@ std::string apply(const std::string& op) {
     if (auto line = editJoinOperation(words)) return *line;
     if (word == "create-node") {
         if (words.size() != 4) throw std::runtime_error("\"create-node\" needs NAME X Y");
-        if (auto refusal = editing::AppendNode(words[1], number(words[2], op), number(words[3], op)))
+        // As the map's create-node: a name the code page cannot hold could become another node's.
+        if (!base::heldByCp1252(words[1]))
+            throw std::runtime_error("The node name \"" + words[1] +
+                                     "\" has characters that the code page Windows-1252 cannot hold; choose another "
+                                     "name");
+        if (auto refusal =
+                editing::AppendNode(base::utf8ToCp1252(words[1]), number(words[2], op), number(words[3], op)))
             throw std::runtime_error(*refusal);
         return "created node " + words[1] + " with ID " + std::to_string(model::NodeFixed.back().ID);
     }

@@ -29,7 +29,9 @@ int kindItemOf(const std::string& code) {
     return item;
 }
 
-// FIELD=VALUE words over the cells; "type=G|P|C" sets the kind item.
+// FIELD=VALUE words over the cells; "type=G|P|C" sets the kind item. The
+// words are UTF-8 and the cells hold the record's Windows-1252, converted as
+// the windows convert what is typed into their grids.
 void applyFields(const std::vector<std::string>& words, std::size_t from, editing::PipeCells& cells, int& kindItem) {
     for (std::size_t i = from; i < words.size(); ++i) {
         const auto eq = words[i].find('=');
@@ -37,7 +39,7 @@ void applyFields(const std::vector<std::string>& words, std::size_t from, editin
         const std::string field = words[i].substr(0, eq), value = words[i].substr(eq + 1);
         if (model::SortedNameList::foldCase(field) == "type")
             kindItem = kindItemOf(value);
-        else if (!editing::setCell(cells, field, value))
+        else if (!editing::setCell(cells, field, base::utf8ToCp1252(value)))
             throw std::runtime_error("unknown field \"" + field +
                                      "\" (upz, dwz, length, slope, shape, width, height, material, k, type)");
     }

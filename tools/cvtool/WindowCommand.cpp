@@ -158,7 +158,15 @@ bool apply(const std::string& op, WindowUi& ui) {
     }
     if (word == "ini-load") {
         needs(2);
-        return parameters::importParametersFromIniFile(absolute(words[1]), ui);
+        // Values the file gives outside the dialogs' ranges are loaded and
+        // told in a warning: the parameter set is replaced and written all
+        // the same, so the warning alone does not make the command fail.
+        const bool troubledBefore = ui.troubled;
+        if (!parameters::importParametersFromIniFile(absolute(words[1]), ui)) return false;
+        ui.troubled = troubledBefore;
+        std::cout << "loaded " << absolute(words[1]) << " into the parameter file "
+                  << model::ProjectSetupRecord.ParFileName.utf8() << '\n';
+        return true;
     }
     if (word == "dose-cal") {
         needs(1);

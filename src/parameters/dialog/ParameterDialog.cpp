@@ -570,9 +570,14 @@ bool ParameterDialog::loadTracerFile(const std::string& chosen) {
         m_sink.error(e.what());
         return false;
     }
-    TracerFileContent content = readTracerText(bytes);
+    TracerFileContent content = readTracerText(bytes, chosen);
     model::Tracers = std::move(content.tracers);
     m_view.tracerNames.clear();
+    if (!content.disregarded.empty()) {
+        std::string said;
+        for (const std::string& line : content.disregarded) said += (said.empty() ? "" : "\n") + line;
+        m_sink.warn(said);
+    }
     if (content.error) {
         m_sink.error(content.error->message());
         return false;

@@ -7,6 +7,7 @@
 #include "base/TextLines.h"
 #include "parameters/dialog/HenryUnits.h"
 #include "parameters/exchange/ParameterTextFormat.h"
+#include "project/InputText.h"
 
 namespace corvane::parameters {
 
@@ -29,7 +30,7 @@ std::string TracerFileError::message() const {
            std::to_string(column) + ", : " + field;
 }
 
-TracerFileContent readTracerText(std::string_view bytes) {
+TracerFileContent readTracerText(std::string_view bytes, std::string_view fileName) {
     TracerFileContent out;
     const std::string text = base::decodeTextFile(bytes);
     int lineNo = 0;
@@ -42,7 +43,13 @@ TracerFileContent readTracerText(std::string_view bytes) {
             if (ch == ',') ch = '.';
         model::TracerType t{};
         std::size_t tab = line.find('\t');
-        t.Name.assignUtf8(std::string_view(line).substr(0, tab)); // cut to 255 characters
+        const std::string_view name = std::string_view(line).substr(0, tab);
+        if (!base::heldByCp1252(name)) {
+            out.disregarded.push_back(
+                project::lostNameLine("tracer", fileName, static_cast<std::size_t>(lineNo), name));
+            continue;
+        }
+        t.Name.assignUtf8(name); // cut to 255 characters
         std::string_view rest = std::string_view(line).substr(tab + 1);
 
         double* const reals[] = {&t.HenrysConst, nullptr, &t.HenrysKappa, &t.MolarWeight,

@@ -26,11 +26,17 @@ struct TracerFileError {
 struct TracerFileContent {
     std::vector<model::TracerType> tracers; // the lines before the first refused one
     std::optional<TracerFileError> error;
+    // The lines of the tracers disregarded because the code page of the
+    // records cannot hold their names (project::lostNameLine, UTF-8).
+    std::vector<std::string> disregarded;
 };
 
-// Reads a tracer file's bytes (UTF-8, or Windows-1252 when they are not valid
-// UTF-8). A line whose unit code lies outside 0..5, or any field that is no
-// number, ends the reading there; that line's tracer is dropped.
-TracerFileContent readTracerText(std::string_view bytes);
+// Reads the bytes of the tracer file `fileName` (UTF-8, or Windows-1252 when
+// they are not valid UTF-8). A line whose unit code lies outside 0..5, or any
+// field that is no number, ends the reading there; that line's tracer is
+// dropped. A line whose name the code page of the records cannot hold ("КН1"
+// and "ПН1" would both be "??1") is disregarded with a line naming the file,
+// the line and the name; the lines after it are read.
+TracerFileContent readTracerText(std::string_view bytes, std::string_view fileName = {});
 
 } // namespace corvane::parameters

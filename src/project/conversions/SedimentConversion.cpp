@@ -195,6 +195,43 @@ void BuildSedimentShapes() {
     r.HydraulicsStamp = 0;
 }
 
+namespace {
+
+// Whether two tables describe the same free section (the pipe they name aside).
+bool sameSection(const model::PipeSedShapeType& a, const model::PipeSedShapeType& b) {
+    return a.nCuts == b.nCuts && a.Height == b.Height && a.Width == b.Width && a.Aw == b.Aw && a.Pw == b.Pw &&
+           a.Hw == b.Hw && a.Bw == b.Bw && a.SedVol == b.SedVol;
+}
+
+} // namespace
+
+std::optional<std::string> rebuildEditedSedimentTable(std::uint32_t pipe) {
+    auto& r = ProjectSetupRecord;
+    if (pipe >= std::min<std::size_t>(r.nPipes, model::PipeLayout.size())) return std::nullopt;
+    model::PipeLayoutType& p = model::PipeLayout[pipe];
+    if (!(p.SedimentDepth > 0)) return std::nullopt;
+    model::PipeSedShapeType table = uncutSedimentTable(p, pipe, model::PipeShapes);
+    const double top = table.Hw[table.nCuts];
+    if (!engine::sedimentLeavesSection(p.SedimentDepth, top)) {
+        const std::string line = sedimentFillsSectionLine(p.PipeName.view(), p.SedimentDepth, top);
+        p.SedimentDepth = 0;
+        r.HydraulicsStamp = 0;
+        return line;
+    }
+    cutTableAtSediment(table, p.SedimentDepth);
+    const bool held = p.SedShapeNo < model::PipeSedShapes.size();
+    if (held && sameSection(model::PipeSedShapes[p.SedShapeNo], table)) return std::nullopt;
+    if (held && model::PipeSedShapes[p.SedShapeNo].Po_n == pipe) {
+        model::PipeSedShapes[p.SedShapeNo] = table;
+    } else {
+        p.SedShapeNo = static_cast<std::uint32_t>(model::PipeSedShapes.size());
+        model::PipeSedShapes.push_back(table);
+        r.nSedShapes = static_cast<std::uint32_t>(model::PipeSedShapes.size());
+    }
+    r.HydraulicsStamp = 0;
+    return std::nullopt;
+}
+
 bool ReadSedimentFile(base::MessageSink& sink) {
     const auto& r = ProjectSetupRecord;
     const InputLines file = readInputFile(r.SedimentFileName.utf8());

@@ -20,6 +20,7 @@
 // once) and the project file, whose HydraulicsStamp is 0. A file whose first
 // line is empty leaves the project as it was.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,6 +79,17 @@ void CutShapeAtSediment(std::uint32_t pipe);
 // is refused: its depth becomes 0, with an information line naming the pipe,
 // the bed and the height.
 void BuildSedimentShapes();
+// The sediment table of pipe `pipe` after an editing tool stored the pipe:
+// when the pipe has a bed and its table is not the one BuildSedimentShapes
+// builds from the pipe as it is (its shape, width or height changed), the
+// table is built again as BuildSedimentShapes builds it, so that the edited
+// network runs as its export converted with the same sediment file does. The
+// new table takes the place of the pipe's own; a pipe without a table of its
+// own (one it shares with the other piece of a split pipe) gets one added
+// (nSedShapes counts it). A bed that leaves less than 5 % of the new section
+// free is refused as the conversion refuses it: the depth becomes 0 and the
+// information line is returned. Every other pipe and table stays as it is.
+std::optional<std::string> rebuildEditedSedimentTable(std::uint32_t pipe);
 // ReadSedimentFile: the depths of the file named by SedimentFileName (every
 // other pipe's depth 0), then BuildSedimentShapes. Information lines go to
 // NetworkInfoLog, each once. False, after the message, when the first line is

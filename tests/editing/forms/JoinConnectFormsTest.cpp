@@ -265,8 +265,9 @@ TEST_F(JoinConnectForms, EditTakesTypedValuesAsTheNetworkCheckDoesOrRefusesThem)
         // A circular pipe is as wide as its height given.
         {7, "-0.3", "The changes of pipe P2 are saved", true},
         {6, "Hexagon", "the shape \"Hexagon\" is no cross-section of the project", false},
-        {7, "1e308", "'1e308' is not a valid value for the width: it must be 100 m or less", false},
-        {4, "1e-300", "'1e-300' is not a valid value for the length: it must be 0.001 m or more", false},
+        // Sizes and lengths are taken as the link reader takes them.
+        {7, "150", "The changes of pipe P2 are saved", true},
+        {4, "0.0005", "The changes of pipe P2 are saved", true},
     };
     edit = std::make_unique<ui::TCV_EditAPipeForm>(form.get());
     edit->show();
@@ -291,7 +292,7 @@ TEST_F(JoinConnectForms, EditTakesTypedValuesAsTheNetworkCheckDoesOrRefusesThem)
             continue;
         }
         EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Information);
-        EXPECT_FALSE(shown.kWet == typed.kWet && shown.width == typed.width);
+        EXPECT_FALSE(shown.kWet == typed.kWet && shown.width == typed.width && shown.length == typed.length);
         expectSameAsOperation([&] { return editing::SavePipeEdit(p2, typed, -1); });
     }
 }

@@ -381,8 +381,9 @@ TEST(EditedNetwork, TheExportNamesInflowsNoPipeTouchesAnyMore) {
 
 // ---- Values typed into the editing tools ------------------------------------------------
 
-// The edit fixture: seven separate systems of two pipes (Uk from Ak to Bk,
-// Dk from Bk to Ck), one for each typed value.
+// The edit fixture: twelve separate systems of two pipes (Uk from Ak to Bk,
+// Dk from Bk to Ck), one for each typed value or two; "sediment.txt" lays
+// beds in D8, U9 and D9.
 std::string editFixture(const std::string& name) { return fixturePath("edits/" + name); }
 
 void buildEditFixture(ProjectRun& p) {
@@ -392,9 +393,10 @@ void buildEditFixture(ProjectRun& p) {
 }
 
 // The pipe values the typed cells set, besides what the conversion derives.
-const std::vector<std::string> kTypedColumns{"Width",  "Height",       "Di",         "k_wet", "Length",
+const std::vector<std::string> kTypedColumns{"Width",  "Height",       "Di",           "k_wet",      "Length",
                                              "Slope",  "PipeShape",    "PipeMaterial", "Corrodible", "EqAlk",
-                                             "UpZ",    "DwZ",          "Qfull"};
+                                             "UpZ",    "DwZ",          "Qfull",        "Vwfull",     "PipeType",
+                                             "SedimentDepth"};
 
 bool anyNotANumber(const Table& t) {
     for (std::size_t r = 0; r < t.size(); ++r)
@@ -414,8 +416,14 @@ struct TypedValue {
 // ended the run at the pipe; a width of -0.3 lost the pipe's water; 0 gave a
 // depth of 10^6 m), and a value not typed is never refused (an invert of
 // 20,000 m refused every edit of its pipe). The network edited, saved and run
-// gives what its export, converted into a new project and run, gives: the
-// same pipes, the same dumps, and no value that is not a number.
+// gives what its export, converted into a new project (with the same
+// sediment file) and run, gives: the same pipes, the same dumps, and no value
+// that is not a number. A size edit of a pipe with a bed runs with the
+// sediment section of the new size (the 300 mm one ran six times the area of
+// a 105 mm pipe), or with no bed where the bed leaves less than 5 % free; a
+// slope of 1e308 m/m, INF in %, no longer loses the pipe in the export; a
+// width above 100 m and a length below 1 mm are taken as the link reader
+// takes them; a force main or a chamber keeps no gravity capacity.
 TEST(TypedValues, AnEditedNetworkSavedAndRunGivesWhatItsExportConvertedGives) {
     const TypedValue kTyped[] = {
         {"edit-pipe D1 k=0",
@@ -439,9 +447,20 @@ TEST(TypedValues, AnEditedNetworkSavedAndRunGivesWhatItsExportConvertedGives) {
         {"edit-pipe U6 width=1e-300", "",
          "The inflow of the pipe U6 was cut to its default maximum inflow of 0 m3/s (its section at the maximum water "
          "velocity of gravity sewers, 10 m/s) in 1 time step, by up to 0.005 m3/s"},
+        {"edit-pipe D8 width=0.105",
+         "problem: The sediment depth of the pipe D8 is 0.1 m, which leaves less than 5 % of its section of 0.105 m "
+         "free. The depth is set to zero."},
+        {"edit-pipe D9 width=0.45", ""},
+        {"edit-pipe U9 shape=rect", ""},
+        {"edit-pipe U10 slope=1e308", ""},
+        {"edit-pipe D10 type=P", ""},
+        {"edit-pipe U11 type=C", ""},
+        {"edit-pipe D11 width=150", ""},
+        {"edit-pipe U12 length=0.0005", ""},
     };
     ProjectRun edited;
     buildEditFixture(edited);
+    edited.convert("sediment", editFixture("sediment.txt"));
     const std::string exported = edited.file("export");
     fs::create_directories(exported);
     std::vector<std::string> args{"edit", edited.project()};
@@ -458,6 +477,7 @@ TEST(TypedValues, AnEditedNetworkSavedAndRunGivesWhatItsExportConvertedGives) {
     converted.convert("network", exported + "/network.txt");
     converted.convert("flow", editFixture("flow.txt"));
     converted.convert("matter", editFixture("matter.txt"));
+    converted.convert("sediment", editFixture("sediment.txt"));
     const Table savedNet = Table::parse(runCvtool({"dump", "net", fileWithExtension(edited.folder(), ".net")}).out);
     const Table convertedNet =
         Table::parse(runCvtool({"dump", "net", fileWithExtension(converted.folder(), ".net")}).out);
@@ -478,6 +498,12 @@ TEST(TypedValues, AnEditedNetworkSavedAndRunGivesWhatItsExportConvertedGives) {
     EXPECT_DOUBLE_EQ(value("D3", "Height"), 0.4);
     EXPECT_DOUBLE_EQ(value("D4", "Height"), 0.6); // a circle as high as it is wide
     EXPECT_DOUBLE_EQ(value("U5", "Length"), 80);
+    EXPECT_DOUBLE_EQ(value("D8", "SedimentDepth"), 0);
+    EXPECT_DOUBLE_EQ(value("D9", "SedimentDepth"), 0.1);
+    EXPECT_DOUBLE_EQ(value("D10", "Qfull"), 0);
+    EXPECT_DOUBLE_EQ(value("U11", "Vwfull"), 0);
+    EXPECT_DOUBLE_EQ(value("D11", "Width"), 150);
+    EXPECT_DOUBLE_EQ(value("U12", "Length"), 0.0005);
 
     std::vector<std::string> kinds;
     for (const DumpKind& k : kRunDumps) kinds.emplace_back(k.kind);
@@ -560,10 +586,6 @@ TEST(TypedValues, ARefusedValueLeavesTheProjectAsItWas) {
         {"edit-pipe U1 upz=20000", "is not a valid value for the upstream invert"},
         {"edit-pipe D4 shape=trapez width=0.1", "the bottom width of a trapezoidal link"},
         {"connect A1 C2 shape=Hexagon", "is no cross-section of the project"},
-        // A section 1e308 m wide gave dumps that were no numbers; a length of
-        // 1e-300 m a slope no run can follow.
-        {"edit-pipe U7 width=1e308", "'1e308' is not a valid value for the width: it must be 100 m or less"},
-        {"connect A7 C1 length=1e-300", "'1e-300' is not a valid value for the length: it must be 0.001 m or more"},
     };
     ProjectRun p;
     buildEditFixture(p);

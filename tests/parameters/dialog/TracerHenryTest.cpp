@@ -94,6 +94,7 @@ struct TracerFileCase {
     int errorLine;     // 0: no error
     int errorColumn;
     const char* errorField;
+    int disregarded = 0; // lines whose names the code page cannot hold
 };
 
 class TracerFileTest : public ::testing::TestWithParam<TracerFileCase> {};
@@ -102,6 +103,7 @@ TEST_P(TracerFileTest, Reads) {
     const auto& c = GetParam();
     const TracerFileContent content = readTracerText(c.text);
     EXPECT_EQ(static_cast<int>(content.tracers.size()), c.tracers);
+    EXPECT_EQ(static_cast<int>(content.disregarded.size()), c.disregarded);
     if (c.errorLine == 0) {
         EXPECT_FALSE(content.error.has_value()) << content.error->message();
     } else {
@@ -131,7 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         TracerFileCase{"third line fails", "h\nh\nA\tabc\t0\n", 0, 1, 2, "abc"},
         TracerFileCase{"line counted after a blank line", "h\nh\n\nA\t1\t0\t1\t1\t1\t1\t1\n", 0, 2, 9, ""},
         TracerFileCase{"trailing blank in a number", "h\nh\nA\t1 \t0\t1\t1\t1\t1\t1\t1\n", 0, 1, 2, "1 "},
-        TracerFileCase{"comma in a name", "h\nh\nA,B\t1,5\t0\t1\t1\t1\t1\t1\tx\n", 0, 1, 9, "x"}),
+        TracerFileCase{"comma in a name", "h\nh\nA,B\t1,5\t0\t1\t1\t1\t1\t1\tx\n", 0, 1, 9, "x"},
+        // "КН1" and "ПН1" would both be "??1": their lines are passed over,
+        // the others read, and a later refused line keeps its number.
+        TracerFileCase{"names the code page cannot hold",
+                       "h\nh\nКН1\t1\t0\t1\t1\t1\t1\t1\t1\nA\t1\t0\t1\t1\t1\t1\t1\t1\n"
+                       "ПН1\t1\t0\t1\t1\t1\t1\t1\t1\nB\t1\t0\t1\t1\t1\t1\t1\t1\nC\tx\n",
+                       2, 5, 2, "x", 2}),
     [](const ::testing::TestParamInfo<TracerFileCase>& param) {
         std::string n = param.param.name;
         for (char& ch : n)
@@ -158,6 +166,21 @@ TEST(TracerFile, FieldsNamesAndTheMessage) {
     const TracerFileContent longName = readTracerText("h\nh\n" + std::string(300, 'n') + "\t1\t0\t1\t1\t1\t1\t1\t1\n");
     ASSERT_EQ(longName.tracers.size(), 1u);
     EXPECT_EQ(longName.tracers[0].Name.str(), std::string(255, 'n'));
+}
+
+// A tracer whose name the code page cannot hold is disregarded with a line
+// naming the file, the line and the name; the other tracers load.
+TEST_F(DialogTest, ATracerNameTheCodePageCannotHoldIsDisregardedWithALine) {
+    const std::string file = dir.file("tracers.txt");
+    base::writeFileAtomic(file, "Name\tH\n-\t-\nКН1\t1\t0\t1\t1\t1\t1\t1\t1\nSF6\t1.5e2\t0\t2000\t146.06\t1e-5\t0.1\t0\t0\n");
+    ASSERT_TRUE(dialog->show());
+    ASSERT_TRUE(dialog->loadTracerFile(file));
+    EXPECT_EQ(dialog->view().tracerNames, std::vector<std::string>{"SF6"});
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Warning);
+    EXPECT_EQ(sink.entries()[0].text,
+              "The name \"КН1\" in line 3 of the tracer file \"tracers.txt\" has characters that the code page "
+              "Windows-1252 cannot hold; the line is disregarded, so that no two names become one.");
 }
 
 TEST_F(DialogTest, ATracerFromTheFileGoesIntoTheDialogUntilOk) {
