@@ -5,6 +5,7 @@
 // goose-neck vents and the edits take the setting's factory value instead
 // (0.0014 m, 0.01 m), the conversion saying so in one problem line, and the
 // network runs.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,9 @@ TEST_P(ZeroRoughnessSettings, ConvertWithTheFactoryValueAndRun) {
     EXPECT_EQ(converted.err.find("could not be computed"), std::string::npos) << converted.err;
 
     const Table net = Table::parse(runCvtool({"dump", "net", p.file("p_links.net")}).out);
-    ASSERT_EQ(net.size(), 14u);
+    // Every link of the fixture (its rows less the two header lines).
+    const std::string links = readText(fixturePath("edits/links.txt"));
+    ASSERT_EQ(net.size(), static_cast<std::size_t>(std::count(links.begin(), links.end(), '\n')) - 2);
     // U1 without a roughness takes the default, the others keep their 1.5 mm.
     for (std::size_t r = 0; r < net.size(); ++r) {
         const double k = net.number(r, "k_wet");
