@@ -11,6 +11,7 @@
 #include "editing/LoopCheck.h"
 #include "engine/quality/NodeWater.h"
 #include "model/Globals.h"
+#include "project/conversions/SedimentConversion.h"
 
 namespace corvane::editing {
 
@@ -268,6 +269,8 @@ std::optional<std::string> sizeForceMains(double v, ForceMainSizing& result) {
         const double d = base::roundTo(std::sqrt(4 * qw / (3.141592653589793 * v)), 2);
         pipe.Di = pipe.Width = pipe.Height = d;
         pipe.ModDi = pipe.ModWidth = pipe.ModHeight = pipe.ModEdited = base::DelphiBool(true);
+        if (auto line = project::rebuildEditedSedimentTable(static_cast<std::uint32_t>(i)))
+            result.lines.push_back(std::move(*line));
         ++result.sized;
     }
     if (result.sized > 0) markValueEdit();

@@ -73,9 +73,13 @@ std::vector<FlowLossMark> flowLossMarks();
 struct ForceMainSizing {
     std::size_t sized = 0;       // force mains given D = sqrt(4 Qw / (π v))
     std::size_t withoutFlow = 0; // unloaded force mains left unchanged: no flow in the first step
+    std::vector<std::string> lines; // the sediment conversion's lines of the sized pipes' beds
 };
 // Sizes every force main whose diameter, width and height were not loaded
-// for velocity v (m/s) and its first-step flow. Refused for v <= 0.
+// for velocity v (m/s) and its first-step flow. Refused for v <= 0. A sized
+// pipe with a bed gets the sediment table of its new section, as an edit of
+// its size in "Edit a pipe" does (a bed that leaves less than 5 % free
+// becomes 0, its line in `lines`).
 std::optional<std::string> sizeForceMains(double v, ForceMainSizing& result);
 
 // ---- The join choice -------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "editing/LayoutEdits.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
+#include "project/conversions/SedimentConversion.h"
 #include "support/ChainNetwork.h"
 
 namespace corvane::editing {
@@ -116,6 +117,39 @@ TEST(LayoutEdits, ForceMainSizing) {
         EXPECT_TRUE(sizeForceMains(v, sizing)) << v;
         EXPECT_EQ(sizing.sized, 0u);
     }
+}
+
+// A sized force main with a bed gets the sediment table of its new section,
+// the one the sediment conversion builds from the pipe as it now is; a bed
+// that leaves less than 5 % of the new section free becomes 0, with the
+// conversion's line. Before, the table of the old section stayed.
+TEST(LayoutEdits, ForceMainSizingBuildsTheSedimentTableOfTheNewSection) {
+    testing::buildChainNetwork(2, 1);
+    auto& m = liveModel();
+    for (auto& p : m.PipeLayout) {
+        p.PipeType.assign("P");
+        p.PipeShape.assign("CIRC");
+        p.Di = p.Width = p.Height = 0.6;
+    }
+    m.PipeLayout[0].SedimentDepth = 0.1;
+    m.PipeLayout[1].SedimentDepth = 0.2;
+    project::BuildSedimentShapes();
+    ASSERT_EQ(m.ProjectSetupRecord.nSedShapes, 2u);
+    m.WaterHydraulics.at(0, 0).Qw = 0.1; // sized to 0.25 m: the 0.1 m bed stays
+    m.WaterHydraulics.at(1, 0).Qw = 0.03; // sized to 0.14 m: the 0.2 m bed fills it
+    ForceMainSizing sizing;
+    ASSERT_FALSE(sizeForceMains(2, sizing));
+    EXPECT_EQ(sizing.sized, 2u);
+    ASSERT_EQ(sizing.lines.size(), 1u);
+    EXPECT_NE(sizing.lines[0].find("P1"), std::string::npos) << sizing.lines[0];
+    EXPECT_EQ(m.PipeLayout[1].SedimentDepth, 0.0);
+    EXPECT_EQ(m.PipeLayout[0].SedimentDepth, 0.1);
+
+    const model::PipeSedShapeType sized = m.PipeSedShapes.at(m.PipeLayout[0].SedShapeNo);
+    EXPECT_DOUBLE_EQ(sized.Width, 0.25);
+    model::PipeSedShapeType converted = project::uncutSedimentTable(m.PipeLayout[0], 0, m.PipeShapes);
+    ASSERT_TRUE(project::cutTableAtSediment(converted, 0.1));
+    EXPECT_EQ(std::memcmp(&sized, &converted, sizeof sized), 0) << "not the table the conversion builds";
 }
 
 struct FootCase {

@@ -83,6 +83,7 @@ std::optional<std::string> applyLayoutWord(const std::vector<std::string>& words
         if (words.size() != 2) throw std::runtime_error("\"size-force-mains\" needs V");
         editing::ForceMainSizing sizing;
         if (auto refusal = editing::sizeForceMains(number(words[1], op), sizing)) throw std::runtime_error(*refusal);
+        for (const std::string& line : sizing.lines) std::cerr << "problem: " << base::cp1252ToUtf8(line) << '\n';
         return "sized " + std::to_string(sizing.sized) + " force mains, " + std::to_string(sizing.withoutFlow) +
                " without flow left unchanged";
     }

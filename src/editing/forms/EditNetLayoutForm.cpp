@@ -507,6 +507,7 @@ void TCV_EditNetLayoutForm::ModForceMainDBitBtnClick() {
         m_main->messageSink().error(*refusal);
         return;
     }
+    for (const std::string& line : sizing.lines) m_main->messageSink().warn(base::cp1252ToUtf8(line));
     if (sizing.withoutFlow > 0)
         m_main->messageSink().inform(std::to_string(sizing.withoutFlow) +
                                      " force mains carry no flow in the first time step and were left unchanged");
