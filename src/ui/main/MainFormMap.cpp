@@ -33,6 +33,7 @@
 #include "project/NetworkConversion.h"
 #include "project/ProjectFiles.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/RunWarningsWindow.h"
 #include "ui/platform/Chart.h"
 #include "ui/platform/PathLabel.h"
 #include "ui/platform/QtText.h"
@@ -729,6 +730,8 @@ void TCV_MainForm::emptyProjectViews() {
     DosePipeListBox->clear();
     DosedPipeIndexes.clear();
     disableResultCommands();
+    // The warnings of a run of the network these views showed.
+    if (m_runWarnings) m_runWarnings->showWarnings({});
 }
 
 void TCV_MainForm::showOpenedProject() {
