@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,6 +154,26 @@ TEST_F(ForkServer, ARequestThatIsNotWellFormedIsRefusedAndTheServerGoesOn) {
     const Outcome help = runIn(m_control, dir.path(), {"--help"}, corvane::testing::currentEnvironment());
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: cvtool"), std::string::npos);
+}
+
+// A test process whose environment sets CORVANE_TEST_CVTOOL_ANEW starts each
+// cvtool command anew, a child of its own that runs cvtool's exit path,
+// rather than from its server.
+TEST(StartCvtoolAnew, StartsEachCommandAsAChildOfItsOwn) {
+    const char* before = std::getenv("CORVANE_TEST_CVTOOL_ANEW");
+    const std::string kept = before ? before : "";
+    ::setenv("CORVANE_TEST_CVTOOL_ANEW", "1", 1);
+    const int none = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    corvane::testing::StartedTool t =
+        corvane::testing::startCvtool({"--help"}, corvane::testing::currentEnvironment(), none, none);
+    EXPECT_GT(t.pid, 0) << "started by the server";
+    const int status = corvane::testing::waitCvtool(t);
+    ::close(none);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (before)
+        ::setenv("CORVANE_TEST_CVTOOL_ANEW", kept.c_str(), 1);
+    else
+        ::unsetenv("CORVANE_TEST_CVTOOL_ANEW");
 }
 
 // A cvtool whose CORVANE_TEST_SERVE_FD names no socket it can serve on, or
