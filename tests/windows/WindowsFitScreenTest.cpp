@@ -648,7 +648,9 @@ TEST_F(MainWindowOnASmallScreen, ItsWidthStaysWithinTheScreenWithEveryProject) {
 // shows every window of the program on its X display, where a window manager
 // frames it: the frame the window manager first reports for each window, title
 // bar included, must lie on the display's available area (the display less
-// the window manager's panel).
+// the window manager's panel), and the window opens with its frame centred on
+// its owner's (within 2 pixels) unless moved into that area. And the main
+// window with a project of 24 steps: no page of it widens it.
 
 // The frame the window system first reports for each watched window: taken at
 // the first event of the window's native window (its show, exposure, move or
