@@ -15,11 +15,15 @@ namespace corvane::editing {
 
 // The note at the foot of the layout-editing window: what an edit allows.
 // Value edits, moved nodes and reversed pipes run and are saved as they are;
-// an edited structure neither runs nor is saved until it is exported and
+// a changed flow division is held with the start states of the steps, which
+// every run reads again from the project, so it runs only once stored; an
+// edited structure neither runs nor is saved until it is exported and
 // converted into a project.
 inline constexpr const char* kEditLayoutNote =
     "Edited values, moved nodes and reversed pipes run directly, and \"Save modifications before run\" stores "
-    "them in the project. After pipes are deleted, split, joined or connected, or nodes are added or removed, "
+    "them in the project. A changed flow division (\"Change pipe flow restriction\" on the Debug page) is lost "
+    "at the next run, which reads the flow state of the project again, unless \"Save modifications before run\" "
+    "stores it first. After pipes are deleted, split, joined or connected, or nodes are added or removed, "
     "the network does not run and is not saved: export it (\"Export modified network\") and build a project "
     "from the export. Edits that are not exported are lost when the network file is converted again, unsaved "
     "ones also when the program ends or another project is opened.";

@@ -39,6 +39,7 @@
 #include "map/PickState.h"
 #include "map/PipeNameIndex.h"
 #include "model/Globals.h"
+#include "project/ProjectDiskWatch.h"
 #include "ui/platform/Chart.h"
 #include "project/forms/BuildInputForm.h"
 #include "support/RunCvtool.h"
@@ -193,6 +194,9 @@ protected:
         editing::resetEditState();
         map::PipeNameIndexList.clear();
         map::resetPickState();
+        // The program started again is a new process: it has noted nothing
+        // of its project on disk.
+        project::forgetProjectOnDisk();
     }
 
     static ui::TCV_MainForm& form() { return *ui::CV_MainForm; }
@@ -319,9 +323,15 @@ TEST_F(CommandEnabling, EveryCommandFollowsItsRuleThroughTwoSessions) {
     ASSERT_TRUE(base::fileExists(model::ProjectSetupRecord.GasHydFile.utf8()));
     expectStates(kRestarted);
 
-    // The converted network file is gone: the run command refuses without a
-    // message (both text files exist) and still enables its five items.
-    std::filesystem::remove(model::ProjectSetupRecord.NetworkRecordFile.utf8());
+    // The converted network file is gone, removed before the program read the
+    // project: the run command refuses without a message (both text files
+    // exist) and still enables its five items. (Removed while the window holds
+    // the project, it is a change of another program, which the run command
+    // reports before it reads the project again.)
+    const std::string network = model::ProjectSetupRecord.NetworkRecordFile.utf8();
+    stopProgram();
+    std::filesystem::remove(network);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     form().RunBitBtn->click();
     EXPECT_TRUE(sink.entries().empty()) << sink.entries().front().text;
     EXPECT_EQ(form().PipeListBox->count(), 0);

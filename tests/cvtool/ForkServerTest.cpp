@@ -2,13 +2,15 @@
 // command runs as a cvtool started anew would (same output, messages and exit
 // code), in the folder and with the environment of its request, its wait
 // status a kill included comes back to its own asker, a request that is not well formed is
-// refused without harm to the next, and the server ends with its socket.
+// refused without harm to the next, and the server ends with its socket; a
+// server that cannot serve says so and ends with status 1.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -152,6 +154,73 @@ TEST_F(ForkServer, ARequestThatIsNotWellFormedIsRefusedAndTheServerGoesOn) {
     const Outcome help = runIn(m_control, dir.path(), {"--help"}, corvane::testing::currentEnvironment());
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: cvtool"), std::string::npos);
+}
+
+// A test process whose environment sets CORVANE_TEST_CVTOOL_ANEW starts each
+// cvtool command anew, a child of its own that runs cvtool's exit path,
+// rather than from its server.
+TEST(StartCvtoolAnew, StartsEachCommandAsAChildOfItsOwn) {
+    const char* before = std::getenv("CORVANE_TEST_CVTOOL_ANEW");
+    const std::string kept = before ? before : "";
+    ::setenv("CORVANE_TEST_CVTOOL_ANEW", "1", 1);
+    const int none = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    corvane::testing::StartedTool t =
+        corvane::testing::startCvtool({"--help"}, corvane::testing::currentEnvironment(), none, none);
+    EXPECT_GT(t.pid, 0) << "started by the server";
+    const int status = corvane::testing::waitCvtool(t);
+    ::close(none);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (before)
+        ::setenv("CORVANE_TEST_CVTOOL_ANEW", kept.c_str(), 1);
+    else
+        ::unsetenv("CORVANE_TEST_CVTOOL_ANEW");
+}
+
+// A cvtool whose CORVANE_TEST_SERVE_FD names no socket it can serve on, or
+// whose first receive fails, says so and ends with status 1; it runs no
+// command of its own instead.
+TEST(ForkServerUnusable, SaysSoAndEndsWithStatusOne) {
+    TempDir dir;
+    const std::string regular = dir.file("regular");
+    corvane::base::writeFileAtomic(regular, "not a socket");
+    int seqpacket = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_GE(seqpacket, 0);
+    const int file = ::open(regular.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    const struct {
+        const char* value;
+        int given;          // the descriptor the server gets as 3, or -1
+        const char* reason; // in its message
+    } cases[] = {
+        {"1000", -1, "names no socket"},                 // not open
+        {"3", file, "names no socket"},                  // open, a file
+        {"abc", -1, "not a descriptor number"},          // not a number
+        {"", -1, "not a descriptor number"},             // empty
+        {"1", -1, "standard streams"},                   // its own standard output
+        {"3", seqpacket, "cannot receive a request"},    // a socket connected to nothing: its receive fails
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("CORVANE_TEST_SERVE_FD=") + c.value);
+        std::vector<std::string> env = corvane::testing::currentEnvironment();
+        std::erase_if(env, [](const std::string& e) { return e.rfind("CORVANE_TEST_SERVE_FD=", 0) == 0; });
+        env.push_back(std::string("CORVANE_TEST_SERVE_FD=") + c.value);
+        const std::string outName = dir.file("out"), errName = dir.file("err");
+        const int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int err = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        corvane::testing::StartedTool t;
+        t.pid = detail::forkExec({CORVANE_CVTOOL, "new", dir.file("p.cvp")}, env, out, err, c.given);
+        const int status = corvane::testing::waitCvtool(t);
+        ::close(out);
+        ::close(err);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        const std::string message = corvane::base::readWholeFile(errName);
+        EXPECT_NE(message.find("CORVANE_TEST_SERVE_FD"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_EQ(corvane::base::readWholeFile(outName), "");
+        EXPECT_FALSE(fs::exists(dir.file("p.cvp"))) << "the command line was run";
+    }
+    ::close(file);
+    ::close(seqpacket);
 }
 
 TEST_F(ForkServer, EndsWhenItsSocketIsClosed) {

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -139,6 +140,14 @@ inline int askServer(int control, const std::vector<std::string>& argv, const st
 
 } // namespace detail
 
+// Whether this test process starts each cvtool command anew (fork and exec)
+// rather than from its server.
+inline bool startsCvtoolAnew() {
+    if (!CORVANE_CVTOOL_SERVER) return true;
+    const char* anew = std::getenv("CORVANE_TEST_CVTOOL_ANEW");
+    return anew && *anew && std::strcmp(anew, "0") != 0;
+}
+
 // Starts cvtool with `args`, the environment `environment` and this process's
 // working folder, its standard output on `outFd` and error on `errFd` (which
 // the caller keeps and closes).
@@ -147,7 +156,7 @@ inline StartedTool startCvtool(const std::vector<std::string>& args, const std::
     std::vector<std::string> argv{CORVANE_CVTOOL};
     argv.insert(argv.end(), args.begin(), args.end());
     StartedTool t;
-    if (!CORVANE_CVTOOL_SERVER) {
+    if (startsCvtoolAnew()) {
         t.pid = detail::forkExec(argv, environment, outFd, errFd);
         return t;
     }

@@ -3,9 +3,11 @@
 // bottom, both started by this test, and this test program started again on
 // that display to show the windows there (WindowManagerChild in
 // WindowsFitScreenTest.cpp). The frame the window manager first gives each
-// window, title bar included, must lie on the available area. The offscreen
-// platform of the other window tests frames nothing, so it cannot show a
-// title bar placed above the screen.
+// window, title bar included, must lie on the available area, centred on the
+// window that owns it unless moved into that area; and no page of the main
+// window may widen it. The offscreen platform of the other window tests frames
+// nothing, so it cannot show a title bar placed above the screen, nor a frame
+// off the centre of its owner's.
 //
 // Where the X server or the window manager is not installed (scripts/deps
 // installs both) the test is skipped on a developer's machine and fails in a
@@ -199,15 +201,15 @@ TEST(WindowManager, EveryWindowsFrameIsOnTheScreenAtItsFirstShowing) {
 
     // This test program on that display, showing the program's windows.
     Process windows;
-    ASSERT_TRUE(windows.start({"/proc/self/exe", "--gtest_filter=WindowManagerChild.*"},
+    ASSERT_TRUE(windows.start({"/proc/self/exe", "--gtest_filter=WindowManagerChild*.*"},
                               {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "CORVANE_WINDOW_MANAGER_TEST=1"},
                               dir.file("windows.log")));
     const std::optional<int> code = windows.wait(std::chrono::seconds(600));
     const std::string log = corvane::base::readWholeFile(dir.file("windows.log"));
     ASSERT_TRUE(code) << "the windows did not finish:\n" << log;
     EXPECT_EQ(*code, 0) << log << "\nwindow manager:\n" << corvane::base::readWholeFile(dir.file("jwm.log"));
-    // The one test of that program ran and passed.
-    EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
+    // The two tests of that program ran and passed.
+    EXPECT_NE(log.find("[  PASSED  ] 2 tests"), std::string::npos) << log;
 }
 
 } // namespace

@@ -150,6 +150,16 @@ QString text(const QRect& r) {
     return QStringLiteral("(%1,%2 %3×%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
+// `r` moved (not resized) only as far as it takes to lie within `area`, its
+// top-left corner first.
+QRect movedIntoArea(QRect r, const QRect& area) {
+    if (r.right() > area.right()) r.moveRight(area.right());
+    if (r.left() < area.left()) r.moveLeft(area.left());
+    if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+    if (r.top() < area.top()) r.moveTop(area.top());
+    return r;
+}
+
 // Widgets whose children are Qt's own parts (scroll bars, viewports, editors
 // of a spin box): their insides are not the program's layout.
 bool isComposite(const QWidget* w) {
@@ -237,6 +247,9 @@ struct Window {
     std::function<QWidget*()> window;
     Opening opening;
     std::function<void()> open;
+    // The window it opens centred on, as the program opens it: none set, the
+    // main window; one that gives nullptr, the screen's available area.
+    std::function<QWidget*()> owner = {};
 };
 
 class ProgramWindows : public corvane::testing::MainFormWithBuilder {
@@ -309,7 +322,8 @@ protected:
         TCV_MainForm* m = form.get();
         base::MessageSink& s = sink;
         std::vector<Window> w;
-        w.push_back({"TCV_MainForm", [m] { return m; }, Opening::Modeless, [m] { m->show(); }});
+        const auto screen = []() -> QWidget* { return nullptr; };
+        w.push_back({"TCV_MainForm", [m] { return m; }, Opening::Modeless, [m] { m->show(); }, screen});
         // The warnings of a run, shown by "Run once" (here with the two warnings of a run).
         w.push_back({"RunWarningsWindow", [m] { return m->runWarningsWindow(); }, Opening::Modeless, [m] {
                          m->runWarningsWindow()->showWarnings(
@@ -325,10 +339,10 @@ protected:
         w.push_back({"TCV_SetupForm", [] { return CV_SetupForm; }, Opening::Modal, [] { CV_SetupForm->exec(); }});
         CV_ParInputForm = own(new TCV_ParInputForm(m));
         w.push_back(
-            {"TCV_ParInputForm", [] { return CV_ParInputForm; }, Opening::Modal, [] { CV_ParInputForm->exec(); }});
+            {"TCV_ParInputForm", [] { return CV_ParInputForm; }, Opening::Modal, [] { CV_ParInputForm->exec(); }, screen});
         CV_HelpOnDistributionsForm = own(new TCV_HelpOnDistributionsForm(CV_ParInputForm));
         w.push_back({"TCV_HelpOnDistributionsForm", [] { return CV_HelpOnDistributionsForm; }, Opening::Modal,
-                     [] { CV_HelpOnDistributionsForm->exec(); }});
+                     [] { CV_HelpOnDistributionsForm->exec(); }, [] { return CV_ParInputForm; }});
         CV_SelectFlowPathForm = own(new TCV_SelectFlowPathForm(m->searchDisplay(), m));
         w.push_back({"TCV_SelectFlowPathForm", [] { return CV_SelectFlowPathForm; }, Opening::Modal,
                      [] { CV_SelectFlowPathForm->exec(); }});
@@ -354,7 +368,7 @@ protected:
         CV_BriskoForm = own(new TCV_BriskoForm(m, &s, m));
         w.push_back({"TCV_BriskoForm", [] { return CV_BriskoForm; }, Opening::Modeless, shower(CV_BriskoForm)});
         w.push_back({"TCV_BKconfigureForm", [] { return CV_BriskoForm->configureForm(); }, Opening::Modeless,
-                     [] { CV_BriskoForm->BKconfigureBitBtn->click(); }});
+                     [] { CV_BriskoForm->BKconfigureBitBtn->click(); }, [] { return CV_BriskoForm; }});
         CV_DeletePipesForm = own(new TCV_DeletePipesForm(m));
         w.push_back({"TCV_DeletePipesForm", [] { return CV_DeletePipesForm; }, Opening::Modeless,
                      shower(CV_DeletePipesForm)});
@@ -555,6 +569,37 @@ protected:
             << text(available).toStdString();
         EXPECT_LE(form->minimumSizeHint().width(), available.width()) << when;
     }
+    // Every page of every page control of the main window shown in turn (the
+    // map-option pages, the chart pages, the result-choice pages): none widens
+    // the window from `width`, and each keeps it on the screen.
+    void expectEveryPageKeepsTheWidth(int width) {
+        for (QTabWidget* tabs : form->findChildren<QTabWidget*>()) {
+            const int current = tabs->currentIndex();
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                const std::string when = (tabs->objectName() + QStringLiteral(" \"") + tabs->tabText(page) +
+                                          QStringLiteral("\" shown"))
+                                             .toStdString();
+                expectOnTheScreen(when.c_str());
+                EXPECT_EQ(form->width(), width) << when;
+            }
+            tabs->setCurrentIndex(current);
+        }
+    }
+    // A project of 24 time steps converted, opened as a user opens it (both
+    // time controls shown) and run.
+    void runTheDayProject() {
+        convertPipeViewProject("flow24.txt", true, "Day");
+        ASSERT_EQ(model::ProjectSetupRecord.nSteps, 24u);
+        ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+        chooser.answers.push_back(dir.file("Day.cvp"));
+        builder->ProjectLoadBitBtn->click();
+        ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+        ASSERT_FALSE(form->TimeToShowSpinEdit->isHidden());
+        ASSERT_FALSE(form->TimeShowSpinEdit->isHidden());
+        form->RunBitBtn->click();
+        ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    }
 };
 
 TEST_F(MainWindowOnASmallScreen, ItsWidthStaysWithinTheScreenWithEveryProject) {
@@ -573,6 +618,7 @@ TEST_F(MainWindowOnASmallScreen, ItsWidthStaysWithinTheScreenWithEveryProject) {
     form->RunBitBtn->click();
     ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
     const int width = form->width();
+    expectEveryPageKeepsTheWidth(width);
     for (const int time : {0, form->TimeToShowSpinEdit->maximum()}) {
         form->TimeToShowSpinEdit->setValue(time);
         form->TimeShowSpinEdit->setValue(time);
@@ -589,6 +635,7 @@ TEST_F(MainWindowOnASmallScreen, ItsWidthStaysWithinTheScreenWithEveryProject) {
         caption->setText(longText);
     expectOnTheScreen("captions of 80 characters");
     EXPECT_EQ(form->width(), width);
+    expectEveryPageKeepsTheWidth(width);
 
     convertPipeViewProject("flow.txt", false, "Steady");
     ASSERT_TRUE(form->TimeToShowSpinEdit->isHidden());
@@ -601,7 +648,9 @@ TEST_F(MainWindowOnASmallScreen, ItsWidthStaysWithinTheScreenWithEveryProject) {
 // shows every window of the program on its X display, where a window manager
 // frames it: the frame the window manager first reports for each window, title
 // bar included, must lie on the display's available area (the display less
-// the window manager's panel).
+// the window manager's panel), and the window opens with its frame centred on
+// its owner's (within 2 pixels) unless moved into that area. And the main
+// window with a project of 24 steps: no page of it widens it.
 
 // The frame the window system first reports for each watched window: taken at
 // the first event of the window's native window (its show, exposure, move or
@@ -649,19 +698,51 @@ public:
                 << "no window manager framed a window";
         }
         ReportedFirstFrames first;
+        QWidget* const main = form.get();
         for (const Window& w : programWindows()) {
             SCOPED_TRACE(w.className);
             QWidget* window = w.window();
-            if (window && window->isVisible()) window->close();
+            if (window && window->isVisible() && window != main) window->close();
+            // The window it opens centred on, shown and framed before it, as
+            // when the user opens it from there (the main window stays open).
+            QWidget* const owner = w.owner ? w.owner() : main;
+            const bool openedOwner = owner && !owner->isVisible();
+            if (openedOwner) owner->show();
+            if (owner) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !reportedWindowFrame(owner).isNull(); }, 30000))
+                    << "the window it is centred on was never framed";
+            }
+            std::optional<QRect> ownerFrame;
+            // Where it opens: centred on its owner's frame (or the available
+            // area), moved only as far as the available area needs.
+            const auto opensAt = [&](const QRect& frame) {
+                QRect expected(QPoint(0, 0), frame.size());
+                expected.moveCenter(ownerFrame ? ownerFrame->center() : available.center());
+                return movedIntoArea(expected, available);
+            };
+            const auto centred = [&](const QRect& frame) {
+                const QPoint off = frame.center() - opensAt(frame).center();
+                return std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2;
+            };
             first.watch(window);
             bool framed = false;
+            QRect opened;
             // A modal window is awaited and closed from within its own event loop.
             const auto await = [&] {
                 QWidget* shown = w.window();
                 framed = QTest::qWaitFor([&] { return first.frame().has_value(); }, 30000);
-                // The window settles (the keeper's second look, a correction by the reported frame).
+                // The window settles (the keeper's second look, a correction by
+                // the reported frame, or of a move of the window manager's).
                 QTest::qWait(0);
-                if (shown) shown->close();
+                // (Frames as the window system reports them to the native windows.)
+                if (owner) ownerFrame = owner->windowHandle()->frameGeometry();
+                if (shown) {
+                    const QWindow* native = shown->windowHandle();
+                    [[maybe_unused]] const bool settled =
+                        QTest::qWaitFor([&] { return centred(native->frameGeometry()); }, 10000);
+                    opened = native->frameGeometry();
+                }
+                if (shown && shown != main) shown->close();
             };
             if (w.opening == Opening::Modal) {
                 QTimer timer;
@@ -677,7 +758,28 @@ public:
             EXPECT_TRUE(available.contains(*first.frame()))
                 << w.className << ": frame " << text(*first.frame()).toStdString()
                 << " at its first showing, not inside " << text(available).toStdString();
+            EXPECT_TRUE(centred(opened)) << w.className << ": opened at " << text(opened).toStdString() << ", not at "
+                                         << text(opensAt(opened)).toStdString() << ", centred on "
+                                         << (ownerFrame ? "its owner's frame " + text(*ownerFrame).toStdString()
+                                                        : "the available area " + text(available).toStdString());
+            if (openedOwner) owner->close();
         }
+    }
+};
+
+// The main window under the window manager with a project of 24 time steps,
+// run: no page of any of its page controls widens it, and its frame stays on
+// the available area.
+class MainWindowPagesUnderAWindowManager : public MainWindowOnASmallScreen {
+public:
+    void TestBody() override {
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reportedWindowFrame(form.get()).isNull(); }, 60000))
+            << "no window manager framed the main window";
+        runTheDayProject();
+        if (HasFatalFailure()) return;
+        expectOnTheScreen("the project of 24 steps run");
+        expectEveryPageKeepsTheWidth(form->width());
     }
 };
 
@@ -686,6 +788,8 @@ const bool g_framesUnderAWindowManager = [] {
     if (!underWindowManager()) return false;
     ::testing::RegisterTest("WindowManagerChild", "EveryWindowsFrameIsOnTheScreenAtItsFirstShowing", nullptr, nullptr,
                             __FILE__, __LINE__, []() -> ProgramWindows* { return new FramesUnderAWindowManager; });
+    ::testing::RegisterTest("WindowManagerChildMainWindow", "NoPageWidensIt", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> MainWindowOnASmallScreen* { return new MainWindowPagesUnderAWindowManager; });
     return true;
 }();
 

@@ -107,17 +107,47 @@ void answer(const Running& command) {
     std::exit(runCommandLine(static_cast<int>(r.argv.size() - 1), r.argv.data()));
 }
 
-} // namespace
-
-int serveFdFromEnvironment() {
-    const char* value = std::getenv("CORVANE_TEST_SERVE_FD");
-    if (!value) return -1;
-    const int fd = std::atoi(value);
-    ::unsetenv("CORVANE_TEST_SERVE_FD");
-    return fd > 2 ? fd : -1;
+// Says on standard error why the server on CORVANE_TEST_SERVE_FD=`serveFd`
+// ends (`what` failed with the error of errno) and gives the status it ends
+// with.
+int failed(const std::string& serveFd, const std::string& what) {
+    const std::string reason = std::strerror(errno);
+    std::cerr << "cvtool: the test server on CORVANE_TEST_SERVE_FD=" << serveFd << " " << what << ": " << reason
+              << "\n";
+    return 1;
 }
 
-int serveForks(int control, int (*runCommandLine)(int argc, char** argv)) {
+// The socket the value of CORVANE_TEST_SERVE_FD names: a descriptor number
+// above 2 (0 to 2 are the server's standard streams) that is open and a
+// socket; -1, said on standard error, otherwise.
+int servedSocket(const std::string& value) {
+    const auto refused = [&](const std::string& why) {
+        std::cerr << "cvtool: CORVANE_TEST_SERVE_FD=" << value << " names no socket to serve on: " << why << "\n";
+        return -1;
+    };
+    if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)
+        return refused("not a descriptor number");
+    const int fd = std::stoi(value);
+    if (fd <= 2) return refused("descriptors 0 to 2 are the standard streams");
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0) return refused(std::strerror(errno));
+    return fd;
+}
+
+} // namespace
+
+std::optional<std::string> serveFdFromEnvironment() {
+    const char* value = std::getenv("CORVANE_TEST_SERVE_FD");
+    if (!value) return std::nullopt;
+    std::string fd(value);
+    ::unsetenv("CORVANE_TEST_SERVE_FD");
+    return fd;
+}
+
+int serveForks(const std::string& serveFd, int (*runCommandLine)(int argc, char** argv)) {
+    const int control = servedSocket(serveFd);
+    if (control < 0) return 1;
     std::vector<char> bytes(kMaxRequest);
     alignas(cmsghdr) char ancillary[CMSG_SPACE(kDescriptors * sizeof(int))];
     std::vector<Running> running;
@@ -128,7 +158,7 @@ int serveForks(int control, int (*runCommandLine)(int argc, char** argv)) {
         for (const Running& command : running) polled.push_back(pollfd{command.ended, POLLIN, 0});
         if (::poll(polled.data(), polled.size(), -1) < 0) {
             if (errno == EINTR) continue;
-            return 1;
+            return failed(serveFd, "cannot wait for requests");
         }
         for (std::size_t i = running.size(); i-- > 0;)
             if (polled[i + 1].revents) {
@@ -145,7 +175,8 @@ int serveForks(int control, int (*runCommandLine)(int argc, char** argv)) {
         msg.msg_controllen = sizeof ancillary;
         const ssize_t n = ::recvmsg(control, &msg, MSG_CMSG_CLOEXEC);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 0; // the tests have closed their end
+        if (n < 0) return failed(serveFd, "cannot receive a request");
+        if (n == 0) return 0; // the tests have closed their end
         std::vector<int> fds;
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
             if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {

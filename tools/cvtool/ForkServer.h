@@ -11,14 +11,26 @@
 // error, and a socket on which the server writes the command's wait status
 // (an int, as waitpid gives it) when it has ended. The server ends when the
 // other end of its socket is closed.
+//
+// A server that cannot serve says so and ends with status 1: a variable that
+// names no open socket, or a receive that fails. It never runs its own
+// command line instead, which would end with the status of a command nobody
+// asked for.
+#include <optional>
+#include <string>
+
 namespace cvtool {
 
-// The descriptor of CORVANE_TEST_SERVE_FD, or -1 when this cvtool is not a
-// server (the variable is removed from the environment).
-int serveFdFromEnvironment();
+// The value of CORVANE_TEST_SERVE_FD, or nothing when this cvtool is not a
+// server (the variable is removed from the environment, so that the commands
+// it serves do not see it).
+std::optional<std::string> serveFdFromEnvironment();
 
-// Serves requests on `control` until it is closed; each command runs in a
-// process of its own through `runCommandLine`, its return the exit code.
-int serveForks(int control, int (*runCommandLine)(int argc, char** argv));
+// Serves requests on the descriptor `serveFd` names until the other end is
+// closed (status 0); each command runs in a process of its own through
+// `runCommandLine`, its return the exit code. A value that names no open
+// socket, or a receive or wait that fails, is reported on standard error and
+// ends the server with status 1.
+int serveForks(const std::string& serveFd, int (*runCommandLine)(int argc, char** argv));
 
 } // namespace cvtool

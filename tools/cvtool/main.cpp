@@ -166,7 +166,6 @@ int runCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // Started by the tests as a server of its own processes (see ForkServer.h).
-    if (const int control = cvtool::serveFdFromEnvironment(); control >= 0)
-        return cvtool::serveForks(control, runCommandLine);
+    if (const auto serveFd = cvtool::serveFdFromEnvironment()) return cvtool::serveForks(*serveFd, runCommandLine);
     return runCommandLine(argc, argv);
 }

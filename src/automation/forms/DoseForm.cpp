@@ -96,10 +96,7 @@ TCV_DoseForm::TCV_DoseForm(base::MessageSink& sink, std::function<void()> fillDo
 }
 
 int TCV_DoseForm::showModal() {
-    if (QWidget* owner = parentWidget()) {
-        adjustSize();
-        move(owner->geometry().center() - rect().center());
-    }
+    adjustSize();
     return exec();
 }
 

@@ -90,12 +90,12 @@ TCV_EditAPipeForm::TCV_EditAPipeForm(TCV_MainForm* main) : QDialog(main), m_main
     buttons->addStretch();
     buttons->addWidget(SavePipeBitBtn);
     buttons->addWidget(CloseBitBtn);
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(ActionsPanel, 1);
-    lower->addLayout(buttons);
+    // The actions and buttons between the lists of neighbours, under the
+    // grids: the grids keep the height that shows all of their rows.
+    Grids->betweenLists()->addWidget(ActionsPanel);
+    Grids->betweenLists()->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Grids, 1);
-    layout->addLayout(lower);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { copyValue(0); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { copyValue(1); });

@@ -68,10 +68,7 @@ TCV_ExportModNetForm::TCV_ExportModNetForm(base::MessageSink& sink, FileChooser&
 }
 
 int TCV_ExportModNetForm::showModal() {
-    if (QWidget* owner = parentWidget()) {
-        adjustSize();
-        move(owner->geometry().center() - rect().center());
-    }
+    adjustSize();
     return exec();
 }
 

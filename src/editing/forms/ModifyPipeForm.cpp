@@ -71,10 +71,7 @@ TCV_ModifyPipeForm::TCV_ModifyPipeForm(TCV_MainForm* mainForm, base::MessageSink
 }
 
 int TCV_ModifyPipeForm::showModal() {
-    if (QWidget* owner = parentWidget()) {
-        adjustSize();
-        move(owner->geometry().center() - rect().center());
-    }
+    adjustSize();
     return exec();
 }
 

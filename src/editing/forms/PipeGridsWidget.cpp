@@ -43,7 +43,23 @@ QTableWidget* grid(QWidget* parent, const char* name, int columns, int rows) {
     g->verticalHeader()->setVisible(false);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int c = 0; c < columns; ++c) g->setColumnWidth(c, 110);
+    // Rows of one line each, fixed in height.
+    g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
     return g;
+}
+
+// Sizes `g` to show every row and column it has, without scroll bars: the
+// three grids stand side by side with the same rows, which a grid that
+// scrolled on its own would put out of step with the others.
+void showWhole(QTableWidget* g) {
+    g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int width = 2 * g->frameWidth();
+    for (int c = 0; c < g->columnCount(); ++c) width += g->columnWidth(c);
+    int height = 2 * g->frameWidth();
+    for (int r = 0; r < g->rowCount(); ++r) height += g->rowHeight(r);
+    g->setFixedSize(width, height);
 }
 
 void setCell(QTableWidget* g, int row, int column, const QString& text, bool editable) {
@@ -98,6 +114,7 @@ PipeGridsWidget::PipeGridsWidget(QWidget* parent, TCV_MainForm* main, bool withD
     EPpipeStringGrid = grid(this, "EPpipeStringGrid", 3, rows);
     EPdwStringGrid = grid(this, "EPdwStringGrid", 3, rows);
     EPupStringGrid->setColumnWidth(0, 120);
+    for (QTableWidget* g : {EPupStringGrid, EPpipeStringGrid, EPdwStringGrid}) showWhole(g);
     for (QTableWidget* g : {EPupStringGrid, EPdwStringGrid}) g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     EPpipeStringGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     EPupRadioGroup = kindChoice(this, "EPupRadioGroup", QStringLiteral("Upstream pipe type"), m_upKinds);
@@ -112,18 +129,29 @@ PipeGridsWidget::PipeGridsWidget(QWidget* parent, TCV_MainForm* main, bool withD
     layout->addWidget(caption(this, QStringLiteral("Upstream pipe")), 0, 0);
     layout->addWidget(caption(this, middleCaption), 0, 1);
     layout->addWidget(caption(this, QStringLiteral("Downstream pipe")), 0, 2);
-    layout->addWidget(EPupStringGrid, 1, 0);
-    layout->addWidget(EPpipeStringGrid, 1, 1);
-    layout->addWidget(EPdwStringGrid, 1, 2);
+    layout->addWidget(EPupStringGrid, 1, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(EPpipeStringGrid, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(EPdwStringGrid, 1, 2, Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(EPupRadioGroup, 2, 0);
     layout->addWidget(EPpipeRadioGroup, 2, 1);
     layout->addWidget(EPdwRadioGroup, 2, 2);
-    layout->addWidget(caption(this, QStringLiteral("Upstream pipes")), 3, 0);
-    layout->addWidget(caption(this, QStringLiteral("Downstream pipes")), 3, 2);
-    layout->addWidget(UpPipesListBox, 4, 0);
-    layout->addWidget(DwPipesListBox, 4, 2);
-    layout->setRowStretch(1, 3);
-    layout->setRowStretch(4, 1);
+    // Under the grids: each list of neighbours under its side, and between
+    // them what the window puts there (betweenLists).
+    auto* lists = new QHBoxLayout;
+    const auto side = [this](const QString& text, QListWidget* list) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(caption(this, text));
+        column->addWidget(list, 1);
+        return column;
+    };
+    lists->addLayout(side(QStringLiteral("Upstream pipes"), UpPipesListBox), 1);
+    m_betweenLists = new QHBoxLayout;
+    lists->addLayout(m_betweenLists);
+    lists->addLayout(side(QStringLiteral("Downstream pipes"), DwPipesListBox), 1);
+    layout->addLayout(lists, 3, 0, 1, 4);
+    layout->setRowStretch(3, 1);
+    // Room to spare goes to the right of the grids, which keep their widths.
+    layout->setColumnStretch(3, 1);
     connect(m_pipeKinds, &QButtonGroup::idClicked, this, [this](int) { m_kindPicked = true; });
     connect(UpPipesListBox, &QListWidget::itemClicked, this, &PipeGridsWidget::UpPipesListBoxClick);
     connect(DwPipesListBox, &QListWidget::itemClicked, this, &PipeGridsWidget::DwPipesListBoxClick);

@@ -12,6 +12,7 @@
 
 #include "editing/JoinAndConnect.h"
 
+class QBoxLayout;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -53,6 +54,10 @@ public:
     QListWidget* UpPipesListBox = nullptr;    // "Upstream pipes"
     QListWidget* DwPipesListBox = nullptr;    // "Downstream pipes"
 
+    // The room between the two lists, under the middle grid, for the
+    // window's own controls.
+    QBoxLayout* betweenLists() const { return m_betweenLists; }
+
     // Row 0 headings and the left grid's row labels.
     void writeHeadings();
     // The left and right grids and their kind choices; -1 empties the grid
@@ -87,6 +92,7 @@ private:
     QButtonGroup* m_dwKinds = nullptr;
     bool m_withDistance;
     bool m_kindPicked = false;
+    QBoxLayout* m_betweenLists = nullptr;
 };
 
 // Sets the checked item of a kind choice; -1 unchecks every item.

@@ -62,10 +62,7 @@ TCV_SetRestrictionsForm::TCV_SetRestrictionsForm(base::MessageSink& sink, QWidge
 }
 
 int TCV_SetRestrictionsForm::showModal() {
-    if (QWidget* owner = parentWidget()) {
-        adjustSize();
-        move(owner->geometry().center() - rect().center());
-    }
+    adjustSize();
     return exec();
 }
 

@@ -55,7 +55,6 @@ TCV_ShowFlowBalanceForm::TCV_ShowFlowBalanceForm(TCV_MainForm* mainForm) : QDial
 }
 
 void TCV_ShowFlowBalanceForm::showModeless() {
-    if (!isVisible() && m_mainForm != nullptr) move(m_mainForm->geometry().center() - rect().center());
     show();
     raise();
     activateWindow();

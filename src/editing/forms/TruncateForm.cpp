@@ -128,7 +128,6 @@ TCV_TruncateForm::TCV_TruncateForm(TCV_MainForm& main, base::MessageSink& sink, 
 
 void TCV_TruncateForm::showModeless() {
     show();
-    if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
     raise();
     activateWindow();
 }

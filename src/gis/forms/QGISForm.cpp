@@ -361,7 +361,6 @@ void TCV_QGISform::FormShow() {
 
 void TCV_QGISform::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
     FormShow();
 }
 

@@ -159,7 +159,7 @@ TCV_WriteOutputTxtFileForm::TCV_WriteOutputTxtFileForm(TCV_MainForm* mainForm, Q
     auto* scroll = new ScreenScrollArea(this);
     scroll->setObjectName(QStringLiteral("ScrollArea"));
     scroll->setWidget(body);
-    keepOnScreen(this, true);
+    keepOnScreen(this, WindowPlace::Owner, true);
 
     auto* upper = new QHBoxLayout;
     CheckListBox1 = new QListWidget(this);

@@ -33,6 +33,7 @@
 #include "project/NetworkConversion.h"
 #include "project/ProjectFiles.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/RunWarningsWindow.h"
 #include "ui/platform/Chart.h"
 #include "ui/platform/PathLabel.h"
 #include "ui/platform/QtText.h"
@@ -235,11 +236,14 @@ void TCV_MainForm::buildMapPages() {
     TimeShowSpinEdit->setObjectName(QStringLiteral("TimeShowSpinEdit"));
     c->addWidget(Label24, 3, 2);
     c->addWidget(TimeShowSpinEdit, 3, 3);
+    // The hour the step shows, under its spin box in the width of the
+    // captions and fields above: a column of its own would widen the page,
+    // and with it the main window, whenever the project has time steps.
     TimeShowStepLabel = dataCaption(pc, "TimeShowStepLabel", "");
-    c->addWidget(TimeShowStepLabel, 3, 4);
+    c->addWidget(TimeShowStepLabel, 4, 2, 1, 2);
     BriskoBitBtn = new QPushButton(QStringLiteral("Brisko integration"), pc);
     BriskoBitBtn->setObjectName(QStringLiteral("BriskoBitBtn"));
-    c->addWidget(BriskoBitBtn, 4, 2, 1, 2);
+    c->addWidget(BriskoBitBtn, 5, 2, 1, 2);
     c->setColumnStretch(4, 1);
     c->setRowStretch(6, 1);
 }
@@ -729,6 +733,8 @@ void TCV_MainForm::emptyProjectViews() {
     DosePipeListBox->clear();
     DosedPipeIndexes.clear();
     disableResultCommands();
+    // The warnings of a run of the network these views showed.
+    if (m_runWarnings) m_runWarnings->showWarnings({});
 }
 
 void TCV_MainForm::showOpenedProject() {

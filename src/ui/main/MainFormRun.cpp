@@ -145,6 +145,9 @@ bool TCV_MainForm::runGuarded(const std::function<void()>& body) {
     if (m_running) return false;
     {
         m_running = true;
+        // The warnings of the run before are not this run's: none stands
+        // beside the run while it computes, nor after it when it gives none.
+        m_runWarnings->showWarnings({});
         RunLock lock(commandsLockedByRun());
         try {
             body();
@@ -168,6 +171,21 @@ void TCV_MainForm::runOnce(const QObject* Sender) {
     TimePassedLabel->setText(QStringLiteral("Time passed: 0"));
     const int rememberedRow = emptyPipeList();
     ZeroGraphs();
+
+    // A run writes the project (the converted flow file, the cache, the
+    // project file): over a project another program changed since the window
+    // read it, it runs nothing, says so and the project is read again, as
+    // every other writer does. This comes before the test of the converted
+    // files: those the window's record names may be gone by then (a flow
+    // converted under another name), which that test takes for a project
+    // not converted yet and passes over without a word.
+    if (const std::string projectFile = project::currentProjectFile(); !projectFile.empty()) {
+        if (const auto change = project::projectChangeOnDisk(projectFile)) {
+            QApplication::restoreOverrideCursor();
+            project::readChangedProjectAgain(project::projectChangedMessage(projectFile, *change), *m_sink);
+            return;
+        }
+    }
 
     // The warnings of the run, listed when the command has shown its results.
     std::vector<std::string> warnings;
@@ -200,8 +218,6 @@ void TCV_MainForm::runOnce(const QObject* Sender) {
             if (model::RunAborted) model::clearLastRunResults();
             refreshOutputCommand();
             QApplication::restoreOverrideCursor();
-            // No warnings of an earlier run stay standing beside this one.
-            m_runWarnings->showWarnings({});
             // Another program changed the project since it was read: nothing
             // was run or written, and the project is read again.
             project::reloadChangedProject();

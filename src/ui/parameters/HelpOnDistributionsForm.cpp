@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace corvane::ui {
@@ -52,13 +51,6 @@ TCV_HelpOnDistributionsForm::TCV_HelpOnDistributionsForm(QWidget* parent) : QDia
     layout->addLayout(buttons);
     resize(398, 193);
     connect(BitBtn1, &QPushButton::clicked, this, &TCV_HelpOnDistributionsForm::BitBtn1Click);
-}
-
-void TCV_HelpOnDistributionsForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // Centred on the window that owns it.
-    if (!event->spontaneous() && parentWidget())
-        move(parentWidget()->frameGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TCV_HelpOnDistributionsForm::BitBtn1Click() { close(); }

@@ -19,9 +19,6 @@ public:
     QPushButton* BitBtn1 = nullptr;
 
     void BitBtn1Click();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 // The one instance, created at start-up.

@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStyle>
@@ -149,7 +148,8 @@ TCV_ParInputForm::TCV_ParInputForm(QWidget* parent)
       m_defaultChooser(std::make_unique<DialogFileChooser>(this)), m_chooser(m_defaultChooser.get()) {
     setObjectName(QStringLiteral("CV_ParInputForm"));
     setWindowTitle(QStringLiteral("Model parameters"));
-    keepOnScreen(this);
+    // Centred on the screen.
+    keepOnScreen(this, WindowPlace::Screen);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -189,8 +189,6 @@ TCV_ParInputForm::TCV_ParInputForm(QWidget* parent)
     buildTabs();
 
     resize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
     pushView();
 }
 

@@ -67,30 +67,52 @@ QMargins assumedWindowFrame(const QWidget* window) {
     return largest.isNull() ? typicalWindowFrame() : largest;
 }
 
+const QWidget* placeOwner(const QWidget* window, WindowPlace place) {
+    if (place == WindowPlace::Screen || !window) return nullptr;
+    for (const QWidget* w = window->parentWidget(); w; w = w->parentWidget()) {
+        w = w->window();
+        if (w->isVisible()) return w;
+    }
+    return nullptr;
+}
+
+QRect centredClient(QSize clientSize, const QMargins& frame, QPoint centre) {
+    QRect outer(QPoint(0, 0), clientSize.grownBy(frame));
+    outer.moveCenter(centre);
+    return outer.marginsRemoved(frame);
+}
+
 void placeClient(QWidget* window, const QRect& client) {
     // A geometry sets the client area, whether the native window exists yet
     // or not; the window system frames it where it is.
     window->setGeometry(client);
+    // A window the window system has moved, before the widget has taken its
+    // report, is where the widget was placed to the widget: the native window
+    // is placed too.
+    if (QWindow* native = window->windowHandle(); native && native->handle() && native->geometry() != client)
+        native->setGeometry(client);
 }
 
 namespace {
 
-// Fits its window to the available area of the window's screen when the
-// window is shown (before it appears), by the frame the window system will
-// put around it; and once more when the window system reports that frame, if
-// it is not the one assumed.
+// Places its window where it belongs (centred at its place) within the
+// available area of the window's screen when the window is shown (before it
+// appears), by the frame the window system will put around it; and once more
+// when the window system reports that frame, if it is not the one assumed or
+// the window is not where it was placed.
 class ScreenKeeper : public QObject {
 public:
-    ScreenKeeper(QWidget* window, bool openAtSizeHint)
-        : QObject(window), m_window(window), m_openAtSizeHint(openAtSizeHint) {
+    ScreenKeeper(QWidget* window, WindowPlace place, bool openAtSizeHint)
+        : QObject(window), m_window(window), m_place(place), m_openAtSizeHint(openAtSizeHint) {
         setObjectName(QStringLiteral("ScreenKeeper"));
         window->installEventFilter(this);
     }
 
     // At the show: before the window's own show handling, and once more
-    // right after it (that handling may fill, resize or move the window), so
-    // that the frame the window system shows first lies on the screen; and
-    // again when the posted events of the show are done.
+    // right after it (that handling may fill or resize the window), so that
+    // the frame the window system shows first stands where the window belongs
+    // and lies on the screen; and again when the posted events of the show
+    // are done.
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_native) {
             // Mapped, moved or resized by the window system: the frame is
@@ -134,13 +156,19 @@ private:
     }
 
     // The first frame reported after a show that was placed by an assumed
-    // one: the window is fitted again by it when it differs.
+    // one: the window is placed again by it when it differs, and when the
+    // window manager put the window elsewhere than it was placed as it
+    // framed it (some move a new window that comes within a title bar's
+    // height of the bottom of the available area to that bottom).
     void frameMayBeReported() {
         if (!m_awaitingFrame || !m_window->isVisible()) return;
         const QMargins frame = reportedWindowFrame(m_window);
         if (frame.isNull()) return;
         m_awaitingFrame = false;
-        if (frame != m_assumed) fit();
+        // (The native window's geometry: this may run before the widget has
+        // taken the window system's report.)
+        const QWindow* native = m_window->windowHandle();
+        if (frame != m_assumed || (native && native->geometry() != m_placed)) fit();
     }
 
     void fit() {
@@ -150,33 +178,40 @@ private:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (QLayout* layout = m_window->layout()) layout->activate();
         m_assumed = assumedWindowFrame(m_window);
-        QRect client = m_window->geometry();
-        if (m_openAtSizeHint) {
-            const QPoint centre = client.center();
-            client.setSize(m_window->sizeHint().expandedTo(m_window->minimumSizeHint()));
-            client.moveCenter(centre);
-        }
+        QSize size = m_window->size();
+        if (m_openAtSizeHint) size = m_window->sizeHint().expandedTo(m_window->minimumSizeHint());
         // Word-wrapped text needs more height at the window's width than its
         // layout's minimum says.
         if (const QLayout* layout = m_window->layout(); layout && layout->hasHeightForWidth())
-            client.setHeight(std::max(client.height(), layout->totalHeightForWidth(client.width())));
-        const QRect fitted =
-            keepClientOnScreen(client, screen->availableGeometry(), m_assumed, m_window->minimumSize());
+            size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
+        // The frame centred on the owner's frame (or the screen's available
+        // area), then moved only as far as that area needs.
+        const QRect available = screen->availableGeometry();
+        const QWidget* owner = placeOwner(m_window, m_place);
+        const QPoint centre =
+            owner ? owner->geometry().marginsAdded(assumedWindowFrame(owner)).center() : available.center();
+        const QRect fitted = keepClientOnScreen(centredClient(size, m_assumed, centre), available, m_assumed,
+                                                m_window->minimumSize());
         // Placed even where the geometry looks unchanged: a position moved to
         // before the window was made may stand for its frame, not its client.
         placeClient(m_window, fitted);
+        m_placed = fitted;
     }
 
     QWidget* m_window;
     QPointer<QWindow> m_native;
+    WindowPlace m_place;
     bool m_openAtSizeHint;
     bool m_awaitingFrame = false;
     QMargins m_assumed;
+    QRect m_placed; // the client geometry the last fit gave
 };
 
 } // namespace
 
-void keepOnScreen(QWidget* window, bool openAtSizeHint) { new ScreenKeeper(window, openAtSizeHint); }
+void keepOnScreen(QWidget* window, WindowPlace place, bool openAtSizeHint) {
+    new ScreenKeeper(window, place, openAtSizeHint);
+}
 
 ScreenScrollArea::ScreenScrollArea(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
@@ -206,7 +241,7 @@ bool ScreenScrollArea::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
-QWidget* scrolledContent(QWidget* window) {
+QWidget* scrolledContent(QWidget* window, WindowPlace place) {
     auto* outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* area = new ScreenScrollArea(window);
@@ -215,7 +250,7 @@ QWidget* scrolledContent(QWidget* window) {
     content->setObjectName(QStringLiteral("ScrollContent"));
     area->setWidget(content);
     outer->addWidget(area);
-    keepOnScreen(window, true);
+    keepOnScreen(window, place, true);
     return content;
 }
 

@@ -2,10 +2,11 @@
 // Where a window of a designed outer size goes on a screen: within the
 // screen's available area (its taskbars and panels left out), centred, never
 // smaller than the window's minimum and never with its top-left corner (its
-// menus) off the area. And the two means by which every window fits a small
-// screen: it is kept within the available area each time it is shown, and a
-// window whose content is larger than some screens shows that content in a
-// scroll area.
+// menus) off the area. And the means by which every window opens where it
+// belongs and fits a small screen: each time it is shown it is centred on
+// the window that owns it (or on the screen) and then
+// moved only as far as the available area needs; and a window whose content
+// is larger than some screens shows that content in a scroll area.
 #include <QMargins>
 #include <QRect>
 #include <QScrollArea>
@@ -47,13 +48,30 @@ void placeClient(QWidget* window, const QRect& client);
 // smaller, and moved into the area when it reaches outside it.
 QRect keepClientOnScreen(const QRect& client, const QRect& available, const QMargins& frame, QSize minimumClient);
 
-// Keeps `window` (a top-level window) within the available area of the screen
-// it is shown on, each time it is shown, by the frame the window system
-// reports: before the window is first framed by assumedWindowFrame(), and
+// What a window is centred on when it is shown. The windows the main window
+// owns open centred on it.
+enum class WindowPlace {
+    Owner,  // the window that owns it (its parent's window)
+    Screen, // the available area of its screen
+};
+
+// What `window` is centred on at `place`: the window that owns it as far as
+// that is shown (a hidden owner stands for the shown window that owns it);
+// nullptr for the screen (Screen, and a window without a shown owner).
+const QWidget* placeOwner(const QWidget* window, WindowPlace place);
+
+// The client geometry of a window of client size `clientSize` with frame
+// margins `frame` whose frame is centred on `centre`.
+QRect centredClient(QSize clientSize, const QMargins& frame, QPoint centre);
+
+// Opens `window` (a top-level window) centred at `place` each time it is
+// shown, its frame by the frame the window system reports, and keeps it within
+// the available area of the screen it is shown on, moved only as far as that
+// area needs: before the window is first framed by assumedWindowFrame(), and
 // once more when the frame is reported if it differs. With `openAtSizeHint`
 // the window opens the first time at its size hint (the whole of its
 // content), as far as the screen allows.
-void keepOnScreen(QWidget* window, bool openAtSizeHint = false);
+void keepOnScreen(QWidget* window, WindowPlace place = WindowPlace::Owner, bool openAtSizeHint = false);
 
 // A scroll area that asks for the whole of its content: the window around it
 // opens showing all of the content where the screen has room, and the area
@@ -71,7 +89,7 @@ protected:
 // Lays `window` out as one scroll area (ScreenScrollArea, object name
 // "ScrollArea") around a new content widget, which is returned for the
 // window's controls and layout, and keeps the window on the screen, opening at
-// the content's size.
-QWidget* scrolledContent(QWidget* window);
+// the content's size centred at `place`.
+QWidget* scrolledContent(QWidget* window, WindowPlace place = WindowPlace::Owner);
 
 } // namespace corvane::ui

@@ -18,6 +18,7 @@
 #include "support/RunCvtool.h"
 #include "support/TsvRows.h"
 #include "base/FileIO.h"
+#include "editing/FlowDivisions.h"
 #include "editing/JoinAndConnect.h"
 #include "editing/NetworkEdits.h"
 #include "editing/LayoutEdits.h"
@@ -267,6 +268,37 @@ TEST_F(EditNetLayoutForm, TheNoteStatesWhatAnEditAllows) {
     ASSERT_FALSE(sink.entries().empty());
     EXPECT_EQ(sink.entries().back().text, model::kStructureEditedMessage);
     EXPECT_EQ(form->PipeListBox->count(), 0);
+}
+
+// The note says what becomes of a flow division changed with the Debug page's
+// "Change pipe flow restriction": the next run reads the project's flow state
+// again and the change is gone, unless "Save modifications before run" stored
+// it. Both claims are checked against what "Run once" does.
+TEST_F(EditNetLayoutForm, TheNoteSaysAChangedFlowDivisionRunsOnlyOnceStored) {
+    const std::string text = editing::kEditLayoutNote;
+    const std::string command = form->SetNewRestrictionBitBtn->text().trimmed().toStdString();
+    const std::string save = form->SavePoPnBitBtn->text().toStdString();
+    const std::size_t claim = text.find("\"" + command + "\"");
+    ASSERT_NE(claim, std::string::npos) << text;
+    EXPECT_NE(text.find("lost at the next run", claim), std::string::npos) << text;
+    EXPECT_NE(text.find("unless \"" + save + "\"", claim), std::string::npos) << text;
+
+    form->RunBitBtn->click();
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    const auto p2 = static_cast<std::size_t>(pipeNamed("P2") - model::PipeLayout.data());
+    const double given = model::VarParCstart[p2][0].FlowDivider;
+    ASSERT_NE(given, 0.5);
+    // Lost at the next run.
+    ASSERT_FALSE(editing::storePipeShare(static_cast<std::int32_t>(p2), "0.5", '.'));
+    ASSERT_EQ(model::VarParCstart[p2][0].FlowDivider, 0.5);
+    form->RunBitBtn->click();
+    EXPECT_EQ(model::VarParCstart[p2][0].FlowDivider, given);
+    // Stored first, it runs.
+    ASSERT_FALSE(editing::storePipeShare(static_cast<std::int32_t>(p2), "0.5", '.'));
+    form->SavePoPnBitBtn->click();
+    form->RunBitBtn->click();
+    for (const auto& e : sink.entries()) ADD_FAILURE() << e.text;
+    EXPECT_EQ(model::VarParCstart[p2][0].FlowDivider, 0.5);
 }
 
 // After pipes are deleted the map keeps no label of theirs: the flow labels

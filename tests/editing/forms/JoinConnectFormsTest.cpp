@@ -3,6 +3,7 @@
 // reaches the network that the operation behind its cvtool edit word reaches
 // from the same start, and a cell that is no number stops with the
 // conversion message and stores nothing.
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <algorithm>
@@ -253,6 +255,43 @@ TEST_F(JoinConnectForms, EditSavesTheTypedValuesWithTheirFlags) {
 // check's rules: the save stores what SavePipeEdit stores and says what the
 // check said of the value (a roughness of 0 ended the run at the pipe); a
 // value no project can hold is refused with the refusal and stores nothing.
+// The three grids stand side by side with the same rows: at the window's
+// designed client area of 1246 × 562 every one of their twelve rows is in
+// view in each grid, each row at the same height in all three, so that a row
+// label of the left grid stands beside that row's values in the other two;
+// none of the grids scrolls.
+TEST_F(JoinConnectForms, EditShowsTheTwelveRowsOfTheThreeGridsSideBySide) {
+    edit = std::make_unique<ui::TCV_EditAPipeForm>(form.get());
+    edit->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit.get()));
+    edit->resize(1246, 562);
+    selectListPipe("P2");
+    form->PipeListBoxDblClick(form->PipeListBox);
+    for (int round = 0; round < 3; ++round) QApplication::processEvents();
+    ASSERT_EQ(edit->size(), QSize(1246, 562));
+    ui::PipeGridsWidget& g = *edit->Grids;
+    QTableWidget* const left = g.EPupStringGrid;
+    for (QTableWidget* grid : {g.EPupStringGrid, g.EPpipeStringGrid, g.EPdwStringGrid}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        ASSERT_EQ(grid->rowCount(), 12);
+        for (int row = 0; row < grid->rowCount(); ++row)
+            for (int column = 0; column < grid->columnCount(); ++column) {
+                const QRect shown = grid->visualRect(grid->model()->index(row, column));
+                EXPECT_TRUE(!shown.isEmpty() && grid->viewport()->rect().contains(shown))
+                    << "row " << row << ", column " << column << " out of view";
+            }
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const auto top = [&](QTableWidget* t) {
+                return t->viewport()->mapTo(edit.get(), t->visualRect(t->model()->index(row, 0)).topLeft()).y();
+            };
+            EXPECT_EQ(top(grid), top(left)) << "row " << row << " (" << cell(left, row, 0).toStdString() << ")";
+        }
+        EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0) << "the grid scrolls";
+    }
+    EXPECT_EQ(cell(left, 4, 0).toStdString(), "Length [m]");
+    EXPECT_EQ(cell(g.EPpipeStringGrid, 4, 0).toStdString(), "50.00");
+}
+
 TEST_F(JoinConnectForms, EditTakesTypedValuesAsTheNetworkCheckDoesOrRefusesThem) {
     struct Case {
         int row;          // of the pipe grid

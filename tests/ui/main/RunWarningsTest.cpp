@@ -1,7 +1,8 @@
 // After "Run once" the main window lists the run's warnings in one window the
 // user can select and copy from, the same lines, in the same order, as
 // "cvtool run" prints for the same project; after a run without warnings no
-// such window is shown. The project: a three-way and a two-way division with
+// such window is shown, and no list of an earlier run stands while the next
+// run computes or after another project is opened. The project: a three-way and a two-way division with
 // a restriction file whose shares make or lose water at both dividing nodes
 // (or, for the run without warnings, shares that add up to one).
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <filesystem>
 #include <sstream>
@@ -128,6 +130,40 @@ TEST_F(RunWarnings, ARunWithoutWarningsShowsNoList) {
     form->RunBitBtn->click();
     EXPECT_FALSE(shown()->isVisible());
     EXPECT_TRUE(shown()->WarningsText->toPlainText().isEmpty());
+}
+
+// The list is that of the last run of the project shown: it goes when the
+// next run starts (before that run's own list, if any, comes at its end) and
+// when another project is opened.
+TEST_F(RunWarnings, AnEarlierRunsListGoesWhenARunStartsAndWhenAProjectIsOpened) {
+    const std::string losing = cvtoolProject("Losing", kLosingShares);
+    const std::string balanced = cvtoolProject("Balanced", kBalancedShares);
+    openInWindow(losing);
+    form->RunBitBtn->click();
+    ASSERT_TRUE(shown()->isVisible());
+
+    // Looked at while the next run computes (it lets the window's events through).
+    bool lookedDuringTheRun = false;
+    bool listStood = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!form->running()) return;
+        lookedDuringTheRun = true;
+        listStood = shown()->isVisible() || !shown()->WarningsText->toPlainText().isEmpty();
+        look.stop();
+    });
+    look.start(0);
+    form->RunBitBtn->click();
+    look.stop();
+    ASSERT_TRUE(lookedDuringTheRun) << "the run let no events through";
+    EXPECT_FALSE(listStood) << "the list of the run before stood while the next run computed";
+    EXPECT_TRUE(shown()->isVisible()) << "the run's own list";
+
+    // Another project opened: the list of a run of the one before goes.
+    openInWindow(balanced);
+    EXPECT_FALSE(shown()->isVisible());
+    EXPECT_TRUE(shown()->WarningsText->toPlainText().isEmpty());
+    EXPECT_TRUE(shown()->CountLabel->text().isEmpty());
 }
 
 } // namespace

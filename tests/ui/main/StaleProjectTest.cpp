@@ -1,14 +1,19 @@
 // The window never writes its old state over a project another program
 // changed on disk after the window read it: closing the builder after a flow
-// conversion of cvtool, and "Run once" after an edit cvtool saved, write
-// nothing, say so, and read the project again; the next run is the run of the
-// project as it is on disk.
+// conversion of cvtool, and "Run once" (or File, Run) after an edit cvtool
+// saved or a flow cvtool converted under another name, write nothing, say so,
+// and read the project again; the next run is the run of the project as it is
+// on disk.
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
+#include <QAction>
+
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "model/ProjectSetupRecord.h"
 #include "project/ProjectDiskWatch.h"
 #include "project/forms/BuildInputForm.h"
+#include "support/FolderFiles.h"
 #include "support/RunCvtool.h"
 #include "ui/main/MainForm.h"
 
@@ -123,6 +129,50 @@ TEST_F(StaleProject, AProjectUnchangedOnDiskIsWrittenAsBefore) {
     form->RunBitBtn->click();
     for (const auto& e : sink.entries()) ADD_FAILURE() << e.text;
     EXPECT_GT(form->PipeListBox->count(), 0);
+}
+
+// A flow converted by another program under another name than the one the
+// window holds: the converted flow file the window's record names is gone,
+// which the run's test of the converted files alone would take for a project
+// not converted yet and pass over in silence.
+TEST_F(StaleProject, RunAfterAFlowOfAnotherNameConvertedByAnotherProgramSaysSoAndReadsTheProjectAgain) {
+    convertedProject();
+    const std::vector<std::pair<const char*, std::function<void()>>> commands{
+        {"Run once", [this] { form->RunBitBtn->click(); }},
+        {"File, Run", [this] { form->RunModelOnce->trigger(); }}};
+    int converted = 0;
+    for (const auto& [name, run] : commands) {
+        SCOPED_TRACE(name);
+        const std::string flow = dir.file("flowB" + std::to_string(++converted) + ".txt");
+        base::writeFileAtomic(flow, base::readWholeFile(std::string(CORVANE_FIXTURES) + "/flow/average.txt"));
+        const std::string heldFlow = model::ProjectSetupRecord.FlowRecordFile.utf8();
+        tool({"convert", "flow", project(), flow});
+        ASSERT_FALSE(base::fileExists(heldFlow)) << "the flow file the window holds was kept";
+        const auto onDisk = corvane::testing::filesIn(dir.path());
+        sink.clear();
+
+        run();
+
+        EXPECT_TRUE(told("was changed by another program after this window read it"));
+        EXPECT_TRUE(corvane::testing::filesIn(dir.path()) == onDisk) << "the run wrote over the other program's conversion";
+        EXPECT_FALSE(project::reloadPending());
+        EXPECT_EQ(model::ProjectSetupRecord.FlowFileName.utf8(), flow) << "the project was not read again";
+        // The next run is the run of the project as the other program left it.
+        sink.clear();
+        run();
+        for (const auto& e : sink.entries()) ADD_FAILURE() << e.text;
+        EXPECT_GT(form->PipeListBox->count(), 0);
+    }
+
+    // Without a change of another program, a converted file that was missing
+    // when the window read the project still stops the run without a word.
+    std::filesystem::remove(model::ProjectSetupRecord.FlowRecordFile.utf8());
+    chooser.answers.push_back(project());
+    builder->ProjectLoadBitBtn->click();
+    sink.clear();
+    form->RunBitBtn->click();
+    for (const auto& e : sink.entries()) ADD_FAILURE() << e.text;
+    EXPECT_EQ(form->PipeListBox->count(), 0);
 }
 
 } // namespace

@@ -1,12 +1,20 @@
 // Keeping a shown window on the available area of its screen: no larger than
 // the area (but never below the window's minimum), its centre kept when it is
-// made smaller, moved into the area with its title bar first.
+// made smaller, moved into the area with its title bar first. And where a
+// window opens each time it is shown: centred on the window that owns it (a
+// hidden owner standing for the shown window that owns it) or on the screen,
+// moved only as far as the available area needs.
+#include <QGuiApplication>
 #include <QMargins>
 #include <QRect>
+#include <QScreen>
 #include <QSize>
+#include <QWidget>
+#include <memory>
 
 #include <gtest/gtest.h>
 
+#include "ui/main/TestApp.h"
 #include "ui/platform/WindowPlacement.h"
 
 namespace {
@@ -32,6 +40,58 @@ TEST(KeepClientOnScreen, ShrinksAndMovesTheWindowIntoTheAvailableArea) {
     };
     for (const KeepCase& c : cases)
         EXPECT_EQ(corvane::ui::keepClientOnScreen(c.client, available, frame, c.minimum), c.kept) << c.name;
+}
+
+struct PlaceCase {
+    const char* name;
+    QRect owner; // the owner's client geometry
+    corvane::ui::WindowPlace place;
+    QSize size;
+    QRect opened; // the window's client geometry when shown
+};
+
+// On the offscreen platform: a screen of 800 x 800, a frame of 2 pixels on
+// every side of every window.
+TEST(KeepOnScreen, OpensCentredOnItsOwnerOrTheScreenMovedOnlyIntoTheArea) {
+    corvane::testing::qtApp();
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
+    using corvane::ui::WindowPlace;
+    const PlaceCase cases[] = {
+        // The centres of the two frames, and so of the two clients, coincide.
+        {"on its owner", QRect(100, 100, 400, 300), WindowPlace::Owner, QSize(200, 100), QRect(200, 200, 200, 100)},
+        // Centred, its frame would reach 12 pixels past the right edge.
+        {"moved in at the right", QRect(560, 400, 200, 150), WindowPlace::Owner, QSize(300, 200),
+         QRect(498, 375, 300, 200)},
+        {"on the screen", QRect(100, 100, 400, 300), WindowPlace::Screen, QSize(200, 100), QRect(300, 350, 200, 100)},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget owner;
+        owner.setGeometry(c.owner);
+        owner.show();
+        QWidget window(&owner, Qt::Window);
+        corvane::ui::keepOnScreen(&window, c.place);
+        window.resize(c.size);
+        window.show();
+        EXPECT_EQ(window.geometry(), c.opened);
+    }
+
+    // A hidden owner stands for the window that owns it; at its next showing
+    // the window opens centred again, where its owner is then.
+    QWidget main;
+    main.setGeometry(100, 100, 400, 300);
+    main.show();
+    QWidget hiddenTool(&main, Qt::Window);
+    QWidget window(&hiddenTool, Qt::Window);
+    corvane::ui::keepOnScreen(&window);
+    window.resize(200, 100);
+    window.show();
+    EXPECT_EQ(window.geometry(), QRect(200, 200, 200, 100));
+    window.move(0, 0);
+    window.hide();
+    main.setGeometry(200, 150, 400, 300);
+    window.show();
+    EXPECT_EQ(window.geometry(), QRect(300, 250, 200, 100));
 }
 
 } // namespace
