@@ -149,7 +149,7 @@ std::optional<UnitText> flowUnitText(double factor) {
     return std::nullopt;
 }
 
-std::string exportNetText(const ExportSource& s, bool includeModifications) {
+std::string exportNetText(const ExportSource& s, bool includeModifications, std::vector<std::string>* unwritable) {
     const auto& par = s.par;
     const char sep = s.sep;
     const auto pipes = std::span<const model::PipeLayoutType>(s.m.PipeLayout.data(), pipeCount(s));
@@ -210,28 +210,37 @@ std::string exportNetText(const ExportSource& s, bool includeModifications) {
     out += "\r\n";
 
     for (const model::PipeLayoutType& p : pipes) {
+        // A value that is no finite number in its column's unit would be
+        // written as INF or NAN, which the reader refuses with the whole row:
+        // the pipe would be lost from the converted export.
+        const auto finite = [&](double v, const char* column, const char* unit) {
+            if (!std::isfinite(v) && unwritable)
+                unwritable->push_back("the " + std::string(column) + " of the pipe " + p.PipeName.str() + " in " +
+                                      unit);
+            return v;
+        };
         cell(out, p.PipeName.view());
         cell(out, p.UpNodeName.view());
         cell(out, p.DwNodeName.view());
         cell(out, p.PipeTypeLong.view());
         cell(out, p.PipeMaterial.view());
         cell(out, p.PipeShape.view());
-        numberCell(out, p.Width / width.factor, sep);
-        numberCell(out, p.Height / height.factor, sep);
+        numberCell(out, finite(p.Width / width.factor, "width", width.text), sep);
+        numberCell(out, finite(p.Height / height.factor, "height", height.text), sep);
         const double k = p.k_wet;
         switch (rough) {
         case 0:
-            numberCell(out, k, sep);
+            numberCell(out, finite(k, "roughness", kRoughnessTexts[rough]), sep);
             break;
         case 1:
-            numberCell(out, k * 1000.0, sep);
+            numberCell(out, finite(k * 1000.0, "roughness", kRoughnessTexts[rough]), sep);
             break;
         default:
             // A Manning value of no roughness would divide by zero: the cell
             // stays empty, which the network check takes as a missing roughness.
             if (k > 0) {
                 const double M = 25.4 / std::pow(k, 1.0 / 6.0);
-                numberCell(out, rough == 2 ? M : 1.0 / M, sep);
+                numberCell(out, finite(rough == 2 ? M : 1.0 / M, "roughness", kRoughnessTexts[rough]), sep);
             } else {
                 cell(out, "");
             }
@@ -244,15 +253,15 @@ std::string exportNetText(const ExportSource& s, bool includeModifications) {
             numberCell(out, gradient, sep);
         else
             cell(out, "");
-        exactNumberCell(out, p.Length / length.factor, sep);
-        exactNumberCell(out, p.UpZ / upZ.factor, sep);
-        exactNumberCell(out, p.DwZ / dwZ.factor, sep);
-        exactNumberCell(out, p.UpX / upX.factor, sep);
-        exactNumberCell(out, p.UpY / upY.factor, sep);
-        exactNumberCell(out, p.DwX / dwX.factor, sep);
-        exactNumberCell(out, p.DwY / dwY.factor, sep);
+        exactNumberCell(out, finite(p.Length / length.factor, "length", length.text), sep);
+        exactNumberCell(out, finite(p.UpZ / upZ.factor, "upstream invert", upZ.text), sep);
+        exactNumberCell(out, finite(p.DwZ / dwZ.factor, "downstream invert", dwZ.text), sep);
+        exactNumberCell(out, finite(p.UpX / upX.factor, "upstream x", upX.text), sep);
+        exactNumberCell(out, finite(p.UpY / upY.factor, "upstream y", upY.text), sep);
+        exactNumberCell(out, finite(p.DwX / dwX.factor, "downstream x", dwX.text), sep);
+        exactNumberCell(out, finite(p.DwY / dwY.factor, "downstream y", dwY.text), sep);
         if (eqAlk) p.EqAlkLoaded ? numberCell(out, p.EqAlk, sep) : cell(out, "");
-        if (chamberY) numberCell(out, p.Chamber_y / chamber.factor, sep);
+        if (chamberY) numberCell(out, finite(p.Chamber_y / chamber.factor, "chamber water depth", chamber.text), sep);
         if (chamberKLa) p.ChamberKLaLoaded ? numberCell(out, p.Chamber_KLa, sep) : cell(out, "");
         if (age) {
             if (p.AgeLoaded) {
@@ -273,6 +282,18 @@ std::string exportNetText(const ExportSource& s, bool includeModifications) {
         out += "\r\n";
     }
     return finish(out);
+}
+
+std::optional<std::string> unwritableNetworkMessage(const ExportSource& s) {
+    std::vector<std::string> unwritable;
+    exportNetText(s, false, &unwritable);
+    if (unwritable.empty()) return std::nullopt;
+    constexpr std::size_t kShown = 10;
+    std::string text = "The network file was not written: these values are no finite numbers in the units of the "
+                       "file, and the network conversion would lose their pipes:";
+    for (std::size_t i = 0; i < std::min(kShown, unwritable.size()); ++i) text += "\n" + unwritable[i];
+    if (unwritable.size() > kShown) text += "\n... and " + std::to_string(unwritable.size() - kShown) + " more";
+    return text;
 }
 
 std::string exportFlowText(const ExportSource& s) {
@@ -528,6 +549,10 @@ bool exportToFolder(const std::string& folder, bool includeModifications, base::
     if (!loadForExport(ExportNeeds::FlowAndNodes, sink, ui)) return false;
     std::vector<ExportFile> files;
     const ExportSource source = liveExportSource();
+    if (const auto refusal = unwritableNetworkMessage(source)) {
+        sink.error(*refusal);
+        return false;
+    }
     files.push_back({base::joinPath(folder, "network.txt"), exportNetText(source, includeModifications)});
     files.push_back({base::joinPath(folder, "flow.txt"), exportFlowText(source)});
     if (const std::string untouched = untouchedInflowMessage(source); !untouched.empty()) sink.warn(untouched);

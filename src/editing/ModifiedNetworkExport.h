@@ -26,8 +26,15 @@ struct ExportSource {
 ExportSource liveExportSource();
 
 // The network file: header, units row, one row per pipe. With
-// `includeModifications` the modification columns follow.
-std::string exportNetText(const ExportSource& s, bool includeModifications);
+// `includeModifications` the modification columns follow. A value that is no
+// finite number in its column's unit (a width of 1e308 m in mm) is named in
+// `unwritable` ("the width of the pipe D2 in mm"); a slope is left empty
+// instead, as the network check derives it from the inverts.
+std::string exportNetText(const ExportSource& s, bool includeModifications,
+                          std::vector<std::string>* unwritable = nullptr);
+// The refusal of a network file with such values, naming the first ten and
+// how many more; none when every value can be written.
+std::optional<std::string> unwritableNetworkMessage(const ExportSource& s);
 // The flow file: the nodes with inflow in some step.
 std::string exportFlowText(const ExportSource& s);
 // The message naming the nodes the flow file gives inflow at that no pipe of

@@ -179,6 +179,36 @@ TEST(ModifiedNetworkExport, ManningWithoutRoughnessWritesAnEmptyCell) {
     EXPECT_NE(row.find("circ\t0.381\t0.61\t\t0.00912"), std::string::npos) << row;
 }
 
+// Values no finite number in the file's unit (a width of 1e308 m is INF in
+// mm, a length of 1e308 m INF in ft) would be written as INF, which the
+// reader refuses with the row, losing the pipe: the export names them and
+// writes no network file. A slope of that kind is left empty instead.
+TEST(ModifiedNetworkExport, ValuesNoFiniteNumberInTheFilesUnitAreNamed) {
+    model::liveModel() = model::ModelData{};
+    model::ParSetRecord.LinkUnitsWidth = 0.001;
+    model::ParSetRecord.LinkUnitsHeight = 0.001;
+    model::ParSetRecord.LinkUnitsLength = 0.3048;
+    model::ParSetRecord.LinkUnitsSlope = 0.01;
+    model::PipeLayout = {pipe("P1", "N1", "N2", 0.001), pipe("P2", "N2", "N3", 0.001), pipe("P3", "N3", "N4", 0.001)};
+    model::PipeLayout[0].Width = 1e308;
+    model::PipeLayout[1].Length = 1e308;
+    model::PipeLayout[2].Slope = 1e308;
+    model::ProjectSetupRecord.nPipes = 3;
+    std::vector<std::string> unwritable;
+    exportNetText(liveExportSource(), true, &unwritable);
+    EXPECT_EQ(unwritable, (std::vector<std::string>{"the width of the pipe P1 in mm", "the length of the pipe P2 in ft"}));
+    const auto refusal = unwritableNetworkMessage(liveExportSource());
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("the width of the pipe P1 in mm\nthe length of the pipe P2 in ft"), std::string::npos)
+        << *refusal;
+
+    model::PipeLayout[0].Width = 0.3;
+    model::PipeLayout[1].Length = 100;
+    EXPECT_FALSE(unwritableNetworkMessage(liveExportSource()));
+    const std::string text = exportNetText(liveExportSource(), false);
+    EXPECT_EQ(text.find("INF"), std::string::npos) << text;
+}
+
 TEST(ModifiedNetworkExport, FlowUnitTextsBothReadersKnow) {
     const std::pair<double, const char*> cases[] = {{1.0, "m3/s"},     {1.0 / 3600, "m3/h"},      {1.0 / 86400, "m3/d"},
                                                     {0.001, "L/s"},    {0.043812636, "MGD"},      {0.000471947443, "cfm"}};

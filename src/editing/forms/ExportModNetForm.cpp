@@ -148,6 +148,10 @@ void TCV_ExportModNetForm::ExportNet(const QObject*) {
     const auto path = chooseFile("Export a new network file (*.txt)|*.txt", "Export a new network file", "network");
     if (!path || !editing::loadForExport(editing::ExportNeeds::Network, m_sink, m_loaderUi)) return;
     WaitCursor wait;
+    if (const auto refusal = editing::unwritableNetworkMessage(editing::liveExportSource())) {
+        m_sink.error(*refusal);
+        return;
+    }
     m_pending.push_back({*path, editing::exportNetText(editing::liveExportSource(), IncludeRadioButton->isChecked())});
     m_lastNetworkPath = *path;
 }
