@@ -825,9 +825,11 @@ Recovery recoverCommit(const std::string& givenProjectFile) {
         if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
             out.journal = path;
             out.way = Recovery::Way::Damaged;
-            out.problem = std::string("it is ") +
-                          (S_ISFIFO(st.st_mode) ? "a fifo" : S_ISLNK(st.st_mode) ? "a symbolic link" : S_ISDIR(st.st_mode) ? "a folder" : "no file") +
-                          ", not a journal this program wrote; it was not opened";
+            const char* what = S_ISFIFO(st.st_mode)  ? "a fifo"
+                               : S_ISLNK(st.st_mode) ? "a symbolic link"
+                               : S_ISDIR(st.st_mode) ? "a folder"
+                                                     : "no file";
+            out.problem = std::string("it is ") + what + ", not a journal this program wrote; it was not opened";
             return out;
         }
     }

@@ -89,7 +89,8 @@ OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::Proj
                 if (converted) m_converted.add(n);
             }
         }
-        if (!r.NetworkFileName.empty()) m_layerFolders.insert(base::followedPath(qgisLayerFolder(r.NetworkFileName.utf8())));
+        if (!r.NetworkFileName.empty())
+            m_layerFolders.insert(base::followedPath(qgisLayerFolder(r.NetworkFileName.utf8())));
         const std::string par = r.ParFileName.utf8();
         if (!par.empty() && parameterFileRefusal(par, m_project).empty()) m_parameterFiles.add(par);
     }

@@ -425,7 +425,8 @@ std::vector<std::string> withOwnFiles(std::vector<std::string> names, const mode
 
 std::vector<std::string> projectFileNames(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
     std::vector<std::string> names = convertedFileNames(r);
-    for (const NamingRuleField& f : namingRuleFields(r, projectFile)) names.insert(names.end(), f.names.begin(), f.names.end());
+    for (const NamingRuleField& f : namingRuleFields(r, projectFile))
+        names.insert(names.end(), f.names.begin(), f.names.end());
     return withOwnFiles(std::move(names), r, projectFile);
 }
 

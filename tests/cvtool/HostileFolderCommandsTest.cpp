@@ -407,7 +407,9 @@ const HostileCase kCases[] = {
     {"NodeFileAFifo", fifoInPlaceOf<kNodeFile>, runOnce, 1},
     {"NodeStateFileAFifo", fifoInPlaceOf<kNodeStateFile>, runOnce, 1},
     {"ParameterTextAFifo", fifoInPlaceOf<kParameterText>,
-     [](const Paths& p) { return std::vector<std::string>{"params", "import", p.proj + "/in.ini", "--project", p.project}; },
+     [](const Paths& p) {
+         return std::vector<std::string>{"params", "import", p.proj + "/in.ini", "--project", p.project};
+     },
      1},
     // ---- Files far larger than any the program writes ----
     // The parameter file cannot be read, and its repair imports the text
@@ -425,7 +427,9 @@ const HostileCase kCases[] = {
          makeSparse(p.proj + "/big.ini", off_t{8} << 20);
          return p.proj + "/big.ini: it holds 8388608 bytes, more than the 4194304 bytes";
      },
-     [](const Paths& p) { return std::vector<std::string>{"params", "import", p.proj + "/big.ini", "--project", p.project}; },
+     [](const Paths& p) {
+         return std::vector<std::string>{"params", "import", p.proj + "/big.ini", "--project", p.project};
+     },
      1},
     {"CommitJournalTooLarge",
      [](const Paths& p) {

@@ -563,7 +563,8 @@ void convertChamberProject(const std::string& project, const std::string& textFo
 
 void copyChamberTexts(const std::string& folder) {
     const std::string fixtures = std::string(CORVANE_FIXTURES) + "/runs/chamber/";
-    for (const char* name : {"links.txt", "flow.txt", "matter.txt"}) fs::copy_file(fixtures + name, folder + "/" + name);
+    for (const char* name : {"links.txt", "flow.txt", "matter.txt"})
+        fs::copy_file(fixtures + name, folder + "/" + name);
 }
 
 // The folder "real" (project in "proj", text files in "data") and "link" to it.
@@ -601,7 +602,8 @@ const LinkLayout kLinkLayouts[] = {
          replaceIn(root + "/home/flow.txt", "N1\t2", "N1\t3");
          replaceIn(root + "/home/matter.txt", "cod\tg/m3\t500", "cod\tg/m3\t600");
      },
-     "desk/p.cvp", "home/p.cvp", [](const std::string& root) { return std::vector<std::string>{"reload", root + "/desk/p.cvp"}; },
+     "desk/p.cvp", "home/p.cvp",
+     [](const std::string& root) { return std::vector<std::string>{"reload", root + "/desk/p.cvp"}; },
      {"home", "desk"}, {"home", "desk"}},
     // The text files in "proj/data", a link to the user's folder "texts".
     {"ConversionIntoADataFolderThatIsALink",

@@ -479,7 +479,8 @@ void agreeWithEarlier(std::optional<LoadedTarget>& earlier, std::vector<std::str
             std::string place = in.where(static_cast<int>(differ.front()) + 1);
             if (differ.size() > 1) place.replace(place.rfind(", field "), std::string::npos, ", fields " + fields);
             warnings.push_back(place + ": " + LineLoader::quoted(in.key()) + " gives " + now + " where line " +
-                               std::to_string(earlier->line) + " (" + LineLoader::quoted(earlier->key) + ") gave " + before +
+                               std::to_string(earlier->line) + " (" + LineLoader::quoted(earlier->key) + ") gave " +
+                               before +
                                " for the same value; the later line's value stands");
         }
     }

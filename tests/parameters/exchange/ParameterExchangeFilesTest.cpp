@@ -422,10 +422,12 @@ std::string firstKeyLine(const std::string& value) {
 TEST(ImportWarnings, AreShortAndTheMessageListsAStatedNumberOfThem) {
     auto set = factoryParameterSet();
     const std::string longValue = "0.5" + std::string(2000, '0');
-    std::vector<std::string> warnings = readParameterText(firstKeyLine("0.6") + firstKeyLine(longValue), *set, '.', "x.ini");
+    std::vector<std::string> warnings =
+        readParameterText(firstKeyLine("0.6") + firstKeyLine(longValue), *set, '.', "x.ini");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("'0.6'"), std::string::npos) << warnings[0];
-    EXPECT_NE(warnings[0].find("'" + longValue.substr(0, kQuotedFieldChars) + "...'"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("'" + longValue.substr(0, kQuotedFieldChars) + "...'"), std::string::npos)
+        << warnings[0];
     EXPECT_LT(warnings[0].size(), 2 * kQuotedFieldChars + 200) << warnings[0];
 
     std::string text;
