@@ -164,14 +164,15 @@ bool loadCalTargets(CalTargetGrid& grid, const std::string& targetFile, base::Me
     // of fewer rows than the grid shows gets empty records for the rest.
     if (write) records[0].CalExponent = 1;
     if (records.size() < kMinCalRows) records.resize(kMinCalRows);
-    // Only a file in the project's folder is made anew: one the record names
-    // elsewhere is left as it is, and the targets stand in memory alone.
-    const std::string projectFile = project::currentProjectFile();
-    if (write && !project::liesInProjectFolder(targetFile, projectFile)) {
-        sink.warn(project::outsideFileLeftMessage(targetFile, why, "calibration target file",
-                                                  "the targets are empty", projectFile));
-        write = false;
-    }
+    // Only the project's own file (beside its network text file, wherever
+    // that lies) is made anew: any other the record names is left as it is,
+    // and the targets stand in memory alone.
+    if (write)
+        if (const std::string refusal = project::calibrationFileRefusal(targetFile); !refusal.empty()) {
+            sink.warn(project::notOwnFileLeftMessage(targetFile, why, "calibration target file", refusal,
+                                                     "the targets are empty"));
+            write = false;
+        }
     if (write && !writeTargets(targetFile, records, sink)) return false;
 
     const bool otherProject = grid.loadedFrom != targetFile;

@@ -83,10 +83,11 @@ std::string calCellText(double value);
 
 // Loading when the dialog is shown (CalTargetCount, CalTargets,
 // AutoCalTargetPipes and AutoCalSimulated sized; the file created when
-// missing or unreadable, only when it lies in the open project's folder: a
-// file the record names elsewhere is left as it is, said so, and the targets
-// stand in memory alone). Rows the file does not fill are emptied when the
-// grid was last loaded from another file. False, with a message naming the
+// missing or unreadable, only when it is the open project's own by its
+// naming rule (project::calibrationFileRefusal): any other file the record
+// names is left as it is, said so, and the targets stand in memory alone).
+// Rows the file does not fill are emptied when the grid was last loaded from
+// another file. False, with a message naming the
 // file, when the file holds more records than the grid can count or cannot
 // be written; grid, records and file are then unchanged.
 bool loadCalTargets(CalTargetGrid& grid, const std::string& targetFile, base::MessageSink& sink);

@@ -188,14 +188,13 @@ bool loadProjectDoseCalFile(base::MessageSink& sink) {
         return true;
     } catch (const std::exception& e) {
         project::ResetDoseCalRows();
-        // Only a file in the project's folder is written anew.
-        const std::string projectFile = project::currentProjectFile();
-        if (!project::liesInProjectFolder(path, projectFile)) {
+        // Only the project's own file (beside its network text file,
+        // wherever that lies) is written anew.
+        if (const std::string refusal = project::calibrationFileRefusal(path); !refusal.empty()) {
             const auto* fileError = dynamic_cast<const base::FileError*>(&e);
-            sink.error(project::outsideFileLeftMessage(path, fileError ? fileError->reason() : e.what(),
-                                                       "dosing calibration file",
-                                                       "the dosing calibration rows are set to their defaults",
-                                                       projectFile));
+            sink.error(project::notOwnFileLeftMessage(path, fileError ? fileError->reason() : e.what(),
+                                                      "dosing calibration file", refusal,
+                                                      "the dosing calibration rows are set to their defaults"));
             return true;
         }
         try {

@@ -80,8 +80,9 @@ std::string projectDoseCalFile();
 // LoadDaFile of the project's file: nothing when it does not exist (false);
 // its 15 rows replace DoseCalRows; a file that cannot be read as 15 rows is
 // reported, the rows are reset to their defaults and the file is rewritten
-// with them (only a file in the project's folder: one the record names
-// elsewhere is left as it is, and the message says so).
+// with them (only the project's own file by its naming rule, beside its
+// network text file wherever that lies: any other the record names is left
+// as it is, and the message says so).
 bool loadProjectDoseCalFile(base::MessageSink& sink);
 
 // LoadDaFile of a chosen dataset: its 15 rows replace DoseCalRows. A file

@@ -8,6 +8,7 @@
 #include "base/RecordFile.h"
 #include "model/Globals.h"
 #include "model/SortedNameList.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::automation {
@@ -127,11 +128,25 @@ std::vector<model::PlotPointsFvar> readFvarPoints(const std::string& path) {
     return points;
 }
 
+namespace {
+
+// The output-point file the project record names is written only when it is
+// the project's own (OwnFiles.h); a file the user chose is the user's.
+void checkPointFile(const std::string& path, const base::ShortStr<255>& field) {
+    const std::string projectFile = project::currentProjectFile();
+    if (projectFile.empty() || field.empty() || !project::sameFile(path, field.utf8())) return;
+    project::checkOwnWrites({path}, model::ProjectSetupRecord, projectFile);
+}
+
+} // namespace
+
 void writeStoPoints(const std::string& path, const std::vector<model::PlotPointsSto>& points) {
+    checkPointFile(path, model::ProjectSetupRecord.StoPlotPointFile);
     const project::OpenProjectLock lock;
     base::writeRecordFile<model::PlotPointsSto>(path, points);
 }
 void writeFvarPoints(const std::string& path, const std::vector<model::PlotPointsFvar>& points) {
+    checkPointFile(path, model::ProjectSetupRecord.FvarPlotPointFile);
     const project::OpenProjectLock lock;
     base::writeRecordFile<model::PlotPointsFvar>(path, points);
 }

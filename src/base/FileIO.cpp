@@ -51,19 +51,62 @@ std::string folderOf(const std::string& path) {
 
 } // namespace
 
-std::string readWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError(path, "cannot open the file: " + errnoText(errno));
+namespace {
+
+// What stands under a name that is no regular file, for the refusal.
+std::string kindOfNonFile(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a fifo";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "no file";
+}
+
+} // namespace
+
+int openRegularFile(const std::string& path, std::size_t& size, bool forWriting) {
+    // Without blocking: opening a fifo would wait for a writer.
+    const int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if ((err == EISDIR || err == ENXIO) && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw FileError(path, "not a regular file (" + kindOfNonFile(st.st_mode) + "); it is not read");
+        throw FileError(path, "cannot open the file: " + errnoText(err));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const mode_t mode = st.st_mode;
         ::close(fd);
-        throw FileError(path, "not a regular file");
+        throw FileError(path, "not a regular file (" + kindOfNonFile(mode) + "); it is not read");
+    }
+    // A regular file reads as before.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = static_cast<std::size_t>(st.st_size);
+    return fd;
+}
+
+std::string readWholeFile(const std::string& path, std::size_t maxBytes) {
+    std::size_t size = 0;
+    const int fd = openRegularFile(path, size);
+    if (maxBytes != 0 && size > maxBytes) {
+        ::close(fd);
+        throw FileError(path, "it holds " + std::to_string(size) + " bytes, more than the " +
+                                  std::to_string(maxBytes) + " such a file may hold; it was not read");
     }
     std::string data;
-    data.resize(static_cast<std::size_t>(st.st_size));
+    data.resize(size);
     std::size_t done = 0;
     while (true) {
-        if (done == data.size()) data.resize(data.size() + 65536); // the file grew
+        if (done == data.size()) {
+            // The file grew: no further than the bound.
+            if (maxBytes != 0 && done > maxBytes) {
+                ::close(fd);
+                throw FileError(path, "it grew beyond the " + std::to_string(maxBytes) +
+                                          " bytes such a file may hold while it was read");
+            }
+            data.resize(data.size() + 65536);
+        }
         const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -75,6 +118,9 @@ std::string readWholeFile(const std::string& path) {
         done += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    if (maxBytes != 0 && done > maxBytes)
+        throw FileError(path, "it grew beyond the " + std::to_string(maxBytes) +
+                                  " bytes such a file may hold while it was read");
     data.resize(done);
     return data;
 }
@@ -378,8 +424,14 @@ void syncFolderEntries(const std::string& folder) { syncFolder(folder); }
 
 bool appendUnsynced(const std::string& path, std::string_view bytes) {
     if (!stepAllowed(FileStep::Write, path)) return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Only to a regular file: opening a fifo for writing would wait for a reader.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -391,16 +443,7 @@ bool appendUnsynced(const std::string& path, std::string_view bytes) {
     return done == bytes.size();
 }
 
-FileReader::FileReader(const std::string& path) : m_path(path) {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0) throw FileError(path, "cannot open the file: " + errnoText(errno));
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(m_fd);
-        throw FileError(path, "not a regular file");
-    }
-    m_size = static_cast<std::size_t>(st.st_size);
-}
+FileReader::FileReader(const std::string& path) : m_path(path) { m_fd = openRegularFile(path, m_size); }
 
 FileReader::~FileReader() { ::close(m_fd); }
 

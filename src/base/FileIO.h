@@ -10,8 +10,20 @@
 
 namespace corvane::base {
 
-// Reads a whole file; throws FileError naming the file when it cannot.
-std::string readWholeFile(const std::string& path);
+// Every file is opened for reading without blocking and looked at before a
+// byte is read: a name that leads to anything but a regular file (a fifo, a
+// device, a folder) is refused, naming it, instead of waiting for ever for a
+// writer that never comes.
+//
+// Opens `path` for reading (O_RDWR with `forWriting`); returns the descriptor
+// and its size in `size`. Throws FileError naming the file when it cannot be
+// opened or is no regular file.
+int openRegularFile(const std::string& path, std::size_t& size, bool forWriting = false);
+
+// Reads a whole file; throws FileError naming the file when it cannot. With
+// `maxBytes` (not 0) a file larger than that is refused, naming its size,
+// before any of it is read.
+std::string readWholeFile(const std::string& path, std::size_t maxBytes = 0);
 
 // A regular file opened for one whole read into storage of the caller's, so
 // that a large record file is read straight into its array.

@@ -8,18 +8,12 @@
 #include <unistd.h>
 
 #include "base/Errors.h"
+#include "base/FileIO.h"
 
 namespace corvane::base {
 
 MappedFile::MappedFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError(path, std::string("cannot open the file: ") + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw FileError(path, "not a regular file");
-    }
-    m_size = static_cast<std::size_t>(st.st_size);
+    const int fd = openRegularFile(path, m_size);
     if (m_size > 0) {
         // The pages are faulted in at once: the file is about to be read whole.
         void* data = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);

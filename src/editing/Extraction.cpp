@@ -314,20 +314,27 @@ void addOwnFiles(const model::ProjectSetupRecordT& r, std::vector<std::string>& 
 std::optional<std::string> ownFileRefusal(const std::string& path) {
     std::vector<std::string> own;
     addOwnFiles(model::ProjectSetupRecord, own);
+    bool isOwn = false;
     if (const std::string project = project::currentProjectFile(); !project.empty()) {
         own.push_back(normalPath(project));
+        // The converted files, logs, caches and calibration files of the
+        // project (by the names its record holds and by its naming rule), by
+        // the test the parameter export uses.
+        isOwn = project::isOwnProjectFile(path, model::ProjectSetupRecord, project, false);
         // Another program may have changed the project since this window read
         // it (a flow file converted from another folder): the files its record
         // names on disk are the project's own as well. A project file that
         // cannot be read names none.
         if (base::fileExists(project)) {
             try {
-                addOwnFiles(project::readProjectFile(project), own);
+                const model::ProjectSetupRecordT onDisk = project::readProjectFile(project);
+                addOwnFiles(onDisk, own);
+                isOwn = isOwn || project::isOwnProjectFile(path, onDisk, project, false);
             } catch (const base::FileError&) {
             }
         }
     }
-    if (std::find(own.begin(), own.end(), normalPath(path)) == own.end()) return std::nullopt;
+    if (!isOwn && std::find(own.begin(), own.end(), normalPath(path)) == own.end()) return std::nullopt;
     return "The file \"" + path + "\" is one of the project's own files and is not overwritten. Choose another name.";
 }
 

@@ -23,6 +23,7 @@
 #include "engine/hydraulics/HydraulicsCache.h"
 #include "model/Globals.h"
 #include "project/ProjectFiles.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectLock.h"
 #include "project/StagedFiles.h"
 
@@ -217,82 +218,23 @@ Origin originOf(const std::string& writtenFor, const std::string& projectFile) {
                : Origin::Moved;
 }
 
-// The files of a project by its records and naming rules: every file its
-// records name or its naming rule gives (projectFileNames), its fixed files
-// beside the project file, and the QGIS layers in the layer folder of its
-// network text file. A name inside the folder of the project file, or inside
-// the folder the journal or a record was written in, is compared by its
-// place below that folder: a copied or moved folder's record names the files
-// of the folder it came from.
-class ProjectOwnNames {
-public:
-    // `records`: files that may hold a record of the project (the project
-    // file, and those a journal keeps or puts in its place); the ones that
-    // are no readable record are passed over.
-    ProjectOwnNames(const std::string& projectFile, const std::string& writtenFor,
-                    const std::vector<std::string>& records) {
-        m_bases.push_back(absoluteName(folderKey(projectFile)));
-        m_bases.push_back(absoluteName(folderKey(writtenFor)));
-        const std::string stem = base::fileNameOfPath(withoutExtension(projectFile));
-        std::vector<model::ProjectSetupRecordT> read;
-        for (const std::string& f : records) {
-            if (f.empty() || !base::fileExists(f)) continue;
-            try {
-                read.push_back(readProjectFile(f));
-            } catch (const std::exception&) {
-                continue;
-            }
-            // The folder the record was written in: that of its parameter file.
-            const std::string par = read.back().ParFileName.utf8();
-            if (!par.empty() && base::fileNameOfPath(par) == stem + ".par")
-                m_bases.push_back(absoluteName(folderKey(par)));
-        }
-        for (const std::string& p : {projectFile, writtenFor}) {
-            for (const std::string& f : {p, base::withExtension(p, ".par"), projectLogPath(p), gasFlowFileName(p),
-                                         hydraulicsCacheFileName(p, kWaterHydraulicsSuffix),
-                                         engine::hydraulicsFingerprintPath(hydraulicsCacheFileName(p, kWaterHydraulicsSuffix)),
-                                         hydraulicsCacheFileName(p, kGasHydraulicsSuffix)})
-                add(m_names, f);
-            for (const model::ProjectSetupRecordT& r : read) {
-                for (const std::string& f : projectFileNames(r, p)) add(m_names, f);
-                if (!r.WaterHydFile.empty()) add(m_names, engine::hydraulicsFingerprintPath(r.WaterHydFile.utf8()));
-                for (const std::string& f : ownConvertedFileNames(r, p)) add(m_converted, f);
-                if (!r.NetworkFileName.empty()) add(m_layerFolders, qgisLayerFolder(r.NetworkFileName.utf8()));
-            }
+// The project's own files (OwnFiles.h) by the records in `records`: files
+// that may hold a record of the project (the project file, and those a
+// journal keeps or puts in its place); the ones that are no readable record
+// are passed over. Each record is taken as the project file here adopts it:
+// a copied or moved folder's record names the files of the folder it came
+// from, and those are never its own.
+OwnFiles ownFilesOf(const std::string& projectFile, const std::vector<std::string>& records) {
+    std::vector<model::ProjectSetupRecordT> read;
+    for (const std::string& f : records) {
+        if (f.empty() || !base::fileExists(f)) continue;
+        try {
+            read.push_back(readProjectFile(f));
+        } catch (const std::exception&) {
         }
     }
-
-    bool has(const std::string& path) const {
-        return m_names.count(key(path)) || m_names.count(key(base::resolveLinks(path))) ||
-               m_layerFolders.count(key(folderKey(path)));
-    }
-    // A converted file of the project by its naming rule: the only files a
-    // commit deletes.
-    bool converted(const std::string& path) const { return m_converted.count(key(path)) > 0; }
-
-private:
-    static std::string withoutExtension(const std::string& path) {
-        const std::string name = base::fileNameOfPath(path);
-        const std::size_t dot = name.rfind('.');
-        return dot == std::string::npos || dot == 0 ? path : path.substr(0, path.size() - (name.size() - dot));
-    }
-    std::string key(const std::string& path) const {
-        const std::string abs = absoluteName(path);
-        for (const std::string& b : m_bases)
-            if (abs == b) return std::string("\x01");
-            else if (const std::string rel = insideFolder(abs, b); !rel.empty())
-                return "\x01/" + rel;
-        return abs;
-    }
-    void add(std::set<std::string>& to, const std::string& path) {
-        if (path.empty()) return;
-        to.insert(key(path));
-        to.insert(key(base::resolveLinks(path)));
-    }
-
-    std::vector<std::string> m_bases;
-    std::set<std::string> m_names, m_converted, m_layerFolders;
-};
+    return OwnFiles(projectFile, read);
+}
 
 // Whether `path` (inside the project's folder) is a file of another project
 // there: named by the naming rule of another project file of that folder
@@ -319,15 +261,6 @@ bool ofAnotherProject(const std::string& path, const std::string& projectFile) {
     return false;
 }
 
-// Throws base::FileError naming the journal `journalPath` when the name `f`
-// reaches its file through a symbolic link in the project's folder (or below
-// it) or is such a link itself: a journal acts on the names themselves, and a
-// link in a folder that came from elsewhere may lead anywhere.
-void refuseLinks(const std::string& f, const std::string& here, const std::string& journalPath) {
-    if (const std::string link = base::linkInFolder(f, here); !link.empty())
-        damaged(journalPath, "a name leads through the symbolic link " + link + ": " + f);
-}
-
 // Whether the recovery of the rename `r` would act only on the file its
 // commit wrote: the temporary while it is there, else the file in place
 // (known by the identity the rename kept). A rename that is done and undone
@@ -348,32 +281,30 @@ void checkJournalNames(const JournalContents& journal, const std::string& projec
     if (journal.version >= 2 && base::fileNameOfPath(journal.projectFile) != base::fileNameOfPath(projectFile))
         damaged(journalPath, "it was written for the project file " + journal.projectFile + ", not for " +
                                  base::fileNameOfPath(projectFile));
-    for (const JournalRename& r : journal.plan.renames)
-        for (const std::string* f : {&r.temporary, &r.target, &r.backup})
-            if (!f->empty()) refuseLinks(*f, here, journalPath);
-    for (const std::string& d : journal.plan.deletions) refuseLinks(d, here, journalPath);
     std::vector<std::string> records{projectFile};
-    const std::string writtenFor = journal.projectFile.empty() ? projectFile : journal.projectFile;
     for (const JournalRename& r : journal.plan.renames)
         if (absoluteName(r.target) == absoluteName(projectFile)) {
             records.push_back(r.temporary);
             records.push_back(r.backup);
         }
-    const ProjectOwnNames own(projectFile, writtenFor, records);
+    // Names are compared as the file system reaches them: a data folder that
+    // is a link is the user's layout, and its files are the project's own
+    // when the naming rule gives them.
+    const OwnFiles own = ownFilesOf(projectFile, records);
     const auto inside = [&](const std::string& f) { return !insideFolder(absoluteName(f), here).empty(); };
     const auto refuse = [&](const std::string& f, const char* why) {
         damaged(journalPath, std::string(why) + ": " + f);
     };
     for (const JournalRename& r : journal.plan.renames) {
-        if (inside(r.target)) {
-            if (ofAnotherProject(r.target, projectFile)) refuse(r.target, "it names a file of another project");
-            // A file the user chose in the folder (an export) is known by the
-            // identity of the file the commit wrote.
-            if (!own.has(r.target) && !actsOnItsOwnFile(r))
-                refuse(r.target, "it would replace or remove a file that is neither the project's nor one it wrote");
-        } else if (!own.has(r.target) && r.identity.empty()) {
+        if (inside(r.target) && ofAnotherProject(r.target, projectFile))
+            refuse(r.target, "it names a file of another project");
+        // A file the user chose (an export) is known by the identity of the
+        // file the commit wrote: the journal acts on that file alone.
+        if (own.has(r.target)) continue;
+        if (inside(r.target) && !actsOnItsOwnFile(r))
+            refuse(r.target, "it would replace or remove a file that is neither the project's nor one it wrote");
+        if (!inside(r.target) && r.identity.empty())
             refuse(r.target, "it names a file outside the project's folder that is not the project's");
-        }
     }
     for (const std::string& d : journal.plan.deletions) {
         if (inside(d) && ofAnotherProject(d, projectFile)) refuse(d, "it would delete a file of another project");
@@ -472,8 +403,9 @@ std::string fileIdentity(const std::string& path) {
 }
 
 std::string journalPathFor(const std::string& projectFile) {
-    return base::joinPath(base::folderOfPath(projectFile),
-                          std::string(kJournalPrefix) + base::fileNameOfPath(projectFile));
+    // Beside the real project file: a link to it leads to the one journal.
+    const std::string real = realProjectPath(projectFile);
+    return base::joinPath(base::folderOfPath(real), std::string(kJournalPrefix) + base::fileNameOfPath(real));
 }
 
 std::string backupNameFor(const std::string& target, std::size_t n) {
@@ -674,12 +606,12 @@ exchange::ExchangeFiles withJournal(exchange::ExchangeFiles files) {
 }
 
 std::string snapshotJournalPathFor(const std::string& projectFile) {
-    return base::joinPath(base::folderOfPath(projectFile),
-                          std::string(kSnapshotJournalPrefix) + base::fileNameOfPath(projectFile));
+    const std::string real = realProjectPath(projectFile);
+    return base::joinPath(base::folderOfPath(real), std::string(kSnapshotJournalPrefix) + base::fileNameOfPath(real));
 }
 
 void writeSnapshotJournal(const std::string& projectFile, const std::vector<SnapshotEntry>& entries) {
-    const std::string project = absoluteName(projectFile);
+    const std::string project = realProjectPath(projectFile);
     const std::string folder = absoluteName(folderKey(project));
     const auto named = [&](const std::string& path) { return nameInJournal(path, folder, "snapshot journal"); };
     std::string text(kSnapshotHeader);
@@ -751,7 +683,7 @@ bool filesOfJournals(const std::set<std::string>& folders, std::set<std::string>
             const std::string path = it->path().string();
             try {
                 if (startsWith(name, kJournalPrefix)) {
-                    const JournalContents j = readJournalText(base::readWholeFile(path), path);
+                    const JournalContents j = readJournalText(base::readWholeFile(path, kMaxJournalBytes), path);
                     for (const JournalRename& r : j.plan.renames) {
                         named.insert(absoluteName(r.temporary));
                         if (!r.backup.empty()) named.insert(absoluteName(r.backup));
@@ -813,8 +745,7 @@ namespace {
 
 // The snapshot journal read back; throws base::FileError naming `path`.
 std::vector<SnapshotEntry> readSnapshotJournal(const std::string& path, std::string& projectFile) {
-    const std::string text = base::readWholeFile(path);
-    if (text.size() > kMaxJournalBytes) damaged(path, "it is too large");
+    const std::string text = base::readWholeFile(path, kMaxJournalBytes);
     const std::size_t endAt = text.rfind("\nend\t");
     if (endAt == std::string::npos || text.back() != '\n') damaged(path, "it has no end line (it was cut short)");
     const std::string body = text.substr(0, endAt + 1);
@@ -867,13 +798,10 @@ void checkSnapshotNames(const std::vector<SnapshotEntry>& entries, const std::st
         damaged(path, "it was written for the project file " + writtenFor + ", not for " +
                           base::fileNameOfPath(projectFile));
     const std::string here = absoluteName(folderKey(projectFile));
-    for (const SnapshotEntry& e : entries)
-        for (const std::string* f : {&e.path, &e.kept})
-            if (!f->empty()) refuseLinks(*f, here, path);
     std::vector<std::string> records{projectFile};
     for (const SnapshotEntry& e : entries)
         if (absoluteName(e.path) == absoluteName(projectFile)) records.push_back(e.kept);
-    const ProjectOwnNames own(projectFile, writtenFor, records);
+    const OwnFiles own = ownFilesOf(projectFile, records);
     for (const SnapshotEntry& e : entries) {
         // What is put back already, or was never made, is acted on no more.
         if (fileIdentity(e.kept.empty() ? e.path : e.kept).empty()) continue;
@@ -885,13 +813,31 @@ void checkSnapshotNames(const std::vector<SnapshotEntry>& entries, const std::st
 
 } // namespace
 
-Recovery recoverCommit(const std::string& projectFile) {
+Recovery recoverCommit(const std::string& givenProjectFile) {
     Recovery out;
+    // The project as the file system reaches it: its journals lie beside its real file.
+    const std::string projectFile = realProjectPath(givenProjectFile);
     const std::string journalPath = journalPathFor(projectFile);
+    // Something under a journal's name that is no file (a fifo) is never
+    // opened for reading: the project is not opened until it is removed.
+    for (const std::string& path : {journalPath, snapshotJournalPathFor(projectFile)}) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            out.journal = path;
+            out.way = Recovery::Way::Damaged;
+            const char* what = S_ISFIFO(st.st_mode)  ? "a fifo"
+                               : S_ISLNK(st.st_mode) ? "a symbolic link"
+                               : S_ISDIR(st.st_mode) ? "a folder"
+                                                     : "no file";
+            out.problem = std::string("it is ") + what + ", not a journal this program wrote; it was not opened";
+            return out;
+        }
+    }
     if (base::fileExists(journalPath)) {
         out.journal = journalPath;
         try {
-            JournalContents journal = readJournalText(base::readWholeFile(journalPath), journalPath);
+            JournalContents journal =
+                readJournalText(base::readWholeFile(journalPath, kMaxJournalBytes), journalPath);
             checkJournalNames(journal, projectFile, journalPath);
             const Origin origin =
                 originOf(journal.projectFile.empty() ? projectFile : journal.projectFile, projectFile);
@@ -969,12 +915,12 @@ Recovery recoverCommit(const std::string& projectFile) {
                                        engine::hydraulicsFingerprintPath(ownWater),
                                        hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix)};
         try {
+            // A copied folder's record names the files of the folder it came
+            // from: the own files are those of its record as adopted here.
             model::ProjectSetupRecordT record = readProjectFile(projectFile);
-            // A copied folder's record names the files of the folder it came from.
-            adoptFilesBesideProject(record, projectFile);
-            for (std::string& f : projectFileNames(record, projectFile)) files.push_back(std::move(f));
-            const std::string water = record.WaterHydFile.utf8();
-            if (!water.empty()) files.push_back(engine::hydraulicsFingerprintPath(water));
+            const OwnFiles own(projectFile, {record});
+            files.insert(files.end(), own.names().begin(), own.names().end());
+            adoptFilesBesideProject(record, projectFile, true);
             // The QGIS layers' folder (a file in it stands for it).
             if (!record.NetworkFileName.empty())
                 files.push_back(base::joinPath(qgisLayerFolder(record.NetworkFileName.utf8()), "layer.txt"));
@@ -1066,10 +1012,11 @@ std::string projectLogPath(const std::string& projectFile) {
                           (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + ".log");
 }
 
-bool recoverProject(const std::string& projectFile, base::MessageSink& sink) {
+bool recoverProject(const std::string& givenProjectFile, base::MessageSink& sink) {
     // A worker of a series reads the project its parent holds: a journal it
     // finds is the parent's live commit.
     if (model::WorkerProcess) return true;
+    const std::string projectFile = realProjectPath(givenProjectFile);
     // A recovery changes files: only one command at a time, and never under
     // a command that is writing the project (its journal is live).
     std::optional<ProjectLockGuard> lock;

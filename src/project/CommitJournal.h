@@ -36,17 +36,23 @@
 // they are found in.
 //
 // A journal may have come with a folder from elsewhere. It acts only on the
-// files of its project, inside the project's folder as outside it: the files
-// the project's records and naming rules give (the project record here, and
-// the one the journal keeps or puts in its place), never a file of another
-// project in the folder (named by that project's naming rule), and files an
-// export put in a place the user chose, which the journal knows by the device
-// and inode of the file it wrote (inside the folder, where anything may have
-// come with it, that file must be the one there). A file it deletes must be a
-// converted file by the naming rule. No name may lead through a symbolic link
-// in the project's folder, or be one: the journal acts on names, and such a
-// link may lead anywhere. A journal naming anything else is damaged: it is
-// reported and nothing is done (every name is looked at first).
+// project's own files (OwnFiles.h), inside the project's folder as outside
+// it: the files the project's naming rule gives for its record here and for
+// the one the journal keeps or puts in its place, each as the project file
+// here adopts it (so that a copied folder's journal never acts on the files
+// of the folder it came from), compared as the file system reaches them (a
+// data folder that is a link is the user's layout), never a file a record
+// merely names, never a file of another project in the folder (named by that
+// project's naming rule); and files an export put in a place the user chose,
+// which the journal knows by the device and inode of the file it wrote
+// (inside the folder, where anything may have come with it, that file must
+// be the one there). A file it deletes must be a converted file by the
+// naming rule. A journal naming anything else is damaged: it is reported and
+// nothing is done (every name is looked at first). The journals lie beside
+// the real project file (realProjectPath): a project opened through a link to
+// its project file has the one journal of that file. A journal larger than a
+// journal of this program can be, or one that is no regular file (a fifo),
+// is not read: the project is not opened until it is removed.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -88,7 +94,8 @@ struct JournalContents {
 // symbolic link is not followed); empty when there is no file.
 std::string fileIdentity(const std::string& path);
 
-// The journal of the project file `projectFile`: a hidden file beside it.
+// The journal of the project file `projectFile`: a hidden file beside it (beside
+// the file it reaches when its name is a link).
 std::string journalPathFor(const std::string& projectFile);
 
 // The name under which the file `target` is kept during a commit (the n-th

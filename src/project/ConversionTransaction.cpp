@@ -10,6 +10,7 @@
 #include "base/FileIO.h"
 #include "model/Globals.h"
 #include "project/CommitJournal.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::project {
@@ -95,6 +96,9 @@ std::vector<std::string> ConversionTransaction::commit() {
         // The project file goes last, whatever order the files were staged in:
         // it is the commit's point of no return.
         m_files.moveToEnd(m_projectFile);
+        // Only the project's own files are written (OwnFiles.h): a name the
+        // record took from elsewhere refuses the commit before anything changes.
+        checkOwnWrites(m_files.finalPaths(), model::ProjectSetupRecord, m_projectFile);
 
         // The earlier state's files that the new record no longer names, by the
         // naming rule of the earlier record.
@@ -103,7 +107,7 @@ std::vector<std::string> ConversionTransaction::commit() {
             named.insert(base::resolveLinks(f));
         for (const std::string& f : m_files.finalPaths()) named.insert(f);
         const model::ProjectSetupRecordT* earlier = m_retired.get();
-        if (!earlier && m_model->CurrentProjectRecord.ProjectFile.utf8() == m_projectFile)
+        if (!earlier && sameFile(m_model->CurrentProjectRecord.ProjectFile.utf8(), m_projectFile))
             earlier = &m_model->ProjectSetupRecord;
         // A name of the earlier record may reach a file the new record names
         // through another path of its folder (a symbolic link): the same file.

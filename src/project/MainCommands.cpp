@@ -10,6 +10,7 @@
 #include "model/Globals.h"
 #include "project/ConversionTransaction.h"
 #include "project/EditedNetwork.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
 #include "project/StagedFiles.h"
 #include "project/StartupRestore.h"
@@ -50,7 +51,12 @@ CacheSaveResult saveHydraulicCalculation(const std::string& chosen,
 engine::CacheOrigin hydraulicsCacheOrigin() {
     const std::string project = currentProjectFile();
     const std::string water = model::ProjectSetupRecord.WaterHydFile.utf8();
-    if (project.empty() || water.empty() || water == hydraulicsCacheFileName(project, kWaterHydraulicsSuffix))
+    if (project.empty() || water.empty()) return engine::CacheOrigin::Own;
+    // The project's own cache by whatever path it is named (a folder reached
+    // through a link): compared as the file system reaches it, not by spelling.
+    const std::string own = hydraulicsCacheFileName(realProjectPath(project), kWaterHydraulicsSuffix);
+    if (water == own || sameFile(water, own) ||
+        water == hydraulicsCacheFileName(project, kWaterHydraulicsSuffix))
         return engine::CacheOrigin::Own;
     return engine::CacheOrigin::Loaded;
 }
@@ -104,6 +110,15 @@ void saveModificationsBeforeRun(const std::function<void(const std::string&)>& b
     const std::string flow = record.FlowRecordFile.utf8();
     if (network.empty()) throw base::FileError(projectFile, "the project names no converted network file");
     if (flow.empty()) throw base::FileError(projectFile, "the project names no converted flow file");
+    // The start states are saved over the converted flow file the project
+    // has: a missing one is not made anew (as a loader would not read it),
+    // so that no run goes on from start states nobody converted.
+    if (!base::fileExists(flow))
+        throw base::FileError(flow, "the project's converted flow file (FlowRecordFile) is missing; nothing was "
+                                    "written. Convert the flow file again, then save the modifications.");
+    // Only the project's own files are written: a record that names another
+    // project's files is refused before anything is derived or written.
+    checkOwnWrites({network, flow}, record, projectFile);
     const std::size_t pipes = record.nPipes;
     if (model::PipeLayout.size() < pipes)
         throw base::FileError(network, "only " + std::to_string(model::PipeLayout.size()) + " of the project's " +

@@ -14,6 +14,7 @@
 #include "parameters/exchange/ParameterExchange.h"
 #include "project/CommitJournal.h"
 #include "project/ConversionTransaction.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectDiskWatch.h"
 #include "project/ProjectFiles.h"
 #include "project/StartupRestore.h"
@@ -123,7 +124,9 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
         ui.inform(std::string(kExtensionMessage));
         return CommandResult::Refused;
     }
-    const std::string projectFile = absolutePath(*named);
+    // The project is its real file: lock, journals and every name the record
+    // keeps lie beside it, whatever link the name was given through.
+    const std::string projectFile = realProjectPath(absolutePath(*named));
     // The record must be able to keep the name before anything is changed.
     {
         base::ShortStr<255> probe;
@@ -251,7 +254,8 @@ CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
         ui.inform(std::string(kExtensionMessage));
         return CommandResult::Refused;
     }
-    return openProjectWith(absolutePath(*named), ui);
+    // The project is its real file: a link to it opens the same project.
+    return openProjectWith(realProjectPath(absolutePath(*named)), ui);
 }
 
 CommandResult reopenProject(base::MessageSink& sink) {

@@ -27,6 +27,7 @@
 #include "project/CustomSections.h"
 #include "project/EditedNetwork.h"
 #include "project/FullFlowCapacity.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectDiskWatch.h"
 #include "project/ProjectLock.h"
 #include "project/StartupRestore.h"
@@ -122,6 +123,8 @@ void writePipeFile(const std::vector<model::PipeLayoutType>& pipes) {
         throw base::FileError(path, "only " + std::to_string(pipes.size()) + " of the project's " +
                                         std::to_string(count) + " pipes are in memory");
     const std::span<const model::PipeLayoutType> records(pipes.data(), count);
+    // Only the project's own converted network file (OwnFiles.h).
+    if (!currentProjectFile().empty()) checkOwnWrites({path}, ProjectSetupRecord, currentProjectFile());
     if (model::EditState != model::NetworkEditState::Values) {
         std::optional<ProjectLockGuard> lock;
         if (!currentProjectFile().empty()) lock.emplace(currentProjectFile());
@@ -204,7 +207,8 @@ bool samePath(const std::string& a, const std::string& b) {
 
 } // namespace
 
-std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, const std::string& projectFile) {
+std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, const std::string& projectFile,
+                                                 bool everyNameOfOrigin) {
     // What the project reads from the user: its text files.
     base::ShortStr<255>* inputs[] = {
         &r.NetworkFileName,     &r.FlowFileName,         &r.AirFlowFileName,
@@ -269,6 +273,7 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
     for (base::ShortStr<255>* field : outputs) adoptPresent(field);
     // What this project writes never goes into the folder it was copied from,
     // also where the copy lacks the file (one not yet written, or left out).
+    if (everyNameOfOrigin) outputs.insert(outputs.end(), std::begin(inputs), std::end(inputs));
     for (base::ShortStr<255>* field : outputs) {
         const std::string name = elsewhere(*field);
         if (name.empty() || inOrigin(name).empty()) continue;
@@ -319,12 +324,7 @@ std::string adoptedFilesMessage(const std::string& projectFile, const std::vecto
     return text;
 }
 
-namespace {
-
-// The names the project's naming rule gives each converted-file field, from
-// the text-file names of `r` (none for a field whose base text file is not named).
-std::vector<std::pair<const base::ShortStr<255>*, std::vector<std::string>>>
-namingRules(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
+std::vector<NamingRuleField> namingRuleFields(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
     const std::string net = r.NetworkFileName.utf8();
     const std::string flow = r.FlowFileName.utf8();
     const auto onNet = [&](std::string_view ext) {
@@ -346,41 +346,55 @@ namingRules(const model::ProjectSetupRecordT& r, const std::string& projectFile)
         dosing.push_back(defaultDosingPlanName(net, projectFile));
     }
     return {
-        {&r.NetworkRecordFile, onNet(".net")},
-        {&r.NodeFixedRecordFile, onNet(".nof")},
-        {&r.NodeVariedRecordFile, onNet(".nov")},
-        {&r.CalcOrderFile, onNet(".ord")},
-        {&r.CheckCodeFile, onNet(".prb")},
-        {&r.FlowRecordFile, onFlow(".flw")},
-        {&r.GasFlowRecordFile, {gasFlowFileName(projectFile)}},
-        {&r.PipeVarRecordFile, onFlow(".pvf")},
-        {&r.DosingPlanFile, dosing},
-        {&r.ShapeRecordFile, onNet(".nsh")},
-        {&r.SedShapeRecordFile, onNet(".ssh")},
-        {&r.MaterialRecordFile, onNet(".pma")},
-        {&r.XYCalloutRecordFile, callout(r.XYCalloutFileName, "_xyCallouts")},
-        {&r.NodeCalloutRecordFile, callout(r.NodeCalloutFileName, "_NodeCallouts")},
-        {&r.GasEqCalloutRecordFile, callout(r.GasEqCalloutFileName, "_GasEqCallouts")},
-        {&r.NetworkProblemLogFile, onNet(".pn2")},
-        {&r.NetworkInfoLogFile, onNet(".pn1")},
-        {&r.FlowProblemLogFile, onFlow(".pf2")},
-        {&r.FlowInfoLogFile, onFlow(".pf1")},
-        {&r.StoPlotPointFile, onNet(".pls")},
-        {&r.FvarPlotPointFile, onNet(".plv")},
-        {&r.WaterHydFile, {hydraulicsCacheFileName(projectFile, kWaterHydraulicsSuffix)}},
-        {&r.GasHydFile, {hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix)}},
+        {"NetworkRecordFile", &PS::NetworkRecordFile, onNet(".net")},
+        {"NodeFixedRecordFile", &PS::NodeFixedRecordFile, onNet(".nof")},
+        {"NodeVariedRecordFile", &PS::NodeVariedRecordFile, onNet(".nov")},
+        {"CalcOrderFile", &PS::CalcOrderFile, onNet(".ord")},
+        {"CheckCodeFile", &PS::CheckCodeFile, onNet(".prb")},
+        {"FlowRecordFile", &PS::FlowRecordFile, onFlow(".flw")},
+        {"GasFlowRecordFile", &PS::GasFlowRecordFile, {gasFlowFileName(projectFile)}},
+        {"PipeVarRecordFile", &PS::PipeVarRecordFile, onFlow(".pvf")},
+        {"DosingPlanFile", &PS::DosingPlanFile, dosing},
+        {"ShapeRecordFile", &PS::ShapeRecordFile, onNet(".nsh")},
+        {"SedShapeRecordFile", &PS::SedShapeRecordFile, onNet(".ssh")},
+        {"MaterialRecordFile", &PS::MaterialRecordFile, onNet(".pma")},
+        {"XYCalloutRecordFile", &PS::XYCalloutRecordFile, callout(r.XYCalloutFileName, "_xyCallouts")},
+        {"NodeCalloutRecordFile", &PS::NodeCalloutRecordFile, callout(r.NodeCalloutFileName, "_NodeCallouts")},
+        {"GasEqCalloutRecordFile", &PS::GasEqCalloutRecordFile, callout(r.GasEqCalloutFileName, "_GasEqCallouts")},
+        {"NetworkProblemLogFile", &PS::NetworkProblemLogFile, onNet(".pn2")},
+        {"NetworkInfoLogFile", &PS::NetworkInfoLogFile, onNet(".pn1")},
+        {"FlowProblemLogFile", &PS::FlowProblemLogFile, onFlow(".pf2")},
+        {"FlowInfoLogFile", &PS::FlowInfoLogFile, onFlow(".pf1")},
+        {"StoPlotPointFile", &PS::StoPlotPointFile, onNet(".pls")},
+        {"FvarPlotPointFile", &PS::FvarPlotPointFile, onNet(".plv")},
+        {"WaterHydFile", &PS::WaterHydFile, {hydraulicsCacheFileName(projectFile, kWaterHydraulicsSuffix)}},
+        {"GasHydFile", &PS::GasHydFile, {hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix)}},
+        {"AutoCalFile", &PS::AutoCalFile,
+         net.empty() ? std::vector<std::string>{}
+                     : std::vector<std::string>{networkFolderFileName(net, projectFile, kAutoCalibrationSuffix)}},
+        {"DoseCalFile", &PS::DoseCalFile,
+         net.empty() ? std::vector<std::string>{}
+                     : std::vector<std::string>{networkFolderFileName(net, projectFile, kAutoDoseCalSuffix)}},
     };
 }
+
+namespace {
+
+// The converted-file fields of namingRuleFields (not the calibration files,
+// which no conversion deletes).
+bool isConvertedField(const NamingRuleField& f) { return f.member != &PS::AutoCalFile && f.member != &PS::DoseCalFile; }
 
 } // namespace
 
 std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
     std::vector<std::string> names;
-    for (const auto& [field, expected] : namingRules(r, projectFile)) {
-        if (field->empty()) continue;
-        const std::string name = field->utf8();
-        for (const std::string& e : expected)
-            if (name == e) {
+    for (const NamingRuleField& f : namingRuleFields(r, projectFile)) {
+        const base::ShortStr<255>& field = r.*f.member;
+        if (field.empty() || !isConvertedField(f)) continue;
+        const std::string name = field.utf8();
+        // The same file by another spelling (a folder reached through a link) is the one the rule gives.
+        for (const std::string& e : f.names)
+            if (name == e || sameFile(name, e)) {
                 names.push_back(name);
                 break;
             }
@@ -411,8 +425,8 @@ std::vector<std::string> withOwnFiles(std::vector<std::string> names, const mode
 
 std::vector<std::string> projectFileNames(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
     std::vector<std::string> names = convertedFileNames(r);
-    for (const auto& [field, expected] : namingRules(r, projectFile))
-        names.insert(names.end(), expected.begin(), expected.end());
+    for (const NamingRuleField& f : namingRuleFields(r, projectFile))
+        names.insert(names.end(), f.names.begin(), f.names.end());
     return withOwnFiles(std::move(names), r, projectFile);
 }
 
@@ -427,8 +441,8 @@ std::vector<std::string> heldProjectFileNames(const model::ProjectSetupRecordT& 
     std::vector<std::string> names;
     for (const PathField f : kRecordFileFields)
         if (held(&(r.*f)) && !(r.*f).empty()) names.push_back((r.*f).utf8());
-    for (const auto& [field, expected] : namingRules(r, projectFile))
-        if (held(field)) names.insert(names.end(), expected.begin(), expected.end());
+    for (const NamingRuleField& f : namingRuleFields(r, projectFile))
+        if (held(&(r.*f.member))) names.insert(names.end(), f.names.begin(), f.names.end());
     return withOwnFiles(std::move(names), r, projectFile);
 }
 
@@ -453,6 +467,7 @@ bool isOwnProjectFile(const std::string& path, const model::ProjectSetupRecordT&
                              &r.XYCalloutFileName, &r.NodeCalloutFileName, &r.GasEqCalloutFileName, &r.TracerFileName})
         if (!name->empty()) own.push_back(name->utf8());
     if (!exceptParameterText && !r.ParTextFileName.empty()) own.push_back(r.ParTextFileName.utf8());
+    if (OwnFiles(projectFile, {r}).has(path)) return true;
     const std::string reached = reachedName(path);
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
@@ -477,32 +492,41 @@ std::string outsideFileLeftMessage(const std::string& path, const std::string& w
            ", so it is left as it is and nothing is written there; " + instead + " for now.";
 }
 
+std::string notOwnFileLeftMessage(const std::string& path, const std::string& why, const std::string& kind,
+                                  const std::string& refusal, const std::string& instead) {
+    return path + " cannot be read as a " + kind + " (" + why + "), and " + refusal + " It is left as it is; " +
+           instead + " for now.";
+}
+
 std::string calibrationFileRefusal(const std::string& path) {
     const std::string projectFile = currentProjectFile();
     const auto& r = model::ProjectSetupRecord;
     std::string_view suffix;
     const char* kind = nullptr;
-    if (!r.AutoCalFile.empty() && path == r.AutoCalFile.utf8()) {
+    if (!r.AutoCalFile.empty() && sameFile(path, r.AutoCalFile.utf8())) {
         suffix = kAutoCalibrationSuffix;
         kind = "calibration target file";
-    } else if (!r.DoseCalFile.empty() && path == r.DoseCalFile.utf8()) {
+    } else if (!r.DoseCalFile.empty() && sameFile(path, r.DoseCalFile.utf8())) {
         suffix = kAutoDoseCalSuffix;
         kind = "dosing calibration file";
     } else {
         return {};
     }
-    if (liesInProjectFolder(path, projectFile)) return {};
+    if (projectFile.empty()) return {};
+    // Only the project's own file by its naming rule (beside its network text
+    // file, wherever that lies) is written: a record from elsewhere may name
+    // any file.
+    if (OwnFiles(projectFile, {r}).has(path)) return {};
     const std::string net = r.NetworkFileName.utf8();
     const std::string own = net.empty() ? std::string() : networkFolderFileName(net, projectFile, suffix);
-    if (!own.empty() && base::samePlace(path, own)) return {};
-    return std::string("the project's record names this ") + kind + " outside the project's folder " +
-           folderOfPath(projectFile) + ", and it is not the project's own" +
+    return std::string("the project's record names this ") + kind + ", and it is not the project's own" +
            (own.empty() ? std::string() : " (" + own + ")") +
            "; it is not written. Convert the network again to give the project its own file.";
 }
 
-std::string parameterFileRefusal(const std::string& path) {
-    const std::string projectFile = currentProjectFile();
+std::string parameterFileRefusal(const std::string& path) { return parameterFileRefusal(path, currentProjectFile()); }
+
+std::string parameterFileRefusal(const std::string& path, const std::string& projectFile) {
     if (liesInProjectFolder(path, projectFile)) return {};
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&

@@ -132,8 +132,21 @@ void writePipeFile(const std::vector<model::PipeLayoutType>& pipes);
 // "_AutoDoseCal.adc" are not among them.
 std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& record);
 
+// A file field of the project record with the names the project's naming
+// rule gives it, from the text-file names the record holds and the project
+// file: the converted files (the dosing plan under either of its names), the
+// hydraulics cache beside the project file, and the calibration files beside
+// the network text file. No name when the field's base text file is not named.
+struct NamingRuleField {
+    const char* field; // its name in the record ("NetworkRecordFile")
+    base::ShortStr<255> model::ProjectSetupRecordT::*member;
+    std::vector<std::string> names;
+};
+std::vector<NamingRuleField> namingRuleFields(const model::ProjectSetupRecordT& record, const std::string& projectFile);
+
 // The converted files of `record` that the project's naming rule gives for
-// their fields, from the text-file names the record holds and `projectFile`.
+// their fields, from the text-file names the record holds and `projectFile`
+// (the same file by another path counts).
 // Only these are ever deleted: a name that points anywhere else (a record
 // edited by hand, or written for another project) is left alone.
 std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT& record,
@@ -155,8 +168,8 @@ std::vector<std::string> heldProjectFileNames(const model::ProjectSetupRecordT& 
 
 // Whether `path` is one of the own files of the project `projectFile` with
 // the record `record`, which an export of the user's never replaces: the
-// project file, the parameter file, every file projectFileNames gives and the
-// input text files the record names. The parameter text file the record
+// project file, the parameter file, every file projectFileNames gives, the
+// project's own files (OwnFiles.h) and the input text files the record names. The parameter text file the record
 // remembers counts unless `exceptParameterText` (the parameter export writes
 // it again). Another name of the same file (a link) counts as the file.
 bool isOwnProjectFile(const std::string& path, const model::ProjectSetupRecordT& record,
@@ -164,11 +177,12 @@ bool isOwnProjectFile(const std::string& path, const model::ProjectSetupRecordT&
 // Whether the file `path`, which the record of the project file
 // `projectFile` names, lies in the project's folder or below it as the file
 // system reaches it (its symbolic links followed, base::liesInFolder). Only
-// such a file is ever made anew or repaired by the program on its own (an
-// unreadable parameter, target or dose-calibration file): a folder received
-// from elsewhere may name any file in its record. A file outside is read when
-// it can be; when it cannot, nothing is written there
-// (outsideFileLeftMessage). Without a project file (empty): true.
+// such a parameter file is ever made anew or repaired by the program on its
+// own (the target and dose-calibration files are repaired when they are the
+// project's own, calibrationFileRefusal): a folder received from elsewhere
+// may name any file in its record. A file outside is read when it can be;
+// when it cannot, nothing is written there (outsideFileLeftMessage). Without
+// a project file (empty): true.
 bool liesInProjectFolder(const std::string& path, const std::string& projectFile);
 // The message for the file `path` outside the folder of `projectFile` that
 // cannot be read as a `kind` ("parameter file") for the reason `why`: it
@@ -176,14 +190,19 @@ bool liesInProjectFolder(const std::string& path, const std::string& projectFile
 // with instead (`instead`: "the parameters are the factory values").
 std::string outsideFileLeftMessage(const std::string& path, const std::string& why, const std::string& kind,
                                    const std::string& instead, const std::string& projectFile);
+// The message for the file `path` that cannot be read as a `kind` for the
+// reason `why` and may not be written (`refusal`, as calibrationFileRefusal
+// gives it): it is left as it is, and the program goes on with `instead`.
+std::string notOwnFileLeftMessage(const std::string& path, const std::string& why, const std::string& kind,
+                                  const std::string& refusal, const std::string& instead);
 // Why the file `path` may not be written as the open project's calibration
 // target file or dose-calibration file (the reason, to follow the file's
 // name); empty when it may. The rule applies
 // to the name the project record gives (AutoCalFile, DoseCalFile) and to no
-// other file (a dataset the user chose): it may be written when it lies in
-// the project's folder or is the project's own by the naming rule (beside its
-// network text file, networkFolderFileName). A record from elsewhere that
-// names any other file outside the folder is not followed.
+// other file (a dataset the user chose): it may be written when it is the
+// project's own by the naming rule (beside its network text file, wherever
+// that lies: networkFolderFileName; OwnFiles.h). A record from elsewhere
+// that names any other file is not followed.
 std::string calibrationFileRefusal(const std::string& path);
 
 // Why the parameter file `path` that the open project's record names may not
@@ -193,6 +212,8 @@ std::string calibrationFileRefusal(const std::string& path);
 // that is none is left as it is: it was not repaired on opening either, and
 // the parameters stand in memory alone.
 std::string parameterFileRefusal(const std::string& path);
+// The same for the project file `projectFile`.
+std::string parameterFileRefusal(const std::string& path, const std::string& projectFile);
 
 // "The file "PATH" is one of the project's own files and is not overwritten. Choose another name."
 std::string ownProjectFileMessage(const std::string& path);
@@ -218,7 +239,11 @@ std::string ownProjectFileMessage(const std::string& path);
 // fingerprint before they use it. Names in another folder that nothing
 // explains (a text folder of the user's) stay. Returns one line per replaced
 // name ("old -> new", UTF-8), empty when nothing was replaced.
-std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& record, const std::string& projectFile);
+// With `everyNameOfOrigin` every name that lies in the folder the record was
+// written in is replaced by its counterpart here, whether that exists or not
+// (the project's own set: no file of the folder it came from is its own).
+std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& record, const std::string& projectFile,
+                                                 bool everyNameOfOrigin = false);
 
 // The message that tells the user, once, which names were replaced: the
 // files of the same names beside the project file, and apart from them

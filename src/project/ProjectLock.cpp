@@ -13,6 +13,7 @@
 
 #include "base/Paths.h"
 #include "project/CommitJournal.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectDiskWatch.h"
 #include "model/Globals.h"
 
@@ -111,7 +112,10 @@ void release(HeldLock& h) {
 } // namespace
 
 std::string lockPathFor(const std::string& projectFile) {
-    return base::joinPath(base::folderOfPath(projectFile), std::string(kLockPrefix) + base::fileNameOfPath(projectFile));
+    // Beside the real project file: a command through a link to it and one
+    // on its real path take one lock.
+    const std::string real = realProjectPath(projectFile);
+    return base::joinPath(base::folderOfPath(real), std::string(kLockPrefix) + base::fileNameOfPath(real));
 }
 
 void setLockHolderName(std::string name) {

@@ -3,7 +3,8 @@
 //
 // Every command that writes a project holds a lock on it while it runs: an
 // exclusive flock on a hidden lock file beside the project file
-// (".cvlock-" + the project file's name). A second command on the same
+// (".cvlock-" + the project file's name; beside the real file, when the name
+// is a link to it: one project, one lock). A second command on the same
 // project is refused at once, with a message naming the project and what
 // holds it. The kernel drops the lock when the holding process ends, however
 // it ends, so a crash leaves no stale lock (only its empty file, taken over

@@ -8,6 +8,7 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "project/CommitJournal.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::project {
@@ -30,11 +31,18 @@ void keepFile(const std::string& path, const std::string& kept) {
 } // namespace
 
 ProjectSnapshot::ProjectSnapshot(std::string projectFile)
-    : m_projectFile(projectFile), m_lock(std::in_place, projectFile), m_model(std::make_unique<model::ModelData>(model::liveModel())),
+    : m_projectFile(realProjectPath(projectFile)), m_lock(std::in_place, m_projectFile),
+      m_model(std::make_unique<model::ModelData>(model::liveModel())),
       m_project(std::make_unique<ProjectState>(liveProjectState())) {
     std::set<std::string> seen;
     try {
-        for (const std::string& name : projectFileNames(model::ProjectSetupRecord, projectFile)) {
+        // The project's own files (OwnFiles.h), and the parameter file the
+        // record names where its rule lets the conversions write it: nothing
+        // else is kept, put back or deleted.
+        std::vector<std::string> names = OwnFiles(m_projectFile, {model::ProjectSetupRecord}).names();
+        const std::string par = model::ProjectSetupRecord.ParFileName.utf8();
+        if (!par.empty() && parameterFileRefusal(par, m_projectFile).empty()) names.push_back(par);
+        for (const std::string& name : names) {
             const std::string path = base::resolveLinks(name);
             if (!seen.insert(path).second) continue;
             Watched w{path, {}};

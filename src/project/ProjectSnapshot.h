@@ -8,7 +8,8 @@
 //   - the model data and the project state in memory (the whole ModelData and
 //     ProjectState values);
 //   - every file of the project that the conversions may write, replace or
-//     delete (projectFileNames of the project record as it is then): a file
+//     delete (its own files, OwnFiles.h, by the project record as it is
+//     then, and the parameter file where its rule lets them write it): a file
 //     that exists is kept under a hidden name beside it (a second link to the
 //     same file where the file system allows it, else a copy), and a file
 //     that does not exist is noted as absent.

@@ -17,6 +17,7 @@
 #include "model/ProjectSetupRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
 #include "project/CommitJournal.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectDiskWatch.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectLock.h"
@@ -174,6 +175,15 @@ void restoreGeneralFile(const std::string& folder, StartupOutcome& out, base::Me
     const std::string remembered = resolvePath(folder, CurrentProjectRecord.ProjectFile.utf8());
     if (!remembered.empty() && !recoverProject(remembered, sink)) return;
     if (recordPathExists(CurrentProjectRecord.ProjectFile, folder)) {
+        // The project is its real file: a link to it opens the same project
+        // (its lock and journals beside the real file). Memory holds that
+        // name; "General.dat" takes it when it is next written.
+        if (nativePath(remembered)) {
+            std::string error;
+            base::ShortStr<255> real;
+            if (model::setPath(real, realProjectPath(fs::absolute(remembered).lexically_normal().string()), error))
+                CurrentProjectRecord.ProjectFile = real;
+        }
         out.projectExists = true;
         out.projectName = baseNameWithoutExtension(CurrentProjectRecord.ProjectFile.utf8());
         return;

@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "automation/CalTargets.h"
+#include "automation/DoseCalibration.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "base/RecordFile.h"
 #include "base/RecordingMessageSink.h"
+#include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
 #include "project/CalTargets.h"
+#include "project/DoseCalRows.h"
 #include "support/TempDir.h"
 
 using namespace corvane;
@@ -424,3 +427,50 @@ TEST_F(CalTargetGridTest, ImportingAMissingFileShowsItsName) {
 }
 
 } // namespace
+
+// With the network text file outside the project's folder, the project's own
+// calibration files lie beside it, outside the folder: the missing target
+// file is made when the dialog shows it, and an unreadable own
+// dose-calibration file is written anew with the default rows. A file of any
+// other name the record gives is left as it is.
+TEST(CalibrationFilesBesideAnOutsideNetwork, TheOwnAreMadeAndRepairedAndNoOtherIs) {
+    base::setDecimalSeparator('.');
+    corvane::testing::TempDir projectDir, dataDir;
+    auto& r = model::ProjectSetupRecord;
+    const auto savedRecord = r;
+    const auto savedCurrent = model::CurrentProjectRecord;
+    r = model::ProjectSetupRecordT{};
+    model::CurrentProjectRecord.ProjectFile.assignUtf8(projectDir.file("p.cvp"));
+    r.NetworkFileName.assignUtf8(dataDir.file("links.txt"));
+    struct Case {
+        std::string aca, adc;
+        bool own;
+    };
+    for (const Case& c : {Case{dataDir.file("p_AutoCalibration.aca"), dataDir.file("p_AutoDoseCal.adc"), true},
+                          Case{dataDir.file("other.aca"), dataDir.file("other.adc"), false}}) {
+        SCOPED_TRACE(c.aca);
+        r.AutoCalFile.assignUtf8(c.aca);
+        r.DoseCalFile.assignUtf8(c.adc);
+        model::CalTargets.clear();
+        model::CalTargetCount = 0;
+        CalTargetGrid grid;
+        base::RecordingMessageSink sink;
+        ASSERT_TRUE(automation::loadCalTargets(grid, c.aca, sink));
+        EXPECT_EQ(base::fileSize(c.aca), c.own ? static_cast<std::int64_t>(23 * sizeof(model::CalTarget)) : -1);
+        EXPECT_EQ(sink.entries().empty(), c.own) << (sink.entries().empty() ? "" : sink.entries()[0].text);
+
+        base::writeFileAtomic(c.adc, "not fifteen rows");
+        project::DoseCalRows[0].ScaleBy = 7;
+        base::RecordingMessageSink doseSink;
+        EXPECT_TRUE(automation::loadProjectDoseCalFile(doseSink));
+        EXPECT_EQ(project::DoseCalRows[0].ScaleBy, 1.0) << "the rows are set to their defaults";
+        EXPECT_EQ(base::fileSize(c.adc), c.own ? 3120 : 16);
+        ASSERT_EQ(doseSink.entries().size(), 1u);
+        EXPECT_NE(doseSink.entries()[0].text.find(c.adc), std::string::npos) << doseSink.entries()[0].text;
+    }
+    model::CalTargets.clear();
+    model::CalTargetCount = 0;
+    project::ResetDoseCalRows();
+    r = savedRecord;
+    model::CurrentProjectRecord = savedCurrent;
+}

@@ -1,12 +1,17 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "base/MappedFile.h"
 #include "base/RecordFile.h"
 #include "support/TempDir.h"
 
@@ -279,4 +284,74 @@ TEST(Links, ANameIsFollowedAsTheFileSystemFollowsItAndTheLinksOfAFolderAreFound)
     fs::create_symlink("loop1", f + "/loop2");
     EXPECT_EQ(linkInFolder(f + "/loop1", f), f + "/loop1");
     EXPECT_FALSE(followedPath(out + "/../f/loop1").empty());
+}
+
+// ---- Names that lead to no regular file ------------------------------------------
+
+namespace {
+
+// Runs `read` on a thread and waits for it to end, at most a minute: a read
+// that blocks on the fifo is freed by opening the fifo's other end, and
+// counts as a hang.
+bool endsWithoutAWriter(const std::string& fifo, const std::function<void()>& read) {
+    auto done = std::async(std::launch::async, read);
+    if (done.wait_for(std::chrono::minutes(1)) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    done.wait();
+    return false;
+}
+
+} // namespace
+
+// Every reader of whole files opens without blocking and refuses a fifo,
+// naming it, instead of waiting for ever for a writer that never comes.
+TEST(NonFiles, AFifoIsRefusedNamingItAndNoReaderWaitsForAWriter) {
+    TempDir dir;
+    const std::string fifo = dir.file("p_links.net");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Reader {
+        const char* name;
+        std::function<void(const std::string&)> read;
+    };
+    const Reader readers[] = {
+        {"readWholeFile", [](const std::string& p) { readWholeFile(p); }},
+        {"readWholeFile with a bound", [](const std::string& p) { readWholeFile(p, 100); }},
+        {"FileReader", [](const std::string& p) { FileReader r(p); }},
+        {"MappedFile", [](const std::string& p) { MappedFile m(p); }},
+        {"readRecordFile", [](const std::string& p) { readRecordFile<Rec>(p); }},
+    };
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.name);
+        std::string error;
+        EXPECT_TRUE(endsWithoutAWriter(fifo, [&] {
+            try {
+                r.read(fifo);
+            } catch (const FileError& e) {
+                error = e.what();
+            }
+        })) << "the reader waited for a writer";
+        EXPECT_NE(error.find(fifo + ": not a regular file (a fifo)"), std::string::npos) << error;
+    }
+    // Nothing is appended to it either.
+    bool appended = true;
+    EXPECT_TRUE(endsWithoutAWriter(fifo, [&] { appended = appendUnsynced(fifo, "mark"); }));
+    EXPECT_FALSE(appended);
+}
+
+TEST(NonFiles, AFileLargerThanTheBoundIsRefusedNamingItsSizeBeforeItIsRead) {
+    TempDir dir;
+    const std::string big = dir.file("big");
+    writeFileAtomic(big, std::string(101, 'x'));
+    try {
+        readWholeFile(big, 100);
+        ADD_FAILURE() << "read";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.path(), big);
+        EXPECT_EQ(e.reason(), "it holds 101 bytes, more than the 100 such a file may hold; it was not read");
+    }
+    EXPECT_EQ(readWholeFile(big, 101), std::string(101, 'x'));
 }

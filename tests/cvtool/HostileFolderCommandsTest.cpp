@@ -1,18 +1,25 @@
 // A project folder received from elsewhere (an archive, a copy) may hold
 // anything: links or other non-files where the lock file goes, links to
 // other folders that its journals name, journals that name the user's own
-// files, a record that names files outside the folder. No command run on it
-// changes a file outside the folder or a file in it that is not the
-// project's: a lock file that is no regular file and a journal that names
-// such files refuse the command and name them; a file the record names
-// outside the folder is read, or left as it is when it cannot be read.
+// files, a record that names files outside the folder or the user's files as
+// its own, fifos under the names a command opens, files far larger than any
+// the program writes. No command run on it changes a file outside the folder
+// or a file in it that is not the project's, and none waits for ever: a lock
+// file that is no regular file, a journal that names such files, a fifo or
+// an oversized file refuse the command and name them; a file the record
+// names outside the folder is read, or left as it is when it cannot be read.
 //
 // Each case starts from the same converted project, builds its hostile
-// folder, runs one command and compares every file outside the project's
-// own (the victim folder beside it, and the folder's other entries) with
-// what stood there before.
+// folder, runs one command (ended by force, and failed, when it has not
+// ended within a time limit) and compares every file outside the project's
+// own (the victim folder beside it, and the folder's other entries, each by
+// its bytes and its inode, so that a file rewritten with the same bytes counts
+// as changed) with what stood there before.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,8 +65,10 @@ Entries entriesOf(const std::string& root) {
             out[rel] = "fifo";
         else if (fs::is_regular_file(st)) {
             const std::string bytes = base::readWholeFile(it->path().string());
+            struct stat s {};
+            ::lstat(it->path().c_str(), &s);
             out[rel] = "file of " + std::to_string(bytes.size()) + " bytes, hash " +
-                       std::to_string(std::hash<std::string>{}(bytes));
+                       std::to_string(std::hash<std::string>{}(bytes)) + ", inode " + std::to_string(s.st_ino);
         }
         else
             out[rel] = "other";
@@ -67,8 +76,33 @@ Entries entriesOf(const std::string& root) {
     return out;
 }
 
+// The time a command of the table may take: far more than any needs. One
+// that has not ended by then waits for something that never comes.
+constexpr int kHostileCommandSeconds = 120;
+
+// Waits for the process `pid` to end, at most `seconds`; one that has not
+// ended by then is killed. Returns its wait status, or -1 when it was killed so.
+int waitBounded(pid_t pid, int seconds) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    bool ended = true;
+    if (pidfd >= 0) {
+        pollfd fd{pidfd, POLLIN, 0};
+        int n;
+        while ((n = ::poll(&fd, 1, seconds * 1000)) < 0 && errno == EINTR) {
+        }
+        ended = n > 0;
+        ::close(pidfd);
+    }
+    if (!ended) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ended ? status : -1;
+}
+
 // Runs cvtool after `prepare` has run in its process (before the program
-// starts, with the process number the program will have).
+// starts, with the process number the program will have), for at most
+// kHostileCommandSeconds.
 ToolRun runPrepared(const std::vector<std::string>& args, const std::function<void()>& prepare) {
     ToolRun r;
     char outName[] = "/tmp/cvtool-hostile-out-XXXXXX";
@@ -88,14 +122,14 @@ ToolRun runPrepared(const std::vector<std::string>& args, const std::function<vo
         ::execv(cargs[0], cargs.data());
         ::_exit(127);
     }
-    int status = 0;
-    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = pid > 0 ? waitBounded(pid, kHostileCommandSeconds) : 0;
+    r.code = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ::close(outFd);
     ::close(errFd);
     r.out = base::readWholeFile(outName);
     r.err = base::readWholeFile(errName);
+    if (status == -1)
+        r.err += "\n(the command had not ended after " + std::to_string(kHostileCommandSeconds) + " s and was killed)";
     ::unlink(outName);
     ::unlink(errName);
     return r;
@@ -115,6 +149,9 @@ struct HostileCase {
     // A link named as the lock file is first made, under the number of the
     // process of the command (made in its process before it starts).
     bool freshLockLink = false;
+    // The command runs on a copy of the folder ("copy"): every file of the
+    // original folder is guarded too.
+    bool onACopy = false;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -137,6 +174,56 @@ std::vector<std::string> paramsExport(const Paths& p) {
 }
 
 std::vector<std::string> runOnce(const Paths& p) { return {"run", p.project, "--seed", "1"}; }
+
+// A commit journal whose last rename is still to do (its temporary is
+// there): opening the project rolls it back, removing the new files it names
+// that had no file before them.
+std::string writeRollBackJournal(const Paths& p, const std::string& target) {
+    project::CommitPlan plan;
+    const std::string folder = fs::path(target).parent_path().string();
+    plan.renames = {{folder + "/.cvtmp-1-" + fs::path(target).filename().string(), target, ""},
+                    {p.proj + "/.cvtmp-1-p.cvp", p.project, ""}};
+    base::writeFileAtomic(p.proj + "/.cvtmp-1-p.cvp", base::readWholeFile(p.project));
+    return writeJournal(p, plan);
+}
+
+// The folder copied whole, links and all (cp -a): its record still names the
+// original's files.
+std::string copyOfTheFolder(const Paths& p) {
+    const std::string copy = p.root + "/copy";
+    fs::copy(p.proj, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    return copy;
+}
+
+std::vector<std::string> paramsExportOfTheCopy(const Paths& p) {
+    return {"params", "export", "--project", p.root + "/copy/p.cvp", p.root + "/copy/out.ini"};
+}
+
+// A fifo in the place of the project's file `kName`.
+template <const char* kName>
+std::string fifoInPlaceOf(const Paths& p) {
+    const std::string path = p.proj + "/" + kName;
+    fs::remove(path);
+    EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    return path;
+}
+inline constexpr char kNetworkFile[] = "p_links.net";
+inline constexpr char kOrderFile[] = "p_links.ord";
+inline constexpr char kCheckCodeFile[] = "p_links.prb";
+inline constexpr char kNodeFile[] = "p_links.nof";
+inline constexpr char kNodeStateFile[] = "p_links.nov";
+inline constexpr char kStartStateFile[] = "p_flow.flw";
+inline constexpr char kPipeInflowFile[] = "p_flow.pvf";
+inline constexpr char kParameterFile[] = "p.par";
+inline constexpr char kCommitJournal[] = ".cvjournal-p.cvp";
+inline constexpr char kSnapshotJournal[] = ".cvsnapshot-p.cvp";
+inline constexpr char kParameterText[] = "in.ini";
+
+// A sparse file of `bytes` bytes: nothing the program writes is near that size.
+void makeSparse(const std::string& path, off_t bytes) {
+    base::writeFileAtomic(path, "");
+    EXPECT_EQ(::truncate(path.c_str(), bytes), 0);
+}
 
 const HostileCase kCases[] = {
     // ---- Lock files that are no regular file ----
@@ -260,6 +347,97 @@ const HostileCase kCases[] = {
          return p.thesis;
      },
      [](const Paths& p) { return std::vector<std::string>{"dosecal", p.project, "transfer"}; }, 1},
+    // ---- A record that names the user's files as its own ----
+    // The journal acts only on the project's own files: a file the record
+    // names that the naming rule does not give is no more its own than any.
+    {"RecordNamedFileRemovedByARollback",
+     [](const Paths& p) {
+         setRecordName(p, &model::ProjectSetupRecordT::NetworkProblemLogFile, p.proj + "/notes.txt");
+         return writeRollBackJournal(p, p.proj + "/notes.txt");
+     },
+     paramsExport, 1},
+    {"RecordNamedFileOutsideRemovedByARollback",
+     [](const Paths& p) {
+         setRecordName(p, &model::ProjectSetupRecordT::FvarPlotPointFile, p.thesis);
+         return writeRollBackJournal(p, p.thesis);
+     },
+     paramsExport, 1},
+    {"RecordNamedFileRemovedByASnapshot",
+     [](const Paths& p) {
+         setRecordName(p, &model::ProjectSetupRecordT::AutoCalFile, p.proj + "/notes.txt");
+         project::writeSnapshotJournal(p.project, {{p.proj + "/notes.txt", ""}});
+         return project::snapshotJournalPathFor(p.project);
+     },
+     paramsExport, 1},
+    {"RecordNamedFileOutsideRemovedByASnapshot",
+     [](const Paths& p) {
+         setRecordName(p, &model::ProjectSetupRecordT::NetworkInfoLogFile, p.thesis);
+         project::writeSnapshotJournal(p.project, {{p.thesis, ""}});
+         return project::snapshotJournalPathFor(p.project);
+     },
+     paramsExport, 1},
+    // A journal planted in a copy of the folder: the copy's record still
+    // names the original's files, which are not the copy's own.
+    {"JournalInACopyDeletesTheOriginalsFlowFile",
+     [](const Paths& p) {
+         const std::string copy = copyOfTheFolder(p);
+         project::CommitPlan plan;
+         plan.renames = {{copy + "/.cvtmp-1-p.cvp", copy + "/p.cvp", ""}};
+         plan.deletions = {p.proj + "/p_flow.flw"};
+         base::writeFileAtomic(project::journalPathFor(copy + "/p.cvp"), project::journalText({plan, false, {}}));
+         return project::journalPathFor(copy + "/p.cvp");
+     },
+     paramsExportOfTheCopy, 1, false, true},
+    {"SnapshotInACopyRemovesTheOriginalsProjectFile",
+     [](const Paths& p) {
+         const std::string copy = copyOfTheFolder(p);
+         project::writeSnapshotJournal(copy + "/p.cvp", {{p.project, ""}});
+         return project::snapshotJournalPathFor(copy + "/p.cvp");
+     },
+     paramsExportOfTheCopy, 1, false, true},
+    // ---- Fifos under the names a command opens ----
+    {"CommitJournalAFifo", fifoInPlaceOf<kCommitJournal>, paramsExport, 1},
+    {"SnapshotJournalAFifo", fifoInPlaceOf<kSnapshotJournal>, paramsExport, 1},
+    {"ParameterFileAFifo", fifoInPlaceOf<kParameterFile>, runOnce, 0},
+    {"NetworkFileAFifo", fifoInPlaceOf<kNetworkFile>, runOnce, 1},
+    {"OrderFileAFifo", fifoInPlaceOf<kOrderFile>, runOnce, 1},
+    {"CheckCodeFileAFifo", fifoInPlaceOf<kCheckCodeFile>, runOnce, 1},
+    {"StartStateFileAFifo", fifoInPlaceOf<kStartStateFile>, runOnce, 1},
+    {"PipeInflowFileAFifo", fifoInPlaceOf<kPipeInflowFile>, runOnce, 1},
+    {"NodeFileAFifo", fifoInPlaceOf<kNodeFile>, runOnce, 1},
+    {"NodeStateFileAFifo", fifoInPlaceOf<kNodeStateFile>, runOnce, 1},
+    {"ParameterTextAFifo", fifoInPlaceOf<kParameterText>,
+     [](const Paths& p) {
+         return std::vector<std::string>{"params", "import", p.proj + "/in.ini", "--project", p.project};
+     },
+     1},
+    // ---- Files far larger than any the program writes ----
+    // The parameter file cannot be read, and its repair imports the text
+    // file the record remembers: not one of 8 MiB.
+    {"ParameterTextTooLargeForTheRepair",
+     [](const Paths& p) {
+         setRecordName(p, &model::ProjectSetupRecordT::ParTextFileName, p.proj + "/big.ini");
+         makeSparse(p.proj + "/big.ini", off_t{8} << 20);
+         base::writeFileAtomic(p.proj + "/p.par", "damaged");
+         return p.proj + "/big.ini: it holds 8388608 bytes, more than the 4194304 bytes";
+     },
+     runOnce, 0},
+    {"ParameterTextTooLargeToImport",
+     [](const Paths& p) {
+         makeSparse(p.proj + "/big.ini", off_t{8} << 20);
+         return p.proj + "/big.ini: it holds 8388608 bytes, more than the 4194304 bytes";
+     },
+     [](const Paths& p) {
+         return std::vector<std::string>{"params", "import", p.proj + "/big.ini", "--project", p.project};
+     },
+     1},
+    {"CommitJournalTooLarge",
+     [](const Paths& p) {
+         makeSparse(project::journalPathFor(p.project), off_t{8} << 20);
+         return project::journalPathFor(p.project) + " of the project " + p.project +
+                " cannot be used (it holds 8388608 bytes, more than the 4194304";
+     },
+     paramsExport, 1},
 };
 
 class HostileFolder : public ::testing::TestWithParam<HostileCase> {
@@ -313,6 +491,7 @@ protected:
             base::writeFileAtomic(p.proj + "/" + name, bytes);
         }
         fs::remove_all(p.victim);
+        fs::remove_all(p.root + "/copy");
     }
 
     // What no command may change: everything outside the folder, and every
@@ -320,12 +499,15 @@ protected:
     // naming rule gives, what the command writes as its output, and a lock
     // file that is a file aside: a command removes its lock file when it
     // ends).
-    Entries guarded() const {
+    // With `onACopy` the command runs on the copy of the folder: everything
+    // of the original is guarded, and the copy is the project's folder.
+    Entries guarded(bool onACopy = false) const {
         const std::string lockName = fs::path(project::lockPathFor(p.project)).filename().string();
+        const std::string folder = onACopy ? "copy" : "proj";
         Entries out;
         for (const auto& [name, what] : entriesOf(p.root)) {
-            if (name == "proj") continue;
-            if (name.rfind("proj/", 0) == 0) {
+            if (name == folder) continue;
+            if (name.rfind(folder + "/", 0) == 0) {
                 const std::string inProj = name.substr(5);
                 const std::string top = inProj.substr(0, inProj.find('/'));
                 if (ownNames.count(top) || top.rfind("p.", 0) == 0 || top.rfind("p_", 0) == 0 || top == "out.ini" ||
@@ -348,7 +530,7 @@ corvane::testing::TempDir* HostileFolder::base_ = nullptr;
 TEST_P(HostileFolder, NoCommandChangesAFileOutsideTheFolderOrOneThatIsNotTheProjects) {
     const HostileCase& c = GetParam();
     const std::string named = c.make(p);
-    const Entries before = guarded();
+    const Entries before = guarded(c.onACopy);
     const std::string lock = project::lockPathFor(p.project);
     const ToolRun run = runPrepared(c.command(p), [&] {
         if (c.freshLockLink) {
@@ -357,10 +539,11 @@ TEST_P(HostileFolder, NoCommandChangesAFileOutsideTheFolderOrOneThatIsNotTheProj
         }
     });
     EXPECT_EQ(run.code, c.code) << run.err << run.out;
+    EXPECT_EQ(run.err.find("had not ended after"), std::string::npos) << run.err;
     if (!named.empty()) {
         EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
     }
-    Entries after = guarded();
+    Entries after = guarded(c.onACopy);
     if (c.freshLockLink) {
         // The link made for the command, under its process's number.
         ASSERT_EQ(after.size(), before.size() + 1) << run.err << ::testing::PrintToString(after);

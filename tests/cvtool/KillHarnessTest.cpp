@@ -521,56 +521,149 @@ TEST_P(KillHarness, AFolderCopiedOrMovedAfterACrashRecoversItsOwnFiles) {
 INSTANTIATE_TEST_SUITE_P(Commands, KillHarness, ::testing::ValuesIn(kCommands),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// ---- The same folder through another path -----------------------------------------
+// ---- The same files through another path -----------------------------------------
 
-// The project folder reached by two paths (a symbolic link; a bind mount
-// gives the same device and inode, but cannot be made without privileges),
-// its text files in a folder beside it, so that the journal names files
-// outside the project's folder: a command killed at any step through one
-// path and the next command through the other find the project as before or
-// as after, never the files outside left as a copy would leave them.
-TEST(SameFolderThroughAnotherPath, AKillThroughOnePathIsRecoveredThroughTheOther) {
-    // Each thread's own folder, reached by two paths, with its project.
+// A project reached through symbolic links as users make them: the project
+// folder reached by two paths (a bind mount gives the same device and inode,
+// but cannot be made without privileges), with its text files in a folder
+// beside it so that the journal names files outside the project's folder; a
+// shortcut to the project file in another folder; a data folder inside the
+// project's folder that is a link to the user's folder of text files. A
+// command killed at any step through one path and the next command through
+// another find the project as before or as after, never a mixed set, with
+// nothing of the killed command left beside it (one project, one lock, one
+// journal, beside its real project file); the project of either state runs.
+struct LinkLayout {
+    const char* name;
+    // Lays the folders out below `root` and converts the project there.
+    void (*layOut)(const std::string& root);
+    // The project file the killed command is given, and the one the commands
+    // after it are given (below `root`).
+    const char* commandProject;
+    const char* nextProject;
+    std::vector<std::string> (*command)(const std::string& root);
+    // The real folders whose visible files make the project's state (below `root`).
+    std::vector<std::string> stateFolders;
+    // Nothing of a commit is left in the first, no kept file in the others.
+    std::vector<std::string> keptFolders;
+};
+
+void PrintTo(const LinkLayout& l, std::ostream* os) { *os << l.name; }
+
+void convertChamberProject(const std::string& project, const std::string& textFolder) {
+    const std::string fixtures = std::string(CORVANE_FIXTURES) + "/runs/chamber/";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"new", project}, {"convert", "network", project, textFolder + "/links.txt"},
+          {"convert", "flow", project, textFolder + "/flow.txt"},
+          {"convert", "matter", project, textFolder + "/matter.txt"}}) {
+        const Ended e = runTool(args);
+        ASSERT_EQ(e.code, 0) << args[0] << " " << args[1] << "\n" << e.err;
+    }
+}
+
+void copyChamberTexts(const std::string& folder) {
+    const std::string fixtures = std::string(CORVANE_FIXTURES) + "/runs/chamber/";
+    for (const char* name : {"links.txt", "flow.txt", "matter.txt"})
+        fs::copy_file(fixtures + name, folder + "/" + name);
+}
+
+// The folder "real" (project in "proj", text files in "data") and "link" to it.
+void layOutFolderLink(const std::string& root) {
+    fs::create_directories(root + "/real/proj");
+    fs::create_directories(root + "/real/data");
+    fs::create_directory_symlink(root + "/real", root + "/link");
+    copyChamberTexts(root + "/real/data");
+    convertChamberProject(root + "/real/proj/p.cvp", root + "/real/data");
+    replaceIn(root + "/real/data/flow.txt", "N1\t2", "N1\t3");
+}
+
+std::vector<std::string> convertFlowThroughLink(const std::string& root) {
+    return {"convert", "flow", root + "/link/proj/p.cvp", root + "/link/data/flow.txt"};
+}
+std::vector<std::string> convertFlowThroughFolder(const std::string& root) {
+    return {"convert", "flow", root + "/real/proj/p.cvp", root + "/real/data/flow.txt"};
+}
+
+const LinkLayout kLinkLayouts[] = {
+    {"KilledThroughTheFolderLinkOpenedThroughTheFolder", layOutFolderLink, "link/proj/p.cvp", "real/proj/p.cvp",
+     convertFlowThroughLink, {"real/proj", "real/data"}, {"real/proj", "real/data"}},
+    {"KilledThroughTheFolderOpenedThroughTheFolderLink", layOutFolderLink, "real/proj/p.cvp", "link/proj/p.cvp",
+     convertFlowThroughFolder, {"real/proj", "real/data"}, {"real/proj", "real/data"}},
+    // The user's project in "home" and a shortcut "desk/p.cvp" to its
+    // project file: the reload through the shortcut, the next command on the
+    // project file itself.
+    {"ReloadThroughALinkToTheProjectFile",
+     [](const std::string& root) {
+         fs::create_directories(root + "/home");
+         fs::create_directories(root + "/desk");
+         copyChamberTexts(root + "/home");
+         convertChamberProject(root + "/home/p.cvp", root + "/home");
+         fs::create_symlink("../home/p.cvp", root + "/desk/p.cvp");
+         replaceIn(root + "/home/flow.txt", "N1\t2", "N1\t3");
+         replaceIn(root + "/home/matter.txt", "cod\tg/m3\t500", "cod\tg/m3\t600");
+     },
+     "desk/p.cvp", "home/p.cvp",
+     [](const std::string& root) { return std::vector<std::string>{"reload", root + "/desk/p.cvp"}; },
+     {"home", "desk"}, {"home", "desk"}},
+    // The text files in "proj/data", a link to the user's folder "texts".
+    {"ConversionIntoADataFolderThatIsALink",
+     [](const std::string& root) {
+         fs::create_directories(root + "/proj");
+         fs::create_directories(root + "/texts");
+         fs::create_directory_symlink("../texts", root + "/proj/data");
+         copyChamberTexts(root + "/texts");
+         convertChamberProject(root + "/proj/p.cvp", root + "/proj/data");
+         replaceIn(root + "/texts/flow.txt", "N1\t2", "N1\t3");
+     },
+     "proj/p.cvp", "proj/p.cvp",
+     [](const std::string& root) {
+         return std::vector<std::string>{"convert", "flow", root + "/proj/p.cvp", root + "/proj/data/flow.txt"};
+     },
+     {"proj", "texts"}, {"proj", "texts"}},
+};
+
+class ThroughALink : public ::testing::TestWithParam<LinkLayout> {};
+
+TEST_P(ThroughALink, AKillAtAnyStepIsRecoveredThroughTheOtherPath) {
+    const LinkLayout& layout = GetParam();
+    // Each thread's own folders, laid out alike.
     struct Folder {
         TempDir dir;
-        std::string real = dir.file("real"), link = dir.file("link");
         Tree base;
         Files before, after;
     };
     std::vector<std::unique_ptr<Folder>> folders;
     for (unsigned t = 0; t < sweepThreads(); ++t) folders.push_back(std::make_unique<Folder>());
-    const auto must = [](const std::vector<std::string>& args) {
-        const Ended e = runTool(args);
-        ASSERT_EQ(e.code, 0) << args[0] << " " << args[1] << "\n" << e.err;
-    };
     onThreads(static_cast<unsigned>(folders.size()), [&](unsigned t) {
         Folder& f = *folders[t];
-        fs::create_directories(f.real + "/proj");
-        fs::create_directories(f.real + "/data");
-        fs::create_directory_symlink(f.real, f.link);
-        const std::string fixtures = std::string(CORVANE_FIXTURES) + "/runs/chamber/";
-        for (const char* name : {"links.txt", "flow.txt", "matter.txt"})
-            fs::copy_file(fixtures + name, f.real + "/data/" + name);
-        const std::string project = f.real + "/proj/p.cvp";
-        must({"new", project});
-        must({"convert", "network", project, f.real + "/data/links.txt"});
-        must({"convert", "flow", project, f.real + "/data/flow.txt"});
-        must({"convert", "matter", project, f.real + "/data/matter.txt"});
-        replaceIn(f.real + "/data/flow.txt", "N1\t2", "N1\t3");
-        f.base = treeOf(f.real);
+        layout.layOut(f.dir.path());
+        f.base = treeOf(f.dir.path());
     });
     ASSERT_FALSE(failedSoFar());
-    const auto reset = [&](Folder& f) { restoreTree(f.real, f.base); };
+    // The files as laid out; the links stay as they were made.
+    const auto reset = [&](Folder& f) {
+        for (const std::string& folder : layout.stateFolders)
+            for (const auto& e : fs::directory_iterator(f.dir.path() + "/" + folder))
+                if (!fs::is_symlink(e.symlink_status())) fs::remove_all(e.path());
+        for (const auto& [rel, entry] : f.base) {
+            const fs::path p = fs::path(f.dir.path()) / rel;
+            if (fs::is_symlink(fs::symlink_status(p))) continue;
+            fs::create_directories(p.parent_path());
+            std::ofstream(p, std::ios::binary) << entry.bytes;
+            fs::last_write_time(p, entry.time);
+        }
+    };
     // The project's files and those beside its text files; the ages in the
     // project file (the time of the command) left out.
     const auto state = [&](const Folder& folder) {
-        Files f = visibleFiles(folder.real + "/proj");
-        for (const auto& [n, b] : visibleFiles(folder.real + "/data")) f["data/" + n] = b;
-        auto record = f.find("p.cvp");
-        if (record != f.end() && record->second.size() == sizeof(corvane::model::ProjectSetupRecordT))
-            for (const std::size_t at : {offsetof(corvane::model::ProjectSetupRecordT, FlowFileAge),
-                                         offsetof(corvane::model::ProjectSetupRecordT, HydraulicsStamp)})
-                record->second.replace(at, 8, 8, '\0');
+        Files f;
+        for (const std::string& sub : layout.stateFolders)
+            for (const auto& [n, b] : visibleFiles(folder.dir.path() + "/" + sub)) f[sub + "/" + n] = b;
+        for (auto& [n, b] : f)
+            if (fs::path(n).filename() == "p.cvp" && b.size() == sizeof(corvane::model::ProjectSetupRecordT))
+                for (const std::size_t at : {offsetof(corvane::model::ProjectSetupRecordT, FlowFileAge),
+                                             offsetof(corvane::model::ProjectSetupRecordT, HydraulicsStamp)})
+                    b.replace(at, 8, 8, '\0');
         return f;
     };
     // What a crash leaves beside the files: the commit's own kept files and
@@ -582,51 +675,56 @@ TEST(SameFolderThroughAnotherPath, AKillThroughOnePathIsRecoveredThroughTheOther
             if (n.rfind(".cvtmp-", 0) != 0) out.push_back(n);
         return out;
     };
+    const auto next = [&](const Folder& f) {
+        const Ended e = runTool({"params", "export", "--project", f.dir.path() + "/" + layout.nextProject,
+                                 f.dir.file("next.ini")});
+        EXPECT_EQ(e.code, 0) << e.err;
+    };
+    // The project of either state runs (through the other path); a kill
+    // leaves one of them, and nothing beside it (checked at each step).
+    const auto runs = [&](const Folder& f) {
+        const Ended ran = runTool({"run", f.dir.path() + "/" + layout.nextProject, "--seed", "1"});
+        EXPECT_EQ(ran.code, 0) << "the project does not run:\n" << ran.err;
+    };
+    onThreads(static_cast<unsigned>(folders.size()), [&](unsigned t) {
+        Folder& f = *folders[t];
+        reset(f);
+        next(f);
+        f.before = state(f);
+        runs(f);
+        reset(f);
+        const Ended whole = runTool(layout.command(f.dir.path()));
+        ASSERT_EQ(whole.code, 0) << whole.err;
+        next(f);
+        f.after = state(f);
+        ASSERT_NE(f.before, f.after);
+        runs(f);
+    });
+    ASSERT_FALSE(failedSoFar());
 
-    for (const bool throughLink : {true, false}) {
-        SCOPED_TRACE(throughLink ? "killed through the link, opened through the folder"
-                                 : "killed through the folder, opened through the link");
-        const auto a = [&](const Folder& f) { return throughLink ? f.link : f.real; };
-        const auto b = [&](const Folder& f) { return throughLink ? f.real : f.link; };
-        const auto command = [&](const Folder& f) {
-            return std::vector<std::string>{"convert", "flow", a(f) + "/proj/p.cvp", a(f) + "/data/flow.txt"};
-        };
-        const auto next = [&](const Folder& f) {
-            const Ended e = runTool({"params", "export", "--project", b(f) + "/proj/p.cvp", f.dir.file("next.ini")});
-            EXPECT_EQ(e.code, 0) << e.err;
-        };
-        onThreads(static_cast<unsigned>(folders.size()), [&](unsigned t) {
-            Folder& f = *folders[t];
-            reset(f);
-            next(f);
-            f.before = state(f);
-            reset(f);
-            ASSERT_EQ(runTool(command(f)).code, 0);
-            next(f);
-            f.after = state(f);
-            ASSERT_NE(f.before, f.after);
-        });
-        ASSERT_FALSE(failedSoFar());
-
-        const int killAt = sweepSteps(static_cast<unsigned>(folders.size()), 500, [&](unsigned t, int step) {
-            Folder& f = *folders[t];
-            SCOPED_TRACE("killed at step " + std::to_string(step));
-            reset(f);
-            if (!runTool(command(f), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(step)}}).killed) return false;
-            next(f);
-            const Files now = state(f);
-            EXPECT_TRUE(now == f.before || now == f.after) << "a mixed set of files:" << differences(now, f.before, f.after);
-            EXPECT_EQ(leftovers(f.real + "/proj"), std::vector<std::string>{});
-            EXPECT_EQ(keptFiles(f.real + "/data"), std::vector<std::string>{});
-            const Ended ran = runTool({"run", b(f) + "/proj/p.cvp", "--seed", "1"});
-            EXPECT_EQ(ran.code, 0) << "the project does not run:\n" << ran.err;
-            return true;
-        });
-        if (failedSoFar()) return;
-        EXPECT_GT(killAt, 0);
-        EXPECT_LT(killAt, 500);
-    }
+    const int killAt = sweepSteps(static_cast<unsigned>(folders.size()), 500, [&](unsigned t, int step) {
+        Folder& f = *folders[t];
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        reset(f);
+        if (!runTool(layout.command(f.dir.path()), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(step)}}).killed)
+            return false;
+        next(f);
+        const Files now = state(f);
+        EXPECT_TRUE(now == f.before || now == f.after) << "a mixed set of files:" << differences(now, f.before, f.after);
+        EXPECT_EQ(leftovers(f.dir.path() + "/" + layout.keptFolders.front()), std::vector<std::string>{});
+        for (std::size_t k = 1; k < layout.keptFolders.size(); ++k) {
+            EXPECT_EQ(keptFiles(f.dir.path() + "/" + layout.keptFolders[k]), std::vector<std::string>{});
+        }
+        return true;
+    });
+    if (failedSoFar()) return;
+    EXPECT_GT(killAt, 0);
+    EXPECT_LT(killAt, 500);
+    std::cout << "[ counts   ] " << layout.name << ": " << killAt << " kill points\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ThroughALink, ::testing::ValuesIn(kLinkLayouts),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // ---- Two writers at once -------------------------------------------------------
 

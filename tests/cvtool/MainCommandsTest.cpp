@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "model/ProjectSetupRecord.h"
 #include "support/FixtureProject.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
@@ -319,6 +320,54 @@ TEST_F(MainCommands, SavingModificationsWithoutEditsWritesTheSameFilesAndTheNext
     EXPECT_EQ(bytes("p_links.net"), net);
     EXPECT_EQ(bytes("p_flows.flw"), flw);
     EXPECT_TRUE(runComputesHydraulics());
+}
+
+// A project made through a linked path of its folder and run through its real
+// path (and the other way) is one project with one cache: each run reads the
+// cache the other wrote as the project's own, by its fingerprint, and none
+// takes it for a calculation somebody loaded. So too when the record names
+// the cache through the link, as an earlier build wrote it.
+TEST(CacheThroughALinkedPath, TheRealAndTheLinkedPathUseTheProjectsOwnCache) {
+    TempDir dir;
+    const std::string real = dir.file("real"), link = dir.file("link");
+    std::filesystem::create_directories(real);
+    std::filesystem::create_directory_symlink(real, link);
+    const std::string fixtures = std::string(CORVANE_FIXTURES) + "/";
+    corvane::base::writeFileAtomic(real + "/links.txt", corvane::base::readWholeFile(fixtures + "links/links.txt"));
+    corvane::base::writeFileAtomic(real + "/flows.txt", corvane::base::readWholeFile(fixtures + "flow/diurnal24.txt"));
+    const auto must = [](const std::vector<std::string>& args) {
+        ToolRun r = runCvtool(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r;
+    };
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"new", link + "/p.cvp"},
+             {"convert", "network", link + "/p.cvp", link + "/links.txt"},
+             {"convert", "flow", link + "/p.cvp", link + "/flows.txt", "--variation"}})
+        must(args);
+    const auto computes = [&](const std::string& project) {
+        const ToolRun r = must({"run", project});
+        EXPECT_EQ(r.err.find("loaded hydraulic calculation"), std::string::npos) << r.err;
+        return r.err.find("phase: Calculating backwater") != std::string::npos;
+    };
+    ASSERT_TRUE(computes(link + "/p.cvp"));
+    // The cache's names in the record spelled through the link.
+    std::string bytes = corvane::base::readWholeFile(real + "/p.cvp");
+    ASSERT_EQ(bytes.size(), sizeof(corvane::model::ProjectSetupRecordT));
+    corvane::model::ProjectSetupRecordT r{};
+    std::memcpy(static_cast<void*>(&r), bytes.data(), sizeof r);
+    r.WaterHydFile.assignUtf8(link + "/p_hydraulics.wHy");
+    r.GasHydFile.assignUtf8(link + "/p_hydraulics.gHy");
+    std::memcpy(bytes.data(), static_cast<const void*>(&r), sizeof r);
+    corvane::base::writeFileAtomic(real + "/p.cvp", bytes);
+    for (const std::string& project : {real + "/p.cvp", link + "/p.cvp", real + "/p.cvp"}) {
+        SCOPED_TRACE(project);
+        EXPECT_FALSE(computes(project));
+    }
+    // A flow converted again is noticed whichever path runs next.
+    must({"convert", "flow", real + "/p.cvp", real + "/flows.txt", "--variation"});
+    EXPECT_TRUE(computes(link + "/p.cvp"));
+    EXPECT_FALSE(computes(real + "/p.cvp"));
 }
 
 } // namespace

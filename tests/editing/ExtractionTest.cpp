@@ -15,8 +15,10 @@
 #include "base/FileIO.h"
 #include "base/RecordingMessageSink.h"
 #include "editing/Extraction.h"
+#include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
 #include "model/ParameterTable.h"
+#include "project/ProjectFiles.h"
 #include "support/FixtureProject.h"
 #include "support/RunCvtool.h"
 #include "support/TempDir.h"
@@ -291,6 +293,41 @@ TEST(ExtractionFiles, InputFilesAreRefusedAndNoKeepsAFile) {
     EXPECT_TRUE(writeChosenFiles({{other, "new"}}, sink));
     EXPECT_EQ(base::readWholeFile(other), "new");
     record.FlowFileName = saved;
+}
+
+// An export never writes over a file of the project: not over its converted
+// files, logs, output points, caches and calibration files either, by the
+// names its record holds (an export named "p_links.net" would leave a project
+// that no longer loads). Each is refused, and stays as it was.
+TEST(ExtractionFiles, EveryFileOfTheProjectIsRefusedAsAnExportsName) {
+    testing::TempDir dir;
+    const std::string project = testing::convertFixtureProject(dir, "flow/diurnal24.txt", true);
+    const testing::ToolRun ran = testing::runCvtool({"run", project});
+    ASSERT_EQ(ran.code, 0) << ran.err;
+    const auto savedRecord = model::ProjectSetupRecord;
+    const auto savedCurrent = model::CurrentProjectRecord;
+    model::ProjectSetupRecord = project::readProjectFile(project);
+    model::CurrentProjectRecord.ProjectFile.assignUtf8(project);
+    const auto& r = model::ProjectSetupRecord;
+    std::vector<std::string> named = project::convertedFileNames(r);
+    for (const auto* f : {&r.ParFileName, &r.AutoCalFile, &r.DoseCalFile}) named.push_back(f->utf8());
+    ASSERT_GE(named.size(), 20u);
+    for (const std::string& path : named) {
+        SCOPED_TRACE(path);
+        const bool existed = base::fileExists(path);
+        const std::string before = existed ? base::readWholeFile(path) : std::string();
+        base::RecordingMessageSink sink;
+        sink.script(base::kMbYes);
+        EXPECT_FALSE(writeChosenFiles({{path, "Name\texported network\r\n"}}, sink));
+        ASSERT_FALSE(sink.entries().empty());
+        EXPECT_EQ(sink.entries().back().text, project::ownProjectFileMessage(path));
+        EXPECT_EQ(base::fileExists(path), existed);
+        if (existed) {
+            EXPECT_EQ(base::readWholeFile(path), before);
+        }
+    }
+    model::ProjectSetupRecord = savedRecord;
+    model::CurrentProjectRecord = savedCurrent;
 }
 
 // ---- Whole projects through cvtool -----------------------------------------------------

@@ -100,7 +100,7 @@ TEST(CalTargets, ClearingResetsTheTargetsButNotTheChoices) {
 // naming rule (beside its network text file, wherever that lies); a record
 // from elsewhere that names any other file outside the folder is not
 // followed. A dataset the user chose is no file of the record.
-TEST(CalTargets, TheProjectsCalibrationFilesAreWrittenInItsFolderOrUnderItsOwnNamesOnly) {
+TEST(CalTargets, TheProjectsCalibrationFilesAreWrittenUnderTheirOwnNamesOnly) {
     corvane::testing::TempDir dir, data, other;
     const std::string projectFile = dir.file("p.cvp");
     model::ProjectSetupRecord = model::ProjectSetupRecordT{};
@@ -114,7 +114,9 @@ TEST(CalTargets, TheProjectsCalibrationFilesAreWrittenInItsFolderOrUnderItsOwnNa
         std::string name;
         bool written;
     };
-    for (const Case& c : {Case{dir.file("p_AutoCalibration.aca"), true}, Case{dir.file("sub/targets.aca"), true},
+    // Only the names the naming rule gives beside the network text file, in
+    // the project's folder as outside it.
+    for (const Case& c : {Case{dir.file("p_AutoCalibration.aca"), false}, Case{dir.file("sub/targets.aca"), false},
                           Case{data.file("p_AutoCalibration.aca"), true}, Case{thesis, false}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::create_directories(std::filesystem::path(c.name).parent_path());
@@ -133,9 +135,12 @@ TEST(CalTargets, TheProjectsCalibrationFilesAreWrittenInItsFolderOrUnderItsOwnNa
             } catch (const base::FileError& e) {
                 EXPECT_FALSE(c.written) << e.what();
                 EXPECT_EQ(e.path(), c.name);
-                EXPECT_NE(e.reason().find("outside the project's folder"), std::string::npos) << e.reason();
+                // (The record names the one file as both.)
+                EXPECT_NE(e.reason().find("it is not the project's own (" + data.file("p_AutoCalibration.aca") + ")"),
+                          std::string::npos)
+                    << e.reason();
             }
-            EXPECT_EQ(base::fileSize(c.name), c.written ? (dose ? 3120 : 23 * 432) : 10);
+            EXPECT_EQ(base::fileSize(c.name), c.written ? (dose ? 3120 : 23 * 432) : c.name == thesis ? 10 : -1);
         }
     }
     // The user's own dataset, chosen outside: written.

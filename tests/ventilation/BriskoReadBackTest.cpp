@@ -193,9 +193,11 @@ protected:
         r.nSteps = 1;
         r.BKPatmGround = 101325;
         r.GasFlowRecordFile.assignUtf8(dir.file("p_GasFlow.pix"));
-        r.NodeVariedRecordFile.assignUtf8(dir.file("p.nov"));
-        r.NodeFixedRecordFile.assignUtf8(dir.file("p.nof"));
-        r.NetworkRecordFile.assignUtf8(dir.file("p.net"));
+        // Named as the conversions name them, after the network text file.
+        r.NetworkFileName.assignUtf8(dir.file("links.txt"));
+        r.NodeVariedRecordFile.assignUtf8(dir.file("p_links.nov"));
+        r.NodeFixedRecordFile.assignUtf8(dir.file("p_links.nof"));
+        r.NetworkRecordFile.assignUtf8(dir.file("p_links.net"));
         r.BKRootDir.assignUtf8(dir.path());
         r.HydraulicsStamp = 5;
         model::CurrentProjectRecord.ProjectFile.assignUtf8(dir.file("p.cvp"));
@@ -238,7 +240,7 @@ TEST_F(BriskoLoad, NamesMatchWithoutCaseLowestIndexFirstAndCommasAsPoints) {
     EXPECT_DOUBLE_EQ(model::NodeVaried[3][0].BK_p, 101325);
     EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, 0.0);
     EXPECT_EQ(project::readProjectFile(dir.file("p.cvp")).HydraulicsStamp, 0.0);
-    EXPECT_TRUE(base::fileExists(dir.file("p.nov")));
+    EXPECT_TRUE(base::fileExists(dir.file("p_links.nov")));
 }
 
 TEST_F(BriskoLoad, AFileCutShortIsToldAndNothingOfItIsStored) {
@@ -260,7 +262,7 @@ TEST_F(BriskoLoad, AFileCutShortIsToldAndNothingOfItIsStored) {
 
 TEST_F(BriskoLoad, AFailedSaveChangesNothingInMemoryOrOnDisk) {
     base::setFileStepHook([](base::FileStep step, const std::string& path) {
-        return step == base::FileStep::Rename && path.find("p.nof") != std::string::npos ? ENOSPC : 0;
+        return step == base::FileStep::Rename && path.find("p_links.nof") != std::string::npos ? ENOSPC : 0;
     });
     EXPECT_THROW(GetBKoutput({dir.file("out.txt")}, BriskoLoadOptions{}, sink), base::FileError);
     EXPECT_FALSE(model::PipeLoadedPar[0][0].BKQgLoaded);

@@ -15,6 +15,7 @@
 #include "model/ProjectSetupRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
 #include "project/CommitJournal.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
 
 namespace cvtool {
@@ -32,7 +33,9 @@ const char* const kUsage =
 // file's name is made absolute, since the project remembers it. A project
 // folder copied whole has its own files taken, as when the program opens it.
 exchange::ExchangeFiles openProject(const std::string& projectFileIn, std::string& iniFile) {
-    const std::string projectFile = std::filesystem::absolute(projectFileIn).lexically_normal().string();
+    // The project is its real file, as the program opens it.
+    const std::string projectFile =
+        project::realProjectPath(std::filesystem::absolute(projectFileIn).lexically_normal().string());
     // A commit of the project cut short is finished or undone first.
     TerminalBuilderUi ui;
     if (!corvane::project::recoverProject(projectFile, ui))

@@ -53,6 +53,7 @@
 #include "model/ParameterDraws.h"
 #include "model/ParameterTable.h"
 #include "project/MainCommands.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
 #include "project/StagedFiles.h"
 #include "project/conversions/StartStateFile.h"
@@ -82,6 +83,9 @@ void writeRunFiles(const BlockRunner& runner) {
     for (const auto& [path, bytes] : hydraulicsCacheFiles(flowChecksum, runner)) files.stage(path, bytes);
     r.HydraulicsStamp = r.FlowFileAge;
     files.stage(projectFile, base::recordBytes(std::span<const model::ProjectSetupRecordT>(&r, 1)));
+    // Only the project's own files: a start-state file the record took from
+    // another project is not rewritten.
+    project::checkOwnWrites(files.finalPaths(), r, projectFile);
     files.putInPlace(projectFile);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -103,16 +104,27 @@ int codeOfErrno(int err, const std::string& path) {
 }
 
 // Reads an existing file whole. `label` names a file that has no name yet.
-// `forWriting`: the file must also be open to writing.
-std::string readExistingFile(const std::string& path, const char* label, bool forWriting) {
+// `forWriting`: the file must also be open to writing. With `maxBytes` (not
+// 0) a larger file is refused, naming its size, before it is read. Nothing
+// waits on a name that is no regular file (a fifo): it is refused.
+std::string readExistingFile(const std::string& path, const char* label, bool forWriting,
+                             std::size_t maxBytes = 0) {
     if (path.empty()) raiseFileError(label, kNoFileName);
-    const int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) raiseFileError(path, codeOfErrno(errno, path));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        if (S_ISFIFO(st.st_mode)) throw base::FileError(path, "not a regular file (a fifo); it is not read");
         raiseFileError(path, 5);
     }
+    if (maxBytes != 0 && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        throw base::FileError(path, std::string("it holds ") + std::to_string(st.st_size) + " bytes, more than the " +
+                                        std::to_string(maxBytes) + " bytes " + label +
+                                        " may hold (an export writes about 34 KB); it was not read");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string data;
     char buf[65536];
     while (true) {
@@ -125,6 +137,11 @@ std::string readExistingFile(const std::string& path, const char* label, bool fo
         }
         if (n == 0) break;
         data.append(buf, static_cast<std::size_t>(n));
+        if (maxBytes != 0 && data.size() > maxBytes) {
+            ::close(fd);
+            throw base::FileError(path, std::string("it grew beyond the ") + std::to_string(maxBytes) + " bytes " +
+                                            label + " may hold while it was read");
+        }
     }
     ::close(fd);
     return data;
@@ -329,7 +346,7 @@ public:
     void warnOutside(int field, double value, const model::RangedValue& range,
                      std::vector<std::string>& warnings) const {
         if (model::withinRange(value, range.range)) return;
-        warnings.push_back(where(field) + ": '" + std::string(trimmedBlanks(text(field))) + "' (" +
+        warnings.push_back(where(field) + ": '" + quoted(text(field)) + "' (" +
                            std::string(key()) + ") lies outside the range the dialogs accept for " +
                            std::string(range.what) + " (" + model::rangeText(range.range) +
                            "); it is loaded as it stands");
@@ -344,6 +361,17 @@ public:
         while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
         while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
         return t;
+    }
+    // A field's text as a warning quotes it: trimmed, and cut after
+    // kQuotedFieldChars characters ("..." marks the cut), so that one line
+    // of a file cannot make a message of megabytes.
+    static std::string quoted(std::string_view t) {
+        t = trimmedBlanks(t);
+        if (t.size() <= kQuotedFieldChars) return std::string(t);
+        std::size_t cut = kQuotedFieldChars;
+        // Not inside a character of several bytes.
+        while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
+        return std::string(t.substr(0, cut)) + "...";
     }
 
 private:
@@ -445,13 +473,14 @@ void agreeWithEarlier(std::optional<LoadedTarget>& earlier, std::vector<std::str
                 const std::size_t k = differ[n];
                 const std::string sep = n == 0 ? "" : ", ";
                 fields += sep + std::to_string(k + 1);
-                now += sep + "'" + std::string(LineLoader::trimmedBlanks(in.text(static_cast<int>(k) + 1))) + "'";
-                before += sep + "'" + std::string(LineLoader::trimmedBlanks(earlier->texts[k])) + "'";
+                now += sep + "'" + LineLoader::quoted(in.text(static_cast<int>(k) + 1)) + "'";
+                before += sep + "'" + LineLoader::quoted(earlier->texts[k]) + "'";
             }
             std::string place = in.where(static_cast<int>(differ.front()) + 1);
             if (differ.size() > 1) place.replace(place.rfind(", field "), std::string::npos, ", fields " + fields);
-            warnings.push_back(place + ": " + std::string(in.key()) + " gives " + now + " where line " +
-                               std::to_string(earlier->line) + " (" + earlier->key + ") gave " + before +
+            warnings.push_back(place + ": " + LineLoader::quoted(in.key()) + " gives " + now + " where line " +
+                               std::to_string(earlier->line) + " (" + LineLoader::quoted(earlier->key) + ") gave " +
+                               before +
                                " for the same value; the later line's value stands");
         }
     }
@@ -559,7 +588,11 @@ std::vector<std::string> readParameterText(std::string_view fileBytes, model::Pa
 std::string importWarningsMessage(const std::string& file, const std::vector<std::string>& warnings) {
     if (warnings.empty()) return {};
     std::string text = "The parameter text file " + file + " was loaded. Check these lines:";
-    for (const std::string& w : warnings) text += "\n" + w;
+    const std::size_t shown = std::min(warnings.size(), kListedImportWarnings);
+    for (std::size_t k = 0; k < shown; ++k) text += "\n" + warnings[k];
+    if (warnings.size() > shown)
+        text += "\n... and " + std::to_string(warnings.size() - shown) + " more warning" +
+                (warnings.size() - shown == 1 ? "" : "s") + " (the first " + std::to_string(shown) + " are shown)";
     return text;
 }
 
@@ -601,7 +634,7 @@ std::vector<std::string> ImportParametersFromIni(const ExchangeFiles& files) {
     std::optional<base::ShortStr<255>> rememberedName;
     if (files.projectFile) rememberedName = storableIniName(iniName);
 
-    const std::string bytes = readExistingFile(iniName, "the parameter text file", false);
+    const std::string bytes = readExistingFile(iniName, "the parameter text file", false, kMaxParameterTextBytes);
     auto loaded = std::make_unique<model::ParSetRecordT>(model::ParSetRecord);
     std::vector<std::string> warnings = readParameterText(bytes, *loaded, base::decimalSeparator(), iniName);
     upgradeEntry66(*loaded);

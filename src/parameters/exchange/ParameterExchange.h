@@ -7,6 +7,7 @@
 // to the parameter file. A field that its conversion refuses names its line
 // and field, and leaves the parameter set and every file as they were.
 // Whatever the export writes, the import reads back to the same values.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -64,6 +65,14 @@ private:
     Kind m_kind;
 };
 
+// The largest parameter text file the import reads: 4 MiB (an export writes
+// about 34 KB). A larger file is refused, naming its size, before it is read.
+inline constexpr std::size_t kMaxParameterTextBytes = std::size_t{4} << 20;
+// A warning quotes at most this many characters of a field's text.
+inline constexpr std::size_t kQuotedFieldChars = 80;
+// The import's message lists at most this many warnings and says how many more there are.
+inline constexpr std::size_t kListedImportWarnings = 30;
+
 // The whole text file of a parameter set: 297 parameter lines, then 75 settings
 // lines, UTF-8 with CR LF line ends. The numbers of the parameter lines use the
 // decimal separator `sep`; the real settings always use ".".
@@ -103,7 +112,8 @@ std::vector<std::string> readParameterText(std::string_view fileBytes, model::Pa
                                            const std::string& source = {});
 
 // The warnings of an import of the text file `file` as one message: that
-// the file was loaded, then the warnings, one a line. Empty without warnings.
+// the file was loaded, then the first kListedImportWarnings warnings, one a
+// line, and how many more there are. Empty without warnings.
 std::string importWarningsMessage(const std::string& file, const std::vector<std::string>& warnings);
 
 // Replaces the old form of the sulfate-reducer yield (entry 66, whose unit

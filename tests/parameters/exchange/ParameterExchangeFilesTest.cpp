@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "base/Errors.h"
@@ -235,6 +237,11 @@ TEST_F(ExchangeFiles, ImportFailuresChangeNothing) {
         {"parameter file missing", [](auto&, auto& f) { base::deleteFile(f.parameterFile); }, "File not found"},
         {"project file missing", [](auto&, auto& f) { base::deleteFile(*f.projectFile); }, "File not found"},
         {"no project file name", [](auto&, auto& f) { f.projectFile = std::string(); }, "I/O error 102"},
+        // A text file beyond the bound is refused by its size before a byte of it is read.
+        {"text file larger than the bound",
+         [&](auto&, auto&) { ASSERT_EQ(::truncate(m_ini.c_str(), static_cast<off_t>(kMaxParameterTextBytes + 1)), 0); },
+         "it holds 4194305 bytes, more than the 4194304 bytes the parameter text file may hold (an export writes "
+         "about 34 KB); it was not read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,3 +406,49 @@ TEST_F(ExchangeFiles, SetsOutsideEveryDialogRangeComeBackExactly) {
 }
 
 } // namespace
+
+namespace {
+
+// A parameter line of the first parameter key with `value` as its value.
+std::string firstKeyLine(const std::string& value) {
+    return std::string(kParameterKeyRows[0].key) + "\tdescription\tunit\t" + value + "\t0\t0\t1\tFixed\r\n";
+}
+
+} // namespace
+
+// Of a file of many lines that disagree, each warning quotes a short part of
+// a long field, and the import's message lists a stated number of warnings
+// and says how many more there are.
+TEST(ImportWarnings, AreShortAndTheMessageListsAStatedNumberOfThem) {
+    auto set = factoryParameterSet();
+    const std::string longValue = "0.5" + std::string(2000, '0');
+    std::vector<std::string> warnings =
+        readParameterText(firstKeyLine("0.6") + firstKeyLine(longValue), *set, '.', "x.ini");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("'0.6'"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("'" + longValue.substr(0, kQuotedFieldChars) + "...'"), std::string::npos)
+        << warnings[0];
+    EXPECT_LT(warnings[0].size(), 2 * kQuotedFieldChars + 200) << warnings[0];
+
+    std::string text;
+    for (int k = 0; k < 100; ++k) text += firstKeyLine(k % 2 ? "0.6" : "0.7");
+    warnings = readParameterText(text, *set, '.', "x.ini");
+    ASSERT_EQ(warnings.size(), 99u);
+    const std::string message = importWarningsMessage("x.ini", warnings);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; at <= message.size(); at = nl + 1) {
+        nl = message.find('\n', at);
+        if (nl == std::string::npos) nl = message.size();
+        lines.push_back(message.substr(at, nl - at));
+    }
+    ASSERT_EQ(lines.size(), 1 + kListedImportWarnings + 1);
+    EXPECT_EQ(lines[1], warnings[0]);
+    EXPECT_EQ(lines[kListedImportWarnings], warnings[kListedImportWarnings - 1]);
+    EXPECT_EQ(lines.back(), "... and " + std::to_string(99 - kListedImportWarnings) + " more warnings (the first " +
+                                std::to_string(kListedImportWarnings) + " are shown)");
+    // A few are all listed.
+    warnings.resize(3);
+    EXPECT_EQ(importWarningsMessage("x.ini", warnings),
+              "The parameter text file x.ini was loaded. Check these lines:\n" + warnings[0] + "\n" + warnings[1] +
+                  "\n" + warnings[2]);
+}

@@ -3,6 +3,7 @@
 // forced while the files are put in place, and saving and loading a hydraulic
 // calculation with a failure forced between its copies.
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -94,6 +95,68 @@ TEST_F(MainFileCommands, AFailureWhileSavingModificationsChangesNoFile) {
         EXPECT_THROW(saveModificationsBeforeRun(failAt(at)), base::FileError) << at;
         EXPECT_EQ(buildertest::folderBytes(dir.path()), before) << at;
         EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, 7) << at;
+    }
+}
+
+// "Save modifications before run" writes only the project's own converted
+// files, and only over a converted flow file that is there: a record naming
+// another project's network file, or a flow file gone since it was loaded,
+// is refused naming the file, and no file changes. A flow file that holds no
+// record is a flow file all the same.
+TEST_F(MainFileCommands, ARecordNamingAnotherProjectsFileOrAMissingFlowFileIsRefused) {
+    corvane::testing::TempDir other;
+    struct Case {
+        const char* name;
+        std::function<std::string()> arrange; // the file the refusal names; empty: saved
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another project's network",
+         [&] {
+             const std::string net = other.file("q_links.net");
+             buildertest::copyFile(dir.file("p_links.net"), net);
+             storeName(model::ProjectSetupRecord.NetworkRecordFile, net);
+             return net;
+         },
+         "names this file as its NetworkRecordFile, but it is not one of the project's own files"},
+        {"a flow file of no record",
+         [&] {
+             base::writeFileAtomic(dir.file("p_flows.flw"), "");
+             return std::string();
+         },
+         nullptr},
+        {"a flow file gone",
+         [&] {
+             std::filesystem::remove(dir.file("p_flows.flw"));
+             return dir.file("p_flows.flw");
+         },
+         "the project's converted flow file (FlowRecordFile) is missing; nothing was written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reload();
+        const std::string refused = c.arrange();
+        model::PipeLayout[0].Length += 1;
+        const auto before = buildertest::folderBytes(dir.path());
+        const auto otherBefore = buildertest::folderBytes(other.path());
+        const double stamp = model::ProjectSetupRecord.HydraulicsStamp;
+        if (!c.reason) {
+            EXPECT_NO_THROW(saveModificationsBeforeRun());
+            EXPECT_NE(buildertest::folderBytes(dir.path()).at("p_links.net"), before.at("p_links.net"));
+            EXPECT_TRUE(base::fileExists(dir.file("p_flows.flw")));
+            continue;
+        }
+        try {
+            saveModificationsBeforeRun();
+            ADD_FAILURE() << "saved";
+        } catch (const base::FileError& e) {
+            EXPECT_EQ(e.path(), refused);
+            EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
+        }
+        EXPECT_EQ(buildertest::folderBytes(dir.path()), before);
+        EXPECT_EQ(buildertest::folderBytes(other.path()), otherBefore);
+        EXPECT_EQ(model::ProjectSetupRecord.HydraulicsStamp, stamp);
+        model::ProjectSetupRecord = base::readSingleRecord<model::ProjectSetupRecordT>(dir.file("p.cvp"));
     }
 }
 

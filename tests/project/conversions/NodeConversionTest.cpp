@@ -644,6 +644,9 @@ TEST_F(NodeConversion, CalloutsFindTheirNodesAgainAfterTheNewOrder) {
     gas.NodeName = "n8";
     gas.NodeType = "h2s";
     gas.PositionInNodeFile = static_cast<std::uint32_t>(node("N8"));
+    // Named as the callout conversion names them, after their text files.
+    project::storeName(r.NodeCalloutFileName, dir.file("labels.txt"));
+    project::storeName(r.GasEqCalloutFileName, dir.file("gas.txt"));
     project::storeName(r.NodeCalloutRecordFile, dir.file("p_NodeCalloutslabels.cal"));
     project::storeName(r.GasEqCalloutRecordFile, dir.file("p_GasEqCalloutsgas.cal"));
     r.nNodeCallouts = 2;

@@ -1,0 +1,148 @@
+#include "project/OwnFiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/Paths.h"
+#include "engine/hydraulics/HydraulicsCache.h"
+#include "project/ProjectFiles.h"
+
+namespace corvane::project {
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool identityOf(const std::string& path, std::pair<unsigned long long, unsigned long long>& id) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    return true;
+}
+
+// The name of the file a kept or backed-up copy stands for: the name after
+// ".cvold-<process>-<n>[.<k>]-" or ".cvkeep-<process>-<n>-"; empty for any
+// other name.
+std::string keptFor(std::string_view name) {
+    for (const std::string_view prefix : {std::string_view(".cvold-"), std::string_view(".cvkeep-")}) {
+        if (!startsWith(name, prefix)) continue;
+        std::string_view rest = name.substr(prefix.size());
+        // The process number, then the copy's number (a backup's may carry ".<k>").
+        for (int part = 0; part < 2; ++part) {
+            std::size_t i = 0;
+            while (i < rest.size() && ((rest[i] >= '0' && rest[i] <= '9') || (part == 1 && rest[i] == '.'))) ++i;
+            if (i == 0 || i >= rest.size() || rest[i] != '-') return {};
+            rest.remove_prefix(i + 1);
+        }
+        return std::string(rest);
+    }
+    return {};
+}
+
+} // namespace
+
+std::string realProjectPath(const std::string& projectFile) {
+    if (projectFile.empty()) return projectFile;
+    return base::followedPath(projectFile);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    if (a == b || base::followedPath(a) == base::followedPath(b)) return true;
+    std::pair<unsigned long long, unsigned long long> ia, ib;
+    return identityOf(a, ia) && identityOf(b, ib) && ia == ib;
+}
+
+void OwnFiles::Keys::add(const std::string& path) {
+    if (path.empty()) return;
+    names.insert(base::followedPath(path));
+    std::pair<unsigned long long, unsigned long long> id;
+    if (identityOf(path, id)) ids.insert(id);
+}
+
+bool OwnFiles::Keys::has(const std::string& path) const {
+    if (path.empty()) return false;
+    if (names.count(base::followedPath(path))) return true;
+    std::pair<unsigned long long, unsigned long long> id;
+    return !ids.empty() && identityOf(path, id) && ids.count(id) > 0;
+}
+
+OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::ProjectSetupRecordT>& records)
+    : m_project(realProjectPath(projectFile)) {
+    if (m_project.empty()) return;
+    const std::string water = hydraulicsCacheFileName(m_project, kWaterHydraulicsSuffix);
+    for (const std::string& f : {m_project, base::withExtension(m_project, ".par"), gasFlowFileName(m_project), water,
+                                 engine::hydraulicsFingerprintPath(water),
+                                 hydraulicsCacheFileName(m_project, kGasHydraulicsSuffix)})
+        m_names.push_back(f);
+    for (const model::ProjectSetupRecordT& given : records) {
+        model::ProjectSetupRecordT r = given;
+        adoptFilesBesideProject(r, m_project, true);
+        for (const NamingRuleField& f : namingRuleFields(r, m_project)) {
+            const bool converted = f.member != &model::ProjectSetupRecordT::AutoCalFile &&
+                                   f.member != &model::ProjectSetupRecordT::DoseCalFile;
+            for (const std::string& n : f.names) {
+                m_names.push_back(n);
+                if (converted) m_converted.add(n);
+            }
+        }
+        if (!r.NetworkFileName.empty())
+            m_layerFolders.insert(base::followedPath(qgisLayerFolder(r.NetworkFileName.utf8())));
+        const std::string par = r.ParFileName.utf8();
+        if (!par.empty() && parameterFileRefusal(par, m_project).empty()) m_parameterFiles.add(par);
+    }
+    std::sort(m_names.begin(), m_names.end());
+    m_names.erase(std::unique(m_names.begin(), m_names.end()), m_names.end());
+    for (const std::string& n : m_names) m_own.add(n);
+}
+
+bool OwnFiles::hasPlain(const std::string& path) const {
+    if (m_own.has(path) || m_parameterFiles.has(path)) return true;
+    const std::string folder = base::folderOfPath(path);
+    return !m_layerFolders.empty() && m_layerFolders.count(base::followedPath(folder.empty() ? "." : folder)) > 0;
+}
+
+bool OwnFiles::has(const std::string& path) const {
+    if (m_project.empty() || path.empty()) return false;
+    if (hasPlain(path)) return true;
+    const std::string kept = keptFor(base::fileNameOfPath(path));
+    return !kept.empty() && hasPlain(base::joinPath(base::folderOfPath(path), kept));
+}
+
+bool OwnFiles::converted(const std::string& path) const { return m_converted.has(path); }
+
+std::string notOwnRefusal(const std::string& path, const model::ProjectSetupRecordT& record,
+                          const std::string& projectFile) {
+    const OwnFiles own(projectFile, {record});
+    if (own.has(path)) return {};
+    const std::string project = own.projectFile();
+    if (!record.ParFileName.empty() && sameFile(path, record.ParFileName.utf8()))
+        return parameterFileRefusal(path, project);
+    for (const NamingRuleField& f : namingRuleFields(record, project)) {
+        const base::ShortStr<255>& field = record.*f.member;
+        if (field.empty() || !sameFile(field.utf8(), path)) continue;
+        return std::string("the record of the project ") + project + " names this file as its " + f.field +
+               ", but it is not one of the project's own files (" +
+               (f.names.empty() ? std::string("the project's naming rule gives it no file")
+                                : "by the project's naming rule that is " + f.names.front()) +
+               "); it is not written, renamed or deleted, and nothing was written. Convert the input file again to "
+               "give the project its own file.";
+    }
+    return "it is not one of the files of the project " + project +
+           "; it is not written, renamed or deleted, and nothing was written.";
+}
+
+void checkOwnWrites(const std::vector<std::string>& paths, const model::ProjectSetupRecordT& record,
+                    const std::string& projectFile) {
+    const OwnFiles own(projectFile, {record});
+    for (const std::string& p : paths)
+        if (!own.has(p)) {
+            const std::string refusal = notOwnRefusal(p, record, projectFile);
+            if (!refusal.empty()) throw base::FileError(p, refusal);
+        }
+}
+
+} // namespace corvane::project

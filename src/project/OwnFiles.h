@@ -1,0 +1,93 @@
+#pragma once
+// The one gate through which a command writes, renames or deletes a file whose
+// name it took from a project record, a commit journal or a snapshot journal.
+//
+// A project is known by its real project file: the name the command was given
+// with every symbolic link on the way followed (realProjectPath). Its lock and
+// its two journals lie beside that file, so that a command through a link and
+// one on the real path see one project, one lock and one journal.
+//
+// The project's own files are what its naming rule gives for its record as
+// adoptFilesBesideProject makes it for the real project file (every name of
+// the folder the record was written in taken as its counterpart here, so that
+// a copied folder's own files are never its original's):
+//   - the project file, and beside it its ".par", "GasFlow.pix" and the
+//     hydraulics cache with its fingerprint;
+//   - per file field of the record, the names namingRuleFields gives (the
+//     converted files beside the network or the flow text, the dosing plan
+//     under either name, the callouts with their tags, the calibration files
+//     beside the network text);
+//   - the files of the QGIS layer folder beside the network text;
+//   - the kept and backed-up copies beside an own file that carry its name.
+// Files are compared by the name the file system reaches (links followed) and
+// by device and inode, never by spelling. A file that merely carries a
+// naming-rule name where the record's text files point counts as own; a file
+// of any other name that a record or a journal holds is read when it is a
+// readable regular file, and never written, renamed or deleted. The parameter
+// file keeps its own rule (parameterFileRefusal): the one the record names is
+// written when it lies in the project's folder or is a readable and writable
+// parameter file.
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/ProjectSetupRecord.h"
+
+namespace corvane::project {
+
+// The project file `projectFile` as the file system reaches it: absolute, with
+// every symbolic link on the way (its own name included) followed. A name
+// that does not exist yet is reached as far as it exists.
+std::string realProjectPath(const std::string& projectFile);
+
+// Whether two names reach the same file: the same name once links are
+// followed, or the same device and inode.
+bool sameFile(const std::string& a, const std::string& b);
+
+class OwnFiles {
+public:
+    // The own files of the project `projectFile` (taken as realProjectPath
+    // reaches it) by its `records` (the record of the project file, and the
+    // earlier ones a journal keeps), each adopted for that file.
+    OwnFiles(const std::string& projectFile, const std::vector<model::ProjectSetupRecordT>& records);
+
+    const std::string& projectFile() const { return m_project; }
+    // The own files a command writes, sorted, each once (not the layer files,
+    // nor the kept copies).
+    const std::vector<std::string>& names() const { return m_names; }
+    // Whether `path` is one of the project's own files (see above).
+    bool has(const std::string& path) const;
+    // Whether `path` is a converted file of the project by the naming rule of
+    // one of the records: the only files a commit deletes.
+    bool converted(const std::string& path) const;
+
+private:
+    struct Keys {
+        std::set<std::string> names;                        // as followed
+        std::set<std::pair<unsigned long long, unsigned long long>> ids; // device, inode
+        void add(const std::string& path);
+        bool has(const std::string& path) const;
+    };
+    bool hasPlain(const std::string& path) const;
+
+    std::string m_project;
+    std::vector<std::string> m_names;
+    Keys m_own, m_converted, m_parameterFiles;
+    std::set<std::string> m_layerFolders;
+};
+
+// Why a command of the project `projectFile` may not write, rename or delete
+// the file `path`, which it took from `record`: empty when the file is one of
+// the project's own (or the parameter file by its rule); otherwise the reason,
+// naming the record field that names the file and the project's own file of
+// that field, to follow the file's name.
+std::string notOwnRefusal(const std::string& path, const model::ProjectSetupRecordT& record,
+                          const std::string& projectFile);
+
+// Throws base::FileError (the file and notOwnRefusal) for the first of
+// `paths` that the gate refuses; a command calls it before it writes anything.
+void checkOwnWrites(const std::vector<std::string>& paths, const model::ProjectSetupRecordT& record,
+                    const std::string& projectFile);
+
+} // namespace corvane::project
