@@ -1,11 +1,14 @@
 #include "project/StartupRestore.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "base/Cp1252.h"
 #include "base/Errors.h"
@@ -58,21 +61,47 @@ bool readLeadingRecord(const std::string& path, T& rec, std::size_t& size, std::
         if (why) *why = std::move(reason);
         return false;
     };
-    std::string bytes;
+    // Only the record is read: a file of any size costs one record's read.
+    std::string bytes(sizeof(T), '\0');
     try {
-        bytes = base::readWholeFile(path);
+        base::FileReader file(path);
+        size = file.size();
+        if (size < sizeof(T))
+            return fail("it holds " + std::to_string(size) + " bytes, fewer than the " + std::to_string(sizeof(T)) +
+                        " of a whole record");
+        file.readAll(bytes.data(), sizeof(T));
     } catch (const base::FileError& e) {
         return fail(e.what());
     }
-    size = bytes.size();
-    if (bytes.size() < sizeof(T))
-        return fail("it holds " + std::to_string(bytes.size()) + " bytes, fewer than the " +
-                    std::to_string(sizeof(T)) + " of a whole record");
     std::memcpy(static_cast<void*>(&rec), bytes.data(), sizeof(T));
     base::RecordCheck check;
     base::validateRecord(rec, check);
     if (!check.ok()) return fail(check.reason());
     return true;
+}
+
+// Copies the regular file `from` to `to` (written whole under a temporary
+// name, then renamed) a block at a time: a file of any size is kept without
+// being held in memory.
+void copyStreamed(const std::string& from, const std::string& to) {
+    std::size_t size = 0;
+    const int fd = base::openRegularFile(from, size);
+    try {
+        base::AtomicFileWriter out(to);
+        std::string block(std::size_t{1} << 20, '\0');
+        for (;;) {
+            const ssize_t n = ::read(fd, block.data(), block.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw base::FileError(from, std::string("cannot be read: ") + std::strerror(errno));
+            if (n == 0) break;
+            out.write(std::string_view(block.data(), static_cast<std::size_t>(n)));
+        }
+        out.commit();
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
 }
 
 // A file that cannot be used and is about to be replaced is kept first, under
@@ -82,12 +111,11 @@ bool readLeadingRecord(const std::string& path, T& rec, std::size_t& size, std::
 // cannot be made; the file must then be left alone.
 std::string keepUnreadableFile(const std::string& path) {
     if (base::fileSize(path) <= 0) return {}; // nothing there to lose
-    const std::string bytes = base::readWholeFile(path);
     constexpr int kMaxCopies = 1000;
     for (int k = 1; k <= kMaxCopies; ++k) {
         const std::string copy = path + ".unreadable" + (k == 1 ? std::string() : "-" + std::to_string(k));
         if (fs::symlink_status(fs::path(copy)).type() != fs::file_type::not_found) continue;
-        base::writeFileAtomic(copy, bytes);
+        copyStreamed(path, copy);
         return copy;
     }
     throw base::FileError(path, "every name for a copy of the unreadable file is taken");
