@@ -8,6 +8,7 @@
 #include "editing/NetworkEdits.h"
 #include "engine/quality/NodeWater.h"
 #include "model/Globals.h"
+#include "project/InputText.h"
 
 namespace corvane::editing {
 
@@ -241,7 +242,9 @@ void setPipeShare(std::int32_t pipe, double share) {
 std::optional<std::string> storePipeShare(std::int32_t pipe, const std::string& text, char sep) {
     double value = 0;
     if (!base::parseNumber(text, sep, value) || !std::isfinite(value))
-        return "\"" + text + "\" is not a valid number: the flow division is not changed";
+        return "\"" + text + "\" " +
+               (project::numberOutOfRange(text, sep) ? "is out of range" : "is not a valid number") +
+               ": the flow division is not changed";
     setPipeShare(pipe, value);
     return std::nullopt;
 }

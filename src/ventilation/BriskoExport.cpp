@@ -86,9 +86,7 @@ std::array<std::string, 6> dropGridCells(const DropConfigType& e, char sep) {
 
 void storeDropConfig(DropConfigType& e, const std::array<std::string, 6>& cells, int kind, char sep) {
     std::array<double, 6> v{};
-    for (std::size_t r = 0; r < 6; ++r)
-        if (!base::parseNumber(cells[r], sep, v[r]) || !std::isfinite(v[r]))
-            throw VentInputError("'" + cells[r] + "' is not a valid number (" + kDropGridCaptions[r] + ")");
+    for (std::size_t r = 0; r < 6; ++r) v[r] = ventCellNumber(cells[r], sep, kDropGridCaptions[r]);
     if (kind < 0 || kind > 3) throw VentInputError("Choose a drop type");
     if (e.PipeID >= pipeCount()) throw VentInputError("The drop structure's pipe is no longer in the network");
     e.DropPlength = v[0];
@@ -198,8 +196,7 @@ BriskoExportResult exportBriskoNets(const BriskoExportRequest& request) {
     // Everything is checked before the first file.
     double f = 1;
     if (request.downScale) {
-        if (!base::parseNumber(request.downScaleText, request.sep, f) || !std::isfinite(f))
-            throw VentInputError("'" + request.downScaleText + "' is not a valid number (Downscale data)");
+        f = ventCellNumber(request.downScaleText, request.sep, "Downscale data");
         if (f <= 0) throw VentInputError("The down-scale factor must be above 0; nothing was exported");
     }
     if (model::structureEdited() && !request.nets.empty())

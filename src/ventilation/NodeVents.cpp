@@ -34,14 +34,6 @@ std::string lowered(std::string_view s) {
     return out;
 }
 
-// A number cell of a grid, with the system's separator; throws naming the cell.
-double cellNumber(const std::string& cell, char sep, const std::string& where) {
-    double v = 0;
-    if (!base::parseNumber(cell, sep, v) || !std::isfinite(v))
-        throw VentInputError("'" + cell + "' is not a valid number (" + where + ")");
-    return v;
-}
-
 // The air area of pipe p at the first step (0 when the hydraulics lack it).
 double airArea(std::int32_t p) {
     const auto& gas = model::GasHydraulics;
@@ -52,6 +44,15 @@ double airArea(std::int32_t p) {
 bool validPipe(std::int32_t p) { return p >= 0 && static_cast<std::size_t>(p) < pipeCount(); }
 
 } // namespace
+
+double ventCellNumber(const std::string& cell, char sep, const std::string& where) {
+    double v = 0;
+    if (!base::parseNumber(cell, sep, v) || !std::isfinite(v))
+        throw VentInputError("'" + cell + "' " +
+                             (project::numberOutOfRange(cell, sep) ? "is out of range" : "is not a valid number") +
+                             " (" + where + ")");
+    return v;
+}
 
 std::size_t ventNodeCount() { return std::min<std::size_t>(model::ProjectSetupRecord.nNodes, NodeFixed.size()); }
 std::size_t ventPipeCount() { return std::min<std::size_t>(model::ProjectSetupRecord.nPipes, PipeLayout.size()); }
@@ -213,10 +214,10 @@ void generateBoundaryConditions(const VentGenerationInput& in) {
     // Every cell first: a bad one changes nothing.
     std::array<double, 9> d{};
     for (std::size_t r = 0; r < 9; ++r)
-        d[r] = cellNumber(in.defaults[r], in.sep, "row " + std::to_string(r + 1) + ", " + kAirBoundaryCaptions[r]);
+        d[r] = ventCellNumber(in.defaults[r], in.sep, "row " + std::to_string(r + 1) + ", " + kAirBoundaryCaptions[r]);
     std::vector<double> kSand(in.materials.size());
     for (std::size_t r = 0; r < in.materials.size(); ++r)
-        kSand[r] = cellNumber(in.materials[r].kSand, in.sep, "material " + in.materials[r].id + ", row " + std::to_string(r + 1));
+        kSand[r] = ventCellNumber(in.materials[r].kSand, in.sep, "material " + in.materials[r].id + ", row " + std::to_string(r + 1));
     if (in.inflowMode < 0 || in.inflowMode > 1 || in.upGravityMode < 0 || in.upGravityMode > 1)
         throw VentInputError("the vent modes take 0 (Fixed) or 1 (Proportional)");
 
@@ -276,7 +277,7 @@ void storeNodeVent(std::int64_t node, const std::array<std::string, 5>& cells, c
         throw VentInputError("No node is picked: double-click a node of the nets on the map first");
     static constexpr std::array<const char*, 5> kRows = {"row 2", "row 3", "row 4", "row 5", "row 6"};
     std::array<double, 5> v{};
-    for (std::size_t r = 0; r < 5; ++r) v[r] = cellNumber(cells[r], sep, std::string("node grid, ") + kRows[r]);
+    for (std::size_t r = 0; r < 5; ++r) v[r] = ventCellNumber(cells[r], sep, std::string("node grid, ") + kRows[r]);
     auto& n = NodeFixed[static_cast<std::size_t>(node)];
     n.ZventMin = v[0];
     n.Zvent = v[1];
@@ -290,7 +291,7 @@ void storeNodeVent(std::int64_t node, const std::array<std::string, 5>& cells, c
 void storePipeRoughness(std::int64_t pipe, const std::string& cell, char sep) {
     if (pipe < 0 || static_cast<std::size_t>(pipe) >= pipeCount())
         throw VentInputError("No pipe is picked: double-click a pipe on the map first");
-    PipeLayout[static_cast<std::size_t>(pipe)].k_dry = cellNumber(cell, sep, "pipe grid, row 1");
+    PipeLayout[static_cast<std::size_t>(pipe)].k_dry = ventCellNumber(cell, sep, "pipe grid, row 1");
 }
 
 // ---- The node vent data file ---------------------------------------------------------------

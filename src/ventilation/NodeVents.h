@@ -19,6 +19,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The number in a cell of a window grid, read with the separator `sep`;
+// throws VentInputError naming the cell and `where`: "is out of range" for
+// a number beyond a double's range (1e400), "is not a valid number" else.
+double ventCellNumber(const std::string& cell, char sep, const std::string& where);
+
 // The nodes and pipes the project counts that the tables hold.
 std::size_t ventNodeCount();
 std::size_t ventPipeCount();

@@ -56,6 +56,7 @@ TEST_F(EditDivisions, RefusalsNameTheirCause) {
         const char* message;
     } cases[] = {
         {"share P3 half", "\"half\" is not a valid number"},
+        {"share P3 1e400", "\"1e400\" is out of range"},
         {"share P99 0.5", "no pipe named \"P99\""},
         {"auto-divide conduit, weir", "no pipe has the type \"weir\""},
         {"auto-divide", "\"auto-divide\" needs TYPE"},

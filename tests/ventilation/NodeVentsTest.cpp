@@ -190,6 +190,18 @@ TEST_F(VentNetwork, SaveNodeDataNeedsAPick) {
     build(2, {{0, 1}});
     EXPECT_THROW(storeNodeVent(-1, {"1", "2", "3", "4", "5"}, '.'), VentInputError);
     EXPECT_THROW(storeNodeVent(2, {"1", "2", "3", "4", "5"}, '.'), VentInputError);
+    // A grid cell is named as the files' cells are, and nothing is stored.
+    for (const auto& [cell, said] : {std::pair<std::string, std::string>{"x", "'x' is not a valid number (node grid, "},
+                                     {"1e400", "'1e400' is out of range (node grid, "},
+                                     {"-2,5e999", "'-2,5e999' is out of range (node grid, "}}) {
+        try {
+            storeNodeVent(1, {"1", "2", cell, "0.6", "100"}, ',');
+            ADD_FAILURE() << cell;
+        } catch (const VentInputError& e) {
+            EXPECT_NE(std::string(e.what()).find(said), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(node(1).EditedNode) << cell;
+    }
     storeNodeVent(1, {"1", "2", "0.3", "0.6", "100"}, '.');
     EXPECT_EQ(node(1).VentType, 6);
     EXPECT_TRUE(node(1).EditedNode);

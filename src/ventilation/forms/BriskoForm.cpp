@@ -779,13 +779,13 @@ void TCV_BriskoForm::SavePipeDataBitBtnClick() {
 
 void TCV_BriskoForm::SaveGenParamBitBtnClick() {
     std::array<double, 7> v{};
-    for (int r = 1; r <= 7; ++r) {
-        const std::string cell = cellText(ParametersStringGrid, r, 1);
-        if (!base::parseNumber(cell, base::decimalSeparator(), v[static_cast<std::size_t>(r - 1)])) {
-            m_sink->error("'" + cell + "' is not a valid number (general parameters, row " + std::to_string(r) + ")");
-            return;
-        }
-    }
+    const bool read = guarded([&] {
+        for (int r = 1; r <= 7; ++r)
+            v[static_cast<std::size_t>(r - 1)] = ventilation::ventCellNumber(
+                cellText(ParametersStringGrid, r, 1), base::decimalSeparator(),
+                "general parameters, row " + std::to_string(r));
+    });
+    if (!read) return;
     auto& rec = model::ProjectSetupRecord;
     rec.BKTimePeriod = v[0];
     rec.BKPatmGround = v[1];
