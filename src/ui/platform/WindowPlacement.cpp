@@ -159,16 +159,19 @@ private:
     // one: the window is placed again by it when it differs, and when the
     // window manager put the window elsewhere than it was placed as it
     // framed it (some move a new window that comes within a title bar's
-    // height of the bottom of the available area to that bottom).
+    // height of the bottom of the available area to that bottom). Taken
+    // once the window is exposed: the window manager may report the frame
+    // before the place it gives the window, but places it before it shows it.
     void frameMayBeReported() {
         if (!m_awaitingFrame || !m_window->isVisible()) return;
-        const QMargins frame = reportedWindowFrame(m_window);
-        if (frame.isNull()) return;
-        m_awaitingFrame = false;
         // (The native window's geometry: this may run before the widget has
         // taken the window system's report.)
         const QWindow* native = m_window->windowHandle();
-        if (frame != m_assumed || (native && native->geometry() != m_placed)) fit();
+        if (!native || !native->isExposed()) return;
+        const QMargins frame = reportedWindowFrame(m_window);
+        if (frame.isNull()) return;
+        m_awaitingFrame = false;
+        if (frame != m_assumed || native->geometry() != m_placed) fit();
     }
 
     void fit() {
