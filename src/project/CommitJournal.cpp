@@ -743,6 +743,92 @@ std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& 
 
 namespace {
 
+// A hidden file of a command ("<prefix><process>-<n>[.<k>]-<name>") that
+// carries the name of one of `files` in its folder: the full name of that
+// file as the file system reaches it, else empty.
+std::string carriedName(std::string_view name, std::string_view prefix, const std::string& realFolder) {
+    std::string_view rest;
+    if (!processOfHiddenName(name, prefix, rest)) return {};
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash + 1 == rest.size()) return {};
+    return base::joinPath(realFolder, std::string(rest.substr(dash + 1)));
+}
+
+// The folders of `files` (each once, by the name the file system reaches),
+// with the full names of those files as reached.
+std::map<std::string, std::string> foldersOf(const std::vector<std::string>& files, std::set<std::string>& names) {
+    std::map<std::string, std::string> folders; // real folder -> the folder as named
+    for (const std::string& f : files) {
+        if (f.empty()) continue;
+        const std::string real = base::followedPath(folderKey(f));
+        folders.emplace(real, absoluteName(folderKey(f)));
+        names.insert(base::joinPath(real, base::fileNameOfPath(f)));
+    }
+    return folders;
+}
+
+} // namespace
+
+std::vector<std::string> removeStaleKeptCopies(const std::vector<std::string>& files) {
+    std::set<std::string> names;
+    const std::map<std::string, std::string> folders = foldersOf(files, names);
+    std::set<std::string> journalFolders, named;
+    for (const auto& [real, as] : folders) journalFolders.insert(as);
+    std::vector<std::string> removed;
+    if (!filesOfJournals(journalFolders, named)) return removed;
+    for (const auto& [real, as] : folders) {
+        std::error_code ec;
+        std::filesystem::directory_iterator it(as, ec);
+        std::size_t seen = 0;
+        for (; !ec && it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
+            const std::string name = it->path().filename().string();
+            std::string_view rest;
+            const pid_t pid = processOfHiddenName(name, kSnapshotPrefix, rest);
+            std::error_code fe;
+            if (!pid || !names.count(carriedName(name, kSnapshotPrefix, real)) ||
+                named.count(absoluteName(it->path().string())) || !it->is_regular_file(fe) || !processGone(pid))
+                continue;
+            if (base::deleteFile(it->path().string())) removed.push_back(it->path().string());
+        }
+    }
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
+std::vector<std::string> staleFilesLeftBeside(const std::vector<std::string>& files) {
+    std::set<std::string> names;
+    const std::map<std::string, std::string> folders = foldersOf(files, names);
+    std::set<std::string> journalFolders, named;
+    for (const auto& [real, as] : folders) journalFolders.insert(as);
+    // A journal that cannot be read may name any of them: they are left,
+    // and named all the same.
+    filesOfJournals(journalFolders, named);
+    std::vector<std::string> left;
+    for (const auto& [real, as] : folders) {
+        std::error_code ec;
+        std::filesystem::directory_iterator it(as, ec);
+        std::size_t seen = 0;
+        for (; !ec && it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
+            const std::string name = it->path().filename().string();
+            std::string_view rest;
+            pid_t pid = processOfHiddenName(name, kTemporaryPrefix, rest);
+            bool ours = pid != 0;
+            for (const std::string_view prefix : {kBackupPrefix, kSnapshotPrefix})
+                if (!pid && (pid = processOfHiddenName(name, prefix, rest)))
+                    ours = names.count(carriedName(name, prefix, real)) > 0;
+            std::error_code fe;
+            if (!ours || named.count(absoluteName(it->path().string())) || !it->is_regular_file(fe) ||
+                !processGone(pid))
+                continue;
+            left.push_back(it->path().string());
+        }
+    }
+    std::sort(left.begin(), left.end());
+    return left;
+}
+
+namespace {
+
 // The snapshot journal read back; throws base::FileError naming `path`.
 std::vector<SnapshotEntry> readSnapshotJournal(const std::string& path, std::string& projectFile) {
     const std::string text = base::readWholeFile(path, kMaxJournalBytes);
@@ -901,38 +987,44 @@ Recovery recoverCommit(const std::string& givenProjectFile) {
     }
     // What commands killed before they had a journal left: nothing of a
     // commit still to finish (its journal would be there).
+    // The project's own files, and the files of its commits and its log, in
+    // its folder and below it; those elsewhere (beside text files outside it,
+    // or reached through a link in it) lie in folders another project may
+    // share (the one this folder was copied from, whose commit may still be
+    // to finish): there only what carries an own file's name is the project's.
+    const std::string ownWater = hydraulicsCacheFileName(projectFile, kWaterHydraulicsSuffix);
+    std::vector<std::string> files{projectFile,
+                                   journalPath,
+                                   snapshotPath,
+                                   projectLogPath(projectFile),
+                                   ownWater,
+                                   engine::hydraulicsFingerprintPath(ownWater),
+                                   hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix)};
+    try {
+        // A copied folder's record names the files of the folder it came
+        // from: the own files are those of its record as adopted here.
+        model::ProjectSetupRecordT record = readProjectFile(projectFile);
+        const OwnFiles own(projectFile, {record});
+        files.insert(files.end(), own.names().begin(), own.names().end());
+        adoptFilesBesideProject(record, projectFile, true);
+        // The QGIS layers' folder (a file in it stands for it).
+        if (!record.NetworkFileName.empty())
+            files.push_back(base::joinPath(qgisLayerFolder(record.NetworkFileName.utf8()), "layer.txt"));
+    } catch (const std::exception&) {
+        // An unreadable project: only the files beside it.
+    }
+    const std::string here = absoluteName(folderKey(projectFile));
+    std::vector<std::string> elsewhere;
+    std::erase_if(files, [&](const std::string& f) {
+        const bool away = (absoluteName(folderKey(f)) != here && insideFolder(absoluteName(f), here).empty()) ||
+                          !base::linkInFolder(folderKey(f), here).empty();
+        if (away) elsewhere.push_back(f);
+        return away;
+    });
     if (!base::fileExists(journalPath) && !base::fileExists(snapshotPath)) {
-        // The project's own files, and the files of its commits and its log,
-        // in its folder and below it: a folder elsewhere may hold the files of
-        // another project of the same name (the one this folder was copied
-        // from), whose commit may still be to finish.
-        const std::string ownWater = hydraulicsCacheFileName(projectFile, kWaterHydraulicsSuffix);
-        std::vector<std::string> files{projectFile,
-                                       journalPath,
-                                       snapshotPath,
-                                       projectLogPath(projectFile),
-                                       ownWater,
-                                       engine::hydraulicsFingerprintPath(ownWater),
-                                       hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix)};
-        try {
-            // A copied folder's record names the files of the folder it came
-            // from: the own files are those of its record as adopted here.
-            model::ProjectSetupRecordT record = readProjectFile(projectFile);
-            const OwnFiles own(projectFile, {record});
-            files.insert(files.end(), own.names().begin(), own.names().end());
-            adoptFilesBesideProject(record, projectFile, true);
-            // The QGIS layers' folder (a file in it stands for it).
-            if (!record.NetworkFileName.empty())
-                files.push_back(base::joinPath(qgisLayerFolder(record.NetworkFileName.utf8()), "layer.txt"));
-        } catch (const std::exception&) {
-            // An unreadable project: only the files beside it.
-        }
-        const std::string here = absoluteName(folderKey(projectFile));
-        std::erase_if(files, [&](const std::string& f) {
-            return (absoluteName(folderKey(f)) != here && insideFolder(absoluteName(f), here).empty()) ||
-                   !base::linkInFolder(folderKey(f), here).empty();
-        });
         out.removed = removeStaleTemporaries(files);
+        for (std::string& f : removeStaleKeptCopies(elsewhere)) out.removed.push_back(std::move(f));
+        std::sort(out.removed.begin(), out.removed.end());
     }
     // Kept files that no journal accounts for are the user's to judge.
     const std::string folder = base::folderOfPath(projectFile);
@@ -946,6 +1038,7 @@ Recovery recoverCommit(const std::string& givenProjectFile) {
             out.leftovers.push_back(it->path().string());
     }
     std::sort(out.leftovers.begin(), out.leftovers.end());
+    out.leftBesideFiles = staleFilesLeftBeside(elsewhere);
     return out;
 }
 
@@ -993,6 +1086,13 @@ std::string Recovery::message(const std::string& projectFile) const {
         text += "Files kept from an earlier change of a project were found beside the project " + projectFile +
                 " and left in place (delete them once the project is sound):" + listed(leftovers);
     }
+    if (!leftBesideFiles.empty()) {
+        if (!text.empty()) text += "\n\n";
+        text += "Files left by commands cut short were found beside the files of the project " + projectFile +
+                " in another folder and left in place (a temporary file there may belong to another project's "
+                "change still to be finished; delete them once the projects there are sound):" +
+                listed(leftBesideFiles);
+    }
     return text;
 }
 
@@ -1012,6 +1112,44 @@ std::string projectLogPath(const std::string& projectFile) {
                           (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + ".log");
 }
 
+namespace {
+
+// Adds `line` at the end of the project's log (made when missing). The log
+// is never read: one of any size keeps its content. Nothing is written
+// through a symbolic link at its name (a received folder may link it to a
+// user's file, or to no file): the name it leads to is returned, for the
+// message. Any other failure is silent: a log that cannot be written takes
+// nothing from the project.
+std::optional<std::string> appendToLog(const std::string& logPath, std::string line) {
+    const int fd = ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        struct stat st {};
+        if (errno == ELOOP && ::lstat(logPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return base::followedPath(logPath);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // A last line cut short (a crash while it was written) is ended first.
+    char last = '\n';
+    if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') line.insert(0, 1, '\n');
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::fdatasync(fd);
+    ::close(fd);
+    return std::nullopt;
+}
+
+} // namespace
+
 bool recoverProject(const std::string& givenProjectFile, base::MessageSink& sink) {
     // A worker of a series reads the project its parent holds: a journal it
     // finds is the parent's live commit.
@@ -1028,18 +1166,15 @@ bool recoverProject(const std::string& givenProjectFile, base::MessageSink& sink
     }
     const Recovery recovery = recoverCommit(projectFile);
     if (!recovery.found()) return true;
-    const std::string text = recovery.message(projectFile);
-    // The log keeps what the user was told; a log that cannot be written
-    // takes nothing from the project.
+    std::string text = recovery.message(projectFile);
+    // The log keeps what the user was told.
     const std::string logPath = projectLogPath(projectFile);
-    try {
-        std::string line = localTimeText() + "\t";
-        // One event per line: the lines of the message are joined by "; ".
-        for (const char c : text) line += c == '\n' ? std::string("; ") : std::string(1, c);
-        std::string log = base::fileExists(logPath) ? base::readWholeFile(logPath) : std::string();
-        base::writeFileAtomic(logPath, log + line + "\n");
-    } catch (const std::exception&) {
-    }
+    std::string line = localTimeText() + "\t";
+    // One event per line: the lines of the message are joined by "; ".
+    for (const char c : text) line += c == '\n' ? std::string("; ") : std::string(1, c);
+    if (const std::optional<std::string> leadsTo = appendToLog(logPath, line + "\n"))
+        text += "\n\nThis was not written to the project's log " + logPath + ": it is a symbolic link to " + *leadsTo +
+                ", and no file is written through a link at the name of a project's file.";
     if (recovery.way == Recovery::Way::Damaged)
         sink.error(text);
     else

@@ -173,8 +173,16 @@ struct Recovery {
     // Temporaries and kept files of commands killed before they could remove
     // them (their process is gone, no journal names them), removed.
     std::vector<std::string> removed;
+    // What commands cut short left beside the project's files in folders
+    // outside its own (or reached through a link in it) and the recovery
+    // left in place: temporaries of processes now gone that no journal there
+    // names, and kept files that carry an own file's name.
+    std::vector<std::string> leftBesideFiles;
 
-    bool found() const { return way != Way::Nothing || snapshotRestored || !leftovers.empty() || !removed.empty(); }
+    bool found() const {
+        return way != Way::Nothing || snapshotRestored || !leftovers.empty() || !removed.empty() ||
+               !leftBesideFiles.empty();
+    }
     // A project whose journal is damaged must not be opened.
     bool refusesOpening() const { return way == Way::Damaged; }
     // The one message for the user (empty when nothing was found).
@@ -188,6 +196,16 @@ struct Recovery {
 // the project's lock held and its own journals dealt with. Returns the files
 // removed.
 std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& files);
+// For the project's files in folders another project may share: removes
+// there only the snapshots' kept files (".cvkeep-*") of a process now gone
+// that carry the name of one of `files` and that no journal in those
+// folders names; nothing when a journal there cannot be read. The same
+// conditions as removeStaleTemporaries. Returns the files removed.
+std::vector<std::string> removeStaleKeptCopies(const std::vector<std::string>& files);
+// What is left beside `files` of commands whose process is gone and that no
+// journal in their folders names: temporaries, and kept files that carry the
+// name of one of `files`.
+std::vector<std::string> staleFilesLeftBeside(const std::vector<std::string>& files);
 
 // Finishes or undoes the commit the journal of `projectFile` names, removes
 // what commands killed earlier left of the project's files

@@ -14,6 +14,7 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/RecordFile.h"
+#include "base/TemporaryFiles.h"
 #include "model/CurrentProjectRecord.h"
 #include "model/ParSetDefaults.h"
 #include "model/ParSetRecord.h"
@@ -80,45 +81,24 @@ bool readLeadingRecord(const std::string& path, T& rec, std::size_t& size, std::
     return true;
 }
 
-// Copies the regular file `from` to `to` (written whole under a temporary
-// name, then renamed) a block at a time: a file of any size is kept without
-// being held in memory.
-void copyStreamed(const std::string& from, const std::string& to) {
-    std::size_t size = 0;
-    const int fd = base::openRegularFile(from, size);
-    try {
-        base::AtomicFileWriter out(to);
-        std::string block(std::size_t{1} << 20, '\0');
-        for (;;) {
-            const ssize_t n = ::read(fd, block.data(), block.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw base::FileError(from, std::string("cannot be read: ") + std::strerror(errno));
-            if (n == 0) break;
-            out.write(std::string_view(block.data(), static_cast<std::size_t>(n)));
-        }
-        out.commit();
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
-}
-
 // A file that cannot be used and is about to be replaced is kept first, under
 // its name followed by ".unreadable" (then "-2", "-3", ... while a name is
-// taken), so that a repair never destroys what the user had. Returns the
-// copy's name; nothing to keep (no regular file): empty. Throws when the copy
-// cannot be made; the file must then be left alone.
+// taken), so that a repair never destroys what the user had. It is kept by
+// that second name, never copied: a file of any size costs nothing to keep,
+// and the repair then puts a new file in place under its own name. Where the
+// file system has no second names it is renamed. Returns the kept name;
+// nothing to keep (no regular file): empty. Throws when it cannot be kept;
+// the file must then be left alone.
 std::string keepUnreadableFile(const std::string& path) {
     if (base::fileSize(path) <= 0) return {}; // nothing there to lose
-    constexpr int kMaxCopies = 1000;
-    for (int k = 1; k <= kMaxCopies; ++k) {
-        const std::string copy = path + ".unreadable" + (k == 1 ? std::string() : "-" + std::to_string(k));
-        if (fs::symlink_status(fs::path(copy)).type() != fs::file_type::not_found) continue;
-        copyStreamed(path, copy);
-        return copy;
+    constexpr int kMaxNames = 1000;
+    for (int k = 1; k <= kMaxNames; ++k) {
+        const std::string kept = path + ".unreadable" + (k == 1 ? std::string() : "-" + std::to_string(k));
+        if (fs::symlink_status(fs::path(kept)).type() != fs::file_type::not_found) continue;
+        if (!base::linkFileSynced(path, kept)) base::renameFileSynced(path, kept);
+        return kept;
     }
-    throw base::FileError(path, "every name for a copy of the unreadable file is taken");
+    throw base::FileError(path, "every name for keeping the unreadable file is taken");
 }
 
 // Keeps the unusable file at `path` before a repair replaces it. Returns the
@@ -289,6 +269,15 @@ ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const s
     // elsewhere is neither kept, created nor written.
     if (!liesInProjectFolder(parPath, projectFile)) {
         sink.warn(outsideFileLeftMessage(parPath, why, "parameter file", factory, projectFile));
+        return ParameterFileState::LeftAsItIs;
+    }
+    // A link at the parameter file's name is neither renamed nor written
+    // through: what it leads to is not the project's to replace.
+    if (std::error_code ec; fs::is_symlink(fs::symlink_status(parPath, ec))) {
+        sink.warn(parPath + " cannot be read as a parameter file (" + why + "). It is a symbolic link to " +
+                  base::followedPath(parPath) +
+                  ", and no file is written through a link at the name of a project's file: it is left as it is; " +
+                  factory + " for now.");
         return ParameterFileState::LeftAsItIs;
     }
     // What replaced the file is told once it is known: the import of the

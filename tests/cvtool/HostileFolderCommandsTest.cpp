@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -64,9 +66,17 @@ Entries entriesOf(const std::string& root) {
         else if (fs::is_fifo(st))
             out[rel] = "fifo";
         else if (fs::is_regular_file(st)) {
-            const std::string bytes = base::readWholeFile(it->path().string());
             struct stat s {};
             ::lstat(it->path().c_str(), &s);
+            // A file far larger than any the program writes (a sparse one a
+            // case made) is known by its size, its allocated blocks and its
+            // inode: it is not read.
+            if (s.st_size > (off_t{64} << 20)) {
+                out[rel] = "file of " + std::to_string(s.st_size) + " bytes in " + std::to_string(s.st_blocks) +
+                           " blocks, inode " + std::to_string(s.st_ino);
+                continue;
+            }
+            const std::string bytes = base::readWholeFile(it->path().string());
             out[rel] = "file of " + std::to_string(bytes.size()) + " bytes, hash " +
                        std::to_string(std::hash<std::string>{}(bytes)) + ", inode " + std::to_string(s.st_ino);
         }
@@ -152,6 +162,11 @@ struct HostileCase {
     // The command runs on a copy of the folder ("copy"): every file of the
     // original folder is guarded too.
     bool onACopy = false;
+    // What the case looks at beyond the guard, once the command has ended.
+    void (*check)(const Paths& p, const ToolRun& run) = nullptr;
+    // Guarded entries (names relative to the root) the command must remove:
+    // what commands cut short left of the project's own files.
+    std::vector<std::string> (*removes)(const Paths& p) = nullptr;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -224,6 +239,152 @@ void makeSparse(const std::string& path, off_t bytes) {
     base::writeFileAtomic(path, "");
     EXPECT_EQ(::truncate(path.c_str(), bytes), 0);
 }
+
+// A sparse file of `bytes` bytes holding `head` at its start and `tail` at its end.
+void makeSparseBetween(const std::string& path, const std::string& head, off_t bytes, const std::string& tail) {
+    base::writeFileAtomic(path, head);
+    EXPECT_EQ(::truncate(path.c_str(), bytes), 0);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, tail.data(), tail.size(), bytes - static_cast<off_t>(tail.size())),
+              static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+}
+
+// `n` bytes of the file at `offset`, read without reading the rest.
+std::string bytesAt(const std::string& path, off_t offset, std::size_t n) {
+    std::string out(n, '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd < 0 ? -1 : ::pread(fd, out.data(), n, offset);
+    if (fd >= 0) ::close(fd);
+    out.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    return out;
+}
+
+// The bytes the file system holds for the file (a sparse file's holes hold none).
+std::int64_t allocatedBytes(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_blocks) * 512 : -1;
+}
+
+constexpr off_t kOneGiB = off_t{1} << 30;
+
+// A commit of the project file alone, cut short before its rename: opening
+// the project undoes it (nothing changes but its hidden files) and writes
+// what it told to the project's log.
+void recoveryToDo(const Paths& p) {
+    project::CommitPlan plan;
+    plan.renames = {{p.proj + "/.cvtmp-1-p.cvp", p.project, ""}};
+    base::writeFileAtomic(p.proj + "/.cvtmp-1-p.cvp", base::readWholeFile(p.project));
+    writeJournal(p, plan);
+}
+
+// The journal and the temporary of recoveryToDo, which the recovery removes.
+std::vector<std::string> recoveryFiles(const Paths&) { return {"proj/.cvjournal-p.cvp", "proj/.cvtmp-1-p.cvp"}; }
+
+// A link at the project's log that leads out of the folder, with a recovery to do.
+template <const char* kTarget>
+std::string logLinkedTo(const Paths& p) {
+    fs::create_symlink(kTarget, p.proj + "/p.log");
+    recoveryToDo(p);
+    return p.proj + "/p.log";
+}
+inline constexpr char kThesisFromProj[] = "../victim/thesis.txt";
+inline constexpr char kNewLogFromProj[] = "../victim/new.log";
+
+// The link stands as it was made, and the message says where it leads.
+template <const char* kTarget>
+void logLinkLeftAsItWas(const Paths& p, const ToolRun& run) {
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(p.proj + "/p.log")));
+    EXPECT_EQ(fs::read_symlink(p.proj + "/p.log").string(), kTarget);
+    EXPECT_NE(run.err.find(fs::weakly_canonical(p.proj + "/" + kTarget).string()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("restored as it was before"), std::string::npos) << run.err;
+}
+
+// A link at the parameter file: neither renamed nor written through.
+template <const char* kTarget>
+std::string parameterFileLinkedTo(const Paths& p) {
+    fs::remove(p.proj + "/p.par");
+    fs::create_symlink(kTarget, p.proj + "/p.par");
+    return p.proj + "/p.par";
+}
+inline constexpr char kNotesInProj[] = "notes.txt";
+inline constexpr char kNewParameterFileInProj[] = "new.par";
+
+template <const char* kTarget>
+void parameterFileLinkLeftAsItWas(const Paths& p, const ToolRun& run) {
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(p.proj + "/p.par")));
+    EXPECT_EQ(fs::read_symlink(p.proj + "/p.par").string(), kTarget);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(p.proj + "/p.par.unreadable")));
+    EXPECT_NE(run.err.find(fs::weakly_canonical(p.proj + "/" + kTarget).string()), std::string::npos) << run.err;
+}
+
+// A process number no process has any more.
+pid_t goneProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+// The project converted from text files in the folder "texts" beside it,
+// reached as `textFolder` (a link "data" in the project's folder, or the
+// folder itself), and what commands killed on it left there: a snapshot's
+// kept copy of a converted file, a temporary, a kept earlier file of a
+// commit, and another project's kept copy.
+template <bool kThroughALink>
+std::string leftoversBesideTheTexts(const Paths& p) {
+    const std::string texts = p.root + "/texts";
+    fs::create_directories(texts);
+    const std::string fixtures = std::string(CORVANE_FIXTURES) + "/runs/chamber/";
+    for (const char* f : {"links.txt", "flow.txt"}) fs::copy_file(fixtures + f, texts + "/" + f);
+    std::string textFolder = texts;
+    if (kThroughALink) {
+        fs::create_directory_symlink("../texts", p.proj + "/data");
+        textFolder = p.proj + "/data";
+    }
+    for (const char* what : {"network", "flow"}) {
+        const ToolRun r = corvane::testing::runCvtool(
+            {"convert", what, p.project, textFolder + (what[0] == 'n' ? "/links.txt" : "/flow.txt")});
+        EXPECT_EQ(r.code, 0) << r.err;
+    }
+    EXPECT_TRUE(fs::exists(texts + "/p_links.nov"));
+    const std::string gone = std::to_string(goneProcess());
+    for (const std::string& n : {".cvkeep-" + gone + "-0-p_links.nov", ".cvkeep-" + gone + "-1-q_links.nov",
+                                 ".cvtmp-" + gone + "-2", ".cvold-" + gone + "-3-p_flow.flw"})
+        base::writeFileAtomic(texts + "/" + n, "left by " + n);
+    // Named as the record reaches it.
+    return textFolder + "/.cvtmp-" + gone + "-2";
+}
+
+std::vector<std::string> hiddenInTexts(const Paths& p, const char* prefix, const char* suffix) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(p.root + "/texts")) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind(prefix, 0) == 0 && n.size() > std::strlen(suffix) &&
+            n.compare(n.size() - std::strlen(suffix), std::string::npos, suffix) == 0)
+            out.push_back("texts/" + n);
+    }
+    return out;
+}
+
+// The snapshot's kept copy of the project's converted file goes; the
+// message names it, and names the temporary and the kept earlier file it
+// leaves; another project's kept copy is left and not called the project's.
+void leftoversRemovedOrNamed(const Paths& p, const ToolRun& run) {
+    const std::vector<std::string> ofOthers = hiddenInTexts(p, ".cvkeep-", "-q_links.nov");
+    ASSERT_EQ(ofOthers.size(), 1u);
+    EXPECT_EQ(run.err.find(ofOthers[0].substr(6)), std::string::npos) << run.err;
+    for (const char* prefix : {".cvtmp-", ".cvold-"}) {
+        const std::vector<std::string> left = hiddenInTexts(p, prefix, "");
+        ASSERT_EQ(left.size(), 1u) << prefix;
+        EXPECT_NE(run.err.find(left[0].substr(6)), std::string::npos) << run.err;
+    }
+    EXPECT_NE(run.err.find("-0-p_links.nov"), std::string::npos) << run.err;
+}
+
+std::vector<std::string> keptCopyOfTheProjects(const Paths& p) { return hiddenInTexts(p, ".cvkeep-", "-p_links.nov"); }
 
 const HostileCase kCases[] = {
     // ---- Lock files that are no regular file ----
@@ -438,6 +599,61 @@ const HostileCase kCases[] = {
                 " cannot be used (it holds 8388608 bytes, more than the 4194304";
      },
      paramsExport, 1},
+    // ---- The project's log and parameter file, and what commands cut short left ----
+    // The recovery's line is never written through a link at the log.
+    {"LogALinkOutsideWithARecoveryToDo", logLinkedTo<kThesisFromProj>, paramsExport, 0, false, false,
+     logLinkLeftAsItWas<kThesisFromProj>, recoveryFiles},
+    {"LogADanglingLinkWithARecoveryToDo", logLinkedTo<kNewLogFromProj>, paramsExport, 0, false, false,
+     logLinkLeftAsItWas<kNewLogFromProj>, recoveryFiles},
+    // A log of any size keeps its content and gains the line at its end,
+    // without being read.
+    {"LogOfOneGiBWithARecoveryToDo",
+     [](const Paths& p) {
+         makeSparseBetween(p.proj + "/p.log", "the first line\n", kOneGiB, "the last line\n");
+         recoveryToDo(p);
+         return std::string("restored as it was before");
+     },
+     paramsExport, 0, false, false,
+     [](const Paths& p, const ToolRun&) {
+         const std::string log = p.proj + "/p.log";
+         const std::int64_t size = base::fileSize(log);
+         ASSERT_GT(size, kOneGiB);
+         EXPECT_LT(allocatedBytes(log), std::int64_t{64} << 20);
+         EXPECT_EQ(bytesAt(log, 0, 15), "the first line\n");
+         const std::string line = bytesAt(log, kOneGiB - 14, static_cast<std::size_t>(size - kOneGiB + 14));
+         EXPECT_EQ(line.rfind("the last line\n", 0), 0u) << line;
+         EXPECT_NE(line.find("restored as it was before"), std::string::npos) << line;
+         EXPECT_EQ(line.back(), '\n');
+         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 2);
+     },
+     recoveryFiles},
+    // An unusable parameter file of any size is kept by its new name, not a copy.
+    {"ParameterFileOfOneGiB",
+     [](const Paths& p) {
+         makeSparse(p.proj + "/p.par", kOneGiB);
+         return p.proj + "/p.par.unreadable";
+     },
+     runOnce, 0, false, false,
+     [](const Paths& p, const ToolRun&) {
+         const std::string kept = p.proj + "/p.par.unreadable";
+         EXPECT_EQ(base::fileSize(kept), kOneGiB);
+         EXPECT_LT(allocatedBytes(kept), std::int64_t{64} << 20);
+         EXPECT_EQ(base::fileSize(p.proj + "/p.par"), static_cast<std::int64_t>(sizeof(model::ParSetRecordT)));
+         for (const auto& e : fs::directory_iterator(p.proj))
+             if (e.path().filename().string().find(".unreadable") != std::string::npos) {
+                 EXPECT_EQ(e.path().string(), kept);
+             }
+     }},
+    {"ParameterFileALinkToAFileInTheFolder", parameterFileLinkedTo<kNotesInProj>, runOnce, 0, false, false,
+     parameterFileLinkLeftAsItWas<kNotesInProj>},
+    {"ParameterFileADanglingLink", parameterFileLinkedTo<kNewParameterFileInProj>, runOnce, 0, false, false,
+     parameterFileLinkLeftAsItWas<kNewParameterFileInProj>},
+    // Beside the converted files in a text folder of the project's, reached
+    // through a link in its folder or named outside it.
+    {"LeftoversInALinkedTextFolder", leftoversBesideTheTexts<true>, paramsExport, 0, false, false,
+     leftoversRemovedOrNamed, keptCopyOfTheProjects},
+    {"LeftoversInAnOutsideTextFolder", leftoversBesideTheTexts<false>, paramsExport, 0, false, false,
+     leftoversRemovedOrNamed, keptCopyOfTheProjects},
 };
 
 class HostileFolder : public ::testing::TestWithParam<HostileCase> {
@@ -492,6 +708,7 @@ protected:
         }
         fs::remove_all(p.victim);
         fs::remove_all(p.root + "/copy");
+        fs::remove_all(p.root + "/texts");
     }
 
     // What no command may change: everything outside the folder, and every
@@ -530,7 +747,10 @@ corvane::testing::TempDir* HostileFolder::base_ = nullptr;
 TEST_P(HostileFolder, NoCommandChangesAFileOutsideTheFolderOrOneThatIsNotTheProjects) {
     const HostileCase& c = GetParam();
     const std::string named = c.make(p);
-    const Entries before = guarded(c.onACopy);
+    Entries before = guarded(c.onACopy);
+    const std::vector<std::string> removed = c.removes ? c.removes(p) : std::vector<std::string>{};
+    EXPECT_FALSE(c.removes && removed.empty());
+    for (const std::string& name : removed) EXPECT_EQ(before.erase(name), 1u) << name;
     const std::string lock = project::lockPathFor(p.project);
     const ToolRun run = runPrepared(c.command(p), [&] {
         if (c.freshLockLink) {
@@ -555,7 +775,10 @@ TEST_P(HostileFolder, NoCommandChangesAFileOutsideTheFolderOrOneThatIsNotTheProj
                 break;
             }
     }
+    for (const std::string& name : removed) EXPECT_EQ(after.count(name), 0u) << name << " is left";
+    for (const std::string& name : removed) after.erase(name);
     EXPECT_EQ(after, before);
+    if (c.check) c.check(p, run);
     // No lock of the command is left behind to refuse the next one.
     if (c.code == 0) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(lock)) && !before.count("proj/" + fs::path(lock).filename().string()));

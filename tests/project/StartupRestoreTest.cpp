@@ -461,7 +461,10 @@ TEST(StartupRestore, AnUnreadableParameterFileIsKeptBeforeItIsReplaced) {
         if (std::string(c.copyName) == ".unreadable-2") base::writeFileAtomic(f.parPath + ".unreadable", "earlier");
         if (c.copyFails)
             base::setFileStepHook([](base::FileStep step, const std::string& file) {
-                return step == base::FileStep::Write && file.find(".unreadable") != std::string::npos ? ENOSPC : 0;
+                return (step == base::FileStep::Write || step == base::FileStep::Rename) &&
+                               file.find(".unreadable") != std::string::npos
+                           ? ENOSPC
+                           : 0;
             });
         base::RecordingMessageSink sink;
         const project::StartupOutcome out = project::StartupRestore(f.dir.path(), sink);
