@@ -1121,7 +1121,11 @@ namespace {
 // message. Any other failure is silent: a log that cannot be written takes
 // nothing from the project.
 std::optional<std::string> appendToLog(const std::string& logPath, std::string line) {
-    const int fd = ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    // Read access only to look at its last byte: a log that may only be
+    // written is written all the same.
+    constexpr int kFlags = O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(logPath.c_str(), O_RDWR | kFlags, 0644);
+    if (fd < 0 && errno == EACCES) fd = ::open(logPath.c_str(), O_WRONLY | kFlags, 0644);
     if (fd < 0) {
         struct stat st {};
         if (errno == ELOOP && ::lstat(logPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode))

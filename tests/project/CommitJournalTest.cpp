@@ -3,6 +3,9 @@
 // a full disk at each write of a commit.
 #include "project/CommitJournal.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -11,8 +14,10 @@
 
 #include "BuilderTestSupport.h"
 #include "base/Errors.h"
+#include "base/FileIO.h"
 #include "base/Paths.h"
 #include "base/RecordFile.h"
+#include "base/RecordingMessageSink.h"
 #include "parameters/exchange/ParameterExchange.h"
 #include "project/NetworkConversion.h"
 #include "project/ProjectBuilder.h"
@@ -177,6 +182,69 @@ TEST_F(Journal, OpeningTellsOnceAndLogsTheSame) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find(told), std::string::npos);
     EXPECT_EQ(project::projectLogPath(project), file("p.log"));
+}
+
+// The line is added where the log stands, which is never read or replaced:
+// what it holds stays (a last line cut short is ended first). A symbolic link
+// at its name is not written through, nor is a file made where it leads; the
+// message names the link and where it leads.
+TEST_F(Journal, TheLineIsAddedAtTheEndOfTheLogAndNeverThroughALink) {
+    corvane::testing::TempDir outside;
+    const std::string log = file("p.log");
+    const struct {
+        const char* name;
+        const char* before;      // the log's bytes (nullptr: no log)
+        const char* linkTo;      // a link at the log, to this file outside (nullptr: none)
+        bool targetExists;
+    } cases[] = {
+        {"no log yet", nullptr, nullptr, false},
+        {"a log of earlier lines", "2020-01-01 10:00:00\tearlier\n", nullptr, false},
+        {"a last line cut short", "2020-01-01 10:00:00\tcut sh", nullptr, false},
+        {"a link to a file of the user's", nullptr, "thesis.txt", true},
+        {"a link that leads to no file", nullptr, "none.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove(e.path());
+        cutShort(1, false, false);
+        std::string before = c.before ? c.before : "";
+        if (c.before) base::writeFileAtomic(log, before);
+        const std::string target = c.linkTo ? outside.file(c.linkTo) : std::string();
+        if (c.targetExists) base::writeFileAtomic(target, "the user's thesis");
+        if (c.linkTo) std::filesystem::create_symlink(target, log);
+        const auto inode = [](const std::string& path) {
+            struct stat st {};
+            return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+        };
+        const ino_t inodeBefore = inode(log);
+
+        base::RecordingMessageSink sink;
+        EXPECT_TRUE(project::recoverProject(project, sink));
+        ASSERT_EQ(sink.entries().size(), 1u);
+        const std::string& told = sink.entries()[0].text;
+        EXPECT_NE(told.find("restored as it was before"), std::string::npos) << told;
+        if (c.linkTo) {
+            EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(log)));
+            EXPECT_EQ(base::fileExists(target), c.targetExists);
+            if (c.targetExists) {
+                EXPECT_EQ(base::readWholeFile(target), "the user's thesis");
+            }
+            EXPECT_NE(told.find(log), std::string::npos) << told;
+            EXPECT_NE(told.find(base::followedPath(target)), std::string::npos) << told;
+            continue;
+        }
+        const std::string after = base::readWholeFile(log);
+        if (!before.empty() && before.back() != '\n') before += '\n';
+        ASSERT_GT(after.size(), before.size());
+        EXPECT_EQ(after.substr(0, before.size()), before);
+        const std::string line = after.substr(before.size());
+        EXPECT_NE(line.find(told.substr(0, told.find('\n'))), std::string::npos) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+        EXPECT_EQ(line.back(), '\n');
+        if (c.before) {
+            EXPECT_EQ(inode(log), inodeBefore) << "the log was replaced, not added to";
+        }
+    }
 }
 
 TEST_F(Journal, ADamagedJournalIsNamedAndNothingIsChanged) {

@@ -539,6 +539,43 @@ TEST(StaleFiles, NothingIsRemovedBesideAJournalThatCannotBeRead) {
     EXPECT_TRUE(base::fileExists(stale));
 }
 
+// Beside the project's files in a folder outside its own, which another
+// project may share: only a snapshot's kept copy of an own file, left by a
+// process now gone and named by no journal there, is removed; of the rest,
+// what may be the project's is named and left in place.
+TEST(StaleFiles, BesideTheProjectsFilesElsewhereOnlyItsOwnKeptCopiesGo) {
+    corvane::testing::TempDir dir;
+    const std::string texts = dir.file("texts");
+    const std::string project = dir.file("a/p.cvp");
+    fs::create_directories(texts);
+    fs::create_directories(dir.file("a"));
+    base::writeFileAtomic(project, projectRecordBytes(project, texts, 1));
+    base::writeFileAtomic(texts + "/p_links.net", "net");
+    const std::string gone = std::to_string(goneProcess());
+    const auto hidden = [&](const std::string& name) { return texts + "/" + name; };
+    const std::string ownKept = hidden(".cvkeep-" + gone + "-0-p_links.net");
+    const std::string ofALiveCommand = hidden(".cvkeep-" + std::to_string(::getpid()) + "-1-p_links.net");
+    const std::string namedByAJournal = hidden(".cvkeep-" + gone + "-2-p_links.net");
+    const std::string ofAnotherProject = hidden(".cvkeep-" + gone + "-3-q_links.net");
+    const std::string temporary = hidden(".cvtmp-" + gone + "-4");
+    const std::string keptEarlier = hidden(".cvold-" + gone + "-5-p_links.net");
+    for (const std::string& f : {ownKept, ofALiveCommand, namedByAJournal, ofAnotherProject, temporary, keptEarlier})
+        base::writeFileAtomic(f, "x");
+    // A command of another project in that folder cut short, still to be undone.
+    project::writeSnapshotJournal(texts + "/q.cvp", {{texts + "/p_links.net", namedByAJournal}});
+
+    const Recovery r = project::recoverCommit(project);
+    EXPECT_EQ(r.removed, std::vector<std::string>{ownKept});
+    EXPECT_EQ(r.leftBesideFiles, (std::vector<std::string>{keptEarlier, temporary}));
+    EXPECT_FALSE(base::fileExists(ownKept));
+    for (const std::string& f : {ofALiveCommand, namedByAJournal, ofAnotherProject, temporary, keptEarlier})
+        EXPECT_TRUE(base::fileExists(f)) << f;
+    const std::string told = r.message(project);
+    for (const std::string& f : {ownKept, temporary, keptEarlier}) EXPECT_NE(told.find(f), std::string::npos) << told;
+    for (const std::string& f : {ofALiveCommand, namedByAJournal, ofAnotherProject})
+        EXPECT_EQ(told.find(f), std::string::npos) << told;
+}
+
 // ---- A command of several commits cut short ----------------------------------
 
 TEST(Snapshot, ACommandOfSeveralCommitsCutShortIsUndoneWhole) {
