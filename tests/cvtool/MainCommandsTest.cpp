@@ -23,6 +23,19 @@ using corvane::testing::ToolRun;
 
 namespace {
 
+// The warning lines of a run, in their order.
+std::vector<std::string> warningLines(const ToolRun& r) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < r.err.size()) {
+        std::size_t end = r.err.find('\n', at);
+        if (end == std::string::npos) end = r.err.size();
+        const std::string line = r.err.substr(at, end - at);
+        if (line.starts_with("warning: ")) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
 
 class MainCommands : public ::testing::Test {
 protected:
@@ -269,6 +282,52 @@ TEST_F(MainCommands, ARunAfterLoadingAPairOfAnotherFlowReadsItAndSaysSo) {
         << fresh.err;
     EXPECT_EQ(bytes("fresh.tsv"), bytes("own.tsv"));
     EXPECT_EQ(bytes("other.wHy") + bytes("other.gHy") + bytes("other.wHy.fingerprint"), saved);
+}
+
+// A pair saved by this engine keeps in its fingerprint the warnings its
+// hydraulics stage gave (here: the backwater march of a pipe 1 cm wide at
+// its bound in every step): the run that reads it after "Load a hydraulic
+// calculation" gives the fresh run's warnings in their order, after the line
+// that names the pair. A pair of an engine before the versions of the
+// hydraulics (a fingerprint with no version and no stage warnings) is used
+// all the same, said to be computed for this run's inputs, and warns of
+// nothing the fresh run did not.
+TEST_F(MainCommands, ALoadedPairGivesTheWarningsOfItsHydraulicsWhicheverEngineMadeIt) {
+    run({"edit", project, "--op", "edit-pipe P9 width=0.01", "--op", "save"});
+    const ToolRun fresh = run({"run", project});
+    ASSERT_NE(fresh.err.find("phase: Calculating backwater"), std::string::npos) << fresh.err;
+    const std::vector<std::string> warnings = warningLines(fresh);
+    ASSERT_NE(std::find(warnings.begin(), warnings.end(),
+                        "warning: The backwater march of the pipe P9 in time step 24 reached its limit of 100000 "
+                        "iterations; the last value is used."),
+              warnings.end())
+        << fresh.err;
+    run({"hydraulics", "save", project, dir.file("run2")});
+    EXPECT_EQ(run({"hydraulics", "load", project, dir.file("run2.wHy")}).out, "Hydraulic file: run2\n");
+    const std::string used = "warning: The hydraulics of this run are those of the loaded hydraulic calculation " +
+                             dir.file("run2.wHy") + ", computed for this run's network, flow and parameters";
+    std::vector<std::string> expected{used};
+    expected.insert(expected.end(), warnings.begin(), warnings.end());
+    const ToolRun loaded = run({"run", project});
+    EXPECT_EQ(loaded.err.find("phase: Calculating backwater"), std::string::npos) << loaded.err;
+    EXPECT_EQ(warningLines(loaded), expected);
+
+    std::string earlier = bytes("run2.wHy.fingerprint");
+    const std::size_t version = earlier.find("\nversion=");
+    ASSERT_NE(version, std::string::npos) << earlier;
+    earlier.erase(version + 1, earlier.find('\n', version + 1) - version);
+    const std::size_t stage = earlier.find("\nwarnings="), checksums = earlier.find("\nwater-content=");
+    ASSERT_NE(stage, std::string::npos) << earlier;
+    ASSERT_NE(checksums, std::string::npos) << earlier;
+    earlier.erase(stage + 1, checksums - stage);
+    corvane::base::writeFileAtomic(dir.file("run2.wHy.fingerprint"), earlier);
+    const ToolRun old = run({"run", project});
+    EXPECT_EQ(old.err.find("phase: Calculating backwater"), std::string::npos) << old.err;
+    const std::vector<std::string> oldWarnings = warningLines(old);
+    ASSERT_FALSE(oldWarnings.empty());
+    EXPECT_EQ(oldWarnings[0], used);
+    for (const std::string& line : oldWarnings)
+        EXPECT_NE(std::find(expected.begin(), expected.end(), line), expected.end()) << "a new line: " << line;
 }
 
 // The gap bytes of the project record carry no value: a project whose record

@@ -330,6 +330,93 @@ std::string fingerprintWithSources(const std::string* flowChecksum) {
     return hydraulicsParameterLines() + hydraulicsSourceLines(flowChecksum);
 }
 
+constexpr std::string_view kFingerprintTitle = "Corvane hydraulics cache fingerprint\n";
+constexpr std::string_view kVersionKey = "version=";
+
+// The stage's warnings: their count, then one line each, by the way the run
+// entered it: once (a line its list holds already is not repeated) or
+// repeated.
+constexpr std::string_view kWarningsKey = "warnings=";
+constexpr std::string_view kOnceKey = "warning=";
+constexpr std::string_view kRepeatedKey = "warning-repeated=";
+
+// A warning on one line of the fingerprint: a backslash, a line feed and a
+// carriage return written as \\, \n and \r.
+void appendEscaped(std::string& out, std::string_view line) {
+    for (const char c : line) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+}
+
+bool unescape(std::string_view text, std::string& line) {
+    line.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            line += text[i];
+            continue;
+        }
+        if (++i == text.size()) return false;
+        if (text[i] == '\\') line += '\\';
+        else if (text[i] == 'n') line += '\n';
+        else if (text[i] == 'r') line += '\r';
+        else return false;
+    }
+    return true;
+}
+
+std::string warningLines(const RunWarningBuffer& warnings) {
+    std::string s(kWarningsKey);
+    s += std::to_string(warnings.entries.size()) + "\n";
+    for (const RunWarningBuffer::Entry& e : warnings.entries) {
+        s += e.deduplicated ? kOnceKey : kRepeatedKey;
+        appendEscaped(s, e.line);
+        s += '\n';
+    }
+    return s;
+}
+
+// Reads the warning lines that begin at `at` in `text` into `warnings` and
+// moves `at` past them; false when they are not as warningLines writes them.
+bool readWarningLines(std::string_view text, std::size_t& at, RunWarningBuffer& warnings) {
+    const auto nextLine = [&](std::string_view& line) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) return false;
+        line = text.substr(at, end - at);
+        at = end + 1;
+        return true;
+    };
+    std::string_view line;
+    if (!nextLine(line) || !line.starts_with(kWarningsKey)) return false;
+    const std::string_view count = line.substr(kWarningsKey.size());
+    if (count.empty() || count.size() > 18 ||
+        !std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const std::uint64_t n = std::stoull(std::string(count));
+    warnings.entries.clear();
+    std::string warning;
+    for (std::uint64_t k = 0; k < n; ++k) {
+        if (!nextLine(line)) return false;
+        const bool once = line.starts_with(kOnceKey);
+        if (!once && !line.starts_with(kRepeatedKey)) return false;
+        if (!unescape(line.substr(once ? kOnceKey.size() : kRepeatedKey.size()), warning)) return false;
+        warnings.entries.push_back({warning, once});
+    }
+    return true;
+}
+
+// The fingerprint's parameter lines, with or without the version line.
+std::string parameterLines(bool version) {
+    std::string lines = hydraulicsParameterLines();
+    if (!version) {
+        const std::size_t at = lines.find("\n" + std::string(kVersionKey));
+        lines.erase(at + 1, lines.find('\n', at + 1) - at);
+    }
+    return lines;
+}
+
 } // namespace
 
 void WriteWaterHydraulicsFile() { base::writeFileAtomic(waterFile(), waterCacheBytes({})); }
@@ -372,6 +459,7 @@ std::string hydraulicsParameterLines() {
         s += std::string(key) + "=" + base::formatShortest(v) + " " + hexBits(v) + "\n";
     };
     count("format", kHydraulicsCacheFormat);
+    count("version", kHydraulicsVersion);
     count("nPipes", record.nPipes);
     count("nSteps", record.nSteps);
     count("FlowVariation", record.FlowVariation ? 1 : 0);
@@ -416,42 +504,62 @@ std::string hydraulicsFingerprintPath(std::string_view waterCacheFile) {
     return std::string(waterCacheFile) + ".fingerprint";
 }
 
-void writeHydraulicsFingerprint() {
+void writeHydraulicsFingerprint(const RunWarningBuffer& stageWarnings) {
     const base::MappedFile water(waterFile());
     const base::MappedFile gas(gasFile());
     base::writeFileAtomic(hydraulicsFingerprintPath(waterFile()),
-                          hydraulicsFingerprint() + contentLines(water.bytes(), gas.bytes()));
+                          hydraulicsFingerprint() + warningLines(stageWarnings) +
+                              contentLines(water.bytes(), gas.bytes()));
 }
 
 namespace {
 
 // Whether a fingerprint file's `text` begins with the fingerprint of the
-// hydraulics the project would compute now; `contentAt` is where the
-// checksums of the two files follow. With `parameters` false only the format,
-// the counts and the source lines are compared: the working parameter values
-// are set by a run, and a run compares them.
-bool fingerprintFits(const std::string& text, bool parameters, std::size_t& contentAt) {
+// hydraulics the project would compute now, then the stage's warnings (kept
+// in `warnings`); `contentAt` is where the checksums of the two files follow.
+// With `parameters` false only the format, the version, the counts and the
+// source lines are compared: the working parameter values are set by a run,
+// and a run compares them. With `version` false the version line is passed
+// over, and a fingerprint without the stage's warnings (an earlier engine's)
+// keeps none.
+HydraulicsCacheState fingerprintFits(std::string& text, bool parameters, bool version, std::size_t& contentAt,
+                                     RunWarningBuffer& warnings) {
+    constexpr HydraulicsCacheState kOther = HydraulicsCacheState::FingerprintMismatch;
+    std::size_t sourcesAt = text.find("\nnetwork=");
+    if (text.compare(0, kFingerprintTitle.size(), kFingerprintTitle) != 0 || sourcesAt == std::string::npos)
+        return kOther;
+    ++sourcesAt;
+    // The version line among the lines before the sources.
+    const std::size_t versionAt = std::string_view(text.data(), sourcesAt).find("\n" + std::string(kVersionKey));
+    if (version) {
+        const std::string line = "\n" + std::string(kVersionKey) + std::to_string(kHydraulicsVersion) + "\n";
+        if (versionAt == std::string::npos || text.compare(versionAt, line.size(), line) != 0)
+            return HydraulicsCacheState::VersionMismatch;
+    } else if (versionAt != std::string::npos) {
+        text.erase(versionAt + 1, text.find('\n', versionAt + 1) - versionAt);
+    }
     const std::string sources = hydraulicsSourceLines();
-    std::size_t sourcesAt = 0;
     if (parameters) {
-        const std::string lines = hydraulicsParameterLines();
-        if (text.compare(0, lines.size(), lines) != 0) return false;
+        const std::string lines = parameterLines(version);
+        if (text.compare(0, lines.size(), lines) != 0) return kOther;
         sourcesAt = lines.size();
     } else {
-        const std::string_view first = "Corvane hydraulics cache fingerprint\n";
-        sourcesAt = text.find("\nnetwork=");
-        if (text.compare(0, first.size(), first) != 0 || sourcesAt == std::string::npos) return false;
-        ++sourcesAt;
+        sourcesAt = text.find("\nnetwork=") + 1;
         const std::string_view head(text.data(), sourcesAt);
         const auto& r = model::ProjectSetupRecord;
         for (const std::string& line : {"format=" + std::to_string(kHydraulicsCacheFormat), "nPipes=" + std::to_string(r.nPipes),
                                         "nSteps=" + std::to_string(r.nSteps)})
-            if (head.find("\n" + line + "\n") == std::string_view::npos) return false;
+            if (head.find("\n" + line + "\n") == std::string_view::npos) return kOther;
     }
-    if (text.compare(sourcesAt, sources.size(), sources) != 0) return false;
+    if (text.compare(sourcesAt, sources.size(), sources) != 0) return kOther;
     contentAt = sourcesAt + sources.size();
+    if (text.compare(contentAt, kWarningsKey.size(), kWarningsKey) == 0) {
+        if (!readWarningLines(text, contentAt, warnings)) return kOther;
+    } else if (version) {
+        return kOther;
+    }
     // A fingerprint without the checksums of the files vouches for nothing.
-    return contentAt < text.size();
+    return contentAt < text.size() ? HydraulicsCacheState::Usable : kOther;
 }
 
 // What a pair of cache files holds for the project: Usable when both files
@@ -469,23 +577,30 @@ HydraulicsCacheState fitOf(FileCheck water, FileCheck gas, bool gasMayBeMissing)
 
 // Whether the fingerprint beside `waterName` vouches for the two files as
 // hydraulics of the project's inputs: Usable, FingerprintMismatch (no
-// fingerprint, another one, or one without the checksums of the files) or
-// ContentMismatch (the files changed under it). `parameters`: the working
-// parameter values are compared too (a run's check).
+// fingerprint, another one, or one without the checksums of the files or the
+// stage's warnings), VersionMismatch (another version of the hydraulics, or
+// none; only when `version`) or ContentMismatch (the files changed under it).
+// `parameters`: the working parameter values are compared too (a run's
+// check). When Usable, the stage's warnings it keeps go into `warnings` when
+// given.
 HydraulicsCacheState fingerprintOf(const std::string& waterName, const base::MappedFile& water,
-                                   const base::MappedFile& gas, bool parameters) {
+                                   const base::MappedFile& gas, bool parameters, bool version,
+                                   RunWarningBuffer* warnings) {
     const std::string fingerprintFile = hydraulicsFingerprintPath(waterName);
     if (!base::fileExists(fingerprintFile)) return HydraulicsCacheState::FingerprintMismatch;
     try {
         // The fingerprint, then the checksums of what the two files hold: a
         // fingerprint without them (a cache of an earlier version) vouches
         // for nothing.
-        const std::string text = base::readWholeFile(fingerprintFile);
+        std::string text = base::readWholeFile(fingerprintFile);
         std::size_t contentAt = 0;
-        if (!fingerprintFits(text, parameters, contentAt))
-            return HydraulicsCacheState::FingerprintMismatch;
-        if (text.substr(contentAt) != contentLines(water.bytes(), gas.bytes()))
+        RunWarningBuffer kept;
+        if (const HydraulicsCacheState fits = fingerprintFits(text, parameters, version, contentAt, kept);
+            fits != HydraulicsCacheState::Usable)
+            return fits;
+        if (std::string_view(text).substr(contentAt) != contentLines(water.bytes(), gas.bytes()))
             return HydraulicsCacheState::ContentMismatch;
+        if (warnings != nullptr) *warnings = std::move(kept);
     } catch (const base::FileError&) {
         return HydraulicsCacheState::FingerprintMismatch;
     }
@@ -496,10 +611,13 @@ HydraulicsCacheState fingerprintOf(const std::string& waterName, const base::Map
 // mapped once (the stamp's first when `stamp`, and then the working parameter
 // values in the fingerprint too); when `runner` is given and the cache is
 // usable, its two files are read into the arrays. The project's own cache is
-// usable only when its fingerprint vouches for it; a loaded calculation
-// whenever its files fit the project.
+// usable only when its fingerprint vouches for it (by this version of the
+// hydraulics unless `version` is false), and then its stage warnings go into
+// `warnings` when given; a loaded calculation whenever its files fit the
+// project.
 HydraulicsCacheState checkAndRead(const std::string& waterName, const std::string& gasName, bool stamp,
-                                  CacheOrigin origin, const BlockRunner* runner) {
+                                  CacheOrigin origin, const BlockRunner* runner, RunWarningBuffer* warnings = nullptr,
+                                  bool version = true) {
     const auto& record = model::ProjectSetupRecord;
     if (stamp && (record.HydraulicsStamp == 0 || record.HydraulicsStamp != record.FlowFileAge))
         return HydraulicsCacheState::StampInvalid;
@@ -509,7 +627,7 @@ HydraulicsCacheState checkAndRead(const std::string& waterName, const std::strin
     if (const HydraulicsCacheState fit = fitOf(waterCheck, gasCheck, false); fit != HydraulicsCacheState::Usable)
         return fit;
     if (origin == CacheOrigin::Own)
-        if (const HydraulicsCacheState vouched = fingerprintOf(waterName, *water, *gas, stamp);
+        if (const HydraulicsCacheState vouched = fingerprintOf(waterName, *water, *gas, stamp, version, warnings);
             vouched != HydraulicsCacheState::Usable)
             return vouched;
     if (runner != nullptr) {
@@ -552,6 +670,8 @@ std::string_view hydraulicsCacheStateText(HydraulicsCacheState state) {
         return "the files are not of the size their pipes and time steps give";
     case HydraulicsCacheState::FingerprintMismatch:
         return "the calculation was made for another network, flow or parameters, or has no fingerprint";
+    case HydraulicsCacheState::VersionMismatch:
+        return "the calculation was made by another version of the program's hydraulics";
     case HydraulicsCacheState::ContentMismatch:
         return "the files do not hold the bytes their fingerprint vouches for";
     }
@@ -564,22 +684,29 @@ bool hydraulicsCacheUsable(base::MessageSink* sink, CacheOrigin origin) {
     return state == HydraulicsCacheState::Usable;
 }
 
-HydraulicsCacheState readUsableHydraulicsCache(base::MessageSink* sink, const BlockRunner& runner, CacheOrigin origin) {
-    const HydraulicsCacheState state = checkAndRead(waterFile(), gasFile(), true, origin, &runner);
+HydraulicsCacheState readUsableHydraulicsCache(base::MessageSink* sink, const BlockRunner& runner, CacheOrigin origin,
+                                               RunWarningBuffer* stageWarnings) {
+    const HydraulicsCacheState state = checkAndRead(waterFile(), gasFile(), true, origin, &runner, stageWarnings);
     if (state == HydraulicsCacheState::CountMismatch && sink != nullptr) sink->warn(std::string(kCacheMismatchMessage));
     return state;
 }
 
+HydraulicsCacheState loadedCalculationMadeFor(RunWarningBuffer* stageWarnings) {
+    return checkAndRead(waterFile(), gasFile(), true, CacheOrigin::Own, nullptr, stageWarnings, false);
+}
+
 std::vector<std::pair<std::string, std::string>> hydraulicsCacheFiles(const std::string& flowChecksum,
+                                                                      const RunWarningBuffer& stageWarnings,
                                                                       const BlockRunner& runner) {
     std::string water = waterCacheBytes(runner);
     std::string gas = gasCacheBytes(runner);
-    std::string fingerprint = fingerprintWithSources(&flowChecksum) + contentLines(water, gas);
+    std::string fingerprint =
+        fingerprintWithSources(&flowChecksum) + warningLines(stageWarnings) + contentLines(water, gas);
     const std::string name = waterFile();
     return {{name, std::move(water)}, {gasFile(), std::move(gas)}, {hydraulicsFingerprintPath(name), std::move(fingerprint)}};
 }
 
-void writeHydraulicsCache() {
+void writeHydraulicsCache(const RunWarningBuffer& stageWarnings) {
     const std::string fingerprintFile = hydraulicsFingerprintPath(waterFile());
     if (base::fileExists(fingerprintFile) && !base::deleteFile(fingerprintFile))
         throw base::FileError(fingerprintFile, "cannot be removed before the hydraulics cache is rewritten");
@@ -587,7 +714,7 @@ void writeHydraulicsCache() {
     const std::string gas = gasCacheBytes({});
     base::writeFileAtomic(waterFile(), water);
     base::writeFileAtomic(gasFile(), gas);
-    base::writeFileAtomic(fingerprintFile, hydraulicsFingerprint() + contentLines(water, gas));
+    base::writeFileAtomic(fingerprintFile, hydraulicsFingerprint() + warningLines(stageWarnings) + contentLines(water, gas));
 }
 
 void completeHydraulicsStage() {

@@ -19,20 +19,26 @@
 // A Boolean byte reads back as true when it is not 0.
 //
 // Beside them, the fingerprint file (hydraulicsFingerprintPath: the water
-// file's name with ".fingerprint" added) holds the engine's cache format
-// number, the counts and every parameter and setting the cached hydraulics
-// depend on, the checksums of the files they were computed from and whether
-// the network in memory was edited (hydraulicsFingerprint), then the
+// file's name with ".fingerprint" added) holds the layout number of its lines,
+// the version of the hydraulics that computed the cached values, the counts
+// and every parameter and setting the cached hydraulics depend on, the
+// checksums of the files they were computed from and whether the network in
+// memory was edited (hydraulicsFingerprint), then the warnings the hydraulics
+// stage gave while it computed them ("warnings=" and one line each), then the
 // checksums of the bytes of the two files ("water-content=" and
 // "gas-content=", base::contentChecksumText). The project's own cache is used
-// only when the fingerprint matches and the files hold the bytes it vouches
-// for; a fingerprint of an earlier version (without the checksums of the
-// sources or of the files) is not trusted and the hydraulics are computed
-// afresh. A calculation the user saved and loaded ("Load a hydraulic
-// calculation") is used as if computed for the project's current inputs
-// whenever its files fit the project (counts and sizes), whatever its
-// fingerprint says; the fingerprint then only tells whether it was computed
-// for other inputs.
+// only when the fingerprint names this version of the hydraulics and matches,
+// and the files hold the bytes it vouches for; a fingerprint of another
+// version, or of none (an earlier engine's), or without the checksums of the
+// sources, of the files or the stage's warnings, is not trusted and the
+// hydraulics are computed afresh. A run that reads the cache gives the
+// stage's warnings the fingerprint keeps where the computation gave them.
+// A calculation the user saved and loaded ("Load a hydraulic calculation") is
+// used as if computed for the project's current inputs whenever its files fit
+// the project (counts and sizes), whatever its fingerprint says (its version
+// included); the fingerprint then only tells whether it was computed for
+// other inputs, and when it was computed for these, the run gives the stage's
+// warnings it keeps.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,13 +47,18 @@
 #include <vector>
 
 #include "base/MessageSink.h"
+#include "engine/hydraulics/IterationBounds.h"
 
 namespace corvane::engine {
 
-// The format of what the cache holds. Raise it whenever what the hydraulics
-// compute into the cached fields changes, so that caches of an earlier engine
-// are recomputed.
+// The layout of the fingerprint file's lines ("format=").
 inline constexpr std::uint32_t kHydraulicsCacheFormat = 1;
+// The version of the hydraulics whose values a cache holds ("version=").
+// Raise it with every change of what the hydraulics compute into the cached
+// values (a rule, a bound, the order of an operation), so that a cache of an
+// engine that computed them otherwise is computed afresh. Fingerprints of the
+// engines before the first version name none.
+inline constexpr std::uint32_t kHydraulicsVersion = 2;
 
 inline constexpr std::size_t kCacheHeaderSize = 8;
 inline constexpr std::size_t kWaterRecordSize = 197;
@@ -83,7 +94,7 @@ bool ReadGasHydraulicsFile();
 // and the source lines below.
 std::string hydraulicsFingerprint();
 // One line per value,
-// "key=value hexadecimal-bits", of kHydraulicsCacheFormat, nPipes, nSteps,
+// "key=value hexadecimal-bits", of kHydraulicsCacheFormat, kHydraulicsVersion, nPipes, nSteps,
 // FlowVariation, TimeStepSec, and the working values the hydraulics stage
 // reads: FlowFactor (the run's inflows), DxDefault and the stored defaultdx
 // (the reach lengths of the backwater profiles), T, kFric and CDrag (the air
@@ -104,9 +115,10 @@ std::string hydraulicsParameterLines();
 // network, another flow or an edited network that was dropped is never used.
 std::string hydraulicsSourceLines(const std::string* flowChecksum = nullptr);
 std::string hydraulicsFingerprintPath(std::string_view waterCacheFile);
-// Writes hydraulicsFingerprint() and the checksums of the two files as they
-// are on disk beside the water file, atomically.
-void writeHydraulicsFingerprint();
+// Writes hydraulicsFingerprint(), the stage's warnings `stageWarnings` and
+// the checksums of the two files as they are on disk beside the water file,
+// atomically.
+void writeHydraulicsFingerprint(const RunWarningBuffer& stageWarnings = {});
 
 // Whose cache the project record names: the project's own (named after the
 // project file, "…_hydraulics.wHy"), or a calculation the user loaded under
@@ -121,6 +133,7 @@ enum class HydraulicsCacheState {
     CountMismatch,        // a file's counts differ from the project's
     SizeMismatch,         // a file's size is not that of its records
     FingerprintMismatch,  // no fingerprint file, or another fingerprint (format included), or no checksums
+    VersionMismatch,      // the fingerprint names another version of the hydraulics, or none
     ContentMismatch,      // the files do not hold the bytes the fingerprint's checksums vouch for
 };
 // The cache the project record names, by the rule of its origin: the stamp,
@@ -130,7 +143,7 @@ HydraulicsCacheState checkHydraulicsCache(CacheOrigin origin = CacheOrigin::Own)
 // The checks of a pair `waterFile` and `gasFile` (with the fingerprint beside
 // the water file) for the project as it is loaded, by the rule of `origin`:
 // the counts and the sizes, and for the project's own cache the fingerprint's
-// format, counts and sources and the checksums of the two files; not the
+// format, version, counts and sources and the checksums of the two files; not the
 // stamp, nor the parameter values (a run sets the working values, and
 // compares them).
 HydraulicsCacheState checkHydraulicsCacheFiles(const std::string& waterFile, const std::string& gasFile,
@@ -160,25 +173,38 @@ bool readHydraulicsCache();
 // The driver's decision and the read in one: every check of
 // hydraulicsCacheUsable (with its message) on each file mapped once, and,
 // when the cache is usable, its files read from the same mapping into the
-// arrays, pipe blocks through `runner`. Any state but Usable: nothing read;
-// compute the hydraulics afresh. A loaded calculation is read whatever its
-// fingerprint says; checkHydraulicsCache(CacheOrigin::Own) then tells what it
-// says (Usable: computed for this run's inputs).
+// arrays, pipe blocks through `runner`, and the project's own cache's stage
+// warnings from its fingerprint into `stageWarnings` (when given). Any state
+// but Usable: nothing read; compute the hydraulics afresh. A loaded
+// calculation is read whatever its fingerprint says; loadedCalculationMadeFor
+// then tells what it says.
 HydraulicsCacheState readUsableHydraulicsCache(base::MessageSink* sink, const BlockRunner& runner,
-                                               CacheOrigin origin = CacheOrigin::Own);
+                                               CacheOrigin origin = CacheOrigin::Own,
+                                               RunWarningBuffer* stageWarnings = nullptr);
+
+// What the fingerprint beside the pair the project record names says of it:
+// Usable when it shows the pair computed for this run's inputs (the rule of
+// the project's own cache, the parameters included, but whichever version of
+// the hydraulics computed it: a loaded calculation is used as it is), and
+// then the stage's warnings it keeps go into `stageWarnings` (none when it
+// keeps none); otherwise why not.
+HydraulicsCacheState loadedCalculationMadeFor(RunWarningBuffer* stageWarnings = nullptr);
 
 // The three files of the cache as the arrays hold it now, as (name, bytes):
-// the water file, the gas file and the fingerprint with their checksums, for a
-// command that puts them in place together with the start-state file whose
-// new bytes have the checksum `flowChecksum` (base::contentChecksumText). The
-// files are formatted in pipe blocks through `runner`.
+// the water file, the gas file and the fingerprint with the warnings the
+// stage gave (`stageWarnings`) and their checksums, for a command that puts
+// them in place together with the start-state file whose new bytes have the
+// checksum `flowChecksum` (base::contentChecksumText). The files are
+// formatted in pipe blocks through `runner`.
 std::vector<std::pair<std::string, std::string>> hydraulicsCacheFiles(const std::string& flowChecksum,
+                                                                      const RunWarningBuffer& stageWarnings = {},
                                                                       const BlockRunner& runner = {});
 
-// The cache written after a fresh computation: the fingerprint file removed,
-// the water and the gas file written, the fingerprint written last, so that
-// a write that stops half-way leaves a cache that is not used.
-void writeHydraulicsCache();
+// The cache written after a fresh computation that gave the warnings
+// `stageWarnings`: the fingerprint file removed, the water and the gas file
+// written, the fingerprint written last, so that a write that stops half-way
+// leaves a cache that is not used.
+void writeHydraulicsCache(const RunWarningBuffer& stageWarnings = {});
 
 // The end of the hydraulics stage, the same on both paths (after a fresh
 // computation before the cache is written, and after a cache read):

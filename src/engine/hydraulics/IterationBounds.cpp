@@ -14,8 +14,23 @@ namespace {
 // The buffer of the pipe the calling thread computes in a process pass that
 // runs pipes side by side (RunWarningRedirect); null everywhere else.
 thread_local RunWarningBuffer* t_warningBuffer = nullptr;
+// The record of the calling thread's RunWarningRecording; null when none.
+thread_local RunWarningRecording* t_warningRecord = nullptr;
 
 } // namespace
+
+RunWarningRecording::RunWarningRecording(RunWarningBuffer& record) : m_record(record), m_previous(t_warningRecord) {
+    for (const RunWarningBuffer::Entry& e : record.entries) m_kept.insert(e.line);
+    t_warningRecord = this;
+}
+
+RunWarningRecording::~RunWarningRecording() { t_warningRecord = m_previous; }
+
+void RunWarningRecording::keep(const std::string& line, bool deduplicated) {
+    const bool added = m_kept.insert(line).second;
+    if (deduplicated && !added) return;
+    m_record.entries.push_back({line, deduplicated});
+}
 
 RunWarningRedirect::RunWarningRedirect(RunWarningBuffer& buffer) : m_previous(t_warningBuffer) {
     t_warningBuffer = &buffer;
@@ -38,6 +53,7 @@ void appendRunWarning(std::string line) {
         t_warningBuffer->entries.push_back({std::move(line), false});
         return;
     }
+    if (t_warningRecord != nullptr) t_warningRecord->keep(line, false);
     model::runWarnings().append(std::move(line));
 }
 
@@ -106,6 +122,9 @@ void addRunWarning(std::string line) {
         t_warningBuffer->entries.push_back({std::move(line), true});
         return;
     }
+    // Kept even when the list holds the line already: the run that replays
+    // the record may not have it there.
+    if (t_warningRecord != nullptr) t_warningRecord->keep(line, true);
     const model::MessageList warnings = model::runWarnings();
     const std::uint32_t used =
         static_cast<std::uint32_t>(std::min<std::size_t>(warnings.count, warnings.lines.size()));

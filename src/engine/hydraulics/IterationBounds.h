@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/hydraulics/Sections.h"
@@ -82,6 +83,29 @@ public:
 
 private:
     RunWarningBuffer* m_previous;
+};
+
+// While it lives, the lines the calling thread enters into the run's warnings
+// (addRunWarning and appendRunWarning, the replays of buffers included) are
+// also kept in `record`, each with the way it was entered, so that replaying
+// the record later enters them again as they were entered now. The
+// hydraulics stage keeps its warnings so, for a run that reads its hydraulics
+// from the cache to give them in the same place.
+// A line entered once (addRunWarning) that the record holds already is not
+// kept again: replayed, it would change nothing.
+class RunWarningRecording {
+public:
+    explicit RunWarningRecording(RunWarningBuffer& record);
+    ~RunWarningRecording();
+    RunWarningRecording(const RunWarningRecording&) = delete;
+    RunWarningRecording& operator=(const RunWarningRecording&) = delete;
+
+    void keep(const std::string& line, bool deduplicated);
+
+private:
+    RunWarningBuffer& m_record;
+    std::unordered_set<std::string> m_kept; // every line of the record
+    RunWarningRecording* m_previous;
 };
 
 // Appends the warning of a pipe whose section is not the one its shape and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -62,9 +63,10 @@ namespace corvane::engine {
 
 namespace {
 
-// The files of a run that computed the hydraulics: the start states, the
-// cache and the project file (with the new stamp and the run's flow factor).
-void writeRunFiles(const BlockRunner& runner) {
+// The files of a run that computed the hydraulics, giving the warnings
+// `stageWarnings`: the start states, the cache and the project file (with the
+// new stamp and the run's flow factor).
+void writeRunFiles(const RunWarningBuffer& stageWarnings, const BlockRunner& runner) {
     auto& r = model::ProjectSetupRecord;
     const std::string projectFile = project::currentProjectFile();
     if (projectFile.empty()) throw base::FileError(model::kGeneralFileName, "no project file is open");
@@ -80,7 +82,8 @@ void writeRunFiles(const BlockRunner& runner) {
     });
     base::DateTime age = 0;
     r.FlowFileAge = base::fileAge(files.temporaryOf(flow), age) ? age : 0.0;
-    for (const auto& [path, bytes] : hydraulicsCacheFiles(flowChecksum, runner)) files.stage(path, bytes);
+    for (const auto& [path, bytes] : hydraulicsCacheFiles(flowChecksum, stageWarnings, runner))
+        files.stage(path, bytes);
     r.HydraulicsStamp = r.FlowFileAge;
     files.stage(projectFile, base::recordBytes(std::span<const model::ProjectSetupRecordT>(&r, 1)));
     // Only the project's own files: a start-state file the record took from
@@ -130,13 +133,22 @@ void tellLoadedCalculationUsed(HydraulicsCacheState madeFor) {
     appendRunWarning(std::move(text));
 }
 
+// The project's own cache computed by another version of the hydraulics (or
+// an engine before the versions): the run says that it computes them afresh.
+void warnOtherVersionCache() {
+    appendRunWarning("The hydraulics cache " + ProjectSetupRecord.WaterHydFile.utf8() +
+                     " was made by another version of the program's hydraulics; the hydraulics are computed afresh");
+}
+
 // A loaded calculation read by this run is used as if computed for the
 // current flow: the pipes take their own inflows of that flow as a fresh
 // computation gives them (a flow file converted since holds none), and the
-// run says whose hydraulics it took.
-void useLoadedCalculation() {
+// run says whose hydraulics it took. When its fingerprint shows it computed
+// for this run's inputs, the warnings its hydraulics stage gave go into
+// `stageWarnings`.
+void useLoadedCalculation(RunWarningBuffer& stageWarnings) {
     DeriveOwnInflows();
-    tellLoadedCalculationUsed(checkHydraulicsCache(CacheOrigin::Own));
+    tellLoadedCalculationUsed(loadedCalculationMadeFor(&stageWarnings));
 }
 
 // ---- Stage 1 ---------------------------------------------------------------------
@@ -435,11 +447,15 @@ private:
 
 
 // The hydraulics of the whole network computed afresh, then kept in the
-// cache beside the project.
+// cache beside the project with the warnings the computation gave.
 void computeHydraulicsStage(RunContext& run, EngineHost& host) {
     auto& r = ProjectSetupRecord;
     const bool single = model::RunCount == 1;
     HydraulicsWork& hyd = run.hydraulics;
+    // The warnings from here to the stage's end (its common end excluded),
+    // for the runs that read these hydraulics from the cache.
+    RunWarningBuffer stageWarnings;
+    std::optional<RunWarningRecording> recording(std::in_place, stageWarnings);
     hyd.CalculatingHydraulics = true;
     DeriveOwnInflows();
     CalculateHydraulics(hyd);
@@ -496,12 +512,13 @@ void computeHydraulicsStage(RunContext& run, EngineHost& host) {
         project::storeName(r.WaterHydFile, project::hydraulicsCacheFileName(project, project::kWaterHydraulicsSuffix));
         project::storeName(r.GasHydFile, project::hydraulicsCacheFileName(project, project::kGasHydraulicsSuffix));
     }
+    recording.reset();
     completeHydraulicsStage();
     // Only now, with the stage complete, do the project's files change: the
     // start states, the cache, and the project file (with the new stamp and
     // the run's flow factor) last.
     if (model::WorkerProcess) return;
-    writeRunFiles(pipeBlocks(hyd));
+    writeRunFiles(stageWarnings, pipeBlocks(hyd));
 }
 
 } // namespace
@@ -553,13 +570,21 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
     // The project's own cache is read when its fingerprint vouches for it; a
     // calculation the user loaded whenever it fits the network.
     const CacheOrigin origin = project::hydraulicsCacheOrigin();
-    const HydraulicsCacheState cache = readUsableHydraulicsCache(&host, pipeBlocks(hyd), origin);
+    RunWarningBuffer stageWarnings;
+    const HydraulicsCacheState cache = readUsableHydraulicsCache(&host, pipeBlocks(hyd), origin, &stageWarnings);
+    if (cache == HydraulicsCacheState::VersionMismatch && origin == CacheOrigin::Own) warnOtherVersionCache();
     if (cache != HydraulicsCacheState::Usable) warnUnusedLoadedCalculation(cache);
-    if (cache == HydraulicsCacheState::Usable && origin == CacheOrigin::Loaded) useLoadedCalculation();
+    if (cache == HydraulicsCacheState::Usable && origin == CacheOrigin::Loaded) useLoadedCalculation(stageWarnings);
     if (cache == HydraulicsCacheState::Usable) {
+        // The same hydraulics give the same warnings, in the place the
+        // computation gave them.
+        stageWarnings.replay();
         completeHydraulicsStage();
         // The restriction lists are not in the cache; the pass and the gas
-        // release read them.
+        // release read them. What they warn of is among the stage's warnings
+        // (a weir head at its bound), given above when the cache keeps them.
+        RunWarningBuffer repeated;
+        const RunWarningRedirect redirect(repeated);
         BuildRestrictionLists();
     } else {
         computeHydraulicsStage(run, host);

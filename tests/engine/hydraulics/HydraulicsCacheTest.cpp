@@ -391,6 +391,145 @@ TEST_F(CacheFilesTest, AChangedParameterMakesTheCacheUnusable) {
     EXPECT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::FingerprintMismatch);
 }
 
+// The fingerprint names the version of the hydraulics that computed the
+// cache. The project's own cache of another version, or of none (as the
+// engines before the versions wrote it: no version line, no stage warnings),
+// is not used and nothing of it is read, whatever else it matches; a loaded
+// calculation is used whatever version made it, and its fingerprint still
+// tells that it was computed for this run's inputs.
+TEST_F(CacheFilesTest, TheOwnCacheOfAnotherVersionOrOfNoneIsNotUsed) {
+    fillRandom(22);
+    engine::writeHydraulicsCache();
+    ASSERT_EQ(engine::checkHydraulicsCache(), HydraulicsCacheState::Usable);
+    const std::string fingerprintFile = engine::hydraulicsFingerprintPath(waterPath());
+    const std::string fingerprint = base::readWholeFile(fingerprintFile);
+    const std::string versionLine = "\nversion=" + std::to_string(engine::kHydraulicsVersion) + "\n";
+    const std::size_t versionAt = fingerprint.find(versionLine);
+    ASSERT_NE(versionAt, std::string::npos) << fingerprint;
+    EXPECT_EQ(fingerprint.find("\nversion=", versionAt + 1), std::string::npos) << "one version line";
+    const auto withVersion = [&](const std::string& line) {
+        std::string text = fingerprint;
+        text.replace(versionAt, versionLine.size(), line.empty() ? "\n" : "\n" + line + "\n");
+        return text;
+    };
+    std::string earlier = withVersion("");
+    const std::size_t warningsAt = earlier.find("\nwarnings=0\n");
+    ASSERT_NE(warningsAt, std::string::npos) << fingerprint;
+    earlier.erase(warningsAt + 1, std::string_view("warnings=0\n").size());
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"an earlier engine's, without a version", earlier},
+        {"no version line", withVersion("")},
+        {"the version before", withVersion("version=" + std::to_string(engine::kHydraulicsVersion - 1))},
+        {"the version after", withVersion("version=" + std::to_string(engine::kHydraulicsVersion + 1))},
+        {"a version of other digits", withVersion("version=0" + std::to_string(engine::kHydraulicsVersion))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::writeFileAtomic(fingerprintFile, c.text);
+        EXPECT_EQ(engine::checkHydraulicsCache(CacheOrigin::Own), HydraulicsCacheState::VersionMismatch);
+        EXPECT_EQ(engine::checkHydraulicsCacheFiles(waterPath(), gasPath(), CacheOrigin::Own),
+                  HydraulicsCacheState::VersionMismatch);
+        EXPECT_FALSE(engine::hydraulicsCacheUsable(nullptr, CacheOrigin::Own));
+        fillRandom(23);
+        const Snapshot before = snapshot(25);
+        engine::RunWarningBuffer warnings;
+        warnings.entries.push_back({"left as it was", true});
+        EXPECT_EQ(engine::readUsableHydraulicsCache(nullptr, {}, CacheOrigin::Own, &warnings),
+                  HydraulicsCacheState::VersionMismatch);
+        expectSame(snapshot(25), before);
+        ASSERT_EQ(warnings.entries.size(), 1u);
+        // As a loaded calculation: read, and made for this run's inputs.
+        EXPECT_EQ(engine::checkHydraulicsCache(CacheOrigin::Loaded), HydraulicsCacheState::Usable);
+        EXPECT_EQ(engine::loadedCalculationMadeFor(&warnings), HydraulicsCacheState::Usable);
+        EXPECT_TRUE(warnings.entries.empty());
+        fillRandom(22);
+    }
+    // Written again by this engine: its own cache once more.
+    engine::writeHydraulicsFingerprint();
+    EXPECT_EQ(base::readWholeFile(fingerprintFile), fingerprint);
+    EXPECT_EQ(engine::checkHydraulicsCache(CacheOrigin::Own), HydraulicsCacheState::Usable);
+}
+
+// The warnings the hydraulics stage gave are kept in the fingerprint, never
+// in the cache files (whose sizes stay those of their records): read back
+// with the cache, in their order and with the way each was entered, odd
+// characters included. A fingerprint whose warning lines are damaged or
+// missing does not vouch for the cache.
+TEST_F(CacheFilesTest, TheStageWarningsAreKeptInTheFingerprintAndReadBackWithTheCache) {
+    fillRandom(24);
+    engine::RunWarningBuffer given;
+    given.entries = {{"The normal depth of the pipe A in time step 3 reached its limit of 1000 iterations; the last "
+                      "value is used.",
+                      true},
+                     {"The air velocity of the pipe B in time step 1 reached its limit of 100 iterations.", false},
+                     {"The air velocity of the pipe B in time step 1 reached its limit of 100 iterations.", false},
+                     {"a back\\slash, a line\nfeed, a return\r, \\n as typed, and Sk\xc3\xa6rb\xc3\xa6k", true},
+                     {"", false}};
+    engine::writeHydraulicsCache(given);
+    EXPECT_EQ(base::fileSize(waterPath()), 14192);
+    EXPECT_EQ(base::fileSize(gasPath()), 4616);
+    const Snapshot written = snapshot(24);
+    const auto expectKept = [&](const engine::RunWarningBuffer& read) {
+        ASSERT_EQ(read.entries.size(), given.entries.size());
+        for (std::size_t k = 0; k < given.entries.size(); ++k) {
+            EXPECT_EQ(read.entries[k].line, given.entries[k].line) << k;
+            EXPECT_EQ(read.entries[k].deduplicated, given.entries[k].deduplicated) << k;
+        }
+    };
+    scramble();
+    engine::RunWarningBuffer read;
+    EXPECT_EQ(engine::readUsableHydraulicsCache(nullptr, {}, CacheOrigin::Own, &read), HydraulicsCacheState::Usable);
+    expectSame(snapshot(24), written);
+    expectKept(read);
+    engine::RunWarningBuffer madeFor;
+    EXPECT_EQ(engine::loadedCalculationMadeFor(&madeFor), HydraulicsCacheState::Usable);
+    expectKept(madeFor);
+    // The run's files: the same lines.
+    const std::string flowChecksum = "none";
+    for (const auto& [path, bytes] : engine::hydraulicsCacheFiles(flowChecksum, given)) {
+        if (path != engine::hydraulicsFingerprintPath(waterPath())) continue;
+        EXPECT_EQ(bytes, base::readWholeFile(path));
+    }
+
+    const std::string fingerprintFile = engine::hydraulicsFingerprintPath(waterPath());
+    const std::string fingerprint = base::readWholeFile(fingerprintFile);
+    const std::size_t at = fingerprint.find("\nwarnings=5\n");
+    ASSERT_NE(at, std::string::npos) << fingerprint;
+    const std::size_t secondLine = fingerprint.find("\nwarning-repeated=", at);
+    ASSERT_NE(secondLine, std::string::npos) << fingerprint;
+    const auto replaced = [&](std::size_t from, std::string_view what, std::string_view by) {
+        std::string text = fingerprint;
+        text.replace(from, what.size(), by);
+        return text;
+    };
+    constexpr HydraulicsCacheState kOther = HydraulicsCacheState::FingerprintMismatch;
+    const struct {
+        const char* name;
+        std::string text;
+        HydraulicsCacheState state;
+    } damaged[] = {
+        {"a count above the lines", replaced(at, "\nwarnings=5", "\nwarnings=6"), kOther},
+        // The last warning line stands where the checksums belong.
+        {"a count below the lines", replaced(at, "\nwarnings=5", "\nwarnings=4"), HydraulicsCacheState::ContentMismatch},
+        {"no count", replaced(at, "\nwarnings=5", "\nwarnings="), kOther},
+        {"a line of another kind", replaced(secondLine, "\nwarning-repeated=", "\nwarning-twice="), kOther},
+        {"an escape of nothing", replaced(secondLine, "\nwarning-repeated=", "\nwarning-repeated=\\q"), kOther},
+        {"no warning lines",
+         fingerprint.substr(0, at + 1) + fingerprint.substr(fingerprint.find("\nwater-content=") + 1), kOther},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        base::writeFileAtomic(fingerprintFile, c.text);
+        EXPECT_EQ(engine::checkHydraulicsCache(CacheOrigin::Own), c.state);
+        EXPECT_FALSE(engine::hydraulicsCacheUsable(nullptr, CacheOrigin::Own));
+    }
+    base::writeFileAtomic(fingerprintFile, fingerprint);
+    EXPECT_EQ(engine::checkHydraulicsCache(CacheOrigin::Own), HydraulicsCacheState::Usable);
+}
+
 // ---- A cache hit against the fresh computation -------------------------------------------
 
 class CacheHitTest : public CacheFilesTest {

@@ -54,5 +54,52 @@ TEST_F(RunWarnings, LinesWrittenDirectlyAndClearedListsAreHeeded) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"a"}));
 }
 
+// What a recording keeps, replayed onto another list (a run that starts with
+// other lines, or none), enters what the recorded calls entered there: a line
+// entered once is not repeated, one appended is; lines entered through a
+// buffer are kept as the buffer enters them; nothing after the recording ends.
+TEST_F(RunWarnings, ARecordingReplayedEntersTheLinesAsTheyWereEntered) {
+    const auto record = [](engine::RunWarningBuffer& kept) {
+        const engine::RunWarningRecording recording(kept);
+        engine::addRunWarning("a");
+        engine::appendRunWarning("b");
+        engine::addRunWarning("a");
+        engine::appendRunWarning("b");
+        engine::addRunWarning("c");
+        engine::RunWarningBuffer pipe;
+        {
+            const engine::RunWarningRedirect redirect(pipe);
+            engine::addRunWarning("d");
+            engine::addRunWarning("a");
+        }
+        pipe.replay();
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> before; // the list when the calls are made
+        std::vector<std::string> after;  // the list after them
+    } cases[] = {
+        {"an empty list", {}, {"a", "b", "b", "c", "d"}},
+        {"a list with a line entered once", {"c"}, {"c", "a", "b", "b", "d"}},
+        {"a list with an appended line", {"b"}, {"b", "a", "b", "b", "c", "d"}},
+    };
+    for (const auto& recorded : cases) {
+        model::runWarnings().clear();
+        for (const std::string& line : recorded.before) model::runWarnings().append(line);
+        engine::RunWarningBuffer kept;
+        record(kept);
+        EXPECT_EQ(lines(), recorded.after) << recorded.name;
+        engine::addRunWarning("after the recording");
+        for (const auto& replayed : cases) {
+            SCOPED_TRACE(std::string("recorded on ") + recorded.name + ", replayed on " + replayed.name);
+            model::runWarnings().clear();
+            for (const std::string& line : replayed.before) model::runWarnings().append(line);
+            engine::RunWarningBuffer copy = kept;
+            copy.replay();
+            EXPECT_EQ(lines(), replayed.after);
+        }
+    }
+}
+
 } // namespace
 } // namespace corvane

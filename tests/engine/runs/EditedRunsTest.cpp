@@ -457,6 +457,12 @@ TEST(TypedValues, AnEditedNetworkSavedAndRunGivesWhatItsExportConvertedGives) {
         {"edit-pipe U11 type=C", ""},
         {"edit-pipe D11 width=150", ""},
         {"edit-pipe U12 length=0.0005", ""},
+        // A pipe of 1 cm: the march of its backwater profile reaches its bound
+        // in the hydraulics stage, and the run that reads the cache says so
+        // in the same place.
+        {"edit-pipe D7 width=0.01", "",
+         "The backwater march of the pipe D7 in time step 1 reached its limit of 100000 iterations; the last value is "
+         "used."},
     };
     ProjectRun edited;
     buildEditFixture(edited);
@@ -516,8 +522,9 @@ TEST(TypedValues, AnEditedNetworkSavedAndRunGivesWhatItsExportConvertedGives) {
         for (const std::string& d : differences(converted.dump(k.kind), edited.dump(k.kind), {}, k.relative, k.absolute))
             ADD_FAILURE() << k.kind << " " << d;
     }
-    // The warnings of water cut off, the same whether the run computes its
-    // hydraulics or, the second time, reads them from the cache.
+    // The warnings of water cut off and of bounds reached, the same whether
+    // the run computes its hydraulics or, the second time, reads them from
+    // the cache: the same lines in the same order.
     const ToolRun cached = edited.run();
     ASSERT_EQ(cached.code, 0) << cached.err;
     EXPECT_EQ(cached.err.find("phase: Calculating backwater"), std::string::npos) << "the cache was not read";
@@ -527,6 +534,14 @@ TEST(TypedValues, AnEditedNetworkSavedAndRunGivesWhatItsExportConvertedGives) {
             EXPECT_NE(run->err.find(std::string("warning: ") + t.warning), std::string::npos)
                 << t.op << " (" << which << ")\n" << run->err;
     }
+    const auto warnings = [](const ToolRun& r) {
+        std::vector<std::string> lines;
+        for (const std::string& line : splitLines(r.err))
+            if (line.starts_with("warning: ")) lines.push_back(line);
+        return lines;
+    };
+    EXPECT_FALSE(warnings(a).empty());
+    EXPECT_EQ(warnings(cached), warnings(a));
 }
 
 // A new pipe between two nodes takes its typed values as the conversion of

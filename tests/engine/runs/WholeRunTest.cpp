@@ -169,6 +169,62 @@ TEST(HydraulicsCache, ASecondRunReadsItAndGivesTheSameResults) {
     for (const auto& [kind, text] : first) EXPECT_TRUE(readText(p.dumpFile(kind)) == text) << kind << " differs";
 }
 
+// A cache made by another version of the hydraulics, or by an engine of the
+// time before the versions (its fingerprint names none), is not the
+// project's cache: its fingerprint names this run's inputs and its files
+// hold the bytes it vouches for, but their values are not what these
+// hydraulics compute (those of another air temperature stand for them here).
+// The run says so, computes the hydraulics afresh and gives the results of a
+// fresh run; the next run reads the cache it wrote.
+TEST(HydraulicsCache, OneOfAnotherVersionOrOfNoneIsComputedAfresh) {
+    ProjectRun p;
+    convertCacheProject(p);
+    const std::vector<std::string> kinds{"water", "gas", "end", "nodes"};
+    ASSERT_EQ(p.run(kinds).code, 0);
+    std::map<std::string, std::string> fresh;
+    for (const std::string& kind : kinds) fresh[kind] = readText(p.dumpFile(kind));
+    const std::string water = p.file("p_hydraulics.wHy"), gas = p.file("p_hydraulics.gHy");
+    const std::string fingerprint = water + ".fingerprint";
+    const std::string own = readText(fingerprint);
+
+    const std::string parameters = readText(p.file("p.par"));
+    p.setParameters({{"T", "12"}});
+    ASSERT_EQ(p.run().code, 0);
+    const std::string otherWater = readText(water), otherGas = readText(gas), other = readText(fingerprint);
+    writeText(p.file("p.par"), parameters);
+    // This run's fingerprint, but for the checksums of the other files, and
+    // without its version line.
+    const std::size_t ownChecksums = own.find("water-content="), otherChecksums = other.find("water-content=");
+    ASSERT_NE(ownChecksums, std::string::npos) << own;
+    ASSERT_NE(otherChecksums, std::string::npos) << other;
+    std::string unversioned = own.substr(0, ownChecksums) + other.substr(otherChecksums);
+    if (const std::size_t at = unversioned.find("\nversion="); at != std::string::npos)
+        unversioned.erase(at + 1, unversioned.find('\n', at + 1) - at);
+    std::string anotherVersion = unversioned;
+    const std::size_t format = anotherVersion.find("\nformat=");
+    ASSERT_NE(format, std::string::npos) << own;
+    anotherVersion.insert(anotherVersion.find('\n', format + 1) + 1, "version=1\n");
+
+    for (const auto& [name, text] : {std::pair{"another version", anotherVersion}, {"no version", unversioned}}) {
+        SCOPED_TRACE(name);
+        writeText(water, otherWater);
+        writeText(gas, otherGas);
+        writeText(fingerprint, text);
+        const ToolRun r = p.run(kinds);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(contains(phases(r), "Calculating backwater")) << r.err;
+        EXPECT_NE(r.err.find("warning: The hydraulics cache " + water +
+                             " was made by another version of the program's hydraulics; the hydraulics are computed "
+                             "afresh\n"),
+                  std::string::npos)
+            << r.err;
+        for (const auto& [kind, dump] : fresh) EXPECT_TRUE(readText(p.dumpFile(kind)) == dump) << kind << " differs";
+        const ToolRun next = p.run();
+        EXPECT_FALSE(contains(phases(next), "Calculating backwater")) << next.err;
+        EXPECT_EQ(next.err.find("another version"), std::string::npos) << next.err;
+    }
+}
+
 // A parameter that the hydraulics read, changed between two runs.
 struct HydraulicsParameter {
     const char* key;
