@@ -97,8 +97,10 @@ std::string scenarioFileBytes() {
     return out;
 }
 
+std::string scenarioFileName(const std::string& path) { return base::hasExtension(path) ? path : path + ".cos"; }
+
 std::string saveScenario(const std::string& path) {
-    const std::string name = base::hasExtension(path) ? path : path + ".cos";
+    const std::string name = scenarioFileName(path);
     base::writeFileAtomic(name, scenarioFileBytes());
     return name;
 }

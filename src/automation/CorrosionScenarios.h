@@ -25,8 +25,11 @@ std::size_t profilePointCount(std::size_t pipe);
 
 // The bytes of a scenario file of the current rates.
 std::string scenarioFileBytes();
-// Writes it (".cos" appended to a name without extension); returns the name
-// written. Throws base::FileError.
+// The name a scenario chosen as `path` is written under: ".cos" appended to a
+// name without extension.
+std::string scenarioFileName(const std::string& path);
+// Writes it under scenarioFileName(path); returns the name written. Throws
+// base::FileError.
 std::string saveScenario(const std::string& path);
 
 // The scenario files of a folder: regular, not hidden, extension ".cos" in

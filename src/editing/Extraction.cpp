@@ -279,12 +279,6 @@ std::unordered_map<std::int64_t, std::size_t> nodeOfId(const model::ModelData& m
 
 std::string pipeNameText(const model::PipeLayoutType& p) { return base::cp1252ToUtf8(p.PipeName.view()); }
 
-std::string normalPath(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path), ec);
-    return (ec ? std::filesystem::absolute(path).lexically_normal() : p).string();
-}
-
 } // namespace
 
 std::string skippedPipesMessage(const std::vector<std::string>& pipes) {
@@ -296,46 +290,6 @@ std::string skippedPipesMessage(const std::vector<std::string>& pipes) {
     text += " not a node of the network; the file has no line for ";
     text += pipes.size() == 1 ? "it." : "them.";
     return text;
-}
-
-namespace {
-
-// The input and parameter files the project record `r` names.
-void addOwnFiles(const model::ProjectSetupRecordT& r, std::vector<std::string>& own) {
-    for (const auto* name : {&r.ParFileName, &r.NetworkFileName, &r.FlowFileName, &r.AirFlowFileName,
-                             &r.DosingFileName, &r.RestrictionFileName, &r.MatterFileName, &r.NodeFileName,
-                             &r.SedimentFileName, &r.XYCalloutFileName, &r.NodeCalloutFileName,
-                             &r.GasEqCalloutFileName, &r.TracerFileName, &r.ParTextFileName})
-        if (!name->view().empty()) own.push_back(normalPath(name->utf8()));
-}
-
-} // namespace
-
-std::optional<std::string> ownFileRefusal(const std::string& path) {
-    std::vector<std::string> own;
-    addOwnFiles(model::ProjectSetupRecord, own);
-    bool isOwn = false;
-    if (const std::string project = project::currentProjectFile(); !project.empty()) {
-        own.push_back(normalPath(project));
-        // The converted files, logs, caches and calibration files of the
-        // project (by the names its record holds and by its naming rule), by
-        // the test the parameter export uses.
-        isOwn = project::isOwnProjectFile(path, model::ProjectSetupRecord, project, false);
-        // Another program may have changed the project since this window read
-        // it (a flow file converted from another folder): the files its record
-        // names on disk are the project's own as well. A project file that
-        // cannot be read names none.
-        if (base::fileExists(project)) {
-            try {
-                const model::ProjectSetupRecordT onDisk = project::readProjectFile(project);
-                addOwnFiles(onDisk, own);
-                isOwn = isOwn || project::isOwnProjectFile(path, onDisk, project, false);
-            } catch (const base::FileError&) {
-            }
-        }
-    }
-    if (!isOwn && std::find(own.begin(), own.end(), normalPath(path)) == own.end()) return std::nullopt;
-    return "The file \"" + path + "\" is one of the project's own files and is not overwritten. Choose another name.";
 }
 
 std::string notWrittenMessage(const std::string& path) { return "The file \"" + path + "\" was not written."; }
@@ -350,7 +304,7 @@ bool writeChosenFiles(std::vector<ExportFile> files, base::MessageSink& sink,
                       const std::function<std::string(const std::string&)>& questionFor,
                       base::MsgButton defaultAnswer) {
     for (const ExportFile& f : files)
-        if (const auto refusal = ownFileRefusal(f.path)) {
+        if (const auto refusal = project::ownFileRefusal(f.path)) {
             sink.error(*refusal);
             return false;
         }

@@ -88,10 +88,6 @@ bool writeChosenFiles(std::vector<ExportFile> files, base::MessageSink& sink, co
 bool writeChosenFiles(std::vector<ExportFile> files, base::MessageSink& sink,
                       const std::function<std::string(const std::string&)>& questionFor,
                       base::MsgButton defaultAnswer = base::kMbNone);
-// The refusal of a path that is one of the project's own files, or nothing:
-// the project file and the input and parameter files its record names, in
-// memory and (changed by another program since) on disk.
-std::optional<std::string> ownFileRefusal(const std::string& path);
 // "The file "PATH" was not written."
 std::string notWrittenMessage(const std::string& path);
 

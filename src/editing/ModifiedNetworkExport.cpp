@@ -531,7 +531,7 @@ void writeExportFiles(const std::vector<ExportFile>& files,
     // own input files, neither those this window read nor those the project
     // names on disk now; checked while the lock keeps other programs out.
     for (const ExportFile& f : files)
-        if (ownFileRefusal(f.path))
+        if (project::ownFileRefusal(f.path))
             throw base::FileError(f.path, "is one of the project's own files and is not overwritten");
     // What an export killed before its journal was written left of these
     // files in the export folder goes first.

@@ -32,6 +32,9 @@ CacheSaveResult saveHydraulicCalculation(const std::string& chosen,
     if (water == ownWater) return CacheSaveResult::SameAsProject;
     const std::string ownFingerprint = engine::hydraulicsFingerprintPath(ownWater);
     const std::string fingerprint = engine::hydraulicsFingerprintPath(water);
+    // The copies never replace a file of the project (its own cache by
+    // another spelling, a converted file of the same name).
+    for (const std::string& name : {water, withExtension(chosen, ".gHy"), fingerprint}) checkNotOwnFile(name);
 
     StagedFiles files;
     files.beforeRename = beforeRename;

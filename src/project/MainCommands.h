@@ -42,7 +42,9 @@ enum class CacheSaveResult { Saved, SameAsProject };
 // together, the fingerprint last (a pair without it is never used), and a
 // fingerprint left beside the target by an earlier save is removed when the
 // project has none. Throws base::FileError (and changes no file) when a file
-// cannot be read or written, or when the project names no cache. `beforeRename` is for tests.
+// cannot be read or written, or when the project names no cache; throws
+// std::runtime_error with ownFileRefusal's message (and changes no file) when
+// a copy would replace a file of the project. `beforeRename` is for tests.
 CacheSaveResult saveHydraulicCalculation(const std::string& chosen,
                                          const std::function<void(const std::string&)>& beforeRename = {});
 

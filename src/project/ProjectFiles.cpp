@@ -543,6 +543,53 @@ std::string ownProjectFileMessage(const std::string& path) {
     return "The file \"" + path + "\" is one of the project's own files and is not overwritten. Choose another name.";
 }
 
+namespace {
+
+// The input and parameter files the project record `r` names.
+void addNamedFiles(const model::ProjectSetupRecordT& r, std::vector<std::string>& own) {
+    for (const auto* name : {&r.ParFileName, &r.NetworkFileName, &r.FlowFileName, &r.AirFlowFileName,
+                             &r.DosingFileName, &r.RestrictionFileName, &r.MatterFileName, &r.NodeFileName,
+                             &r.SedimentFileName, &r.XYCalloutFileName, &r.NodeCalloutFileName,
+                             &r.GasEqCalloutFileName, &r.TracerFileName, &r.ParTextFileName})
+        if (!name->view().empty()) own.push_back(reachedName(name->utf8()));
+}
+
+} // namespace
+
+std::optional<std::string> ownFileRefusal(const std::string& path) {
+    std::vector<std::string> own;
+    addNamedFiles(model::ProjectSetupRecord, own);
+    bool isOwn = false;
+    if (const std::string project = currentProjectFile(); !project.empty()) {
+        own.push_back(reachedName(project));
+        isOwn = isOwnProjectFile(path, model::ProjectSetupRecord, project, false);
+        // Another program may have changed the project since it was read (a
+        // flow file converted from another folder): the files its record
+        // names on disk are the project's own as well. A project file that
+        // cannot be read names none.
+        if (!isOwn && base::fileExists(project)) {
+            try {
+                const model::ProjectSetupRecordT onDisk = readProjectFile(project);
+                addNamedFiles(onDisk, own);
+                isOwn = isOwnProjectFile(path, onDisk, project, false);
+            } catch (const base::FileError&) {
+            }
+        }
+    }
+    if (!isOwn && std::find(own.begin(), own.end(), reachedName(path)) == own.end()) return std::nullopt;
+    return ownProjectFileMessage(path);
+}
+
+bool refuseOwnFile(const std::string& path, base::MessageSink& sink) {
+    const std::optional<std::string> refusal = ownFileRefusal(path);
+    if (refusal) sink.error(*refusal);
+    return refusal.has_value();
+}
+
+void checkNotOwnFile(const std::string& path) {
+    if (const std::optional<std::string> refusal = ownFileRefusal(path)) throw std::runtime_error(*refusal);
+}
+
 std::vector<std::string> deleteConvertedFiles(const model::ProjectSetupRecordT& record,
                                               const std::string& projectFile) {
     std::vector<std::string> failed;

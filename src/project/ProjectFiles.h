@@ -217,6 +217,20 @@ std::string parameterFileRefusal(const std::string& path, const std::string& pro
 
 // "The file "PATH" is one of the project's own files and is not overwritten. Choose another name."
 std::string ownProjectFileMessage(const std::string& path);
+// The refusal (ownProjectFileMessage) of `path` as the name of a file the
+// user chose for the program to write: an export, a table, a saved data set
+// or picture, a copy of the hydraulics. Refused is every file of the open
+// project by isOwnProjectFile, with the record in memory and, when another
+// program changed it since, the one on disk, and the project file and the
+// input and parameter files either record names (these also with no project
+// open). Nothing for any other name. Every window and command that writes
+// under a chosen name asks this before anything is written.
+std::optional<std::string> ownFileRefusal(const std::string& path);
+// ownFileRefusal told to `sink` as an error: true when `path` is refused.
+bool refuseOwnFile(const std::string& path, base::MessageSink& sink);
+// ownFileRefusal thrown as a std::runtime_error, for the commands and
+// computing functions that write under a chosen name.
+void checkNotOwnFile(const std::string& path);
 
 // The files of a project are the ones beside its project file. A project
 // folder copied (or moved) whole keeps, in its record, the absolute names of

@@ -323,8 +323,7 @@ std::string nodeVentFileText(char sep) {
 }
 
 void writeNodeVentFile(const std::string& path, char sep) {
-    if (project::isOwnProjectFile(path, model::ProjectSetupRecord, project::currentProjectFile(), false))
-        throw base::FileError(path, "is one of the project's own files and is not overwritten; choose another name");
+    project::checkNotOwnFile(path);
     const project::OpenProjectLock lock;
     base::writeFileAtomic(path, nodeVentFileText(sep));
 }

@@ -87,7 +87,7 @@ inline constexpr const char* kNodeVentFileSuffix = "_GasNodeData.prn";
 // The whole file of the node table (UTF-8, CR LF, numbers with `sep`).
 std::string nodeVentFileText(char sep);
 // Written under the open project's lock; never over one of the project's own
-// files (base::FileError).
+// files (project::checkNotOwnFile: std::runtime_error with the refusal).
 void writeNodeVentFile(const std::string& path, char sep);
 // Reads the file (UTF-8 or Windows-1252) and applies it. Every line is checked
 // first: a bad line throws VentInputError naming file, line and field, and no

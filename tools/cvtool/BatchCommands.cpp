@@ -108,6 +108,7 @@ int runLengths(const Args& argsIn) {
     const char sep = base::decimalSeparator();
     std::array<automation::IntervalCells, 4> cells;
     for (int t = 0; t < 4; ++t) cells[static_cast<std::size_t>(t)] = automation::intervalCells(setup.stats.table(t), true, sep);
+    if (refusedOwnOutput(out)) return 1;
     base::writeFileAtomic(out, automation::lengthDataText(cells, setup.ratioText, setup.stats.releases, sep));
     printLabels(setup.stats);
     return 0;
@@ -267,6 +268,7 @@ int runCorrosion(const Args& argsIn) {
         return 1;
     }
     if (verb == "save") {
+        if (refusedOwnOutput(automation::scenarioFileName(file))) return 1;
         std::cout << automation::saveScenario(file) << '\n';
         return 0;
     }
@@ -281,6 +283,7 @@ int runCorrosion(const Args& argsIn) {
     }
     const auto result = automation::combineScenarios(rows, folder, base::decimalSeparator(), host);
     if (!result.combined) return 1;
+    if (!out.empty() && refusedOwnOutput(out)) return 1;
     if (!out.empty()) base::writeFileAtomic(out, corrosionProfiles());
     return 0;
 }

@@ -41,6 +41,7 @@ int runCalTargets(const Args& args) {
         return 0;
     }
     const std::string file = automation::calExportFileName(args[2]);
+    if (refusedOwnOutput(file)) return 1;
     if (!automation::exportCalTargets(grid, file, ui)) return 1;
     std::cout << "rows\t" << grid.rowCount() << "\nwritten\t" << file << '\n';
     return 0;

@@ -105,6 +105,7 @@ int runPipes(Args args) {
             std::cout << i << '\t' << model::PipeLayout[i].PipeName.str() << '\n';
         std::cerr << reports::selectedCountText(found.pipes.size()) << '\n'
                   << reports::selectedLengthText(found.length) << '\n';
+        if (refusedOwnOutput(out)) return 1;
         const std::size_t saved = reports::savePipeTable(out, cells, ticked, ageFlag, now, sep);
         std::cerr << "saved pipes: " << saved << '\n';
     } catch (const reports::CriteriaError& e) {

@@ -46,6 +46,10 @@ struct DumpRegistration {
 bool takeOption(Args& args, const std::string& name, std::string& value);
 bool takeFlag(Args& args, const std::string& name);
 void expectCount(const Args& args, std::size_t n, const std::string& usage);
+// True, with project::ownFileRefusal's message printed, when `path`, a file
+// the command was told to write, is one of the open project's own files:
+// the command then writes nothing there and ends with status 1.
+bool refusedOwnOutput(const std::string& path);
 
 // For the tests that hold a command part-way (CORVANE_TEST_PAUSE_FDS=TOLD,GO,
 // which the program itself never sets): the first call writes a byte to

@@ -118,6 +118,7 @@ int runDoseCal(const Args& argsIn) {
         printDosingLists();
         return host.errorShown ? 1 : 0;
     }
+    if (refusedOwnOutput(args[2])) return 1;
     // As "Export data": the rows as the dialog shows them are saved first.
     automation::DoseCalForm form;
     automation::showDoseCalRows(form, sep);

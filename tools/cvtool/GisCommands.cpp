@@ -178,6 +178,7 @@ int runPam(const Args& args) {
     expectCount(args, 3, kGisUsage);
     if (!open(args[1])) return 1;
     const std::string out = gis::pamFileName(absolute(args[2]));
+    if (refusedOwnOutput(out)) return 1;
     try {
         gis::savePamFile(out, gis::cellsFromRecord(model::ParSetRecord, '.'));
     } catch (const base::FileError& e) {

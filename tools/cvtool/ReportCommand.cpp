@@ -86,6 +86,10 @@ int runReport(const Args& argsIn) {
     for (const int k : flags) reports::OutputFlags[static_cast<std::size_t>(k)] = true;
     reports::OutputAtDownstream = downstream;
     reports::markChosenPipes(chosen);
+    if (refusedOwnOutput(out)) {
+        reports::OutputFlags.fill(false);
+        return 1;
+    }
     try {
         reports::WriteResultsTable(out);
     } catch (const reports::NoResultsError& e) {

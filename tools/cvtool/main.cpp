@@ -19,6 +19,7 @@
 #include "cvtool/ForkServer.h"
 #include "engine/quality/RunCommands.h"
 #include "project/ConversionHooks.h"
+#include "project/ProjectFiles.h"
 #include "project/ProjectLock.h"
 
 namespace cvtool {
@@ -54,6 +55,12 @@ bool takeFlag(Args& args, const std::string& name) {
 
 void expectCount(const Args& args, std::size_t n, const std::string& usage) {
     if (args.size() != n) throw UsageError("usage: cvtool " + usage);
+}
+
+bool refusedOwnOutput(const std::string& path) {
+    const std::optional<std::string> refusal = corvane::project::ownFileRefusal(path);
+    if (refusal) std::cerr << "message: " << *refusal << '\n';
+    return refusal.has_value();
 }
 
 namespace {

@@ -492,7 +492,9 @@ void TCV_AutoCalForm::SaveDataBitBtnClick() {
     request.title = "Save a autocalibration data file";
     const std::optional<std::string> name = chooser().chooseFileToSave(request);
     if (!name) return;
-    automation::exportCalTargets(m_grid, automation::calExportFileName(*name), *m_sink);
+    const std::string path = automation::calExportFileName(*name);
+    if (project::refuseOwnFile(path, *m_sink)) return;
+    automation::exportCalTargets(m_grid, path, *m_sink);
 }
 
 void TCV_AutoCalForm::LoadTargetsBitBtnClick() {

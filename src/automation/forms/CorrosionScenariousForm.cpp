@@ -16,6 +16,7 @@
 #include "base/Paths.h"
 #include "engine/quality/ResultsCheck.h"
 #include "model/Globals.h"
+#include "project/ProjectFiles.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
@@ -158,7 +159,7 @@ void TCV_CorrosionScenariousForm::SaveScenarioBitBtnClick() {
     request.filter = "Save a corrosion scenario to file (*.cos)|*.COS";
     request.title = "Save a corrosion scenario to file";
     const auto chosen = m_mainForm->fileChooser().chooseFileToSave(request);
-    if (!chosen) return;
+    if (!chosen || project::refuseOwnFile(automation::scenarioFileName(*chosen), sink)) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         automation::saveScenario(*chosen);
@@ -195,6 +196,7 @@ void TCV_CorrosionScenariousForm::BitBtn2Click() {
     const auto chosen = m_mainForm->fileChooser().chooseFileToSave(request);
     if (!chosen) return;
     const std::string path = base::hasExtension(*chosen) ? *chosen : *chosen + ".grd";
+    if (project::refuseOwnFile(path, m_mainForm->messageSink())) return;
     try {
         base::writeFileAtomic(path, automation::gridFileText(rows()));
     } catch (const base::FileError& e) {

@@ -21,6 +21,7 @@
 #include "base/FileIO.h"
 #include "base/Numbers.h"
 #include "model/Globals.h"
+#include "project/ProjectFiles.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/NamedWidget.h"
@@ -339,7 +340,7 @@ void TCV_DoseCalibrateForm::ExportDataBitBtnClick() {
     request.folder = std::filesystem::path(model::ProjectSetupRecord.NetworkFileName.utf8()).parent_path().string();
     request.fileName = "InjectIterate.txt";
     const std::optional<std::string> chosen = m_main.fileChooser().chooseFileToSave(request);
-    if (!chosen || chosen->empty()) return;
+    if (!chosen || chosen->empty() || project::refuseOwnFile(*chosen, m_main.messageSink())) return;
     try {
         base::writeFileAtomic(*chosen, automation::doseCalExportText(ScaleByEdit->text().toStdString(),
                                                                      base::decimalSeparator()));
@@ -355,6 +356,7 @@ void TCV_DoseCalibrateForm::SaveDatasetBitBtnClick() {
     const std::optional<std::string> chosen = m_main.fileChooser().chooseFileToSave(request);
     if (!chosen || chosen->empty()) return;
     const std::string path = automation::doseCalDatasetName(*chosen);
+    if (project::refuseOwnFile(path, m_main.messageSink())) return;
     if (base::fileExists(path) &&
         m_main.messageSink().message(base::MsgKind::Confirmation,
                                      "Are you sure you want to overwrite the existing data file?",

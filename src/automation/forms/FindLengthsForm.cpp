@@ -18,6 +18,7 @@
 #include "base/Numbers.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
+#include "project/ProjectFiles.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
@@ -238,6 +239,7 @@ void TCV_FindLengthsForm::SaveToFileBitBtnClick() {
     if (!chosen) return;
     const std::string path = std::filesystem::absolute(*chosen).lexically_normal().string();
     auto& sink = m_mainForm->messageSink();
+    if (project::refuseOwnFile(path, sink)) return;
     if (base::fileExists(path) &&
         sink.message(base::MsgKind::Confirmation,
                      "The file " + path + " already exists. Do you want to overwrite it?", base::kMbYes | base::kMbNo,

@@ -180,7 +180,7 @@ void TCV_StoOutputForm::SaveSetBitBtnClick() {
     request.filter = "Save dataset to file (*.pls)|*.pls";
     request.title = "Save dataset";
     const auto chosen = m_main.fileChooser().chooseFileToSave(request);
-    if (!chosen || chosen->empty()) return;
+    if (!chosen || chosen->empty() || project::refuseOwnFile(*chosen, m_main.messageSink())) return;
     try {
         automation::writeStoPoints(*chosen, model::StoPlotPoints);
     } catch (const base::FileError& e) {

@@ -14,6 +14,7 @@
 #include "base/FileIO.h"
 #include "editing/Extraction.h"
 #include "model/Globals.h"
+#include "project/ProjectFiles.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/platform/NamedWidget.h"
 #include "ui/platform/WaitCursor.h"
@@ -124,7 +125,7 @@ std::optional<std::string> TCV_ExportModNetForm::chooseFile(const char* filter, 
     if (std::filesystem::path(path).extension().empty()) path += ".txt";
     m_lastNames[kind] = path;
     m_lastFolder = std::filesystem::path(path).parent_path().string();
-    if (const auto refusal = editing::ownFileRefusal(path)) {
+    if (const auto refusal = project::ownFileRefusal(path)) {
         m_sink.error(*refusal);
         return std::nullopt;
     }

@@ -25,6 +25,7 @@
 #include "map/PickState.h"
 #include "model/Globals.h"
 #include "model/ParameterDraws.h"
+#include "project/ProjectFiles.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/QtText.h"
@@ -410,8 +411,10 @@ void TCV_QGISform::SaveSettingsBitBtnClick() {
     request.title = "Save map transformation parameters";
     const auto chosen = m_mainForm->fileChooser().chooseFileToSave(request);
     if (!chosen) return;
+    const std::string path = gis::pamFileName(*chosen);
+    if (project::refuseOwnFile(path, m_mainForm->messageSink())) return;
     try {
-        gis::savePamFile(gis::pamFileName(*chosen), cells());
+        gis::savePamFile(path, cells());
     } catch (const base::FileError& e) {
         m_mainForm->messageSink().error(e.what());
         return;

@@ -22,6 +22,7 @@
 #include "map/PickState.h"
 #include "model/Globals.h"
 #include "parameters/settings/SetupMaterials.h"
+#include "project/ProjectFiles.h"
 #include "reports/NodeInfo.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
@@ -429,6 +430,10 @@ void TCV_ShowCharacteristicsForm::SavePipesBitBtnClick() {
     if (!chosen) return;
     std::string path = *chosen;
     if (std::filesystem::path(path).extension().empty()) path += ".txt";
+    if (const auto refusal = project::ownFileRefusal(path)) {
+        error(*refusal);
+        return;
+    }
     try {
         reports::savePipeTable(path, criteriaCells(), tickedKinds(), pipeAgeFlag(), m_clock(), base::decimalSeparator());
     } catch (const reports::CriteriaError& e) {

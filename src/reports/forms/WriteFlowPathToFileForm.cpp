@@ -11,6 +11,7 @@
 #include "base/FileIO.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
+#include "project/ProjectFiles.h"
 #include "project/StartupRestore.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
@@ -84,6 +85,7 @@ void TCV_WriteFlowPathToFileForm::WriteFlowPathToTextBitBtnClick() {
     const auto chosen = m_mainForm->fileChooser().chooseFileToSave(request);
     if (!chosen) return;
     const std::string file = reports::flowPathFileName(*chosen);
+    if (project::refuseOwnFile(file, sink)) return;
     if (base::fileExists(file) &&
         sink.message(base::MsgKind::Confirmation, "Overwrite the existing file?", base::kMbYes | base::kMbNo,
                      base::kMbNo) != base::kMbYes)

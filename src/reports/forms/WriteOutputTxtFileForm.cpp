@@ -20,6 +20,7 @@
 #include "base/FileIO.h"
 #include "engine/quality/ResultsCheck.h"
 #include "model/Globals.h"
+#include "project/ProjectFiles.h"
 #include "project/StartupRestore.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
@@ -418,7 +419,7 @@ void TCV_WriteOutputTxtFileForm::OKBitBtnClick() {
     const std::string network = model::ProjectSetupRecord.NetworkFileName.utf8();
     request.fileName = network.empty() ? std::string() : project::changeFileExt(network, ".prn");
     const auto chosen = m_mainForm->fileChooser().chooseFileToSave(request);
-    if (chosen) {
+    if (chosen && !project::refuseOwnFile(*chosen, sink)) {
         const BusyCursor busy;
         std::vector<bool> ticked(model::ProjectSetupRecord.nPipes, false);
         for (int r = 0; r < CheckListBox1->count(); ++r) {

@@ -911,7 +911,7 @@ void TCV_MainForm::Plotgraphtoenhancedmetafile1Click() {
     request.filter = "SVG picture (*.svg)|*.svg";
     request.fileName = "Graph.svg";
     const auto chosen = m_chooser->chooseFileToSave(request);
-    if (!chosen) return;
+    if (!chosen || project::refuseOwnFile(*chosen, *m_sink)) return;
     // The chart of the page "Flow and quality", whichever page is active.
     try {
         Chart1->saveSvg(*chosen);

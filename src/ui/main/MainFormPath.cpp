@@ -223,8 +223,10 @@ void TCV_MainForm::Plotflowpathtofile1Click() {
     request.title = map::kPathNamesFileTitle;
     const auto chosen = m_chooser->chooseFileToSave(request);
     if (!chosen || AllFlowQualitySeries->isEmpty() || map::FlowPath.empty()) return;
+    const std::string path = map::textFileName(*chosen);
+    if (project::refuseOwnFile(path, *m_sink)) return;
     reportingFileErrors(*m_sink, [&] {
-        base::writeFileAtomic(map::textFileName(*chosen), map::pathNamesFileText(map::FlowPath));
+        base::writeFileAtomic(path, map::pathNamesFileText(map::FlowPath));
     });
 }
 
@@ -321,6 +323,8 @@ void TCV_MainForm::Plotpipeprofiletofile1Click() {
     request.title = map::kProfileFileTitle;
     const auto chosen = m_chooser->chooseFileToSave(request);
     if (!chosen || AllFlowQualitySeries->isEmpty()) return;
+    const std::string path = map::textFileName(*chosen);
+    if (project::refuseOwnFile(path, *m_sink)) return;
     map::ProfileChart chart;
     chart.title = fromQ(Chart1->title());
     chart.axisTitle = fromQ(Chart1->leftAxis().title());
@@ -335,7 +339,7 @@ void TCV_MainForm::Plotpipeprofiletofile1Click() {
     const int dx = model::parameterIndex("defaultdx");
     const double defaultDx = dx >= 0 ? model::ParSetRecord.Entries[static_cast<std::size_t>(dx)].Mean : 0.0;
     reportingFileErrors(*m_sink, [&] {
-        base::writeFileAtomic(map::textFileName(*chosen), map::profileFileText(chart, defaultDx, base::decimalSeparator()));
+        base::writeFileAtomic(path, map::profileFileText(chart, defaultDx, base::decimalSeparator()));
     });
 }
 

@@ -156,6 +156,7 @@ void TCV_BriskoForm::WriteCVairFlowFileBitBtnClick() {
     if (!chosen) return;
     std::string path = *chosen;
     if (std::filesystem::path(path).extension().empty()) path += ".txt";
+    if (project::refuseOwnFile(path, *m_sink)) return;
     try {
         Memo2->appendPlainText(toQ(ventilation::WriteCVairFlowFile(path, base::decimalSeparator(),
                                                                    model::ParSetRecord.IniHours, longTime)));
