@@ -170,8 +170,10 @@ OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::Proj
 
 bool OwnFiles::hasPlain(const std::string& path) const {
     if (m_own.has(path) || m_parameterFiles.has(path)) return true;
+    // In the layer folder only the layer files the program writes there.
     const std::string folder = base::folderOfPath(path);
-    return !m_layerFolders.empty() && m_layerFolders.count(base::followedPath(folder.empty() ? "." : folder)) > 0;
+    return !m_layerFolders.empty() && isQgisLayerFileName(base::fileNameOfPath(path)) &&
+           m_layerFolders.count(base::followedPath(folder.empty() ? "." : folder)) > 0;
 }
 
 bool OwnFiles::has(const std::string& path) const {

@@ -24,7 +24,8 @@
 //     the rule puts it, or beside a link "S.cvp" to the project file; all of
 //     one S, and none when another project file "S.cvp" lies beside the
 //     project file or beside one of them (two projects may share a folder);
-//   - the files of the QGIS layer folder beside the network text;
+//   - in the QGIS layer folder beside the network text, the layer files the
+//     program writes there (isQgisLayerFileName), and no other file;
 //   - the kept and backed-up copies beside an own file that carry its name.
 // Files are compared by the name the file system reaches (links followed) and
 // by device and inode, never by spelling. A file that merely carries a
