@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Paths.h"
 #include "engine/hydraulics/HydraulicsCache.h"
 #include "project/ProjectFiles.h"
+#include "project/StartupRestore.h"
 
 namespace corvane::project {
 
@@ -42,11 +44,77 @@ std::string keptFor(std::string_view name) {
     return {};
 }
 
+// Whether another project file than `project` lies at `candidate`.
+bool anotherProjectFileAt(const std::string& candidate, const std::string& project) {
+    struct stat st {};
+    return ::lstat(candidate.c_str(), &st) == 0 && !sameFile(candidate, project);
+}
+
+// The converted files `r` names under the name S its project file had when
+// they were made (a project file renamed, received without its texts, or
+// made through a link of another name): each is the name the naming rule
+// gives its field for a project file "S.cvp", and lies beside the project
+// file, where the rule puts it (beside the field's text file), or beside a
+// link "S.cvp" to the project file. Every name of the record that the rule
+// does not give for the project file as it is named now must be such a name,
+// all of one S; none of them is the project's when another project file
+// "S.cvp" lies beside the project file or in the folder of one of them (two
+// projects may share a folder, and a record may name the other's files).
+std::vector<std::string> namesOfAnEarlierProjectName(const model::ProjectSetupRecordT& r,
+                                                     const std::string& project) {
+    const std::string stem = baseNameWithoutExtension(project);
+    const std::string folder = base::folderOfPath(project);
+    std::string earlier;
+    std::vector<std::string> out;
+    for (const NamingRuleField& f : namingRuleFields(r, project)) {
+        const base::ShortStr<255>& field = r.*f.member;
+        if (field.empty()) continue;
+        const std::string name = field.utf8();
+        if (std::any_of(f.names.begin(), f.names.end(),
+                        [&](const std::string& n) { return n == name || sameFile(n, name); }))
+            continue;
+        const std::string file = base::fileNameOfPath(name);
+        const std::string at = base::folderOfPath(name);
+        std::string s;
+        for (const std::string& n : f.names) {
+            const std::string ruled = base::fileNameOfPath(n);
+            if (!startsWith(ruled, stem)) continue;
+            const std::string rest = ruled.substr(stem.size());
+            if (file.size() <= rest.size() || file.compare(file.size() - rest.size(), rest.size(), rest) != 0)
+                continue;
+            const std::string candidate = file.substr(0, file.size() - rest.size());
+            if (base::sameFolder(at, folder) || base::sameFolder(at, base::folderOfPath(n)) ||
+                sameFile(base::joinPath(at, candidate + ".cvp"), project)) {
+                s = candidate;
+                break;
+            }
+        }
+        if (s.empty() || (!earlier.empty() && s != earlier)) return {};
+        earlier = s;
+        out.push_back(name);
+    }
+    if (earlier.empty()) return {};
+    std::vector<std::string> folders{folder};
+    for (const std::string& n : out) folders.push_back(base::folderOfPath(n));
+    for (const std::string& f : folders)
+        if (anotherProjectFileAt(base::joinPath(f, earlier + ".cvp"), project)) return {};
+    return out;
+}
+
 } // namespace
 
 std::string realProjectPath(const std::string& projectFile) {
     if (projectFile.empty()) return projectFile;
     return base::followedPath(projectFile);
+}
+
+std::string projectPathToKeep(const std::string& projectFile) {
+    const std::string real = realProjectPath(projectFile);
+    base::ShortStr<255> probe;
+    std::string error;
+    if (projectFile.empty() || model::setPath(probe, real, error)) return real;
+    const std::string given = std::filesystem::path(projectFile).lexically_normal().string();
+    return model::setPath(probe, given, error) ? given : real;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -89,6 +157,7 @@ OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::Proj
                 if (converted) m_converted.add(n);
             }
         }
+        for (const std::string& n : namesOfAnEarlierProjectName(r, m_project)) m_names.push_back(n);
         if (!r.NetworkFileName.empty())
             m_layerFolders.insert(base::followedPath(qgisLayerFolder(r.NetworkFileName.utf8())));
         const std::string par = r.ParFileName.utf8();
@@ -101,8 +170,10 @@ OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::Proj
 
 bool OwnFiles::hasPlain(const std::string& path) const {
     if (m_own.has(path) || m_parameterFiles.has(path)) return true;
+    // In the layer folder only the layer files the program writes there.
     const std::string folder = base::folderOfPath(path);
-    return !m_layerFolders.empty() && m_layerFolders.count(base::followedPath(folder.empty() ? "." : folder)) > 0;
+    return !m_layerFolders.empty() && isQgisLayerFileName(base::fileNameOfPath(path)) &&
+           m_layerFolders.count(base::followedPath(folder.empty() ? "." : folder)) > 0;
 }
 
 bool OwnFiles::has(const std::string& path) const {

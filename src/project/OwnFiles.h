@@ -17,7 +17,15 @@
 //     converted files beside the network or the flow text, the dosing plan
 //     under either name, the callouts with their tags, the calibration files
 //     beside the network text);
-//   - the files of the QGIS layer folder beside the network text;
+//   - the converted files the record names under the name S the project
+//     file had when they were made (renamed since, received without its
+//     texts, made through a link of another name): each the naming rule's
+//     name of its field for "S.cvp", lying beside the project file, where
+//     the rule puts it, or beside a link "S.cvp" to the project file; all of
+//     one S, and none when another project file "S.cvp" lies beside the
+//     project file or beside one of them (two projects may share a folder);
+//   - in the QGIS layer folder beside the network text, the layer files the
+//     program writes there (isQgisLayerFileName), and no other file;
 //   - the kept and backed-up copies beside an own file that carry its name.
 // Files are compared by the name the file system reaches (links followed) and
 // by device and inode, never by spelling. A file that merely carries a
@@ -40,6 +48,15 @@ namespace corvane::project {
 // every symbolic link on the way (its own name included) followed. A name
 // that does not exist yet is reached as far as it exists.
 std::string realProjectPath(const std::string& projectFile);
+
+// The name by which the project file `projectFile` (absolute) is kept in the
+// records (the project record's names, the remembered project): its real
+// file (realProjectPath) when a record can hold that name; else, when the
+// real name holds characters the code page cannot keep or is too long, the
+// name as given (through its link) when a record can hold that. Its lock and
+// journals lie beside the real file either way. When neither can be held,
+// the real name (which the record then refuses, naming it).
+std::string projectPathToKeep(const std::string& projectFile);
 
 // Whether two names reach the same file: the same name once links are
 // followed, or the same device and inode.

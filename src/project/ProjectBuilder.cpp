@@ -125,8 +125,9 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
         return CommandResult::Refused;
     }
     // The project is its real file: lock, journals and every name the record
-    // keeps lie beside it, whatever link the name was given through.
-    const std::string projectFile = realProjectPath(absolutePath(*named));
+    // keeps lie beside it, whatever link the name was given through (the
+    // names are kept as given when the record cannot hold the real ones).
+    const std::string projectFile = projectPathToKeep(absolutePath(*named));
     // The record must be able to keep the name before anything is changed.
     {
         base::ShortStr<255> probe;
@@ -255,7 +256,7 @@ CommandResult openProjectFile(const std::string& chosen, BuilderUi& ui) {
         return CommandResult::Refused;
     }
     // The project is its real file: a link to it opens the same project.
-    return openProjectWith(realProjectPath(absolutePath(*named)), ui);
+    return openProjectWith(projectPathToKeep(absolutePath(*named)), ui);
 }
 
 CommandResult reopenProject(base::MessageSink& sink) {

@@ -187,6 +187,13 @@ std::string qgisLayerFolder(std::string_view networkTextFile) {
     return joinPath(folderOfPath(networkTextFile), "QGIS data files");
 }
 
+bool isQgisLayerFileName(std::string_view fileName) {
+    constexpr std::string_view prefix = "QGIS_", suffix = ".txt";
+    return fileName.size() > prefix.size() + suffix.size() && fileName.substr(0, prefix.size()) == prefix &&
+           fileName.substr(fileName.size() - suffix.size()) == suffix &&
+           fileName.find_first_of("/\\") == std::string_view::npos;
+}
+
 std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& r) {
     std::vector<std::string> names;
     for (const PathField f : kRecordFileFields)

@@ -67,6 +67,10 @@ std::string calloutRecordFileName(std::string_view calloutTextFile, std::string_
 // The folder of the QGIS layers: the network text file's folder and "QGIS
 // data files".
 std::string qgisLayerFolder(std::string_view networkTextFile);
+// Whether `fileName` (without folder) is one the program gives a layer file
+// it writes into that folder: "QGIS_" and the layer's name, then ".txt".
+// No other file of the folder (a QGIS project of the user's) is the project's.
+bool isQgisLayerFileName(std::string_view fileName);
 // A flow log beside the converted flow file: the ".flw" file's folder, the
 // separator and its name with the extension `ext` (".pf1", ".pf2").
 std::string flowLogFileName(std::string_view flowRecordFile, std::string_view ext);

@@ -1,5 +1,6 @@
 // "cvtool gis" on the fixture network of 10 pipes: calibration, the point
 // tools and the network layers written beside the network file.
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -59,6 +60,29 @@ TEST_F(GisCommands, CalibrationAndLayers) {
               std::string::npos)
         << none.err;
     EXPECT_EQ(none.err.find("Export files created at "), std::string::npos) << none.err;
+}
+
+// The layer folder a link to a folder of the user's: followed as a linked
+// data folder is, the layers are written there under their own names, and
+// the user's other files there are left as they are.
+TEST_F(GisCommands, LayersGoThroughALinkedLayerFolderBesideTheUsersFiles) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(dir.file("links.txt")).parent_path() / "QGIS data files";
+    const std::string mine = dir.file("mine");
+    fs::create_directories(mine);
+    corvane::base::writeFileAtomic(mine + "/town.qgs", "<qgis projectname=\"town\"/>");
+    corvane::base::writeFileAtomic(mine + "/notes.txt", "the user's notes");
+    fs::create_directory_symlink(mine, folder);
+
+    const ToolRun layers = run({"gis", "export", project, "--layers", "0,3"});
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(mine)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"QGIS_Nodes_All.txt", "QGIS_Pipes_Gravity.txt", "notes.txt", "town.qgs"}))
+        << layers.err;
+    EXPECT_EQ(corvane::base::readWholeFile(mine + "/town.qgs"), "<qgis projectname=\"town\"/>");
+    EXPECT_EQ(corvane::base::readWholeFile(mine + "/notes.txt"), "the user's notes");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder)));
 }
 
 TEST_F(GisCommands, PamFileWrittenStoredAndUsed) {

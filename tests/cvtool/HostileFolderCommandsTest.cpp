@@ -556,6 +556,38 @@ const HostileCase kCases[] = {
          return project::snapshotJournalPathFor(copy + "/p.cvp");
      },
      paramsExportOfTheCopy, 1, false, true},
+    // ---- The QGIS layer folder beside the network text ----
+    // Only the layer files the program writes there are the project's: no
+    // other file of the folder, whether it is a link to a folder of the
+    // user's or a real folder holding the user's QGIS project.
+    {"SnapshotRemovesThroughALinkedLayerFolder",
+     [](const Paths& p) {
+         fs::create_directory_symlink("../victim", p.proj + "/QGIS data files");
+         project::writeSnapshotJournal(p.project, {{p.proj + "/QGIS data files/thesis.txt", ""}});
+         return project::snapshotJournalPathFor(p.project);
+     },
+     paramsExport, 1},
+    {"RollbackRemovesThroughALinkedLayerFolder",
+     [](const Paths& p) {
+         fs::create_directory_symlink("../victim", p.proj + "/QGIS data files");
+         return writeRollBackJournal(p, p.proj + "/QGIS data files/thesis.txt");
+     },
+     paramsExport, 1},
+    {"SnapshotRemovesTheUsersQgisProjectInTheLayerFolder",
+     [](const Paths& p) {
+         fs::create_directory(p.proj + "/QGIS data files");
+         base::writeFileAtomic(p.proj + "/QGIS data files/town.qgs", "<qgis projectname=\"town\"/>");
+         project::writeSnapshotJournal(p.project, {{p.proj + "/QGIS data files/town.qgs", ""}});
+         return project::snapshotJournalPathFor(p.project);
+     },
+     paramsExport, 1},
+    {"RollbackRemovesTheUsersQgisProjectInTheLayerFolder",
+     [](const Paths& p) {
+         fs::create_directory(p.proj + "/QGIS data files");
+         base::writeFileAtomic(p.proj + "/QGIS data files/town.qgs", "<qgis projectname=\"town\"/>");
+         return writeRollBackJournal(p, p.proj + "/QGIS data files/town.qgs");
+     },
+     paramsExport, 1},
     // ---- Fifos under the names a command opens ----
     {"CommitJournalAFifo", fifoInPlaceOf<kCommitJournal>, paramsExport, 1},
     {"SnapshotJournalAFifo", fifoInPlaceOf<kSnapshotJournal>, paramsExport, 1},

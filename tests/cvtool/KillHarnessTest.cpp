@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "base/RecordFile.h"
 #include "model/ProjectSetupRecord.h"
 #include "support/ParallelSweep.h"
 #include "support/StartCvtool.h"
@@ -724,6 +725,192 @@ TEST_P(ThroughALink, AKillAtAnyStepIsRecoveredThroughTheOtherPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ThroughALink, ::testing::ValuesIn(kLinkLayouts),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Projects as users come to have them: a project file renamed after its
+// conversion (its converted files keep the name it had then), a converted
+// project received without its text files, a project made through a link of
+// another name, one whose real folder's name the record cannot hold (reached
+// through a link whose name it can). Each runs, saves ("Save modifications
+// before run") and, where its texts are there, converts again; a received
+// one runs to the sender's results byte for byte. A record that names the
+// converted files of another project beside it is refused, and those files
+// are left as they were.
+struct SoundLayout {
+    const char* name;
+    // Lays the folders out below `root` and converts the project there.
+    void (*layOut)(const std::string& root);
+    const char* project;    // the project file the commands are given (below `root`)
+    const char* textFolder; // the folder of its text files; empty when they are not there
+    // The sender's project (below `root`): run first, then its folder
+    // "sender" is removed (the receiver's computer has none of it).
+    const char* sender = "";
+    // The files a refused run must leave as they are (below `root`); empty
+    // for a sound layout.
+    std::vector<std::string> othersFiles = {};
+};
+
+void PrintTo(const SoundLayout& l, std::ostream* os) { *os << l.name; }
+
+// The files of the project file `from` renamed to `to` (its parameter file too).
+void renameProjectFile(const std::string& from, const std::string& to) {
+    fs::rename(from, to);
+    fs::rename(fs::path(from).replace_extension(".par"), fs::path(to).replace_extension(".par"));
+}
+
+// A folder whose real name is longer than a record's name can be: 278 characters.
+std::string longFolderBelow(const std::string& root) {
+    std::string folder = root + "/";
+    while (folder.size() < 278) folder += std::string(std::min<std::size_t>(60, 278 - folder.size()), 'd') + "/";
+    folder.pop_back();
+    return folder;
+}
+
+const SoundLayout kSoundLayouts[] = {
+    {"RenamedProjectFileWithItsTextsBesideIt",
+     [](const std::string& root) {
+         fs::create_directories(root + "/a");
+         copyChamberTexts(root + "/a");
+         convertChamberProject(root + "/a/p.cvp", root + "/a");
+         renameProjectFile(root + "/a/p.cvp", root + "/a/town.cvp");
+     },
+     "a/town.cvp", "a"},
+    {"RenamedProjectFileWithItsTextsOutside",
+     [](const std::string& root) {
+         fs::create_directories(root + "/proj");
+         fs::create_directories(root + "/data");
+         copyChamberTexts(root + "/data");
+         convertChamberProject(root + "/proj/p.cvp", root + "/data");
+         renameProjectFile(root + "/proj/p.cvp", root + "/proj/town.cvp");
+     },
+     "proj/town.cvp", "data"},
+    // The sender's project in "sender/proj", its texts in "sender/data"; the
+    // receiver has the project file, the parameter file and every converted
+    // file in one folder.
+    {"ReceivedWithoutItsTexts",
+     [](const std::string& root) {
+         fs::create_directories(root + "/sender/proj");
+         fs::create_directories(root + "/sender/data");
+         fs::create_directories(root + "/received");
+         copyChamberTexts(root + "/sender/data");
+         convertChamberProject(root + "/sender/proj/p.cvp", root + "/sender/data");
+         for (const char* folder : {"/sender/proj", "/sender/data"})
+             for (const auto& e : fs::directory_iterator(root + folder)) {
+                 const std::string name = e.path().filename().string();
+                 if (name.rfind("p.", 0) == 0 || name.rfind("p_", 0) == 0)
+                     fs::copy_file(e.path(), root + "/received/" + name);
+             }
+     },
+     "received/p.cvp", "", "sender/proj/p.cvp"},
+    // Made through the link "desk/current.cvp" by its name there: its record
+    // names "current_..." files beside the texts in "home" and beside the
+    // link, and the real project file is "home/town.cvp".
+    {"MadeThroughALinkOfAnotherName",
+     [](const std::string& root) {
+         fs::create_directories(root + "/home");
+         fs::create_directories(root + "/desk");
+         copyChamberTexts(root + "/home");
+         convertChamberProject(root + "/desk/current.cvp", root + "/home");
+         fs::rename(root + "/desk/current.cvp", root + "/home/town.cvp");
+         fs::create_symlink("../home/town.cvp", root + "/desk/current.cvp");
+     },
+     "desk/current.cvp", "home"},
+    {"RealFolderNameTheCodePageCannotHold",
+     [](const std::string& root) {
+         fs::create_directories(root + "/Проект");
+         fs::create_directory_symlink("Проект", root + "/short");
+         copyChamberTexts(root + "/short");
+         convertChamberProject(root + "/short/p.cvp", root + "/short");
+     },
+     "short/p.cvp", "short"},
+    {"RealFolderNameTooLongForTheRecord",
+     [](const std::string& root) {
+         fs::create_directories(longFolderBelow(root));
+         fs::create_directory_symlink(longFolderBelow(root), root + "/short");
+         copyChamberTexts(root + "/short");
+         convertChamberProject(root + "/short/p.cvp", root + "/short");
+     },
+     "short/p.cvp", "short"},
+    // Two projects in one folder; the record of "p.cvp" names the converted
+    // files of "q.cvp" (copied over from q's record).
+    {"RecordNamingTheConvertedFilesOfAnotherProjectBesideIt",
+     [](const std::string& root) {
+         fs::create_directories(root + "/a");
+         copyChamberTexts(root + "/a");
+         convertChamberProject(root + "/a/q.cvp", root + "/a");
+         convertChamberProject(root + "/a/p.cvp", root + "/a");
+         auto record = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(root + "/a/q.cvp");
+         record.ParFileName.assignUtf8(root + "/a/p.par");
+         corvane::base::writeSingleRecord(root + "/a/p.cvp", record);
+     },
+     "a/p.cvp", "a", "", {"a/q_flow.flw", "a/q_links.net", "a/q_links.nov", "a/q_GasFlow.pix", "a/q.cvp"}},
+    // The same with the other project in a folder of its own, beside its texts.
+    {"RecordNamingTheConvertedFilesOfAnotherProjectElsewhere",
+     [](const std::string& root) {
+         fs::create_directories(root + "/a");
+         fs::create_directories(root + "/b");
+         copyChamberTexts(root + "/a");
+         copyChamberTexts(root + "/b");
+         convertChamberProject(root + "/b/q.cvp", root + "/b");
+         convertChamberProject(root + "/a/p.cvp", root + "/a");
+         auto record = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(root + "/b/q.cvp");
+         record.ParFileName.assignUtf8(root + "/a/p.par");
+         corvane::base::writeSingleRecord(root + "/a/p.cvp", record);
+     },
+     "a/p.cvp", "a", "", {"b/q_flow.flw", "b/q_links.net", "b/q_links.nov", "b/q_GasFlow.pix", "b/q.cvp"}},
+};
+
+class Layouts : public ::testing::TestWithParam<SoundLayout> {};
+
+TEST_P(Layouts, TheProjectRunsSavesAndConvertsAgain) {
+    const SoundLayout& layout = GetParam();
+    TempDir dir;
+    layout.layOut(dir.path());
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const std::string project = dir.file(layout.project);
+    // A run with its results: the end states and the water hydraulics.
+    const auto run = [&](const std::string& projectFile, const std::string& tag) {
+        const Ended e = runTool({"run", projectFile, "--seed", "1", "--dump", "end", dir.file(tag + "-end.tsv"), "--dump",
+                                 "water", dir.file(tag + "-water.tsv")});
+        return std::make_pair(e, readFile(dir.file(tag + "-end.tsv")) + readFile(dir.file(tag + "-water.tsv")));
+    };
+    if (!layout.othersFiles.empty()) {
+        Files others;
+        for (const std::string& f : layout.othersFiles) others[f] = readFile(dir.file(f));
+        const Ended refused = run(project, "refused").first;
+        EXPECT_EQ(refused.code, 1) << refused.err;
+        EXPECT_NE(refused.err.find("not one of the project's own files"), std::string::npos) << refused.err;
+        for (const auto& [f, bytes] : others) EXPECT_EQ(readFile(dir.file(f)), bytes) << f;
+        return;
+    }
+    std::string sent, sentStartStates;
+    if (*layout.sender) {
+        const auto [e, results] = run(dir.file(layout.sender), "sender");
+        ASSERT_EQ(e.code, 0) << e.err;
+        sent = results;
+        sentStartStates = readFile(dir.file("sender/data/p_flow.flw"));
+        fs::remove_all(dir.file("sender"));
+    }
+    const auto [ran, results] = run(project, "run");
+    ASSERT_EQ(ran.code, 0) << ran.err;
+    if (*layout.sender) {
+        EXPECT_EQ(results, sent) << "the received project's results differ from the sender's";
+        EXPECT_EQ(readFile(dir.file("received/p_flow.flw")), sentStartStates);
+    }
+    const Ended saved = runTool({"savemods", project});
+    EXPECT_EQ(saved.code, 0) << saved.err;
+    if (*layout.textFolder) {
+        const Ended converted =
+            runTool({"convert", "flow", project, dir.file(std::string(layout.textFolder) + "/flow.txt")});
+        EXPECT_EQ(converted.code, 0) << converted.err;
+        const auto [again, unused] = run(project, "again");
+        EXPECT_EQ(again.code, 0) << again.err;
+        const Ended savedAgain = runTool({"savemods", project});
+        EXPECT_EQ(savedAgain.code, 0) << savedAgain.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Layouts, ::testing::ValuesIn(kSoundLayouts),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // ---- Two writers at once -------------------------------------------------------
