@@ -3,11 +3,13 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace corvane::base {
 
@@ -535,6 +537,36 @@ NumberRead readNumber(std::string_view cell, char sep, double& out) {
     }
     out = v;
     return NumberRead::Number;
+}
+
+namespace {
+
+// The decimal sub-units, as the literals the unit tables hold.
+constexpr double kDecimalSubUnits[] = {1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6};
+
+} // namespace
+
+double scaleByUnit(double x, double factor) {
+    int shift = 0;
+    for (int k = 0; k < static_cast<int>(std::size(kDecimalSubUnits)); ++k)
+        if (factor == kDecimalSubUnits[k]) shift = k + 1;
+    if (shift == 0 || x == 0.0 || !std::isfinite(x)) return x * factor;
+    // The shortest decimal that reads back as x is the decimal typed (for up
+    // to 15 significant digits); its exponent moves by the shift and the text
+    // is read again, rounded once.
+    char buf[64];
+    const auto written = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    const char* e = std::find(buf, written.ptr, 'e');
+    if (e == written.ptr) return x * factor;
+    // (The scientific form always writes the exponent's sign and digits.)
+    const char* expStart = e[1] == '+' ? e + 2 : e + 1;
+    int exponent = 0;
+    if (std::from_chars(expStart, written.ptr, exponent).ec != std::errc()) return x * factor;
+    const std::string moved = std::string(static_cast<const char*>(buf), e) + "e" + std::to_string(exponent - shift);
+    double v = 0;
+    const auto r = std::from_chars(moved.data(), moved.data() + moved.size(), v);
+    // Below the normal range the text reads as out of range: the product is as close.
+    return r.ec == std::errc() ? v : x * factor;
 }
 
 bool parseInteger(std::string_view cell, long long& out) {

@@ -64,6 +64,14 @@ bool parseNumber(std::string_view cell, char sep, double& out);
 enum class NumberRead { Number, NotANumber, OutOfRange };
 NumberRead readNumber(std::string_view cell, char sep, double& out);
 
+// A value read in a unit of `factor` base units, in base units. For the
+// decimal sub-units (a factor of 0.1, 0.01 ... 0.000001: cm, mm, %, l/s) it is
+// the double nearest to the decimal that `x` stands for, moved by the power of
+// ten: 1070 cm gives 10.7 m exactly as 10.70 m reads, where 1070 x 0.01 gives
+// 10.700000000000001, so a value typed in one unit equals the same value typed
+// in another. Any other factor (inches, feet, hours) multiplies.
+double scaleByUnit(double x, double factor);
+
 // A whole-cell signed integer (optional leading blanks and sign, digits).
 bool parseInteger(std::string_view cell, long long& out);
 

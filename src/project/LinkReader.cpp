@@ -228,6 +228,12 @@ double value(const LinkFileState& s, LinkColumn c) {
     return p == 0 || p >= InputValues.size() ? 0.0 : InputValues[p];
 }
 
+// The cell of column c in the program's units, by the factor of quantity q:
+// the one place a unit factor of the link file is applied.
+double scaled(const LinkFileState& s, LinkColumn c, QuantityIndex q) {
+    return base::scaleByUnit(value(s, c), s.factor[q]);
+}
+
 // The units row: the factor or code of every present quantity, a message for
 // each present quantity whose word is not recognised, and the factors given
 // stored in the parameter set.
@@ -313,11 +319,11 @@ void fillPipe(const LinkFileState& s, model::PipeLayoutType& p) {
         p.DropConfigLoaded = true;
     }
 
-    p.Di = value(s, LinkColumn::Diameter) * f[qDi];
+    p.Di = scaled(s, LinkColumn::Diameter, qDi);
     p.DiLoaded = given(s, LinkColumn::Diameter) && p.Di > 0;
-    p.Width = value(s, LinkColumn::Width) * f[qWidth];
+    p.Width = scaled(s, LinkColumn::Width, qWidth);
     p.WidthLoaded = given(s, LinkColumn::Width) && p.Width > 0;
-    p.Height = value(s, LinkColumn::Height) * f[qHeight];
+    p.Height = scaled(s, LinkColumn::Height, qHeight);
     p.HeightLoaded = given(s, LinkColumn::Height) && p.Height > 0;
 
     // Roughness: the roughness column first, then the equivalent sand roughness.
@@ -333,40 +339,40 @@ void fillPipe(const LinkFileState& s, model::PipeLayoutType& p) {
     }
     p.kLoaded = !rough.empty() || (!eqRough.empty() && p.k_wet > 0);
 
-    p.Slope = value(s, LinkColumn::Slope) * f[qSlope];
+    p.Slope = scaled(s, LinkColumn::Slope, qSlope);
     p.SlopeLoaded = given(s, LinkColumn::Slope);
-    p.Length = value(s, LinkColumn::Length) * f[qLength];
+    p.Length = scaled(s, LinkColumn::Length, qLength);
     p.LengthLoaded = given(s, LinkColumn::Length) && p.Length > 0;
 
     if (given(s, LinkColumn::UpInvert)) {
-        p.UpZ = value(s, LinkColumn::UpInvert) * f[qUpZ];
+        p.UpZ = scaled(s, LinkColumn::UpInvert, qUpZ);
         p.UpZLoaded = true;
     } else if (given(s, LinkColumn::UpMhInvert)) {
-        p.UpZ = value(s, LinkColumn::UpMhInvert) * f[qUpMhZ];
+        p.UpZ = scaled(s, LinkColumn::UpMhInvert, qUpMhZ);
         p.UpZLoaded = true;
     }
     if (given(s, LinkColumn::DwInvert)) {
-        p.DwZ = value(s, LinkColumn::DwInvert) * f[qDwZ];
+        p.DwZ = scaled(s, LinkColumn::DwInvert, qDwZ);
         p.DwZLoaded = true;
     } else if (given(s, LinkColumn::DwMhInvert)) {
-        p.DwZ = value(s, LinkColumn::DwMhInvert) * f[qDwMhZ];
+        p.DwZ = scaled(s, LinkColumn::DwMhInvert, qDwMhZ);
         p.DwZLoaded = true;
     }
 
-    p.UpX = value(s, LinkColumn::UpX) * f[qUpX];
+    p.UpX = scaled(s, LinkColumn::UpX, qUpX);
     p.UpXLoaded = given(s, LinkColumn::UpX);
-    p.UpY = value(s, LinkColumn::UpY) * f[qUpY];
+    p.UpY = scaled(s, LinkColumn::UpY, qUpY);
     p.UpYLoaded = given(s, LinkColumn::UpY);
-    p.DwX = value(s, LinkColumn::DwX) * f[qDwX];
+    p.DwX = scaled(s, LinkColumn::DwX, qDwX);
     p.DwXLoaded = given(s, LinkColumn::DwX);
-    p.DwY = value(s, LinkColumn::DwY) * f[qDwY];
+    p.DwY = scaled(s, LinkColumn::DwY, qDwY);
     p.DwYLoaded = given(s, LinkColumn::DwY);
 
-    p.EqAlk = value(s, LinkColumn::Alkalinity) * f[qEqAlk];
+    p.EqAlk = scaled(s, LinkColumn::Alkalinity, qEqAlk);
     p.EqAlkLoaded = given(s, LinkColumn::Alkalinity);
-    p.Chamber_y = value(s, LinkColumn::ChamberDepth) * f[qChamberY];
+    p.Chamber_y = scaled(s, LinkColumn::ChamberDepth, qChamberY);
     p.ChamberYLoaded = given(s, LinkColumn::ChamberDepth);
-    p.Chamber_KLa = value(s, LinkColumn::ChamberKLa) * f[qChamberKLa];
+    p.Chamber_KLa = scaled(s, LinkColumn::ChamberKLa, qChamberKLa);
     p.ChamberKLaLoaded = given(s, LinkColumn::ChamberKLa);
 
     if (s.columns[LinkColumn::Age] != 0) {
@@ -391,16 +397,16 @@ void fillPipe(const LinkFileState& s, model::PipeLayoutType& p) {
     // for an end level that is missing.
     if (!p.DiLoaded && !p.WidthLoaded && !p.HeightLoaded && s.columns[LinkColumn::LinkDiameter] != 0 &&
         value(s, LinkColumn::LinkDiameter) > 0) {
-        p.Di = value(s, LinkColumn::LinkDiameter) * f[qLinkDi];
+        p.Di = scaled(s, LinkColumn::LinkDiameter, qLinkDi);
         p.LinkDiLoaded = true;
     }
     if (s.columns[LinkColumn::LinkInvert] != 0 && given(s, LinkColumn::LinkInvert)) {
         if (!p.UpZLoaded) {
-            p.UpZ = value(s, LinkColumn::LinkInvert) * f[qLinkInvert];
+            p.UpZ = scaled(s, LinkColumn::LinkInvert, qLinkInvert);
             p.LinkInvertLoaded = true;
         }
         if (!p.DwZLoaded) {
-            p.DwZ = value(s, LinkColumn::LinkInvert) * f[qLinkInvert];
+            p.DwZ = scaled(s, LinkColumn::LinkInvert, qLinkInvert);
             p.LinkInvertLoaded = true;
         }
     }
@@ -476,7 +482,7 @@ double roughnessFromCode(double v, int code, double current) {
     case 0:
         return v;
     case 1:
-        return v / 1000.0;
+        return base::scaleByUnit(v, 0.001);
     case 2:
         return v > 0 ? std::pow(25.4 / v, 6) : current;
     case 3:

@@ -235,6 +235,48 @@ TEST(ParseNumber, BeyondTheRangeOfADoubleIsRefusedAndToldApart) {
     }
 }
 
+// A value typed in a decimal sub-unit is the base unit's number of the same
+// decimal: the level 1070 cm is the level 10.70 m (where 1070 x 0.01 is one
+// unit in the last place above it), also for decimals that are no double
+// (1000.2 cm, where dividing the double by 100 misses as well); other units
+// multiply.
+TEST(ScaleByUnit, ADecimalSubUnitGivesTheNumberOfTheSameDecimal) {
+    const struct {
+        const char* typed;
+        double factor;
+        const char* inBaseUnit; // the same decimal, or the product
+    } cases[] = {
+        {"1070", 0.01, "10.70"},       {"10040", 0.001, "10.04"},   {"1000.2", 0.01, "10.002"},
+        {"10000.2", 0.001, "10.0002"}, {"-1070", 0.01, "-10.70"},   {"0.4", 0.01, "0.004"},
+        {"1.5", 0.001, "0.0015"},      {"2.5e3", 0.01, "25"},       {"1e-300", 0.000001, "1e-306"},
+        {"0", 0.01, "0"},              {"5", 0.1, "0.5"},           {"7", 1.0, "7"},
+    };
+    for (const auto& c : cases) {
+        double typed = 0, expected = 0;
+        ASSERT_TRUE(parseNumber(c.typed, '.', typed));
+        ASSERT_TRUE(parseNumber(c.inBaseUnit, '.', expected));
+        EXPECT_EQ(scaleByUnit(typed, c.factor), expected) << c.typed << " x " << c.factor;
+    }
+    // Every level of cm precision from 10 m to 1000 m, and of mm precision from 10 m to 100 m.
+    for (int cm = 1000; cm <= 100000; ++cm) {
+        double metres = 0;
+        const std::string text = std::to_string(cm / 100) + "." + std::to_string(100 + cm % 100).substr(1);
+        ASSERT_TRUE(parseNumber(text, '.', metres));
+        ASSERT_EQ(scaleByUnit(cm, 0.01), metres) << cm << " cm";
+        ASSERT_EQ(scaleByUnit(cm * 10.0, 0.001), metres) << cm * 10 << " mm";
+    }
+    for (int mm = 10000; mm <= 100000; ++mm) {
+        double metres = 0;
+        const std::string text = std::to_string(mm / 1000) + "." + std::to_string(1000 + mm % 1000).substr(1);
+        ASSERT_TRUE(parseNumber(text, '.', metres));
+        ASSERT_EQ(scaleByUnit(mm, 0.001), metres) << mm << " mm";
+    }
+    // Inches, feet and non-finite values multiply; a subnormal result is the product's.
+    EXPECT_EQ(scaleByUnit(48, 0.0254001), 48 * 0.0254001);
+    EXPECT_EQ(scaleByUnit(33, 0.3048), 33 * 0.3048);
+    EXPECT_EQ(scaleByUnit(4.9406564584124654e-324 * 1000, 0.001), 4.9406564584124654e-324 * 1000 * 0.001);
+}
+
 TEST(ParseInteger, WholeCell) {
     long long v = 0;
     EXPECT_TRUE(parseInteger("-42", v));

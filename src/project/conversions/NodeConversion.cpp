@@ -146,8 +146,11 @@ public:
         }
         return f.value;
     }
-    // The column's cell times its factor.
-    double value(Column c) { return numberAt(pos[c]) * factorOf(c); }
+    // The number at a 1-based position in the unit of column c, in the
+    // program's units: the one place a factor of the node file is applied.
+    double valueAt(Column c, std::size_t position) { return base::scaleByUnit(numberAt(position), factorOf(c)); }
+    // The column's cell in the program's units.
+    double value(Column c) { return valueAt(c, pos[c]); }
 
     // The 1-based positions of a step's cells with flow variation.
     std::size_t waterAt(std::size_t s) const { return gooseNeck ? 12 + 3 * s : 10 + 2 * s; }
@@ -366,8 +369,7 @@ bool applyRow(NodeFile& f, const std::string& line) {
         if (!f.variation) {
             if (steps > 0) states[0].Zwater = f.value(kWater);
         } else {
-            const double factor = f.factorOf(kWater);
-            for (std::size_t s = 0; s < steps; ++s) states[s].Zwater = NodeFile::numberAt(f.waterAt(s)) * factor;
+            for (std::size_t s = 0; s < steps; ++s) states[s].Zwater = f.valueAt(kWater, f.waterAt(s));
         }
         node.ZwaterLoaded = true;
     }
@@ -377,16 +379,14 @@ bool applyRow(NodeFile& f, const std::string& line) {
     } else if (!f.variation) {
         if (steps > 0) states[0].NodeKLa = f.value(kKLa);
     } else {
-        const double factor = f.factorOf(kKLa);
-        for (std::size_t s = 0; s < steps; ++s) states[s].NodeKLa = NodeFile::numberAt(f.klaAt(s)) * factor;
+        for (std::size_t s = 0; s < steps; ++s) states[s].NodeKLa = f.valueAt(kKLa, f.klaAt(s));
     }
     if (f.empty(kGooseQg)) {
         for (model::NodeVariedType& s : states) s.GooseQg = 0;
     } else if (!f.variation) {
         if (steps > 0) states[0].GooseQg = f.value(kGooseQg);
     } else {
-        const double factor = f.factorOf(kGooseQg);
-        for (std::size_t s = 0; s < steps; ++s) states[s].GooseQg = NodeFile::numberAt(f.airFlowAt(s)) * factor;
+        for (std::size_t s = 0; s < steps; ++s) states[s].GooseQg = f.valueAt(kGooseQg, f.airFlowAt(s));
     }
 
     // Levels in order at every step; a step that is out of order restores the

@@ -9,6 +9,7 @@
 #include "base/Cp1252.h"
 #include "base/Errors.h"
 #include "base/FileIO.h"
+#include "base/Numbers.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
@@ -162,10 +163,10 @@ void applyRow(const RestrictionRow& row, std::size_t p) {
                               "). The unit is hence set to m");
         const double factor = f == 0 ? 1.0 : f;
         pipe.FlowRestrictionMode = 2;
-        pipe.Hweir = row.pipeValue * factor;
+        pipe.Hweir = base::scaleByUnit(row.pipeValue, factor);
         for (std::size_t k = 0; k < given; ++k) {
             states[k].HweirLoaded = row.stepValid[k];
-            states[k].Hweir = row.stepValid[k] ? row.stepValue[k] * factor : 0.0;
+            states[k].Hweir = row.stepValid[k] ? base::scaleByUnit(row.stepValue[k], factor) : 0.0;
         }
         if (lastSlot) {
             states[steps].HweirLoaded = states[steps - 1].HweirLoaded;

@@ -281,9 +281,9 @@ bool ReadSedimentFile(base::MessageSink& sink) {
                 fallbackReported = true;
                 appendLogLineOnce(model::networkInfo(), unitFallbackLine("sediment depth", "sediment", f.value));
             }
-            depth *= f.value;
+            depth = base::scaleByUnit(depth, f.value);
         } else {
-            depth *= *factor;
+            depth = base::scaleByUnit(depth, *factor);
         }
         model::PipeLayoutType& pipe = model::PipeLayout[found->second];
         pipe.SedimentDepth = depth;

@@ -123,7 +123,16 @@ public:
         }
         if (watched != m_window) return false;
         switch (event->type()) {
-        case QEvent::Show: break;
+        case QEvent::Show:
+            // Shown by the window system, not by the program: restored from
+            // minimised, or mapped again. The window stays where the user put
+            // it, moved only as far as the available area needs.
+            if (event->spontaneous()) {
+                static_cast<QObject*>(m_window)->event(event);
+                keepInPlace();
+                return true;
+            }
+            break;
         case QEvent::Move:
         case QEvent::Resize:
             frameMayBeReported();
@@ -172,6 +181,16 @@ private:
         if (frame.isNull()) return;
         m_awaitingFrame = false;
         if (frame != m_assumed || native->geometry() != m_placed) fit();
+    }
+
+    // Where the window stands now, moved only into the available area.
+    void keepInPlace() {
+        const QScreen* screen = m_window->screen();
+        if (!screen) return;
+        const QRect client = m_window->geometry();
+        const QRect kept = keepClientOnScreen(client, screen->availableGeometry(), assumedWindowFrame(m_window),
+                                              m_window->minimumSize());
+        if (kept != client) placeClient(m_window, kept);
     }
 
     void fit() {

@@ -3,10 +3,12 @@
 // screen's available area (its taskbars and panels left out), centred, never
 // smaller than the window's minimum and never with its top-left corner (its
 // menus) off the area. And the means by which every window opens where it
-// belongs and fits a small screen: each time it is shown it is centred on
-// the window that owns it (or on the screen) and then
-// moved only as far as the available area needs; and a window whose content
-// is larger than some screens shows that content in a scroll area.
+// belongs and fits a small screen: each time the program shows it it is
+// centred on the window that owns it (or on the screen) and then moved only
+// as far as the available area needs, while a window the window system shows
+// again (restored from minimised) stays where the user put it; and a window
+// whose content is larger than some screens shows that content in a scroll
+// area.
 #include <QMargins>
 #include <QRect>
 #include <QScrollArea>
@@ -64,13 +66,15 @@ const QWidget* placeOwner(const QWidget* window, WindowPlace place);
 // margins `frame` whose frame is centred on `centre`.
 QRect centredClient(QSize clientSize, const QMargins& frame, QPoint centre);
 
-// Opens `window` (a top-level window) centred at `place` each time it is
-// shown, its frame by the frame the window system reports, and keeps it within
-// the available area of the screen it is shown on, moved only as far as that
-// area needs: before the window is first framed by assumedWindowFrame(), and
-// once more when the frame is reported if it differs. With `openAtSizeHint`
-// the window opens the first time at its size hint (the whole of its
-// content), as far as the screen allows.
+// Opens `window` (a top-level window) centred at `place` each time the
+// program shows it, its frame by the frame the window system reports, and
+// keeps it within the available area of the screen it is shown on, moved only
+// as far as that area needs: before the window is first framed by
+// assumedWindowFrame(), and once more when the frame is reported if it
+// differs. A show by the window system (a restore from minimised, a map
+// again) leaves the window where it stands, moved only into that area. With
+// `openAtSizeHint` the window opens the first time at its size hint (the
+// whole of its content), as far as the screen allows.
 void keepOnScreen(QWidget* window, WindowPlace place = WindowPlace::Owner, bool openAtSizeHint = false);
 
 // A scroll area that asks for the whole of its content: the window around it

@@ -627,6 +627,100 @@ TEST_F(NodeConversion, UnitWordsAreRecognisedInAnyLetterCaseAsWholeWords) {
     EXPECT_DOUBLE_EQ(state("N5").GooseQg, 100 * 0.000471947443);
 }
 
+// ---- Levels typed in another unit than the pipes' ----------------------------------
+
+// A well W2 between two pipes whose inverts at W2 are typed in one unit, its
+// levels in the node file in another (its invert cell empty: the pipes'
+// invert stands). Levels whose decimals are equal are equal numbers: water
+// typed at the invert gives a well without water (its air space stays), not
+// a film of 1e-15 m or a well refused as out of order; water typed below it
+// gives the level message and no volumes.
+struct WellLevelCase {
+    const char* name;
+    const char* linkUnit; // of the pipes' inverts
+    const char* linkUp;   // P1's upstream invert
+    const char* linkInvert; // P1's downstream and P2's upstream invert: W2's
+    const char* linkDown; // P2's downstream invert
+    const char* nodeUnit; // of the node file's levels
+    const char* water;
+    const char* roof;
+    double waterDepth; // m above the invert; < 0: the levels are out of order
+    double roofHeight; // m above the invert
+};
+
+constexpr std::string_view kLevelsWrongTail =
+    " contained information on levels which was incorrect and volume set to zero";
+
+class WellLevels : public NodeConversion, public ::testing::WithParamInterface<WellLevelCase> {};
+
+TEST_P(WellLevels, EqualDecimalsAreEqualLevels) {
+    const WellLevelCase& c = GetParam();
+    const std::string unitCells = std::string("\t") + c.linkUnit + "\t" + c.linkUnit;
+    ui.fileAnswers.push_back(write(
+        "links.txt",
+        {"Asset ID\tUs_node_id\tDs_node_id\tLink type\tMaterial\tShape\tDiameter\tWidth\tHeight\tRoughness\t"
+         "Gradient\tLength\tUs_invert\tDs_invert\tUs_node_x\tUs_node_y\tDs_node_x\tDs_node_y",
+         "Units:\t\t\t\t\t\tmm\tmm\tmm\tSand-mm\t%\tm" + unitCells + "\tm\tm\tm\tm",
+         std::string("P1\tW1\tW2\tConduit\tPVC\tCircular\t300\t300\t300\t1.5\t0.4\t50\t") + c.linkUp + "\t" +
+             c.linkInvert + "\t0\t0\t50\t0",
+         std::string("P2\tW2\tW3\tRising main\tPVC\tCircular\t300\t300\t300\t1.5\t0.4\t50\t") + c.linkInvert +
+             "\t" + c.linkDown + "\t50\t0\t100\t0"}));
+    ASSERT_EQ(project::ConvertLinkFile(ui, false), ConversionResult::Converted) << ::testing::PrintToString(messages());
+    ASSERT_EQ(convertFlow(write("wellflow.txt", {"Node\tAverage flow", "Units:\tL/s", "W1\t2"}), false),
+              ConversionResult::Converted);
+    const double invert = fixed("W2").ZinvOrig;
+    const std::string row = std::string("W2\t\t") + c.water + "\t" + c.roof + "\t1\t1\tRectangular\tPVC\t5\t\t";
+    ASSERT_EQ(convertNodes(write("wellnodes.txt",
+                                 {kNodeHeader,
+                                  std::string("Units\t") + c.nodeUnit + "\t" + c.nodeUnit + "\t" + c.nodeUnit +
+                                      "\tm\tm\t\t\t1/d\tm\tm3/s",
+                                  row})),
+              ConversionResult::Converted);
+
+    const NodeFixedType& well = fixed("W2");
+    EXPECT_FALSE(well.ZinvLoaded);
+    EXPECT_EQ(well.Zinv, invert);
+    const bool levelMessage = holds(problemLog(), rowMessage(row, kLevelsWrongTail));
+    if (c.waterDepth < 0) {
+        EXPECT_TRUE(levelMessage);
+        EXPECT_EQ(well.Vtot, 0);
+        EXPECT_EQ(state("W2").Vwat, 0);
+        return;
+    }
+    EXPECT_FALSE(levelMessage);
+    // The well is 1 m x 1 m: its volumes are its heights.
+    if (c.waterDepth == 0) {
+        EXPECT_EQ(state("W2").Zwater, invert);
+        EXPECT_EQ(state("W2").Vwat, 0);
+    } else {
+        EXPECT_NEAR(state("W2").Vwat, c.waterDepth, 1e-12);
+    }
+    if (c.roofHeight == 0) {
+        EXPECT_EQ(well.Zroof, invert);
+        EXPECT_EQ(well.Vtot, 0);
+    } else {
+        EXPECT_NEAR(well.Vtot, c.roofHeight, 1e-12);
+    }
+}
+
+const WellLevelCase kWellLevelCases[] = {
+    // Levels in cm or mm against the pipes' inverts in m.
+    {"waterInCmAtTheInvertInM", "m", "10.90", "10.70", "10.50", "cm", "1070", "1250", 0, 1.8},
+    {"waterInMmAtTheInvertInM", "m", "10.24", "10.04", "9.84", "mm", "10040", "12000", 0, 1.96},
+    // (10000.2 x 0.01 and 10000.2 / 100 both miss 100.002.)
+    {"waterInCmWithAFractionAtTheInvertInM", "m", "100.20", "100.002", "99.80", "cm", "10000.2", "12000", 0, 19.998},
+    {"roofAndWaterInCmAtTheInvertInM", "m", "10.90", "10.70", "10.50", "cm", "1070", "1070", 0, 0},
+    {"waterInCmOneCmAboveTheInvertInM", "m", "10.90", "10.70", "10.50", "cm", "1071", "1250", 0.01, 1.8},
+    {"waterInCmOneCmBelowTheInvertInM", "m", "10.90", "10.70", "10.50", "cm", "1069", "1250", -1, 0},
+    // And the reverse: the pipes' inverts in cm or mm, the levels in m.
+    {"waterInMAtTheInvertInCm", "cm", "1090", "1070", "1050", "m", "10.70", "12.50", 0, 1.8},
+    {"waterInMAtTheInvertInMm", "mm", "10240", "10040", "9840", "m", "10.04", "12", 0, 1.96},
+    {"waterInMmAtTheInvertInCm", "cm", "1090", "1070", "1050", "mm", "10700", "12500", 0, 1.8},
+    {"waterInMBelowTheInvertInCm", "cm", "1090", "1070", "1050", "m", "10.69", "12.50", -1, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, WellLevels, ::testing::ValuesIn(kWellLevelCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // ---- Callouts and the project file ------------------------------------------------
 
 TEST_F(NodeConversion, CalloutsFindTheirNodesAgainAfterTheNewOrder) {

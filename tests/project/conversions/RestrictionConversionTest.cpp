@@ -256,6 +256,13 @@ const RowCase kRowCases[] = {
          EXPECT_NEAR(p.Hweir, 0.25, kEps);
      },
      ""},
+    // The metre value of the same decimal: 36 x 0.001 is one unit in the last place above 0.036.
+    {"weirInMillimetresIsTheSameDecimalInMetres", "P8\tweir\tmm\t36",
+     [](const PipeLayoutType& p, const VarParCstartType& s0, const VarParCstartType&) {
+         EXPECT_EQ(p.Hweir, 0.036);
+         EXPECT_EQ(s0.Hweir, 0.036);
+     },
+     ""},
     {"weirInCentimetresIsReadInMetres", "P8\tweir\tcm\t1",
      [](const PipeLayoutType& p, const VarParCstartType& s0, const VarParCstartType&) {
          EXPECT_EQ(p.Hweir, 1.0);

@@ -333,6 +333,16 @@ TEST_F(SedimentConversion, TheFixtureFile) {
     EXPECT_EQ(infoLog(), log);
 }
 
+// A depth in cm or mm is the metre value of the same decimal (5.2 x 0.01 and
+// 36 x 0.001 are one unit in the last place off it), so that a depth typed
+// equal to a pipe's size in another unit is equal to it.
+TEST_F(SedimentConversion, ADepthInCmOrMmIsTheSameDecimalInMetres) {
+    ASSERT_EQ(convertSediment(write("cm.txt", {"Pipe\tDepth", "Units\tcm", "P1\t5.2", "Units\tmm", "P2\t36"})),
+              ConversionResult::Converted);
+    EXPECT_EQ(pipeNamed("P1").SedimentDepth, 0.052);
+    EXPECT_EQ(pipeNamed("P2").SedimentDepth, 0.036);
+}
+
 TEST_F(SedimentConversion, TheDepthFactorStartsAgainWithEveryFile) {
     model::ParSetRecord.UnitsPipedim = 0.001;
     ASSERT_EQ(convertSediment(write("cm.txt", {"Pipe\tDepth", "Units\tcm", "P1\t5"})), ConversionResult::Converted);

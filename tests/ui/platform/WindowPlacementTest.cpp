@@ -4,7 +4,10 @@
 // window opens each time it is shown: centred on the window that owns it (a
 // hidden owner standing for the shown window that owns it) or on the screen,
 // moved only as far as the available area needs.
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPoint>
 #include <QMargins>
 #include <QRect>
 #include <QScreen>
@@ -18,6 +21,19 @@
 #include "ui/platform/WindowPlacement.h"
 
 namespace {
+
+// Counts the spontaneous show events of a widget.
+class ShowCounter : public QObject {
+public:
+    ShowCounter(QWidget* widget, int& count) : m_count(count) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && event->spontaneous()) ++m_count;
+        return false;
+    }
+
+private:
+    int& m_count;
+};
 
 struct KeepCase {
     const char* name;
@@ -92,6 +108,58 @@ TEST(KeepOnScreen, OpensCentredOnItsOwnerOrTheScreenMovedOnlyIntoTheArea) {
     main.setGeometry(200, 150, 400, 300);
     window.show();
     EXPECT_EQ(window.geometry(), QRect(300, 250, 200, 100));
+}
+
+struct RestoreCase {
+    const char* name;
+    QPoint movedTo;  // where the user moved the window's frame
+    QRect restored;  // its client geometry after the restore
+};
+
+// A window the user moved stays there when it is restored from minimised
+// (a show by the window system, not the program), moved only as far as the
+// available area needs; the program's next show after a hide centres it
+// again.
+TEST(KeepOnScreen, ARestoredWindowKeepsWhereTheUserPutIt) {
+    corvane::testing::qtApp();
+    const RestoreCase cases[] = {
+        // (A move places the frame; the client lies within its 2 pixels.)
+        {"on the screen", QPoint(40, 500), QRect(42, 502, 200, 100)},
+        // Its frame reaching 52 pixels past the right edge: moved in that far.
+        {"partly off the screen", QPoint(650, 300), QRect(598, 302, 200, 100)},
+    };
+    for (const RestoreCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget owner;
+        owner.setGeometry(100, 100, 400, 300);
+        owner.show();
+        QWidget window(&owner, Qt::Window);
+        corvane::ui::keepOnScreen(&window);
+        window.resize(200, 100);
+        window.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.geometry(), QRect(200, 200, 200, 100));
+        window.move(c.movedTo);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.pos(), c.movedTo);
+
+        // Minimised and restored: the restore shows the window spontaneously.
+        int spontaneousShows = 0;
+        ShowCounter counter(&window, spontaneousShows);
+        window.showMinimized();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window.isMinimized());
+        window.showNormal();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(window.isMinimized());
+        ASSERT_EQ(spontaneousShows, 1);
+        EXPECT_EQ(window.geometry(), c.restored);
+
+        window.hide();
+        window.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.geometry(), QRect(200, 200, 200, 100));
+    }
 }
 
 } // namespace
