@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/hydraulics/HydraulicsWork.h"
+#include "engine/quality/FaultRecord.h"
 #include "engine/quality/StateVector.h"
 #include "model/RunRecords.h"
 
@@ -338,6 +339,9 @@ struct RunContext {
     PressureMainWork pressureMain; // the working outlet series of a pressure main
     SourceWaterWork sourceWater;   // the run's source water of the pipe being computed
     RunParallelism parallel;       // the threads of the air flows and the process passes
+    // What ended the pipe being computed, as its guard found it; noted into
+    // from computations that otherwise only read the context.
+    mutable FaultRecord fault;
 };
 
 } // namespace corvane::engine
