@@ -37,7 +37,10 @@ double stored(int entry) { return model::ParSetRecord.Entries[static_cast<std::s
 
 // The wall factor of the segment for an unprotected use: its failure is one.
 double wallTransfer(const RunContext& run) {
-    if (run.kinetics.wallTransferFailed) throw ArithmeticFailure("wall uptake of hydrogen sulfide");
+    if (run.kinetics.wallTransferFailed) {
+        run.fault.note(run.kinetics.wallTransferFailure, "the wall's transfer factor", "WallTransferFactor");
+        throw ArithmeticFailure("wall uptake of hydrogen sulfide");
+    }
     return run.kinetics.wallTransfer;
 }
 

@@ -55,13 +55,16 @@ void takeCallSettings(RunContext& run, std::uint32_t pipe) {
     const SegmentValues& g = run.segment;
     const double constant = k.Corrodible ? model::kaConcH2Suptake : model::fPlastH2Suptake;
     bool failed = false;
+    double value = 0;
     k.wallTransfer = protectedValue([&] {
-        const double v = WallTransferFactor(std::fabs(g.SegVg), g.SegGasWallPerArea, constant);
-        failed = !std::isfinite(v) || arithmeticFailed();
-        return v;
+        value = WallTransferFactor(std::fabs(g.SegVg), g.SegGasWallPerArea, constant);
+        failed = !std::isfinite(value) || arithmeticFailed();
+        return value;
     });
     // protectedValue answers 0 for a failure; remember that it was one.
     k.wallTransferFailed = failed;
+    if (failed) [[unlikely]]
+        k.wallTransferFailure = value;
 }
 
 void subStep(RunContext& run) {

@@ -176,6 +176,9 @@ struct KineticsWork {
     // unprotected, and is 0 where it is protected).
     double wallTransfer = 0;
     bool wallTransferFailed = false;
+    // What the failed evaluation gave (its flags are gone with the protected
+    // evaluation), for the note of the unprotected use that fails on it.
+    double wallTransferFailure = 0;
     // The last power of the air's hydrogen sulfide (in ppm) that the wall
     // uptake took: uptakePower = Power(uptakeBase, uptakeExponent), kept only
     // when it is finite (no failure). Set by transferRates and by every pass

@@ -192,7 +192,7 @@ std::string terminationCauseWarning(std::uint32_t pipe, std::uint32_t step, cons
                base::formatG(fault.value, 6, 0, base::decimalSeparator()) +
                failureOf(fault.value, fault.flagsAtNote) + ".";
     if (fault.arithmeticEnd())
-        return at + ": " + failuresOf(fault.flags) + " in the " + fault.check + ".";
+        return at + ": " + failuresOf(fault.flags) + ", found by the check \"" + fault.check + "\".";
     return at + "; every quantity of the pipe the run keeps is a finite number.";
 }
 

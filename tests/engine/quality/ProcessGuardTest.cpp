@@ -86,7 +86,7 @@ TEST(ProcessGuard, KeepsTheFirstQuantityNotedAndTheCheckThatEndedThePipe) {
          "process kinetics", ": computing the balance of SF gave NAN, an invalid operation."},
         {"notNoted",
          [](engine::FaultRecord&) { volatile double v = 1e300 * (1e300 + zero); (void)v; },
-         "process pass", ": an overflow in the process pass."},
+         "process pass", ": an overflow, found by the check \"process pass\"."},
         // A failure without a raised flag (an equation without a solution)
         // and any other exception are no failures of the arithmetic.
         {"noFlag", [](engine::FaultRecord&) { throw engine::ArithmeticFailure("charge balance"); }, "charge balance",

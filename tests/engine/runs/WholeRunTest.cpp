@@ -616,6 +616,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParametersEndingARun{"KSwZeroWithoutLimit",
                              {{"KSw", "0"}, {"RestrictionGravitySewer", "1e40"}},
                              "computing the process rate rMMox gave NAN, an invalid operation."},
+        // A wall uptake constant whose transfer factor overflows: 0 where the
+        // uptake is protected, the end where it is not.
+        ParametersEndingARun{"UptakeConstantBeyondRange", {{"kaConcH2Suptake", "1e308"}},
+                             "computing the wall's transfer factor WallTransferFactor gave INF."},
         // The longest process step of 0 s: the reach divided by nothing.
         ParametersEndingARun{"MaxdtZero", {{"maxdt", "0"}},
                              "computing the sub-step count of the longest step maxdt gave INF, a division by zero."},
