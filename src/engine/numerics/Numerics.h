@@ -23,12 +23,6 @@
 
 namespace corvane::engine {
 
-// An arithmetic failure that ends the current pass.
-class ArithmeticFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The flags that count as failures.
 inline constexpr int kFailureFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
@@ -63,6 +57,22 @@ inline void setRaisedFlags(int flags) noexcept {
 }
 inline void keepComputed(double&) noexcept {}
 #endif
+
+// An arithmetic failure that ends the current pass. It keeps the check that
+// found it (`where`, a text that lives as long as the program) and the
+// failure flags raised when it was found (0 for a failure found otherwise,
+// such as an equation without a solution).
+class ArithmeticFailure : public std::runtime_error {
+public:
+    explicit ArithmeticFailure(const char* where)
+        : std::runtime_error(where), m_where(where), m_flags(raisedFlags() & kFailureFlags) {}
+    const char* where() const noexcept { return m_where; }
+    int flags() const noexcept { return m_flags; }
+
+private:
+    const char* m_where;
+    int m_flags;
+};
 
 inline void clearArithmeticFlags() noexcept { setRaisedFlags(0); }
 inline bool arithmeticFailed() noexcept { return (raisedFlags() & kFailureFlags) != 0; }

@@ -415,16 +415,17 @@ void BackwardGasPass(RunContext& run, EngineHost& host) {
         const auto row = model::backwardGasSteps[p];
         start.restore(run);
         std::uint32_t reached = 0;
-        const bool computed = computePipeGuarded(host, model::PipeLayout[p], [&] {
+        const bool computed = computePipeGuarded(host, model::PipeLayout[p], run.fault, [&] {
             for (std::uint32_t j = 0; j < flagged; ++j)
                 if (row[j]) {
                     reached = j;
+                    run.fault.startStep();
                     BackwardGasStep(run, p, j);
                 }
         });
         ProjectSetupRecord.CurrentTime = run.hydraulics.StepTime;
         if (!computed) {
-            warnOfTerminationCause(p, reached, run.state);
+            warnOfTerminationCause(p, reached, run.state, run.fault);
             break;
         }
     }

@@ -37,13 +37,15 @@ bool startDosing(std::uint32_t pipe, std::uint32_t step, const DosingType* point
 
 // Keeps one total: with flow variation the amount dosed in the step (from
 // step IniHours on), otherwise the amount per day. `perSecond` is the dosed
-// amount per second.
-void addToTotal(float& total, double perSecond, std::uint32_t step) {
+// amount per second. A total beyond the range of its single precision is
+// noted under `name`.
+void addToTotal(RunContext& run, float& total, const char* name, double perSecond, std::uint32_t step) {
     if (!ProjectSetupRecord.FlowVariation) {
         total = static_cast<float>(perSecond * kSecondsPerDay);
     } else if (step >= model::ParSetRecord.IniHours) {
         total = static_cast<float>(total + perSecond * ProjectSetupRecord.TimeStepSec);
     }
+    noteIfNotFinite(run.fault, total, "the dosed total", name);
 }
 
 } // namespace
@@ -103,16 +105,16 @@ void DoseWater(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
         const double a = amount(series, step);
         return proportional ? a * qw : a;
     };
-    addToTotal(r.SumDosedFeII, perSecond(point->Fe2), step);
-    addToTotal(r.SumDosedFeIII, perSecond(point->Fe3), step);
-    addToTotal(r.SumDosedNO3, perSecond(point->NO3), step);
-    addToTotal(r.SumDosedO2, perSecond(point->O2), step);
-    addToTotal(r.SumDosedH2O2, perSecond(point->H2O2), step);
-    addToTotal(r.SumDosedOCl, perSecond(point->OCl), step);
-    addToTotal(r.SumDosedMgOH2, perSecond(point->MgOH2), step);
+    addToTotal(run, r.SumDosedFeII, "SumDosedFeII", perSecond(point->Fe2), step);
+    addToTotal(run, r.SumDosedFeIII, "SumDosedFeIII", perSecond(point->Fe3), step);
+    addToTotal(run, r.SumDosedNO3, "SumDosedNO3", perSecond(point->NO3), step);
+    addToTotal(run, r.SumDosedO2, "SumDosedO2", perSecond(point->O2), step);
+    addToTotal(run, r.SumDosedH2O2, "SumDosedH2O2", perSecond(point->H2O2), step);
+    addToTotal(run, r.SumDosedOCl, "SumDosedOCl", perSecond(point->OCl), step);
+    addToTotal(run, r.SumDosedMgOH2, "SumDosedMgOH2", perSecond(point->MgOH2), step);
     const double baseA = amount(point->dBase, step);
-    addToTotal(r.SumDosedBase, proportional ? baseA * kLitresPerM3 * qw : baseA, step);
-    addToTotal(r.SumDosedTracerW, perSecond(point->TracerW), step);
+    addToTotal(run, r.SumDosedBase, "SumDosedBase", proportional ? baseA * kLitresPerM3 * qw : baseA, step);
+    addToTotal(run, r.SumDosedTracerW, "SumDosedTracerW", perSecond(point->TracerW), step);
 }
 
 void DoseTracerGas(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
@@ -130,7 +132,7 @@ void DoseTracerGas(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
     model::PipeResultsType& r = model::PipeResults[pipe];
     if (point->FlowProp) {
         if (molarTracer > 0) run.state.pTracerg = a / molarTracer;
-        addToTotal(r.SumDosedTracerG, a * qg, step);
+        addToTotal(run, r.SumDosedTracerG, "SumDosedTracerG", a * qg, step);
         return;
     }
     if (qg > 0 && molarWeight > 0 && molarTracer > 0) {
@@ -139,7 +141,7 @@ void DoseTracerGas(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
         const double air = (qg + vt) * molarTracer;
         if (air > 0) run.state.pTracerg = a * model::WaterHydraulics[pipe][step].FlowDivider / air;
     }
-    addToTotal(r.SumDosedTracerG, a, step);
+    addToTotal(run, r.SumDosedTracerG, "SumDosedTracerG", a, step);
 }
 
 } // namespace corvane::engine

@@ -37,7 +37,10 @@ double stored(int entry) { return model::ParSetRecord.Entries[static_cast<std::s
 
 // The wall factor of the segment for an unprotected use: its failure is one.
 double wallTransfer(const RunContext& run) {
-    if (run.kinetics.wallTransferFailed) throw ArithmeticFailure("wall uptake of hydrogen sulfide");
+    if (run.kinetics.wallTransferFailed) {
+        run.fault.note(run.kinetics.wallTransferFailure, "the wall's transfer factor", "WallTransferFactor");
+        throw ArithmeticFailure("wall uptake of hydrogen sulfide");
+    }
     return run.kinetics.wallTransfer;
 }
 
@@ -46,9 +49,13 @@ double wallTransfer(const RunContext& run) {
 // kCorrMax.
 double corrosionRate(const RunContext& run, double uptake, double efficiencyRate) {
     const KineticsWork& k = run.kinetics;
-    const double rate = uptake * CorrosionAgeFactor(efficiencyRate) * 100 /
-                        (k.sigmaConc * k.EqAlk * (model::T + 273.15) * kGasConstant) / run.segment.SegGasWallPerArea *
-                        kDaysPerYear;
+    // The concrete's alkalinity per wall area, which the uptake consumes: an
+    // overflow here leaves a rate of 0, with the flag raised.
+    const double alkalinity = k.sigmaConc * k.EqAlk * (model::T + 273.15) * kGasConstant;
+    noteIfNotFinite(run.fault, alkalinity, "the corrosion rate's divisor", "sigmaConc x EqAlk x R T");
+    const double rate = uptake * CorrosionAgeFactor(efficiencyRate) * 100 / alkalinity /
+                        run.segment.SegGasWallPerArea * kDaysPerYear;
+    noteIfNotFinite(run.fault, rate, "the corrosion rate of", "the wall");
     return rate > model::kCorrMax ? model::kCorrMax : rate;
 }
 

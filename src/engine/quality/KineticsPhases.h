@@ -21,7 +21,9 @@
 // The rates that the step protects become 0 when they fail; every other
 // expression is unprotected, and its failure raises the failure flags, which
 // ProcessStep turns into ArithmeticFailure at the end of the sub-step (or the
-// next protected group, whichever comes first).
+// next protected group, whichever comes first). An unprotected rate, balance
+// or count that comes out not finite notes itself in run.fault
+// (FaultRecord.h), so that the end can name it.
 #include "engine/quality/RunContext.h"
 
 namespace corvane::engine {

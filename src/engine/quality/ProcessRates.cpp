@@ -172,13 +172,17 @@ void biochemicalRates(RunContext& run) {
     // ---- Unprotected from here: a failure ends the step ----------------------
 
     r.rMaintMin = qmMin * s.XHw * thetaHw * fH;
+    noteIfNotFinite(run.fault, r.rMaintMin, "the process rate", "rMaintMin");
 
     // Methyl mercaptan.
     r.rMMformSF = qMM * (r.rFermSFf + r.rFermSFw / YF);
+    noteIfNotFinite(run.fault, r.rMMformSF, "the process rate", "rMMformSF");
     r.rMMformXSf = qMM * (r.rFermXSff + r.rFermXSfw / YF);
+    noteIfNotFinite(run.fault, r.rMMformXSf, "the process rate", "rMMformXSf");
     r.rMMox = oMM * s.SMM / (KSw + s.SMM) *
               (r.rGrowO2w + r.rGrowNO3w + r.rGrowNO2w + r.rMaintO2 + r.rMaintNO3 + r.rMaintNO2 + r.rGrowO2f +
                r.rGrowNO3f + r.rGrowNO2f);
+    noteIfNotFinite(run.fault, r.rMMox, "the process rate", "rMMox");
 
     // Sulfide formation on the weighted substrate.
     const ParSetRecordT& set = ParSetRecord;
@@ -187,8 +191,11 @@ void biochemicalRates(RunContext& run) {
         r.rH2Sf = model::kH2S * run.segment.SulfideFormationFactor * 0.001 * std::sqrt(substrate) * KOH2Sf /
                   (s.SO + KOH2Sf) * KNOH2Sf / (KNOH2Sf + nox) * s.SSO4 / (KSO4f + s.SSO4) * KH2O2H2Sf /
                   (s.SH2O2 + KH2O2H2Sf) * KOClH2Sf / (s.SOCl + KOClH2Sf) * 24 * av * t.TempFactorSf * fH;
+        noteIfNotFinite(run.fault, r.rH2Sf, "the process rate", "rH2Sf");
         r.rH2SfXSf = substrate > 0 ? r.rH2Sf * set.fXIIXSf * s.XSf / substrate : 0.0;
+        noteIfNotFinite(run.fault, r.rH2SfXSf, "the process rate", "rH2SfXSf");
         r.rH2SfS = r.rH2Sf - r.rH2SfXSf;
+        noteIfNotFinite(run.fault, r.rH2SfS, "the process rate", "rH2SfS");
     } else {
         r.rH2Sf = r.rH2SfXSf = r.rH2SfS = 0;
     }
@@ -196,8 +203,11 @@ void biochemicalRates(RunContext& run) {
         r.rH2Sw = myH2Sw * substrate / (KSw + substrate) * s.SSO4 / (KSO4w + s.SSO4) * KOH2Sw / (KOH2Sw + s.SO) *
                   KNOH2Sw / (KNOH2Sw + nox) * KH2O2H2Sw / (KH2O2H2Sw + s.SH2O2) * KOClH2Sw / (KOClH2Sw + s.SOCl) *
                   s.XHsulf * thetaHw * fH;
+        noteIfNotFinite(run.fault, r.rH2Sw, "the process rate", "rH2Sw");
         r.rH2SwXSf = substrate > 0 ? r.rH2Sw * set.fXIIXSf * s.XSf / substrate : 0.0;
+        noteIfNotFinite(run.fault, r.rH2SwXSf, "the process rate", "rH2SwXSf");
         r.rH2SwS = r.rH2Sw - r.rH2SwXSf;
+        noteIfNotFinite(run.fault, r.rH2SwS, "the process rate", "rH2SwS");
     } else {
         r.rH2Sw = r.rH2SwXSf = r.rH2SwS = 0;
     }
@@ -208,7 +218,9 @@ void biochemicalRates(RunContext& run) {
                           KH2O2CH4f / (KH2O2CH4f + s.SH2O2) * KOClCH4f / (KOClCH4f + s.SOCl);
         const double filmFactor = run.segment.MethaneFormationFactor * 0.001;
         r.rCH4fA = kMACH4f * filmFactor * std::sqrt(s.SA) * fm * 24 * av * t.TempFactorMf * fH;
+        noteIfNotFinite(run.fault, r.rCH4fA, "the process rate", "rCH4fA");
         r.rCH4fH = kMHCH4f * filmFactor * std::sqrt(s.SH2) * fm * 24 * av * t.TempFactorMf * fH;
+        noteIfNotFinite(run.fault, r.rCH4fH, "the process rate", "rCH4fH");
     } else {
         r.rCH4fA = r.rCH4fH = 0;
     }
@@ -216,7 +228,9 @@ void biochemicalRates(RunContext& run) {
         const double gm = KOCH4w / (KOCH4w + s.SO) * KNOCH4w / (KNOCH4w + nox) * KH2O2CH4w / (KH2O2CH4w + s.SH2O2) *
                           KOClCH4w / (KOClCH4w + s.SOCl);
         r.rCH4wA = myMACH4w * s.SA / (KACH4w + s.SA) * gm * s.XMA * t.TempFactorMw * fH;
+        noteIfNotFinite(run.fault, r.rCH4wA, "the process rate", "rCH4wA");
         r.rCH4wH = myMHCH4w * s.SH2 / (KH2CH4w + s.SH2) * gm * s.XMH * t.TempFactorMw * fH;
+        noteIfNotFinite(run.fault, r.rCH4wH, "the process rate", "rCH4wH");
     } else {
         r.rCH4wA = r.rCH4wH = 0;
     }

@@ -55,13 +55,16 @@ void takeCallSettings(RunContext& run, std::uint32_t pipe) {
     const SegmentValues& g = run.segment;
     const double constant = k.Corrodible ? model::kaConcH2Suptake : model::fPlastH2Suptake;
     bool failed = false;
+    double value = 0;
     k.wallTransfer = protectedValue([&] {
-        const double v = WallTransferFactor(std::fabs(g.SegVg), g.SegGasWallPerArea, constant);
-        failed = !std::isfinite(v) || arithmeticFailed();
-        return v;
+        value = WallTransferFactor(std::fabs(g.SegVg), g.SegGasWallPerArea, constant);
+        failed = !std::isfinite(value) || arithmeticFailed();
+        return value;
     });
     // protectedValue answers 0 for a failure; remember that it was one.
     k.wallTransferFailed = failed;
+    if (failed) [[unlikely]]
+        k.wallTransferFailure = value;
 }
 
 void subStep(RunContext& run) {
@@ -106,6 +109,10 @@ void ProcessStep(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
             if (reference == -1.0 || reference > 1.05 * v) reference = v;
         }
         n = std::max(std::trunc(g.SegDt / maxDt) + 1, std::trunc(g.SegDtGas / maxDt) + 1);
+        // A longest step of 0 gives no count at all, a negative one a count
+        // below 1: either is what the sub-steps that follow fail on.
+        if (!(n >= 1 && std::isfinite(n))) [[unlikely]]
+            run.fault.note(n, "the sub-step count of the longest step", "maxdt");
         g.SegDt = g.SegDt / n;
         g.SegDtGas = g.SegDtGas / n;
     }
@@ -124,6 +131,7 @@ void ProcessStep(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
     // the transfer rule below bounds its steps.
     if (run.rates.rRea * g.SegDt > 0.05 * sat && 0.01 * sat >= std::numeric_limits<double>::min()) {
         const double m = std::trunc(run.rates.rRea * g.SegDt / (0.01 * sat)) + 1;
+        noteIfNotFinite(run.fault, m, "the sub-step count of the reaeration", "rRea");
         g.SegDt = g.SegDt / m;
         g.SegDtGas = g.SegDtGas / m;
         n = n * m;
@@ -133,6 +141,7 @@ void ProcessStep(RunContext& run, std::uint32_t pipe, std::uint32_t step) {
     const double fastest = std::max({g.KLaO2, g.KLaH2S, g.KLaCH4, g.KLaMM, g.KLaCO2, g.KLaNH3, g.KLaTracer});
     if (fastest * g.SegDt > kMaxTransferPerSubStep) {
         const double m = std::trunc(fastest * g.SegDt / kMaxTransferPerSubStep) + 1;
+        noteIfNotFinite(run.fault, m, "the sub-step count of the gas transfer", "KLa");
         g.SegDt = g.SegDt / m;
         g.SegDtGas = g.SegDtGas / m;
         n = n * m;

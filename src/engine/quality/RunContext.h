@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/hydraulics/HydraulicsWork.h"
+#include "engine/quality/FaultRecord.h"
 #include "engine/quality/StateVector.h"
 #include "model/RunRecords.h"
 
@@ -175,6 +176,9 @@ struct KineticsWork {
     // unprotected, and is 0 where it is protected).
     double wallTransfer = 0;
     bool wallTransferFailed = false;
+    // What the failed evaluation gave (its flags are gone with the protected
+    // evaluation), for the note of the unprotected use that fails on it.
+    double wallTransferFailure = 0;
     // The last power of the air's hydrogen sulfide (in ppm) that the wall
     // uptake took: uptakePower = Power(uptakeBase, uptakeExponent), kept only
     // when it is finite (no failure). Set by transferRates and by every pass
@@ -338,6 +342,9 @@ struct RunContext {
     PressureMainWork pressureMain; // the working outlet series of a pressure main
     SourceWaterWork sourceWater;   // the run's source water of the pipe being computed
     RunParallelism parallel;       // the threads of the air flows and the process passes
+    // What ended the pipe being computed, as its guard found it; noted into
+    // from computations that otherwise only read the context.
+    mutable FaultRecord fault;
 };
 
 } // namespace corvane::engine

@@ -212,11 +212,13 @@ public:
         for (std::uint32_t j = 0; j < stepCount(); ++j)
             if (needsDropRelease(p, j)) {
                 m_step = j;
+                m_run.fault.startStep();
                 if (model::WaterHydraulics[p][j].HasBW) BackwaterProfile(m_run.hydraulics, p, j);
                 DropsAndJunctions(m_run, p, j);
             }
         for (std::uint32_t j = 0; j < stepCount(); ++j) {
             m_step = j;
+            m_run.fault.startStep();
             computeStep(p, j);
             clock += r.TimeStepSec;
             ++stepsDone;
@@ -648,12 +650,12 @@ void CalculateNetwork(RunContext& run, EngineHost& host) {
         passStart.restore(run);
         const auto& pipe = model::PipeLayout[p];
         const double started = base::now();
-        const bool computed = computePipeGuarded(host, pipe, [&] { pass.computePipe(p, done); });
+        const bool computed = computePipeGuarded(host, pipe, run.fault, [&] { pass.computePipe(p, done); });
         ProjectSetupRecord.CurrentTime = run.hydraulics.StepTime;
         model::PipeResults[p].CalcTime = base::now() - started;
         if (!computed) {
             // The message names the pipe; the warnings say what in it is no number.
-            warnOfTerminationCause(p, pass.stepReached(), run.state);
+            warnOfTerminationCause(p, pass.stepReached(), run.state, run.fault);
             passCompleted = false;
             break;
         }

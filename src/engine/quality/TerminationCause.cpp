@@ -1,11 +1,13 @@
 #include "engine/quality/TerminationCause.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "base/Numbers.h"
 #include "engine/hydraulics/IterationBounds.h"
@@ -53,6 +55,9 @@ bool searchRecord(const T& record, std::string_view where, std::uint32_t step, F
                 v = x;
             }
             if (std::isfinite(v)) continue;
+            // A maximum inflow beyond every number is no limit, not a fault.
+            if constexpr (std::is_same_v<T, model::VarParCstartType>)
+                if (v > 0 && f.name == "Qrestriction") continue;
             std::string name(f.name);
             if (f.count > 1) name += "[" + std::to_string(i) + "]";
             return out.set(std::move(name), where, v, step);
@@ -146,21 +151,54 @@ Found firstNonFinite(std::uint32_t pipe, std::uint32_t step, const StateVector& 
     return out;
 }
 
-} // namespace
-
-std::string terminationCauseWarning(std::uint32_t pipe, std::uint32_t step, const StateVector& state) {
-    const Found f = firstNonFinite(pipe, step, state);
-    const std::string where = "The run ended at the pipe " + pipeNameForMessage(pipe) + " in time step ";
-    if (!f.found)
-        return where + std::to_string(std::uint64_t{step} + 1) +
-               "; every quantity of the pipe the run keeps is a finite number.";
-    return where + std::to_string(std::uint64_t{f.step} + 1) + ": the value " + f.name + " of its " +
-           std::string(f.where) + " is " + base::formatG(f.value, 6, 0, base::decimalSeparator()) +
-           ", not a finite number.";
+// The failure a value that is not finite comes from, as the flags raised
+// by then say: "" when none is raised (and for a finite value, noted as no
+// sound result).
+std::string failureOf(double value, int flags) {
+    if (std::isfinite(value)) return "";
+    if (std::isnan(value)) return (flags & FE_INVALID) != 0 ? ", an invalid operation" : "";
+    if ((flags & FE_DIVBYZERO) != 0) return ", a division by zero";
+    if ((flags & FE_OVERFLOW) != 0) return ", an overflow";
+    return "";
 }
 
-void warnOfTerminationCause(std::uint32_t pipe, std::uint32_t step, const StateVector& state) {
-    appendRunWarning(terminationCauseWarning(pipe, step, state));
+// The failures the flags name, joined.
+std::string failuresOf(int flags) {
+    std::string out;
+    const auto add = [&](int flag, const char* text) {
+        if ((flags & flag) == 0) return;
+        if (!out.empty()) out += " and ";
+        out += text;
+    };
+    add(FE_DIVBYZERO, "a division by zero");
+    add(FE_INVALID, "an invalid operation");
+    add(FE_OVERFLOW, "an overflow");
+    return out;
+}
+
+} // namespace
+
+std::string terminationCauseWarning(std::uint32_t pipe, std::uint32_t step, const StateVector& state,
+                                    const FaultRecord& fault) {
+    const Found f = firstNonFinite(pipe, step, state);
+    const std::string where = "The run ended at the pipe " + pipeNameForMessage(pipe) + " in time step ";
+    if (f.found)
+        return where + std::to_string(std::uint64_t{f.step} + 1) + ": the value " + f.name + " of its " +
+               std::string(f.where) + " is " + base::formatG(f.value, 6, 0, base::decimalSeparator()) +
+               ", not a finite number.";
+    const std::string at = where + std::to_string(std::uint64_t{step} + 1);
+    if (fault.arithmeticEnd() && fault.name != nullptr)
+        return at + ": computing " + fault.kind + " " + fault.name + " gave " +
+               base::formatG(fault.value, 6, 0, base::decimalSeparator()) +
+               failureOf(fault.value, fault.flagsAtNote) + ".";
+    if (fault.arithmeticEnd())
+        return at + ": " + failuresOf(fault.flags) + ", found by the check \"" + fault.check + "\".";
+    return at + "; every quantity of the pipe the run keeps is a finite number.";
+}
+
+void warnOfTerminationCause(std::uint32_t pipe, std::uint32_t step, const StateVector& state,
+                            const FaultRecord& fault) {
+    appendRunWarning(terminationCauseWarning(pipe, step, state, fault));
 }
 
 } // namespace corvane::engine

@@ -2,6 +2,8 @@
 // limited so that nothing is consumed beyond what the water holds, turned
 // into explicit changes rate x dt. Some limits overwrite rates, and the steps
 // after them read the overwritten values.
+#include <initializer_list>
+
 #include "engine/numerics/Numerics.h"
 #include "engine/quality/IronSulfurChemistry.h"
 #include "engine/quality/KineticsPhases.h"
@@ -21,6 +23,17 @@ constexpr double kCO2PerFermentation = 1.0416666666666666e-5;
 constexpr double kCO2PerMethane = 1.5625e-5;
 // Oxygen used per nitrogen nitrified, g O2/g N.
 constexpr double kOxygenPerNitrogen = 4.57;
+
+// A component and the value its balance just gave.
+struct Balanced {
+    const char* name;
+    double value;
+};
+
+// Notes the first of the balances that is not a finite number.
+void noteBalances(RunContext& run, std::initializer_list<Balanced> balances) {
+    for (const Balanced& b : balances) noteIfNotFinite(run.fault, b.value, "the balance of", b.name);
+}
 
 double codSum(const StateVector& s) {
     return s.SF + s.SA + s.XHw + s.XHsulf + s.XHferm + s.XMA + s.XMH + s.XSf + s.XSm + s.XSs + s.XSi;
@@ -53,6 +66,9 @@ void waterBalances(RunContext& run) {
     const double monodF = s.SF / (KSw + s.SF);
     const double monodA = s.SA / (KSw + s.SA);
     const double monodH = s.SH2 / (KSw + s.SH2);
+    noteIfNotFinite(run.fault, monodF, "the Monod term", "SF / (KSw + SF)");
+    noteIfNotFinite(run.fault, monodA, "the Monod term", "SA / (KSw + SA)");
+    noteIfNotFinite(run.fault, monodH, "the Monod term", "SH2 / (KSw + SH2)");
     const double y = monodF + monodA + monodH;
     double shF = 1.0 / 3.0, shA = 1.0 / 3.0, shH = 1.0 / 3.0;
     if (y > 0) {
@@ -111,6 +127,7 @@ void waterBalances(RunContext& run) {
     s.XSm -= r.rHydM * dt;
     // The decayed specialised biomass returns to the slowly hydrolysable substrate.
     s.XSs -= (r.rHydS - r.rDecaySulf - r.rDecayFerm - r.rDecayMA - r.rDecayMH) * dt;
+    noteBalances(run, {{"SF", s.SF}, {"SA", s.SA}, {"SH2", s.SH2}, {"XSf", s.XSf}, {"XSm", s.XSm}, {"XSs", s.XSs}});
     if (s.SH2 < 0) {
         if (s.SF > 0) s.SF += s.SH2;
         s.SH2 = 0;
@@ -130,6 +147,7 @@ void waterBalances(RunContext& run) {
     // 6. Methane and methyl mercaptan (not clamped).
     s.SCH4 += (r.rCH4fA + r.rCH4fH + r.rCH4wA / YM + r.rCH4wH / YM - r.rEmCH4) * dt;
     s.SMM += (r.rMMformSF + r.rMMformXSf - r.rMMox - r.rEmMM) * dt;
+    noteBalances(run, {{"SCH4", s.SCH4}, {"SMM", s.SMM}});
 
     // 7. Oxygen and nitrification.
     if (run.temperature.SOsat == 0) r.rRea = 0;
@@ -149,6 +167,7 @@ void waterBalances(RunContext& run) {
     s.SO -= kOxygenPerNitrogen * r.rNitrif * dt;
     s.HnNH3tot -= r.rNitrif / kNitrogenPerMol * dt;
     s.SNO3 += r.rNitrif * dt;
+    noteBalances(run, {{"SO", s.SO}, {"HnNH3tot", s.HnNH3tot}, {"SNO3", s.SNO3}});
     if (s.HnNH3tot < 0) s.HnNH3tot = 0;
     if (s.SO < 0) {
         // The oxygen deficit is added to the heterotrophic biomass.
@@ -165,6 +184,7 @@ void waterBalances(RunContext& run) {
     s.XHferm += (YF * r.rFermSFf + r.rFermSFw + YF * r.rFermXSff + r.rFermXSfw - r.rDecayFerm) * dt;
     s.XMA += (r.rCH4wA + YM * r.rCH4fA - r.rDecayMA) * dt;
     s.XMH += (r.rCH4wH + YM * r.rCH4fH - r.rDecayMH) * dt;
+    noteBalances(run, {{"XHw", s.XHw}, {"XHsulf", s.XHsulf}, {"XHferm", s.XHferm}, {"XMA", s.XMA}, {"XMH", s.XMH}});
 
     // 9. The iron, sulfide and oxidant chemistry.
     IronSulfurChemistry(run, run.kinetics.CODsumW + s.SMM + s.SH2 + s.SCH4, dt);
@@ -175,6 +195,7 @@ void waterBalances(RunContext& run) {
     auto oxidisedO2 = [&] { return r.rSoxFilmO2 + r.rSoxChemO2 + r.rSoxBioO2; };
     auto oxidisedNO = [&] { return r.rSoxFilmNO + r.rSoxChemNO + r.rSoxBioNO; };
     const double sulfide = (formation() - oxidisedO2() - oxidisedNO() - r.rEmH2S) * dt;
+    noteBalances(run, {{"SH2Sdisw", sulfide}});
     if (s.SH2Sdisw + sulfide < 0) {
         r.rSoxChemO2 = r.rSoxBioO2 = r.rEmH2S = r.rSoxChemNO = r.rSoxBioNO = r.rSoxFilmNO = 0;
         r.rSoxFilmO2 = s.SH2Sdisw / dt;
@@ -186,6 +207,7 @@ void waterBalances(RunContext& run) {
     // 11. Sulfate, with the rates as now set. When it runs short the
     // oxidation rates no longer count, not even in the nitrate balance.
     const double sulfate = (oxidisedO2() - formation() + oxidisedNO()) * dt;
+    noteBalances(run, {{"SSO4", sulfate}});
     if (s.SSO4 + sulfate < 0) {
         r.rSoxChemO2 = r.rSoxBioO2 = r.rSoxFilmO2 = r.rSoxChemNO = r.rSoxBioNO = r.rSoxFilmNO = 0;
         r.rH2SfXSf = s.SSO4 / dt;
@@ -208,6 +230,7 @@ void waterBalances(RunContext& run) {
             s.STracer -= set.TracerFirstW * s.STracer * dt;
             s.pTracerg -= set.TracerFirstG * s.pTracerg * dtG;
         }
+        noteBalances(run, {{"STracer", s.STracer}, {"pTracerg", s.pTracerg}});
         if (s.STracer < 0) s.STracer = 0;
         if (s.pTracerg < 0) s.pTracerg = 0;
     }
@@ -222,6 +245,7 @@ void waterBalances(RunContext& run) {
     // Acetotrophic methane formation releases carbon dioxide; hydrogenotrophic
     // formation consumes it.
     s.HnCO2tot += (r.rCH4fA - r.rCH4fH + r.rCH4wA / YM - r.rCH4wH / YM) * kCO2PerMethane * dt;
+    noteBalances(run, {{"HnCO2tot", s.HnCO2tot}});
 }
 
 void nitrogenBalances(RunContext& run) {
@@ -237,6 +261,7 @@ void nitrogenBalances(RunContext& run) {
                (1 - YHfNO) / (YHfNO * 1.14) * r.rGrowNO3f -
                (r.rSoxChemNO / (RCwNOc * 1.14) + r.rSoxBioNO / (RCwNOb * 1.14) + r.rSoxFilmNO / (RCfNOb * 1.14))) *
               dt;
+    noteBalances(run, {{"SNO3", s.SNO3}});
     if (s.SNO3 < 0) {
         s.SNO3 = nitrate;
         r.rGrowNO3w = r.rMaintNO3 = r.rGrowNO3f = 0;
@@ -250,6 +275,7 @@ void nitrogenBalances(RunContext& run) {
                (1 - YHfNO) / (YHfNO * 1.71) * r.rGrowNO2f - r.rSoxChemNO / (RCwNOc * 1.71) -
                r.rSoxBioNO / (RCwNOb * 1.71) - r.rSoxFilmNO / (RCfNOb * 1.71)) *
               dt;
+    noteBalances(run, {{"SNO2", s.SNO2}});
     if (s.SNO2 < 0) {
         s.SNO2 = nitrite;
         r.rGrowNO2w = r.rMaintNO2 = r.rGrowNO2f = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/quality/RecordingEngineHost.h"
+#include "engine/quality/TerminationCause.h"
 
 using namespace corvane;
 
@@ -54,6 +55,57 @@ TEST(ProcessGuard, AnUnprotectedFailureEndsThePassWithTheTerminationMessage) {
         ASSERT_EQ(host.messages().size(), 1u) << c.name;
         EXPECT_EQ(host.messages()[0].text, "The program terminated at pipe Sø-12") << c.name;
         // The next pipe starts with clear flags.
+        EXPECT_FALSE(engine::arithmeticFailed()) << c.name;
+    }
+}
+
+// What the guard keeps of an end, and the line the run's warnings make of it
+// (for a pipe the model does not hold, so that no kept quantity is searched).
+TEST(ProcessGuard, KeepsTheFirstQuantityNotedAndTheCheckThatEndedThePipe) {
+    struct Case {
+        const char* name;
+        void (*work)(engine::FaultRecord&);
+        const char* check; // null: no arithmetic failure recorded
+        const char* line;  // after "The run ended at the pipe number 1000000 in time step 3"
+    };
+    static volatile double zero = 0.0;
+    const Case cases[] = {
+        {"noted",
+         [](engine::FaultRecord& f) {
+             const double a = 1.0 / zero;
+             engine::noteIfNotFinite(f, 2.0, "the process rate", "rFinite");
+             engine::noteIfNotFinite(f, a, "the process rate", "rA");
+             engine::noteIfNotFinite(f, std::sqrt(-1.0 + zero), "the process rate", "rB");
+         },
+         "process pass", ": computing the process rate rA gave INF, a division by zero."},
+        {"notedThenChecked",
+         [](engine::FaultRecord& f) {
+             engine::noteIfNotFinite(f, std::sqrt(-1.0 + zero), "the balance of", "SF");
+             engine::checkArithmetic("process kinetics");
+         },
+         "process kinetics", ": computing the balance of SF gave NAN, an invalid operation."},
+        {"notNoted",
+         [](engine::FaultRecord&) { volatile double v = 1e300 * (1e300 + zero); (void)v; },
+         "process pass", ": an overflow, found by the check \"process pass\"."},
+        // A failure without a raised flag (an equation without a solution)
+        // and any other exception are no failures of the arithmetic.
+        {"noFlag", [](engine::FaultRecord&) { throw engine::ArithmeticFailure("charge balance"); }, "charge balance",
+         "; every quantity of the pipe the run keeps is a finite number."},
+        {"exception", [](engine::FaultRecord&) { throw std::runtime_error("reach loop"); }, nullptr,
+         "; every quantity of the pipe the run keeps is a finite number."},
+    };
+    for (const Case& c : cases) {
+        engine::RecordingEngineHost host;
+        const auto pipe = pipeNamed("P-3");
+        engine::FaultRecord fault;
+        fault.check = "an earlier pipe";
+        fault.name = "rEarlier";
+        EXPECT_FALSE(engine::computePipeGuarded(host, pipe, fault, [&] { c.work(fault); })) << c.name;
+        EXPECT_EQ(host.messages().size(), 1u) << c.name;
+        EXPECT_STREQ(fault.check, c.check) << c.name;
+        EXPECT_EQ(engine::terminationCauseWarning(1000000, 2, engine::StateVector{}, fault),
+                  std::string("The run ended at the pipe number 1000000 in time step 3") + c.line)
+            << c.name;
         EXPECT_FALSE(engine::arithmeticFailed()) << c.name;
     }
 }

@@ -565,8 +565,10 @@ TEST(ProcessFault, EndsThePassAtItsPipeAndTheRunGoesOn) {
         EXPECT_EQ(end.at(end.indexOf(name), 0, "SF"), 0) << name;
     }
     EXPECT_GT(water.at(water.indexOf("M5"), 0, "Qw"), 0) << "the hydraulics of every pipe stand";
-    EXPECT_NE(r.err.find("warning: The run ended at the pipe M3 in time step 1; every quantity of the pipe the run "
-                         "keeps is a finite number.\n"),
+    // Every quantity the run keeps is finite; the dosed total of the day,
+    // kept in single precision, is what overflowed.
+    EXPECT_NE(r.err.find("warning: The run ended at the pipe M3 in time step 1: computing the dosed total SumDosedBase "
+                         "gave INF, an overflow.\n"),
               std::string::npos)
         << r.err;
 }
@@ -624,5 +626,61 @@ INSTANTIATE_TEST_SUITE_P(
                         "The run ended at the pipe U3 in time step 1: the value Scat of its working state is INF, not "
                         "a finite number."}),
     [](const ::testing::TestParamInfo<InputEndingARun>& param) { return std::string(param.param.kind); });
+
+// Parameter values the import takes that end the run on a failure of the
+// arithmetic while every quantity the run keeps stays finite: the warnings
+// name the pipe, the step and the rate or count whose computation failed, the
+// same on one thread and on several. A default maximum inflow beyond single
+// precision (INF, no limit) is never named.
+struct ParametersEndingARun {
+    const char* name;
+    std::map<std::string, std::string> parameters;
+    const char* warning; // after "The run ended at the pipe U1 in time step 1: "
+};
+
+class RunEndingParameters : public ::testing::TestWithParam<ParametersEndingARun> {};
+
+TEST_P(RunEndingParameters, NameTheComputationThatFailed) {
+    const ParametersEndingARun& c = GetParam();
+    ProjectRun p;
+    p.convert("network", fixturePath("edits/links.txt"));
+    p.convert("flow", fixturePath("edits/flow.txt"));
+    p.convert("matter", fixturePath("edits/matter.txt"));
+    p.setParameters(c.parameters);
+    const std::string expected = std::string("warning: The run ended at the pipe U1 in time step 1: ") + c.warning;
+    std::vector<std::string> lines;
+    for (const char* threads : {"1", "3"}) {
+        const ToolRun r = p.run({}, {"--threads", threads});
+        EXPECT_NE(r.code, 0) << threads;
+        EXPECT_NE(r.err.find("message: The program terminated at pipe U1\n"), std::string::npos) << r.err;
+        std::string line;
+        for (const std::string& l : splitLines(r.err))
+            if (l.rfind("warning: The run ended", 0) == 0) line = l;
+        EXPECT_EQ(line, expected) << threads << " threads\n" << r.err;
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines[0], lines[1]) << "one thread and several";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, RunEndingParameters,
+    ::testing::Values(
+        // A half-saturation constant of 0 over water without the substrate: 0 / 0.
+        ParametersEndingARun{"KSwZero", {{"KSw", "0"}}, "computing the process rate rMMox gave NAN, an invalid operation."},
+        ParametersEndingARun{"KOH2SfZero", {{"KOH2Sf", "0"}},
+                             "computing the process rate rH2Sf gave NAN, an invalid operation."},
+        ParametersEndingARun{"KSwZeroWithoutLimit",
+                             {{"KSw", "0"}, {"RestrictionGravitySewer", "1e40"}},
+                             "computing the process rate rMMox gave NAN, an invalid operation."},
+        // A wall uptake constant whose transfer factor overflows: 0 where the
+        // uptake is protected, the end where it is not.
+        ParametersEndingARun{"UptakeConstantBeyondRange", {{"kaConcH2Suptake", "1e308"}},
+                             "computing the wall's transfer factor WallTransferFactor gave INF."},
+        // The longest process step of 0 s: the reach divided by nothing.
+        ParametersEndingARun{"MaxdtZero", {{"maxdt", "0"}},
+                             "computing the sub-step count of the longest step maxdt gave INF, a division by zero."},
+        ParametersEndingARun{"MaxdtNegative", {{"maxdt", "-1"}},
+                             "computing the sub-step count of the longest step maxdt gave 0."}),
+    [](const ::testing::TestParamInfo<ParametersEndingARun>& param) { return std::string(param.param.name); });
 
 } // namespace
