@@ -703,6 +703,9 @@ namespace {
 
 TEST(ProjectFileWrites, PipeFileHoldsTheProjectsPipesOrIsLeftAlone) {
     corvane::testing::TempDir dir;
+    // No project open (an earlier test may have left one): the file is written as the record names it.
+    const base::ShortStr<255> openBefore = model::CurrentProjectRecord.ProjectFile;
+    model::CurrentProjectRecord.ProjectFile = base::ShortStr<255>{};
     ProjectSetupRecord = model::ProjectSetupRecordT{};
     ProjectSetupRecord.nPipes = 2;
     std::vector<model::PipeLayoutType> pipes(3);
@@ -721,6 +724,7 @@ TEST(ProjectFileWrites, PipeFileHoldsTheProjectsPipesOrIsLeftAlone) {
     pipes.resize(1);
     EXPECT_THROW(project::writePipeFile(pipes), base::FileError);
     EXPECT_EQ(base::readRecordFile<model::PipeLayoutType>(dir.file("p_links.net")).size(), 2u);
+    model::CurrentProjectRecord.ProjectFile = openBefore;
 }
 
 TEST(ProjectFileWrites, ParameterFileIsTheRecordInMemory) {
