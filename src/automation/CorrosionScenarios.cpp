@@ -99,7 +99,7 @@ std::string scenarioFileBytes() {
 
 std::string saveScenario(const std::string& path) {
     const std::string name = base::hasExtension(path) ? path : path + ".cos";
-    base::writeFileAtomic(name, scenarioFileBytes());
+    base::writeFileAtomic(name, scenarioFileBytes(), base::LinkAtName::Follow);
     return name;
 }
 

@@ -326,7 +326,7 @@ void writeNodeVentFile(const std::string& path, char sep) {
     if (project::isOwnProjectFile(path, model::ProjectSetupRecord, project::currentProjectFile(), false))
         throw base::FileError(path, "is one of the project's own files and is not overwritten; choose another name");
     const project::OpenProjectLock lock;
-    base::writeFileAtomic(path, nodeVentFileText(sep));
+    base::writeFileAtomic(path, nodeVentFileText(sep), base::LinkAtName::Follow);
 }
 
 std::size_t loadNodeVentFile(const std::string& path) {

@@ -196,7 +196,7 @@ void TCV_CorrosionScenariousForm::BitBtn2Click() {
     if (!chosen) return;
     const std::string path = base::hasExtension(*chosen) ? *chosen : *chosen + ".grd";
     try {
-        base::writeFileAtomic(path, automation::gridFileText(rows()));
+        base::writeFileAtomic(path, automation::gridFileText(rows()), base::LinkAtName::Follow);
     } catch (const base::FileError& e) {
         m_mainForm->messageSink().error(e.what());
     }

@@ -342,7 +342,8 @@ void TCV_DoseCalibrateForm::ExportDataBitBtnClick() {
     if (!chosen || chosen->empty()) return;
     try {
         base::writeFileAtomic(*chosen, automation::doseCalExportText(ScaleByEdit->text().toStdString(),
-                                                                     base::decimalSeparator()));
+                                                                     base::decimalSeparator()),
+                              base::LinkAtName::Follow);
     } catch (const std::exception& e) {
         m_main.messageSink().error(e.what());
     }

@@ -224,7 +224,8 @@ void TCV_MainForm::Plotflowpathtofile1Click() {
     const auto chosen = m_chooser->chooseFileToSave(request);
     if (!chosen || AllFlowQualitySeries->isEmpty() || map::FlowPath.empty()) return;
     reportingFileErrors(*m_sink, [&] {
-        base::writeFileAtomic(map::textFileName(*chosen), map::pathNamesFileText(map::FlowPath));
+        base::writeFileAtomic(map::textFileName(*chosen), map::pathNamesFileText(map::FlowPath),
+                              base::LinkAtName::Follow);
     });
 }
 
@@ -335,7 +336,8 @@ void TCV_MainForm::Plotpipeprofiletofile1Click() {
     const int dx = model::parameterIndex("defaultdx");
     const double defaultDx = dx >= 0 ? model::ParSetRecord.Entries[static_cast<std::size_t>(dx)].Mean : 0.0;
     reportingFileErrors(*m_sink, [&] {
-        base::writeFileAtomic(map::textFileName(*chosen), map::profileFileText(chart, defaultDx, base::decimalSeparator()));
+        base::writeFileAtomic(map::textFileName(*chosen), map::profileFileText(chart, defaultDx, base::decimalSeparator()),
+                              base::LinkAtName::Follow);
     });
 }
 
