@@ -439,8 +439,9 @@ void syncFolderEntries(const std::string& folder) { syncFolder(folder); }
 
 bool appendUnsynced(const std::string& path, std::string_view bytes) {
     if (!stepAllowed(FileStep::Write, path)) return false;
-    // Only to a regular file: opening a fifo for writing would wait for a reader.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+    // Only to a regular file: opening a fifo for writing would wait for a
+    // reader; and never through a link at the name.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -110,7 +110,8 @@ private:
 
 // Adds `bytes` at the end of an existing file, without syncing it: for marks
 // that say more than the file's synced content, and are lost without harm.
-// False when the file could not be written.
+// False when the file could not be written (a symbolic link at `path` is
+// not written through).
 bool appendUnsynced(const std::string& path, std::string_view bytes);
 
 // The file a path names once symbolic links are followed (the path itself when

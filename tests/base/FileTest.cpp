@@ -200,6 +200,12 @@ TEST(AtomicWrite, ALinkAtTheNameIsRefusedAndNeitherItNorItsTargetChanges) {
             EXPECT_EQ(entries(folder), 1);
             EXPECT_EQ(entries(dir.path()), 2);
         }
+    // A mark added at the end of a file is not added through a link either.
+    TempDir dir;
+    writeFileAtomic(dir.file("thesis.txt"), "the thesis");
+    std::filesystem::create_symlink("thesis.txt", dir.file("journal"));
+    EXPECT_FALSE(appendUnsynced(dir.file("journal"), "mark"));
+    EXPECT_EQ(readWholeFile(dir.file("thesis.txt")), "the thesis");
 }
 
 TEST(AtomicWrite, RefusesWhatItMustNotReplace) {
