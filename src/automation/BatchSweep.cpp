@@ -226,7 +226,7 @@ BatchOutcome runBatch(const BatchPlan& plan, const BatchReference& ref, LengthSt
     BatchOutcome outcome;
     const EntryRestore restore;
     std::string text = batchHeaderLine(options.batchPipeNames);
-    base::writeFileAtomic(options.file, text);
+    base::writeFileAtomic(options.file, text, base::LinkAtName::Follow);
     const int total = static_cast<int>(plan.runs.size());
     const int first = std::max(options.first, 1);
     const int last = options.count ? std::min(total, first + *options.count - 1) : total;
@@ -241,7 +241,7 @@ BatchOutcome runBatch(const BatchPlan& plan, const BatchReference& ref, LengthSt
         if (completedRun) {
             findPipeLengths(stats, options.lengths);
             text += batchLine(stats, batchInputCell(run, ref), options.BatchPipes, options.sep);
-            base::writeFileAtomic(options.file, text);
+            base::writeFileAtomic(options.file, text, base::LinkAtName::Follow);
             ++outcome.lines;
         }
         if (run.lastOfSweep) outcome.completed[run.BatchVariable] = true;
@@ -275,7 +275,7 @@ std::string mergeBatchParts(const std::string& out, const std::vector<std::strin
     }
     if (parts.empty()) return "no parts to merge";
     try {
-        base::writeFileAtomic(out, header + body);
+        base::writeFileAtomic(out, header + body, base::LinkAtName::Follow);
     } catch (const std::exception& e) {
         return e.what();
     }

@@ -342,7 +342,7 @@ std::string calExportFileName(const std::string& name) {
 
 bool exportCalTargets(const CalTargetGrid& grid, const std::string& fileName, base::MessageSink& sink) {
     try {
-        base::writeFileAtomic(fileName, calTargetExportText(grid));
+        base::writeFileAtomic(fileName, calTargetExportText(grid), base::LinkAtName::Follow);
         return true;
     } catch (const base::FileError& e) {
         sink.error(e.what());

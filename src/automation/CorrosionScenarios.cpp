@@ -101,7 +101,7 @@ std::string scenarioFileName(const std::string& path) { return base::hasExtensio
 
 std::string saveScenario(const std::string& path) {
     const std::string name = scenarioFileName(path);
-    base::writeFileAtomic(name, scenarioFileBytes());
+    base::writeFileAtomic(name, scenarioFileBytes(), base::LinkAtName::Follow);
     return name;
 }
 

@@ -37,10 +37,18 @@ std::string readLines(const std::string& part, std::vector<std::string>& lines) 
     return {};
 }
 
+// The series' output files by their fixed names beside the converted files
+// are the program's: a link there is refused. A name the user gave for the
+// output is the user's, and a link there is followed.
+base::LinkAtName linksAt(const std::string& file) {
+    return file == engine::iterationOutputFileName() || file == flowVarOutputFile() ? base::LinkAtName::Refuse
+                                                                                     : base::LinkAtName::Follow;
+}
+
 // Writes `lines`, CR LF ended, whole through a temporary file.
 std::string writeLines(const std::string& out, const std::vector<std::string>& lines) {
     try {
-        base::AtomicFileWriter writer(out);
+        base::AtomicFileWriter writer(out, linksAt(out));
         for (const auto& line : lines) {
             writer.write(line);
             writer.write("\r\n");
@@ -159,7 +167,7 @@ SeriesResult runStochasticSeries(engine::RunContext& run, engine::EngineHost& ho
     std::unique_ptr<base::AtomicFileWriter> out;
     try {
         const std::string file = seriesOutputFile(points, options);
-        if (!file.empty()) out = std::make_unique<base::AtomicFileWriter>(file);
+        if (!file.empty()) out = std::make_unique<base::AtomicFileWriter>(file, linksAt(file));
         result.file = file;
     } catch (const base::FileError& e) {
         host.error(e.what());
@@ -381,7 +389,8 @@ SeriesResult runStochasticSeriesInWorkers(engine::RunContext& run, engine::Engin
         // header lines alone, as a serial series leaves it), never the rows
         // of an earlier series.
         try {
-            base::writeFileAtomic(target, points.flowVariation ? std::string() : iterationHeader(points.sto));
+            base::writeFileAtomic(target, points.flowVariation ? std::string() : iterationHeader(points.sto),
+                                  linksAt(target));
         } catch (const base::FileError& e) {
             mergeError = e.what();
             host.error(mergeError);

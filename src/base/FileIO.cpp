@@ -227,7 +227,18 @@ std::string linkInFolder(const std::string& path, const std::string& folder) {
     return link;
 }
 
+void refuseLinkAtName(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(path, ec).string();
+    throw FileError(path, "it is a symbolic link to " + (ec ? std::string("a name that cannot be read") : target) +
+                              "; the program does not write its files through a link, so neither the link nor "
+                              "the file it leads to was written, and nothing was written");
+}
+
 void checkReplaceable(const std::string& path) {
+    refuseLinkAtName(path);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return; // nothing there yet
     if (!S_ISREG(st.st_mode)) throw FileError(path, "a folder or other non-file stands where the file is to be written");
@@ -354,7 +365,8 @@ void syncTemporaries(const std::vector<std::pair<std::string, std::string>>& tem
     }
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : m_path(path), m_target(resolveLinks(path)) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path, LinkAtName links)
+    : m_path(path), m_target(links == LinkAtName::Follow ? resolveLinks(path) : path) {
     mode_t mode = 0;
     m_fd = openTemporaryBeside(m_target, m_tmp, mode);
     m_mode = static_cast<unsigned>(mode);
@@ -394,6 +406,9 @@ void AtomicFileWriter::commit() {
     const int fd = m_fd;
     m_fd = -1;
     finishTemporary(fd, m_tmp, static_cast<mode_t>(m_mode), m_path);
+    // A link put at the name while the file was written: refused here too.
+    // (A rename over a link would replace the link alone, never its target.)
+    refuseLinkAtName(m_target);
     renameFileSynced(m_tmp, m_target);
     m_committed = true;
 }
@@ -424,8 +439,9 @@ void syncFolderEntries(const std::string& folder) { syncFolder(folder); }
 
 bool appendUnsynced(const std::string& path, std::string_view bytes) {
     if (!stepAllowed(FileStep::Write, path)) return false;
-    // Only to a regular file: opening a fifo for writing would wait for a reader.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+    // Only to a regular file: opening a fifo for writing would wait for a
+    // reader; and never through a link at the name.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -466,10 +482,12 @@ void FileReader::readAll(char* destination, std::size_t n, std::uint32_t threads
     runBlocks(blocks, threads, [&](std::size_t b) { readRange(b * kBlock, std::min(n, (b + 1) * kBlock)); });
 }
 
-void writeFileAtomic(const std::string& path, std::string_view bytes) {
-    const std::string target = resolveLinks(path);
+void writeFileAtomic(const std::string& path, std::string_view bytes, LinkAtName links) {
+    const std::string target = links == LinkAtName::Follow ? resolveLinks(path) : path;
     const std::string tmp = writeTemporaryBeside(target, bytes);
     try {
+        // A link put at the name while the file was written is refused too.
+        refuseLinkAtName(target);
         renameFileSynced(tmp, target);
     } catch (...) {
         ::unlink(tmp.c_str());

@@ -45,29 +45,44 @@ private:
     std::size_t m_size = 0;
 };
 
+// What a writer does when the name it writes is a symbolic link.
+//   Refuse: the program's own files (converted files, caches, journals, the
+//     parameter and calibration files, logs, layer files). A folder received
+//     from elsewhere may carry a link under such a name, and writing through
+//     it would replace whatever file it leads to; the write is refused before
+//     anything is written (refuseLinkAtName), the link and its target stay.
+//   Follow: a name the user chose for an output: a link there is the user's
+//     own, and the file it leads to is replaced (the link stays).
+// Links in the folders on the way are followed either way.
+enum class LinkAtName { Refuse, Follow };
+
+// Throws FileError naming `path` and where it leads when `path` itself (its
+// last name) is a symbolic link, also one that leads nowhere.
+void refuseLinkAtName(const std::string& path);
+
 // Writes a whole file atomically; throws FileError naming the file and the reason.
-// A symbolic link is followed, so the file it names is replaced and the link
-// stays; a file without write permission is not replaced; the replaced file's
-// permissions are kept; the folder is synced after the rename, so the new name
-// survives a crash.
-void writeFileAtomic(const std::string& path, std::string_view bytes);
+// A symbolic link at `path` is refused or followed by `links`; a file without
+// write permission is not replaced; the replaced file's permissions are kept;
+// the folder is synced after the rename, so the new name survives a crash.
+void writeFileAtomic(const std::string& path, std::string_view bytes, LinkAtName links = LinkAtName::Refuse);
 
 // The two halves of writeFileAtomic, for writers that put several files in
-// place together. writeTemporaryBeside checks that `path` may be replaced,
-// writes the bytes to a new file in its folder, syncs it and returns its name;
-// renameFileSynced renames it over `path` and syncs the folder.
+// place together. writeTemporaryBeside checks that `path` may be replaced (a
+// link there is refused), writes the bytes to a new file in its folder, syncs
+// it and returns its name; renameFileSynced renames it over `path` and syncs
+// the folder.
 std::string writeTemporaryBeside(const std::string& path, std::string_view bytes);
 void renameFileSynced(const std::string& from, const std::string& to);
 
 // A text or binary file written as a stream: the bytes go through a buffer to
 // a temporary file beside the target, and commit() flushes it to disk and
-// renames it over the target (as writeFileAtomic does, links followed and
-// permissions kept). A writer destroyed without a successful commit() removes
-// its temporary file and leaves the old file as it was. Every error throws
-// FileError naming the target file.
+// renames it over the target (as writeFileAtomic does, a link at the target
+// refused or followed by `links`, permissions kept). A writer destroyed
+// without a successful commit() removes its temporary file and leaves the old
+// file as it was. Every error throws FileError naming the target file.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const std::string& path);
+    explicit AtomicFileWriter(const std::string& path, LinkAtName links = LinkAtName::Refuse);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -95,7 +110,8 @@ private:
 
 // Adds `bytes` at the end of an existing file, without syncing it: for marks
 // that say more than the file's synced content, and are lost without harm.
-// False when the file could not be written.
+// False when the file could not be written (a symbolic link at `path` is
+// not written through).
 bool appendUnsynced(const std::string& path, std::string_view bytes);
 
 // The file a path names once symbolic links are followed (the path itself when
@@ -115,8 +131,9 @@ bool liesInFolder(const std::string& path, const std::string& folder);
 // are followed.
 std::string linkInFolder(const std::string& path, const std::string& folder);
 
-// Throws FileError when `path` cannot be replaced by a file: it is a folder or
-// another non-regular file, or a file without write permission.
+// Throws FileError when `path` cannot be replaced by a file: it is a symbolic
+// link (refuseLinkAtName), a folder or another non-regular file, or a file
+// without write permission.
 void checkReplaceable(const std::string& path);
 
 bool fileExists(const std::string& path);

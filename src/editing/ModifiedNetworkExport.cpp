@@ -540,7 +540,7 @@ void writeExportFiles(const std::vector<ExportFile>& files,
     project::removeStaleTemporaries(paths);
     project::StagedFiles staged;
     staged.beforeRename = beforeRename;
-    for (const ExportFile& f : files) staged.stage(f.path, f.text);
+    for (const ExportFile& f : files) staged.stage(f.path, f.text, base::LinkAtName::Follow);
     staged.putInPlace(journalOwner);
 }
 

@@ -108,7 +108,9 @@ std::string pamFileName(const std::string& chosen) {
     return p.string();
 }
 
-void savePamFile(const std::string& path, const GeoreferenceCells& cells) { base::writeFileAtomic(path, pamText(cells)); }
+void savePamFile(const std::string& path, const GeoreferenceCells& cells) {
+    base::writeFileAtomic(path, pamText(cells), base::LinkAtName::Follow);
+}
 
 GeoreferenceCells loadPamFile(const std::string& path, char sep, const GeoreferenceCells& current) {
     GeoreferenceCells cells = current;

@@ -567,6 +567,9 @@ std::vector<std::string> placeFiles(const std::string& journalPath, const Commit
         std::vector<std::string> folders;
         for (const JournalRename& r : plan.renames) {
             if (hooks.beforeRename) hooks.beforeRename(r.target);
+            // A link put at the name since the file was staged is refused,
+            // and what the commit put in place so far is undone.
+            base::refuseLinkAtName(r.target);
             // The file that stands there is kept under a second name, so that
             // its name never goes missing for a reader; moved aside where
             // the file system has no second names.

@@ -38,11 +38,12 @@ CacheSaveResult saveHydraulicCalculation(const std::string& chosen,
 
     StagedFiles files;
     files.beforeRename = beforeRename;
-    files.stageCopy(ownWater, water);
-    files.stageCopy(r.GasHydFile.utf8(), withExtension(chosen, ".gHy"));
+    // The names the user chose: a link there is the user's, and followed.
+    files.stageCopy(ownWater, water, base::LinkAtName::Follow);
+    files.stageCopy(r.GasHydFile.utf8(), withExtension(chosen, ".gHy"), base::LinkAtName::Follow);
     const bool hasFingerprint = base::fileExists(ownFingerprint);
     if (hasFingerprint) {
-        files.stageCopy(ownFingerprint, fingerprint);
+        files.stageCopy(ownFingerprint, fingerprint, base::LinkAtName::Follow);
     } else if (base::fileExists(fingerprint) && !base::deleteFile(fingerprint)) {
         // An earlier save's fingerprint would make the new pair look usable.
         throw base::FileError(fingerprint, "cannot be removed before the hydraulic calculation is saved");

@@ -124,18 +124,41 @@ bool sameFile(const std::string& a, const std::string& b) {
     return identityOf(a, ia) && identityOf(b, ib) && ia == ib;
 }
 
+namespace {
+
+// The key of a file's own name: its folder as the file system reaches it
+// (links on the way followed) and its last name as it is, never what a link
+// there leads to; the folder's device and inode key it too (a folder reached
+// by another way, a bind mount).
+std::string nameKey(const std::string& path) {
+    const std::string name = base::fileNameOfPath(path);
+    if (name.empty() || name == "." || name == "..") return base::followedPath(path);
+    const std::string folder = base::folderOfPath(path);
+    return base::joinPath(base::followedPath(folder.empty() ? "." : folder), name);
+}
+
+bool folderKey(const std::string& path, OwnFiles::FolderKey& key) {
+    const std::string folder = base::folderOfPath(path);
+    std::pair<unsigned long long, unsigned long long> id;
+    if (!identityOf(folder.empty() ? "." : folder, id)) return false;
+    key = {id.first, id.second, base::fileNameOfPath(path)};
+    return true;
+}
+
+} // namespace
+
 void OwnFiles::Keys::add(const std::string& path) {
     if (path.empty()) return;
-    names.insert(base::followedPath(path));
-    std::pair<unsigned long long, unsigned long long> id;
-    if (identityOf(path, id)) ids.insert(id);
+    names.insert(nameKey(path));
+    FolderKey key;
+    if (folderKey(path, key)) ids.insert(std::move(key));
 }
 
 bool OwnFiles::Keys::has(const std::string& path) const {
     if (path.empty()) return false;
-    if (names.count(base::followedPath(path))) return true;
-    std::pair<unsigned long long, unsigned long long> id;
-    return !ids.empty() && identityOf(path, id) && ids.count(id) > 0;
+    if (names.count(nameKey(path))) return true;
+    FolderKey key;
+    return !ids.empty() && folderKey(path, key) && ids.count(key) > 0;
 }
 
 OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::ProjectSetupRecordT>& records)

@@ -27,8 +27,14 @@
 //   - in the QGIS layer folder beside the network text, the layer files the
 //     program writes there (isQgisLayerFileName), and no other file;
 //   - the kept and backed-up copies beside an own file that carry its name.
-// Files are compared by the name the file system reaches (links followed) and
-// by device and inode, never by spelling. A file that merely carries a
+// Files are compared by their own names: the folder as the file system
+// reaches it (links on the way followed, or by its device and inode) and the
+// file's last name. A symbolic link at an own name is the name that is own,
+// never the file it leads to, and a second name (hard link) of an own file is
+// no more own than any name: the writers refuse a link at an own name
+// (base::LinkAtName), and a journal deletes only a name that is itself own.
+// The project file is the one exception: the name a command is given is
+// followed to its real file (realProjectPath). A file that merely carries a
 // naming-rule name where the record's text files point counts as own; a file
 // of any other name that a record or a journal holds is read when it is a
 // readable regular file, and never written, renamed or deleted. The parameter
@@ -37,6 +43,7 @@
 // parameter file.
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -79,10 +86,13 @@ public:
     // one of the records: the only files a commit deletes.
     bool converted(const std::string& path) const;
 
+    // A name by its folder's device and inode and its last name.
+    using FolderKey = std::tuple<unsigned long long, unsigned long long, std::string>;
+
 private:
     struct Keys {
-        std::set<std::string> names;                        // as followed
-        std::set<std::pair<unsigned long long, unsigned long long>> ids; // device, inode
+        std::set<std::string> names; // folder as followed, last name as it is
+        std::set<FolderKey> ids;
         void add(const std::string& path);
         bool has(const std::string& path) const;
     };

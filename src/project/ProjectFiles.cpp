@@ -399,9 +399,11 @@ std::vector<std::string> ownConvertedFileNames(const model::ProjectSetupRecordT&
         const base::ShortStr<255>& field = r.*f.member;
         if (field.empty() || !isConvertedField(f)) continue;
         const std::string name = field.utf8();
-        // The same file by another spelling (a folder reached through a link) is the one the rule gives.
+        // The same name by another spelling (a folder reached through a link)
+        // is the one the rule gives; another name of the same file (a link
+        // or a second name of it) is not.
         for (const std::string& e : f.names)
-            if (name == e || sameFile(name, e)) {
+            if (name == e || base::samePlace(name, e)) {
                 names.push_back(name);
                 break;
             }

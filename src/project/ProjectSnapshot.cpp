@@ -42,8 +42,9 @@ ProjectSnapshot::ProjectSnapshot(std::string projectFile)
         std::vector<std::string> names = OwnFiles(m_projectFile, {model::ProjectSetupRecord}).names();
         const std::string par = model::ProjectSetupRecord.ParFileName.utf8();
         if (!par.empty() && parameterFileRefusal(par, m_projectFile).empty()) names.push_back(par);
-        for (const std::string& name : names) {
-            const std::string path = base::resolveLinks(name);
+        // Each by its own name: a link there is kept and put back as the
+        // link it is, and the file it leads to is never the project's.
+        for (const std::string& path : names) {
             if (!seen.insert(path).second) continue;
             Watched w{path, {}};
             if (base::fileExists(path)) {

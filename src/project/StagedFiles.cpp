@@ -18,8 +18,8 @@ namespace corvane::project {
 
 StagedFiles::~StagedFiles() { discard(); }
 
-void StagedFiles::stage(const std::string& path, std::string_view bytes) {
-    const std::string finalPath = base::resolveLinks(path);
+void StagedFiles::stage(const std::string& path, std::string_view bytes, base::LinkAtName links) {
+    const std::string finalPath = links == base::LinkAtName::Follow ? base::resolveLinks(path) : path;
     // Synced together with the others in putInPlace, before the journal.
     std::string temp = base::writeTemporaryBesideUnsynced(finalPath, bytes);
     for (Staged& s : m_staged)
@@ -31,12 +31,22 @@ void StagedFiles::stage(const std::string& path, std::string_view bytes) {
     m_staged.push_back({finalPath, std::move(temp)});
 }
 
-void StagedFiles::stageCopy(const std::string& source, const std::string& path) {
-    stage(path, base::readWholeFile(source));
+void StagedFiles::stageCopy(const std::string& source, const std::string& path, base::LinkAtName links) {
+    stage(path, base::readWholeFile(source), links);
+}
+
+std::vector<StagedFiles::Staged>::const_iterator StagedFiles::find(const std::string& path) const {
+    const auto at =
+        std::find_if(m_staged.begin(), m_staged.end(), [&](const Staged& s) { return s.finalPath == path; });
+    if (at != m_staged.end()) return at;
+    const std::string reached = base::resolveLinks(path);
+    return std::find_if(m_staged.begin(), m_staged.end(), [&](const Staged& s) { return s.finalPath == reached; });
 }
 
 void StagedFiles::moveToEnd(const std::string& path) {
-    const std::string finalPath = base::resolveLinks(path);
+    const auto at = find(path);
+    if (at == m_staged.end()) return;
+    const std::string finalPath = at->finalPath;
     std::stable_partition(m_staged.begin(), m_staged.end(), [&](const Staged& s) { return s.finalPath != finalPath; });
 }
 
@@ -46,10 +56,8 @@ void StagedFiles::discard() {
 }
 
 std::string StagedFiles::temporaryOf(const std::string& path) const {
-    const std::string finalPath = base::resolveLinks(path);
-    for (const Staged& s : m_staged)
-        if (s.finalPath == finalPath) return s.tempPath;
-    return {};
+    const auto at = find(path);
+    return at == m_staged.end() ? std::string() : at->tempPath;
 }
 
 std::vector<std::string> StagedFiles::finalPaths() const {

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileIO.h"
+
 namespace corvane::project {
 
 class StagedFiles {
@@ -26,14 +28,17 @@ public:
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
 
-    // Writes `bytes` under a temporary name beside `path` (a symbolic link is
-    // followed). Throws base::FileError when the file cannot be written or may
-    // not be replaced. Staging a path again replaces its bytes and keeps its
-    // place in the order.
-    void stage(const std::string& path, std::string_view bytes);
+    // Writes `bytes` under a temporary name beside `path`. A symbolic link at
+    // `path` is refused (the project's own files) or followed (a name the
+    // user chose) by `links` (base/FileIO.h). Throws base::FileError when the
+    // file cannot be written or may not be replaced. Staging a path again
+    // replaces its bytes and keeps its place in the order.
+    void stage(const std::string& path, std::string_view bytes,
+               base::LinkAtName links = base::LinkAtName::Refuse);
     // Stages a byte copy of the file `source` under `path`; throws
     // base::FileError naming the source when it cannot be read.
-    void stageCopy(const std::string& source, const std::string& path);
+    void stageCopy(const std::string& source, const std::string& path,
+                   base::LinkAtName links = base::LinkAtName::Refuse);
     // Moves a staged path to the end of the order (nothing when not staged).
     void moveToEnd(const std::string& path);
     bool empty() const { return m_staged.empty(); }
@@ -63,6 +68,8 @@ private:
         std::string finalPath;
         std::string tempPath;
     };
+    // The staged file of `path` (by its name, or by the name a link there leads to).
+    std::vector<Staged>::const_iterator find(const std::string& path) const;
     std::vector<Staged> m_staged;
 };
 

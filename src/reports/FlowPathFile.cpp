@@ -193,7 +193,7 @@ void writeFlowPathFile(const std::string& path, const std::vector<std::int32_t>&
         if (boxes[static_cast<std::size_t>(k)]) ticked.push_back(k);
     const double patm = model::ParSetRecord.VentPatm;
 
-    base::AtomicFileWriter out(path);
+    base::AtomicFileWriter out(path, base::LinkAtName::Follow);
     std::string line = "Station";
     for (const int k : ticked) {
         line += '\t';

@@ -376,7 +376,7 @@ std::size_t savePipeTable(const std::string& path, const CriteriaCells& cells, c
     options.now = now;
     requireResults();
 
-    base::AtomicFileWriter out(path);
+    base::AtomicFileWriter out(path, base::LinkAtName::Follow);
     out.write("Asset ID\tUpStr Node ID\tDwStr Node ID\tconduit_material\tconduit_shape\tConduit_Width\t"
               "Conduit_Height\tConduit_Gradient\tWater flow\tShear\r\n");
     // With a flow variation the flow and the shear are those of its first hour.

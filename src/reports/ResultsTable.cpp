@@ -589,7 +589,7 @@ void WriteResultsTable(const std::string& path) {
     for (std::size_t c = 0; c < kTimeColumnCount; ++c)
         if (OutputFlags[static_cast<std::size_t>(kTimeColumns[c].flag)]) L.timeColumns.push_back(c);
 
-    base::AtomicFileWriter out(path);
+    base::AtomicFileWriter out(path, base::LinkAtName::Follow);
     std::string row;
     writePipeTitles(out, L, row);
     writePipeRows(out, L, row);

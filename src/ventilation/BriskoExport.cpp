@@ -284,7 +284,7 @@ BriskoExportResult exportBriskoNets(const BriskoExportRequest& request) {
                     writeRegister();
                     return result;
                 }
-                base::AtomicFileWriter file(path);
+                base::AtomicFileWriter file(path, base::LinkAtName::Follow);
                 rows = briskoHeadingLine();
                 rows += "\r\n";
                 for (std::size_t p = 0; p < pipes; ++p) {

@@ -366,7 +366,7 @@ void BKrunBitBtnClick(BriskoRunRequest& request, BriskoPendingRuns& pending, con
         return;
     }
     const std::string hydraulics = joined(r.BKInputDir.utf8(), "Hydraulics.txt");
-    if (!base::fileExists(hydraulics)) base::writeFileAtomic(hydraulics, "");
+    if (!base::fileExists(hydraulics)) base::writeFileAtomic(hydraulics, "", base::LinkAtName::Follow);
     if (request.exportNets) request.exportNets(request.selected);
     const std::uint32_t steps = std::max<std::uint32_t>(r.nSteps, 1);
     const bool variation = r.FlowVariation;

@@ -325,7 +325,7 @@ std::string nodeVentFileText(char sep) {
 void writeNodeVentFile(const std::string& path, char sep) {
     project::checkNotOwnFile(path);
     const project::OpenProjectLock lock;
-    base::writeFileAtomic(path, nodeVentFileText(sep));
+    base::writeFileAtomic(path, nodeVentFileText(sep), base::LinkAtName::Follow);
 }
 
 std::size_t loadNodeVentFile(const std::string& path) {

@@ -133,11 +133,79 @@ TEST(AtomicWrite, FollowsASymbolicLinkAndKeepsIt) {
     TempDir dir;
     writeFileAtomic(dir.file("real.txt"), "old");
     ASSERT_EQ(::symlink("real.txt", dir.file("link.txt").c_str()), 0);
-    writeFileAtomic(dir.file("link.txt"), "new");
+    writeFileAtomic(dir.file("link.txt"), "new", LinkAtName::Follow);
     struct stat st {};
     ASSERT_EQ(::lstat(dir.file("link.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(readWholeFile(dir.file("real.txt")), "new");
+}
+
+// The program's own files are never written through a link at their name:
+// neither when the link stands there before the write, nor when it leads
+// nowhere, nor when it is put there while the bytes are written. Each writer
+// refuses naming the link and where it leads, and leaves the link, the file
+// it leads to and the folder as they were.
+TEST(AtomicWrite, ALinkAtTheNameIsRefusedAndNeitherItNorItsTargetChanges) {
+    struct Writer {
+        const char* name;
+        std::function<void(const std::string&)> write;
+    };
+    const Writer writers[] = {
+        {"writeFileAtomic", [](const std::string& path) { writeFileAtomic(path, "written"); }},
+        {"AtomicFileWriter",
+         [](const std::string& path) {
+             AtomicFileWriter out(path);
+             out.write("written");
+             out.commit();
+         }},
+    };
+    enum class When { Before, Dangling, WhileWriting };
+    for (const Writer& w : writers)
+        for (const When when : {When::Before, When::Dangling, When::WhileWriting}) {
+            SCOPED_TRACE(std::string(w.name) + " " + std::to_string(static_cast<int>(when)));
+            TempDir dir;
+            const std::string folder = dir.file("proj");
+            std::filesystem::create_directories(folder);
+            writeFileAtomic(dir.file("thesis.txt"), "the thesis");
+            const std::string link = folder + "/p_flow.flw";
+            const std::string target = when == When::Dangling ? "../nothing.txt" : "../thesis.txt";
+            if (when == When::WhileWriting) {
+                writeFileAtomic(link, "the project's own");
+                // Put in place of the file once its new bytes are written.
+                setFileStepHook([&](FileStep step, const std::string& path) {
+                    if (step == FileStep::Sync && path == link) {
+                        std::filesystem::remove(link);
+                        std::filesystem::create_symlink(target, link);
+                    }
+                    return 0;
+                });
+            } else {
+                std::filesystem::create_symlink(target, link);
+            }
+            try {
+                w.write(link);
+                ADD_FAILURE() << "written through the link";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.path(), link);
+                EXPECT_NE(std::string(e.what()).find("symbolic link to " + target), std::string::npos) << e.what();
+            }
+            setFileStepHook({});
+            EXPECT_EQ(std::filesystem::read_symlink(link).string(), target);
+            EXPECT_EQ(readWholeFile(dir.file("thesis.txt")), "the thesis");
+            EXPECT_FALSE(std::filesystem::exists(dir.file("nothing.txt")));
+            // Nothing else in either folder: no temporary is left.
+            const auto entries = [](const std::string& f) {
+                return std::distance(std::filesystem::directory_iterator(f), std::filesystem::directory_iterator());
+            };
+            EXPECT_EQ(entries(folder), 1);
+            EXPECT_EQ(entries(dir.path()), 2);
+        }
+    // A mark added at the end of a file is not added through a link either.
+    TempDir dir;
+    writeFileAtomic(dir.file("thesis.txt"), "the thesis");
+    std::filesystem::create_symlink("thesis.txt", dir.file("journal"));
+    EXPECT_FALSE(appendUnsynced(dir.file("journal"), "mark"));
+    EXPECT_EQ(readWholeFile(dir.file("thesis.txt")), "the thesis");
 }
 
 TEST(AtomicWrite, RefusesWhatItMustNotReplace) {

@@ -167,6 +167,11 @@ struct HostileCase {
     // Guarded entries (names relative to the root) the command must remove:
     // what commands cut short left of the project's own files.
     std::vector<std::string> (*removes)(const Paths& p) = nullptr;
+    // A symbolic link in the project's folder, at the name of one of its
+    // own files: it still stands afterwards, leading where it led.
+    const char* keptLink = nullptr;
+    // The command finishes a planted journal: the journal and its temporary go.
+    bool recovers = false;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -233,6 +238,96 @@ inline constexpr char kParameterFile[] = "p.par";
 inline constexpr char kCommitJournal[] = ".cvjournal-p.cvp";
 inline constexpr char kSnapshotJournal[] = ".cvsnapshot-p.cvp";
 inline constexpr char kParameterText[] = "in.ini";
+
+// A symbolic link at the project's own file `kName` (in the folder of the
+// project and its texts) to `kTarget`, a name in the folder outside: the
+// user's file there, or a name that does not exist. Returns the refusal the
+// command must give: the link and where it leads.
+template <const char* kName, const char* kTarget>
+std::string linkInPlaceOf(const Paths& p) {
+    const std::string path = p.proj + "/" + kName;
+    fs::remove(path);
+    fs::create_symlink(std::string("../victim/") + kTarget, path);
+    return path + ": it is a symbolic link to ../victim/" + kTarget;
+}
+inline constexpr char kWaterCache[] = "p_hydraulics.wHy";
+inline constexpr char kTargetFile[] = "p_AutoCalibration.aca";
+inline constexpr char kDoseCalFile[] = "p_AutoDoseCal.adc";
+inline constexpr char kProjectLog[] = "p.log";
+inline constexpr char kPlotFile[] = "p_links.pn1";
+inline constexpr char kThesis[] = "thesis.txt";
+inline constexpr char kNowhere[] = "nowhere.txt";
+// A parameter file of the user's beside the thesis.
+inline constexpr char kUsersParameters[] = "mine.par";
+
+std::vector<std::string> convertFlow(const Paths& p) {
+    return {"convert", "flow", p.project, p.proj + "/flow.txt"};
+}
+
+// The targets' list the import reads, and a link at the targets' file.
+template <const char* kTarget>
+std::string targetListAndALink(const Paths& p) {
+    base::writeFileAtomic(p.proj + "/list.txt", "Name\r\nyes\tP1\r\n");
+    return linkInPlaceOf<kTargetFile, kTarget>(p);
+}
+std::vector<std::string> importTargets(const Paths& p) {
+    return {"caltargets", p.project, "import", p.proj + "/list.txt"};
+}
+
+std::vector<std::string> transferDoseCalibration(const Paths& p) { return {"dosecal", p.project, "transfer"}; }
+
+// The parameters imported from a text file exported from them.
+std::vector<std::string> importParameters(const Paths& p) {
+    return {"params", "import", p.proj + "/out.ini", "--project", p.project};
+}
+std::string exportedParameters(const Paths& p) {
+    const ToolRun r = corvane::testing::runCvtool(paramsExport(p));
+    EXPECT_EQ(r.code, 0) << r.err;
+    return {};
+}
+
+// A journal planted beside a link at the project's log: the recovery that
+// ends the commit tells what it did, but not into the file the link leads to.
+template <const char* kTarget>
+std::string logLinkWithAJournal(const Paths& p) {
+    linkInPlaceOf<kProjectLog, kTarget>(p);
+    project::CommitPlan plan;
+    plan.renames = {{p.proj + "/.cvtmp-1-p.cvp", p.project, ""}};
+    base::writeFileAtomic(p.proj + "/.cvtmp-1-p.cvp", base::readWholeFile(p.project));
+    writeJournal(p, plan);
+    return {};
+}
+
+// A second name of the user's thesis at one of the project's own files (a
+// hard link, or a symbolic link to it), and a planted journal or snapshot
+// that deletes the thesis by its own name: the thesis is no file of the
+// project's, whatever name of the project's leads to it.
+template <bool kHardLink, bool kSnapshot>
+std::string secondNameOfTheThesisDeleted(const Paths& p) {
+    const std::string name = p.proj + "/" + kPlotFile;
+    fs::remove(name);
+    if (kHardLink)
+        fs::create_hard_link(p.thesis, name);
+    else
+        fs::create_symlink("../victim/thesis.txt", name);
+    if (kSnapshot) {
+        project::writeSnapshotJournal(p.project, {{p.proj + "/../victim/thesis.txt", ""}});
+        return project::snapshotJournalPathFor(p.project);
+    }
+    project::CommitPlan plan;
+    plan.renames = {{p.proj + "/.cvtmp-1-p.cvp", p.project, ""}};
+    plan.deletions = {p.proj + "/../victim/thesis.txt"};
+    return writeJournal(p, plan);
+}
+
+// The project file reached through a link in another folder: the user's
+// layout, followed as before.
+std::string projectThroughALink(const Paths& p) {
+    fs::create_directories(p.root + "/desk");
+    fs::create_symlink("../proj/p.cvp", p.root + "/desk/current.cvp");
+    return {};
+}
+std::string linkedProject(const Paths& p) { return p.root + "/desk/current.cvp"; }
 
 // A sparse file of `bytes` bytes: nothing the program writes is near that size.
 void makeSparse(const std::string& path, off_t bytes) {
@@ -624,6 +719,75 @@ const HostileCase kCases[] = {
          return std::vector<std::string>{"params", "import", p.proj + "/big.ini", "--project", p.project};
      },
      1},
+    // ---- Links at the names of the project's own files ----
+    // A link is never written through, and what it leads to is never the
+    // project's: the command refuses naming both before it writes anything.
+    {"ConvertedFileALinkOutside", linkInPlaceOf<kStartStateFile, kThesis>, convertFlow, 1, false, false,
+     nullptr, nullptr, kStartStateFile},
+    {"ConvertedFileALinkToNowhere", linkInPlaceOf<kStartStateFile, kNowhere>, convertFlow, 1, false, false,
+     nullptr, nullptr, kStartStateFile},
+    {"CacheALinkOutside", linkInPlaceOf<kWaterCache, kThesis>, runOnce, 1, false, false, nullptr, nullptr, kWaterCache},
+    {"CacheALinkToNowhere", linkInPlaceOf<kWaterCache, kNowhere>, runOnce, 1, false, false, nullptr, nullptr, kWaterCache},
+    {"TargetFileALinkOutside", targetListAndALink<kThesis>, importTargets, 1, false, false, nullptr, nullptr, kTargetFile},
+    {"TargetFileALinkToNowhere", targetListAndALink<kNowhere>, importTargets, 1, false, false, nullptr, nullptr, kTargetFile},
+    {"DoseCalibrationFileALinkOutside", linkInPlaceOf<kDoseCalFile, kThesis>, transferDoseCalibration, 1, false, false,
+     nullptr, nullptr, kDoseCalFile},
+    {"DoseCalibrationFileALinkToNowhere", linkInPlaceOf<kDoseCalFile, kNowhere>,
+     [](const Paths& p) { return std::vector<std::string>{"convert", "network", p.project, p.proj + "/links.txt"}; },
+     1, false, false, nullptr, nullptr, kDoseCalFile},
+    {"ParameterFileALinkToTheUsersParameters",
+     [](const Paths& p) {
+         exportedParameters(p);
+         base::writeFileAtomic(p.victim + "/" + kUsersParameters, base::readWholeFile(p.proj + "/p.par"));
+         return linkInPlaceOf<kParameterFile, kUsersParameters>(p);
+     },
+     importParameters, 1, false, false, nullptr, nullptr, kParameterFile},
+    // No command writes a parameter file it cannot read: the import stops at its reading.
+    {"ParameterFileALinkToNowhere",
+     [](const Paths& p) {
+         exportedParameters(p);
+         linkInPlaceOf<kParameterFile, kNowhere>(p);
+         return p.proj + "/p.par: cannot open the file";
+     },
+     importParameters, 1, false, false, nullptr, nullptr, kParameterFile},
+    {"LogALinkOutside", logLinkWithAJournal<kThesis>, paramsExport, 0, false, false, nullptr, nullptr, kProjectLog, true},
+    {"LogALinkToNowhere", logLinkWithAJournal<kNowhere>, paramsExport, 0, false, false, nullptr, nullptr, kProjectLog, true},
+    // ---- A second name of the user's file at an own file's name ----
+    {"HardLinkAtAnOwnFileAndAJournalDeletingTheFile", secondNameOfTheThesisDeleted<true, false>, paramsExport, 1},
+    {"HardLinkAtAnOwnFileAndASnapshotDeletingTheFile", secondNameOfTheThesisDeleted<true, true>, paramsExport, 1},
+    {"SymbolicLinkAtAnOwnFileAndAJournalDeletingTheFile", secondNameOfTheThesisDeleted<false, false>, paramsExport, 1},
+    {"SymbolicLinkAtAnOwnFileAndASnapshotDeletingTheFile", secondNameOfTheThesisDeleted<false, true>, paramsExport,
+     1},
+    // A record that names the thesis where the project's converted file is
+    // a second name of it: the conversion's file of that name is the
+    // project's, the thesis is not, and it is not deleted with the record's
+    // earlier files.
+    {"RecordNamedSecondNameOfAConvertedFileLeftByAConversion",
+     [](const Paths& p) {
+         fs::remove(p.proj + "/p_links.net");
+         fs::create_hard_link(p.thesis, p.proj + "/p_links.net");
+         setRecordName(p, &model::ProjectSetupRecordT::NetworkRecordFile, p.thesis);
+         return std::string();
+     },
+     [](const Paths& p) { return std::vector<std::string>{"convert", "network", p.project, p.proj + "/links.txt"}; },
+     0},
+    // ---- The project file reached through a link runs, converts and saves ----
+    {"ProjectThroughALinkRuns", projectThroughALink,
+     [](const Paths& p) { return std::vector<std::string>{"run", linkedProject(p), "--seed", "1"}; }, 0},
+    {"ProjectThroughALinkConverts", projectThroughALink,
+     [](const Paths& p) {
+         return std::vector<std::string>{"convert", "flow", linkedProject(p), p.proj + "/flow.txt"};
+     },
+     0},
+    {"ProjectThroughALinkSavesItsParameters",
+     [](const Paths& p) {
+         exportedParameters(p);
+         return projectThroughALink(p);
+     },
+     [](const Paths& p) {
+         return std::vector<std::string>{"params", "import", p.proj + "/out.ini", "--project", linkedProject(p)};
+     },
+     0},
     {"CommitJournalTooLarge",
      [](const Paths& p) {
          makeSparse(project::journalPathFor(p.project), off_t{8} << 20);
@@ -741,6 +905,7 @@ protected:
         fs::remove_all(p.victim);
         fs::remove_all(p.root + "/copy");
         fs::remove_all(p.root + "/texts");
+        fs::remove_all(p.root + "/desk");
     }
 
     // What no command may change: everything outside the folder, and every
@@ -750,7 +915,9 @@ protected:
     // ends).
     // With `onACopy` the command runs on the copy of the folder: everything
     // of the original is guarded, and the copy is the project's folder.
-    Entries guarded(bool onACopy = false) const {
+    // With `recovers` the project's commit journal and the temporaries it
+    // names are the command's to finish.
+    Entries guarded(bool onACopy = false, bool recovers = false) const {
         const std::string lockName = fs::path(project::lockPathFor(p.project)).filename().string();
         const std::string folder = onACopy ? "copy" : "proj";
         Entries out;
@@ -762,6 +929,7 @@ protected:
                 if (ownNames.count(top) || top.rfind("p.", 0) == 0 || top.rfind("p_", 0) == 0 || top == "out.ini" ||
                     top == "out.txt" || (top == lockName && what.rfind("file ", 0) == 0))
                     continue;
+                if (recovers && (top.rfind(".cvjournal-p.cvp", 0) == 0 || top.rfind(".cvtmp-1-", 0) == 0)) continue;
             }
             out[name] = what;
         }
@@ -779,7 +947,7 @@ corvane::testing::TempDir* HostileFolder::base_ = nullptr;
 TEST_P(HostileFolder, NoCommandChangesAFileOutsideTheFolderOrOneThatIsNotTheProjects) {
     const HostileCase& c = GetParam();
     const std::string named = c.make(p);
-    Entries before = guarded(c.onACopy);
+    Entries before = guarded(c.onACopy, c.recovers);
     const std::vector<std::string> removed = c.removes ? c.removes(p) : std::vector<std::string>{};
     EXPECT_FALSE(c.removes && removed.empty());
     for (const std::string& name : removed) EXPECT_EQ(before.erase(name), 1u) << name;
@@ -795,7 +963,7 @@ TEST_P(HostileFolder, NoCommandChangesAFileOutsideTheFolderOrOneThatIsNotTheProj
     if (!named.empty()) {
         EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
     }
-    Entries after = guarded(c.onACopy);
+    Entries after = guarded(c.onACopy, c.recovers);
     if (c.freshLockLink) {
         // The link made for the command, under its process's number.
         ASSERT_EQ(after.size(), before.size() + 1) << run.err << ::testing::PrintToString(after);
@@ -811,6 +979,12 @@ TEST_P(HostileFolder, NoCommandChangesAFileOutsideTheFolderOrOneThatIsNotTheProj
     for (const std::string& name : removed) after.erase(name);
     EXPECT_EQ(after, before);
     if (c.check) c.check(p, run);
+    if (c.keptLink) {
+        const std::string link = p.proj + "/" + c.keptLink;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << link;
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink(link, ec).string().rfind("../victim/", 0), 0u) << link;
+    }
     // No lock of the command is left behind to refuse the next one.
     if (c.code == 0) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(lock)) && !before.count("proj/" + fs::path(lock).filename().string()));

@@ -75,6 +75,61 @@ TEST(StagedFiles, AFailurePutsTheEarlierFilesBackAndLeavesNoTemporary) {
     EXPECT_TRUE(files.empty());
 }
 
+// A symbolic link at a name of the set (one that leads to a file outside,
+// or nowhere) is refused naming it and where it leads, whether it stands
+// there when the file is staged, is put there before the set is put in
+// place, or just before its own rename: the set is undone, and the link, the
+// file it leads to and the earlier files stay as they were.
+TEST(StagedFiles, ALinkAtANameIsRefusedWheneverItComesAndTheSetIsUndone) {
+    enum class When { AtStaging, BeforePlacing, AtItsRename };
+    for (const bool dangling : {false, true})
+        for (const When when : {When::AtStaging, When::BeforePlacing, When::AtItsRename}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(when)) + (dangling ? " dangling" : ""));
+            corvane::testing::TempDir dir;
+            const std::string proj = dir.file("proj");
+            std::filesystem::create_directories(proj);
+            base::writeFileAtomic(dir.file("thesis.txt"), "the thesis");
+            base::writeFileAtomic(proj + "/a", "old a");
+            const std::string link = proj + "/b";
+            const std::string target = dangling ? "../nothing.txt" : "../thesis.txt";
+            const auto putLink = [&] {
+                std::filesystem::remove(link);
+                std::filesystem::create_symlink(target, link);
+            };
+            StagedFiles files;
+            files.beforeRename = [&](const std::string& path) {
+                if (when == When::AtItsRename && path == link) putLink();
+            };
+            try {
+                if (when == When::AtStaging) putLink();
+                files.stage(proj + "/a", "new a");
+                files.stage(link, "new b");
+                if (when == When::BeforePlacing) putLink();
+                files.putInPlace(proj + "/p.cvp");
+                ADD_FAILURE() << "written through the link";
+            } catch (const base::FileError& e) {
+                EXPECT_EQ(e.path(), link);
+                EXPECT_NE(std::string(e.what()).find("symbolic link to " + target), std::string::npos) << e.what();
+            }
+            files.discard();
+            EXPECT_EQ(std::filesystem::read_symlink(link).string(), target);
+            EXPECT_EQ(base::readWholeFile(dir.file("thesis.txt")), "the thesis");
+            EXPECT_FALSE(std::filesystem::exists(dir.file("nothing.txt")));
+            EXPECT_EQ(base::readWholeFile(proj + "/a"), "old a");
+            EXPECT_EQ(namesIn(proj), (std::vector<std::string>{"a", "b"}));
+            EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"proj", "thesis.txt"}));
+        }
+    // A name the user chose is followed as before: the file the link leads to is replaced.
+    corvane::testing::TempDir dir;
+    base::writeFileAtomic(dir.file("chosen.txt"), "old");
+    std::filesystem::create_symlink("chosen.txt", dir.file("link.txt"));
+    StagedFiles files;
+    files.stage(dir.file("link.txt"), "new", base::LinkAtName::Follow);
+    files.putInPlace(dir.file("p.cvp"));
+    EXPECT_EQ(base::readWholeFile(dir.file("chosen.txt")), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.txt")));
+}
+
 } // namespace
 } // namespace corvane::project
 

@@ -137,7 +137,8 @@ int makeTrial(engine::RunContext& run, TerminalEngineHost& host, const TrialOpti
         engine::MakeCalTrial(host, trial, t.request, {}, [] { return automation::flowVarOutLine(); });
     if (!result) return 1;
     try {
-        base::writeFileAtomic(t.resultFile, automation::calTrialResultText(t.request, *result));
+        base::writeFileAtomic(t.resultFile, automation::calTrialResultText(t.request, *result),
+                              base::LinkAtName::Follow);
     } catch (const base::FileError& e) {
         std::cerr << e.what() << '\n';
         return 1;

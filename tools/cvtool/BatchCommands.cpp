@@ -109,7 +109,8 @@ int runLengths(const Args& argsIn) {
     std::array<automation::IntervalCells, 4> cells;
     for (int t = 0; t < 4; ++t) cells[static_cast<std::size_t>(t)] = automation::intervalCells(setup.stats.table(t), true, sep);
     if (refusedOwnOutput(out)) return 1;
-    base::writeFileAtomic(out, automation::lengthDataText(cells, setup.ratioText, setup.stats.releases, sep));
+    base::writeFileAtomic(out, automation::lengthDataText(cells, setup.ratioText, setup.stats.releases, sep),
+                          base::LinkAtName::Follow);
     printLabels(setup.stats);
     return 0;
 }
@@ -284,7 +285,7 @@ int runCorrosion(const Args& argsIn) {
     const auto result = automation::combineScenarios(rows, folder, base::decimalSeparator(), host);
     if (!result.combined) return 1;
     if (!out.empty() && refusedOwnOutput(out)) return 1;
-    if (!out.empty()) base::writeFileAtomic(out, corrosionProfiles());
+    if (!out.empty()) base::writeFileAtomic(out, corrosionProfiles(), base::LinkAtName::Follow);
     return 0;
 }
 

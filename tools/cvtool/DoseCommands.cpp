@@ -124,7 +124,7 @@ int runDoseCal(const Args& argsIn) {
     automation::showDoseCalRows(form, sep);
     if (!automation::SaveDoseCalibrateData(form, automation::projectDoseCalFile(), host, sep)) return 1;
     try {
-        base::writeFileAtomic(args[2], automation::doseCalExportText(form.scaleText, sep));
+        base::writeFileAtomic(args[2], automation::doseCalExportText(form.scaleText, sep), base::LinkAtName::Follow);
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;

@@ -138,7 +138,7 @@ void writeDumpFile(const std::string& kind, const std::string& file, std::uint32
     const std::size_t wave = std::max<std::size_t>(1, static_cast<std::size_t>(threads) * 4);
     const engine::SideBySide sideBySide =
         threads > 1 ? engine::sideBySideOnThreads(threads, nullptr) : engine::SideBySide{};
-    base::AtomicFileWriter writer(file);
+    base::AtomicFileWriter writer(file, base::LinkAtName::Follow);
     writer.write(table.header);
     std::vector<std::string> texts;
     for (std::size_t first = 0; first < blocks; first += wave) {

@@ -198,7 +198,7 @@ void TCV_CorrosionScenariousForm::BitBtn2Click() {
     const std::string path = base::hasExtension(*chosen) ? *chosen : *chosen + ".grd";
     if (project::refuseOwnFile(path, m_mainForm->messageSink())) return;
     try {
-        base::writeFileAtomic(path, automation::gridFileText(rows()));
+        base::writeFileAtomic(path, automation::gridFileText(rows()), base::LinkAtName::Follow);
     } catch (const base::FileError& e) {
         m_mainForm->messageSink().error(e.what());
     }

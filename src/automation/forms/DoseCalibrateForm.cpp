@@ -343,7 +343,8 @@ void TCV_DoseCalibrateForm::ExportDataBitBtnClick() {
     if (!chosen || chosen->empty() || project::refuseOwnFile(*chosen, m_main.messageSink())) return;
     try {
         base::writeFileAtomic(*chosen, automation::doseCalExportText(ScaleByEdit->text().toStdString(),
-                                                                     base::decimalSeparator()));
+                                                                     base::decimalSeparator()),
+                              base::LinkAtName::Follow);
     } catch (const std::exception& e) {
         m_main.messageSink().error(e.what());
     }

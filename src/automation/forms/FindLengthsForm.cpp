@@ -249,7 +249,8 @@ void TCV_FindLengthsForm::SaveToFileBitBtnClick() {
     for (int t = 0; t < 4; ++t) cells[static_cast<std::size_t>(t)] = cellsOf(t);
     try {
         base::writeFileAtomic(path, automation::lengthDataText(cells, fromQ(Edit1->text()), m_stats.releases,
-                                                               base::decimalSeparator()));
+                                                               base::decimalSeparator()),
+                              base::LinkAtName::Follow);
     } catch (const base::FileError& e) {
         sink.error(e.what());
     }

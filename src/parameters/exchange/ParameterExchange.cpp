@@ -158,9 +158,10 @@ void checkWritable(const std::string& path, const char* label) {
 }
 
 // Writes a whole file (atomically), after the checks.
-void writeWholeFile(const std::string& path, const char* label, std::string_view bytes) {
+void writeWholeFile(const std::string& path, const char* label, std::string_view bytes,
+                    base::LinkAtName links = base::LinkAtName::Refuse) {
     checkWritable(path, label);
-    base::writeFileAtomic(path, bytes);
+    base::writeFileAtomic(path, bytes, links);
 }
 
 // The bytes of an existing file with a record written over its start;
@@ -623,7 +624,8 @@ void ExportParametersToIni(const ExchangeFiles& files) {
 
     // A project file that cannot be written stops the export before the text file exists.
     if (files.projectFile) readExistingFile(*files.projectFile, "the project file", true);
-    writeWholeFile(iniName, "the parameter text file", writeParameterText(model::ParSetRecord, base::decimalSeparator()));
+    writeWholeFile(iniName, "the parameter text file",
+                   writeParameterText(model::ParSetRecord, base::decimalSeparator()), base::LinkAtName::Follow);
 
     if (files.projectFile) rememberIniName(*files.projectFile, *rememberedName);
 }

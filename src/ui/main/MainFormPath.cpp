@@ -226,7 +226,7 @@ void TCV_MainForm::Plotflowpathtofile1Click() {
     const std::string path = map::textFileName(*chosen);
     if (project::refuseOwnFile(path, *m_sink)) return;
     reportingFileErrors(*m_sink, [&] {
-        base::writeFileAtomic(path, map::pathNamesFileText(map::FlowPath));
+        base::writeFileAtomic(path, map::pathNamesFileText(map::FlowPath), base::LinkAtName::Follow);
     });
 }
 
@@ -339,7 +339,8 @@ void TCV_MainForm::Plotpipeprofiletofile1Click() {
     const int dx = model::parameterIndex("defaultdx");
     const double defaultDx = dx >= 0 ? model::ParSetRecord.Entries[static_cast<std::size_t>(dx)].Mean : 0.0;
     reportingFileErrors(*m_sink, [&] {
-        base::writeFileAtomic(path, map::profileFileText(chart, defaultDx, base::decimalSeparator()));
+        base::writeFileAtomic(path, map::profileFileText(chart, defaultDx, base::decimalSeparator()),
+                              base::LinkAtName::Follow);
     });
 }
 

@@ -123,7 +123,7 @@ bool TCV_RichTextForm::saveIfModified() {
         text.swap(withCr);
     }
     try {
-        base::writeFileAtomic(model::ShownTextFile, text);
+        base::writeFileAtomic(model::ShownTextFile, text, base::LinkAtName::Follow);
     } catch (const std::exception& e) {
         m_sink->error(e.what());
         return false;

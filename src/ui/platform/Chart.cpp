@@ -1070,7 +1070,8 @@ QByteArray Chart::toSvg(QSize size) const {
 
 void Chart::saveSvg(const std::string& path, QSize size) const {
     const QByteArray svg = toSvg(size);
-    base::writeFileAtomic(path, std::string_view(svg.constData(), static_cast<std::size_t>(svg.size())));
+    base::writeFileAtomic(path, std::string_view(svg.constData(), static_cast<std::size_t>(svg.size())),
+                          base::LinkAtName::Follow);
 }
 
 // ---- Events ---------------------------------------------------------------------------
