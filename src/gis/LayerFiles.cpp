@@ -19,6 +19,7 @@
 #include "project/CommitJournal.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectLock.h"
+#include "project/QgisLayerNames.h"
 #include "project/StagedFiles.h"
 
 namespace corvane::gis {
@@ -30,12 +31,9 @@ const std::array<const char*, kNetworkItemCount> kNetworkItemCaptions = {
 
 namespace {
 
-constexpr std::array<const char*, kNetworkItemCount - 1> kItemFiles = {
-    "QGIS_Pipes_Gravity.txt",           "QGIS_Pipes_Force.txt",
-    "QGIS_Pipes_Special.txt",           "QGIS_Nodes_All.txt",
-    "QGIS_Nodes_PumpStations.txt",      "QGIS_Nodes_ForceMainDischarges.txt",
-    "QGIS_Nodes_DosingNodes.txt",       "QGIS_Nodes_CalloutNodes.txt",
-    "QGIS_Nodes_xyCallouts.txt",        "QGIS_Nodes_GasEquilibriumNodes.txt"};
+// The layer files of the items but the materials.
+constexpr const auto& kItemFiles = project::kQgisNetworkLayerFiles;
+static_assert(kItemFiles.size() == kNetworkItemCount - 1);
 
 bool isForceMain(std::int32_t pipe) {
     return pipe >= 0 && static_cast<std::size_t>(pipe) < model::PipeLayout.size() &&
@@ -198,7 +196,7 @@ void QgisLayer::addPolygon(std::string_view label, const std::vector<double>& lo
 }
 
 std::string materialLayerName(std::string_view material) {
-    std::string name = "QGIS_PipeMaterial_";
+    std::string name(project::kQgisMaterialLayerPrefix);
     for (char c : material) {
         const auto u = static_cast<unsigned char>(c);
         name += (c == '/' || c == '\\' || u < 0x20 || u == 0x7f) ? '_' : c;

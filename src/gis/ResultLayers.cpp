@@ -9,6 +9,7 @@
 #include "map/PickState.h"
 #include "model/Globals.h"
 #include "parameters/settings/SetupMaterials.h"
+#include "project/QgisLayerNames.h"
 
 namespace corvane::gis {
 
@@ -27,13 +28,9 @@ const std::array<const char*, kReleaseItemCount> kReleaseCaptions = {"Air releas
 
 namespace {
 
-constexpr std::array<const char*, kPipeDataItemCount> kStems = {
-    "QGIS_Par_Pipes_Dissolved Sulfide ", "QGIS_Par_Pipes_H2Sgas ",       "QGIS_Par_Pipes_MethylMercaptanGas ",
-    "QGIS_Par_Pipes_Corrosion ",         "QGIS_Par_Pipes_DO ",           "QGIS_Par_Pipes_Qwater ",
-    "QGIS_Par_Pipes_Vwater ",            "QGIS_Par_Pipes_ShearStress ",  "QGIS_Par_Pipes_Qgas ",
-    "QGIS_Par_Pipes_Vgas ",              "QGIS_Par_Pipes_AirPressure ",  "QGIS_Par_Pipes_Year_Placed ",
-    "QGIS_Par_Pipes_Lost_Thickness ",    "QGIS_Par_Pipes_Remaining_Life "};
-constexpr const char* kUnknownLifeStem = "QGIS_Par_Pipes_Remaining_Life_Unknown ";
+constexpr const auto& kStems = project::kQgisPipeDataStems;
+static_assert(kStems.size() == kPipeDataItemCount);
+constexpr const char* kUnknownLifeStem = project::kQgisUnknownLifeStem;
 constexpr std::array<const char*, kPipeDataItemCount> kUnits = {" mg/L", " ppm", " ppm", " mm/y", " mg/L", " L/s",
                                                                 " m/s",  " Pa",  " L/s", " m/s",  " Pa",   " AD",
                                                                 " mm",   " y"};
@@ -258,9 +255,8 @@ std::vector<QgisLayer> buildPipeDataLayers(const PipeDataChoice& choice, bool pi
 
 namespace {
 
-constexpr std::array<const char*, kReleaseItemCount> kReleaseFiles = {
-    "QGIS_Par_Nodes_Air release.txt", "QGIS_Par_Nodes_H2S release.txt", "QGIS_Par_Nodes_MM release.txt",
-    "QGIS_Par_Nodes_Tracer release.txt", "QGIS_Par_Nodes_Methane release.txt"};
+constexpr const auto& kReleaseFiles = project::kQgisReleaseLayerFiles;
+static_assert(kReleaseFiles.size() == kReleaseItemCount);
 constexpr std::array<const char*, kReleaseItemCount> kReleaseUnits = {" m3/d", " g/d", " g/d", " g/d", " g/d"};
 constexpr std::array<int, kReleaseItemCount> kReleaseDecimals = {1, 3, 3, 3, 3};
 constexpr double kGasConstant = 8.20576e-5; // m3 atm / (mol K)
@@ -349,21 +345,21 @@ std::string lineLayerPipes(LineLayer kind, std::int32_t net, std::vector<std::si
         for (std::size_t p = 0; p < nPipes && p < model::PipeResults.size(); ++p)
             if (model::PipeResults[p].CalcDone) pipes.push_back(p);
         if (pipes.empty()) return "No pipes were marked";
-        file = "QGIS_MarkedPipes.txt";
+        file = project::kQgisMarkedPipesFile;
         break;
     case LineLayer::FlowPath:
         // A walk left by a search that found no path, or was cancelled, is no path.
         if (!map::FlowPathShown || map::FlowPath.empty()) return "No flow path was selected";
         for (const std::int32_t p : map::FlowPath)
             if (p >= 0 && static_cast<std::size_t>(p) < nPipes) pipes.push_back(static_cast<std::size_t>(p));
-        file = "QGIS_FlowPath.txt";
+        file = project::kQgisFlowPathFile;
         break;
     case LineLayer::AirFlowNet:
         if (!map::BriskoNetsShown || net < 0) return "No air flow net was selected";
         // The characteristics window's closing may leave the net numbers short.
         for (std::size_t p = 0; p < nPipes && p < map::BriskoNetOfPipe.size(); ++p)
             if (map::BriskoNetOfPipe[p] == net) pipes.push_back(p);
-        file = "QGIS_AirFlowNet_" + std::to_string(net) + " .txt";
+        file = std::string(project::kQgisAirFlowNetPrefix) + std::to_string(net) + std::string(project::kQgisAirFlowNetSuffix);
         break;
     }
     return {};

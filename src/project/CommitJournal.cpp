@@ -1010,6 +1010,14 @@ Recovery recoverCommit(const std::string& givenProjectFile) {
         const OwnFiles own(projectFile, {record});
         files.insert(files.end(), own.names().begin(), own.names().end());
         adoptFilesBesideProject(record, projectFile, true);
+        // The parameter file the record names under a name the project file
+        // had earlier (a renamed project) is its own too, while no other
+        // project file claims it.
+        const std::string par = record.ParFileName.utf8();
+        if (!par.empty() && own.has(par) &&
+            (base::fileNameOfPath(par) == base::fileNameOfPath(base::withExtension(projectFile, ".par")) ||
+             OtherProjectFiles(projectFile).claimantOf(par, {base::folderOfPath(par)}).empty()))
+            files.push_back(par);
         // The QGIS layers' folder (a file in it stands for it).
         if (!record.NetworkFileName.empty())
             files.push_back(base::joinPath(qgisLayerFolder(record.NetworkFileName.utf8()), "layer.txt"));
@@ -1120,9 +1128,11 @@ namespace {
 // Adds `line` at the end of the project's log (made when missing). The log
 // is never read: one of any size keeps its content. Nothing is written
 // through a symbolic link at its name (a received folder may link it to a
-// user's file, or to no file): the name it leads to is returned, for the
-// message. Any other failure is silent: a log that cannot be written takes
-// nothing from the project.
+// user's file, or to no file), nor into a file of more than one name (a
+// backup made by linking the project's files shares the original's log; an
+// archive may have linked it to a file outside the project): why not is
+// returned, for the message. Any other failure is silent: a log that cannot
+// be written takes nothing from the project.
 std::optional<std::string> appendToLog(const std::string& logPath, std::string line) {
     // Read access only to look at its last byte: a log that may only be
     // written is written all the same.
@@ -1132,13 +1142,22 @@ std::optional<std::string> appendToLog(const std::string& logPath, std::string l
     if (fd < 0) {
         struct stat st {};
         if (errno == ELOOP && ::lstat(logPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            return base::followedPath(logPath);
+            return "it is a symbolic link to " + base::followedPath(logPath) +
+                   ", and no file is written through a link at the name of a project's file.";
         return std::nullopt;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return std::nullopt;
+    }
+    if (st.st_nlink != 1) {
+        ::close(fd);
+        return "the file has " + std::to_string(st.st_nlink) +
+               " names (hard links), and a line added under one name is added under every other: a backup made "
+               "by linking the project's files shares its log with the original, and an archive may have linked "
+               "it to a file elsewhere. No line is added to a log of several names, so such a backup's log gets "
+               "no lines of its recoveries.";
     }
     // A last line cut short (a crash while it was written) is ended first.
     char last = '\n';
@@ -1179,9 +1198,8 @@ bool recoverProject(const std::string& givenProjectFile, base::MessageSink& sink
     std::string line = localTimeText() + "\t";
     // One event per line: the lines of the message are joined by "; ".
     for (const char c : text) line += c == '\n' ? std::string("; ") : std::string(1, c);
-    if (const std::optional<std::string> leadsTo = appendToLog(logPath, line + "\n"))
-        text += "\n\nThis was not written to the project's log " + logPath + ": it is a symbolic link to " + *leadsTo +
-                ", and no file is written through a link at the name of a project's file.";
+    if (const std::optional<std::string> why = appendToLog(logPath, line + "\n"))
+        text += "\n\nThis was not written to the project's log " + logPath + ": " + *why;
     if (recovery.way == Recovery::Way::Damaged)
         sink.error(text);
     else

@@ -58,9 +58,20 @@ engine::CacheOrigin hydraulicsCacheOrigin() {
     if (project.empty() || water.empty()) return engine::CacheOrigin::Own;
     // The project's own cache by whatever path it is named (a folder reached
     // through a link): compared as the file system reaches it, not by spelling.
-    const std::string own = hydraulicsCacheFileName(realProjectPath(project), kWaterHydraulicsSuffix);
+    const std::string real = realProjectPath(project);
+    const std::string own = hydraulicsCacheFileName(real, kWaterHydraulicsSuffix);
     if (water == own || sameFile(water, own) ||
         water == hydraulicsCacheFileName(project, kWaterHydraulicsSuffix))
+        return engine::CacheOrigin::Own;
+    // The cache of a name the project file had earlier, beside it, that no
+    // other project file claims, is the project's own too (a renamed
+    // project): its fingerprint and version decide, and a cache computed
+    // afresh goes under the present name.
+    const std::string file = fileNameOfPath(water);
+    if (base::sameFolder(folderOfPath(water), folderOfPath(real)) && file.size() > kWaterHydraulicsSuffix.size() &&
+        file.compare(file.size() - kWaterHydraulicsSuffix.size(), kWaterHydraulicsSuffix.size(),
+                     kWaterHydraulicsSuffix) == 0 &&
+        OwnFiles(real, {model::ProjectSetupRecord}).has(water))
         return engine::CacheOrigin::Own;
     return engine::CacheOrigin::Loaded;
 }

@@ -65,7 +65,9 @@ std::string loadHydraulicCalculation(const std::string& chosen, base::MessageSin
 // The origin of the hydraulics cache the project record names: Loaded when it
 // names a water file other than the project's own (hydraulicsCacheFileName of
 // the open project file), as after "Load a hydraulic calculation"; Own
-// otherwise, and with no project open.
+// otherwise, and with no project open. The cache of a name the project file
+// had earlier ("<earlier name>_hydraulics.wHy" beside it), which no other
+// project file claims (OwnFiles.h), is the project's own.
 engine::CacheOrigin hydraulicsCacheOrigin();
 
 // "Save modifications before run": one conversion transaction that writes the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
@@ -44,28 +45,20 @@ std::string keptFor(std::string_view name) {
     return {};
 }
 
-// Whether another project file than `project` lies at `candidate`.
-bool anotherProjectFileAt(const std::string& candidate, const std::string& project) {
-    struct stat st {};
-    return ::lstat(candidate.c_str(), &st) == 0 && !sameFile(candidate, project);
-}
-
-// The converted files `r` names under the name S its project file had when
-// they were made (a project file renamed, received without its texts, or
-// made through a link of another name): each is the name the naming rule
-// gives its field for a project file "S.cvp", and lies beside the project
-// file, where the rule puts it (beside the field's text file), or beside a
-// link "S.cvp" to the project file. Every name of the record that the rule
-// does not give for the project file as it is named now must be such a name,
-// all of one S; none of them is the project's when another project file
-// "S.cvp" lies beside the project file or in the folder of one of them (two
-// projects may share a folder, and a record may name the other's files).
-std::vector<std::string> namesOfAnEarlierProjectName(const model::ProjectSetupRecordT& r,
-                                                     const std::string& project) {
+// The converted files and the cache `r` names under a name S its project
+// file had when they were made (a project file renamed, once or more,
+// received without its texts, or made through a link of another name),
+// each with its S: each is the name the naming rule gives its field for a
+// project file "S.cvp", and lies beside the project file, where the rule
+// puts it (beside the field's text file), or beside a link "S.cvp" to the
+// project file. Every name of the record that the rule does not give for the
+// project file as it is named now must be such a name; else none is taken.
+// Whether another project claims them is the caller's to ask.
+std::vector<std::pair<std::string, std::string>> namesOfAnEarlierProjectName(const model::ProjectSetupRecordT& r,
+                                                                             const std::string& project) {
     const std::string stem = baseNameWithoutExtension(project);
     const std::string folder = base::folderOfPath(project);
-    std::string earlier;
-    std::vector<std::string> out;
+    std::vector<std::pair<std::string, std::string>> out;
     for (const NamingRuleField& f : namingRuleFields(r, project)) {
         const base::ShortStr<255>& field = r.*f.member;
         if (field.empty()) continue;
@@ -89,15 +82,9 @@ std::vector<std::string> namesOfAnEarlierProjectName(const model::ProjectSetupRe
                 break;
             }
         }
-        if (s.empty() || (!earlier.empty() && s != earlier)) return {};
-        earlier = s;
-        out.push_back(name);
+        if (s.empty()) return {};
+        out.emplace_back(name, s);
     }
-    if (earlier.empty()) return {};
-    std::vector<std::string> folders{folder};
-    for (const std::string& n : out) folders.push_back(base::folderOfPath(n));
-    for (const std::string& f : folders)
-        if (anotherProjectFileAt(base::joinPath(f, earlier + ".cvp"), project)) return {};
     return out;
 }
 
@@ -115,6 +102,27 @@ std::string projectPathToKeep(const std::string& projectFile) {
     if (projectFile.empty() || model::setPath(probe, real, error)) return real;
     const std::string given = std::filesystem::path(projectFile).lexically_normal().string();
     return model::setPath(probe, given, error) ? given : real;
+}
+
+std::string projectPathToKeep(const std::string& projectFile, const model::ProjectSetupRecordT& record) {
+    const std::string kept = projectPathToKeep(projectFile);
+    const std::string real = realProjectPath(projectFile);
+    if (kept == real) return kept;
+    const std::string realFolder = base::folderOfPath(real);
+    std::vector<std::string> named;
+    for (const base::ShortStr<255>* f : {&record.ParFileName, &record.NetworkFileName, &record.FlowFileName})
+        if (!f->empty()) named.push_back(f->utf8());
+    for (const std::string& n : convertedFileNames(record)) named.push_back(n);
+    for (const std::string& n : named) {
+        const std::string folder = base::folderOfPath(n);
+        if (folder.empty() || !std::filesystem::path(n).is_absolute() || !base::sameFolder(folder, realFolder))
+            continue;
+        const std::string candidate = base::joinPath(folder, base::fileNameOfPath(real));
+        base::ShortStr<255> probe;
+        std::string error;
+        if (model::setPath(probe, candidate, error) && sameFile(candidate, real)) return candidate;
+    }
+    return kept;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -161,6 +169,96 @@ bool OwnFiles::Keys::has(const std::string& path) const {
     return !ids.empty() && folderKey(path, key) && ids.count(key) > 0;
 }
 
+namespace {
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// The files a project file `projectFile` with the record `r` claims: those
+// its record names and those its naming rule gives, keyed by nameKey.
+std::vector<std::string> claimedBy(const std::string& projectFile, const model::ProjectSetupRecordT& r) {
+    std::vector<std::string> names = convertedFileNames(r);
+    for (const base::ShortStr<255>* f : {&r.ParFileName, &r.AutoCalFile, &r.DoseCalFile})
+        if (!f->empty()) names.push_back(f->utf8());
+    for (const NamingRuleField& f : namingRuleFields(r, projectFile))
+        names.insert(names.end(), f.names.begin(), f.names.end());
+    const std::string water = hydraulicsCacheFileName(projectFile, kWaterHydraulicsSuffix);
+    for (const std::string& n : {base::withExtension(projectFile, ".par"), gasFlowFileName(projectFile), water,
+                                 engine::hydraulicsFingerprintPath(water),
+                                 hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix)})
+        names.push_back(n);
+    for (std::string& n : names) n = nameKey(n);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+} // namespace
+
+OtherProjectFiles::OtherProjectFiles(std::string projectFile) : m_project(std::move(projectFile)) {}
+
+const std::vector<OtherProjectFiles::Other>& OtherProjectFiles::in(const std::string& folder) {
+    const std::string key = base::followedPath(folder.empty() ? "." : folder);
+    for (const auto& [f, others] : m_folders)
+        if (f == key) return others;
+    std::vector<Other> others;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(key, ec);
+    std::size_t seen = 0;
+    for (; !ec && it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
+        const std::string name = it->path().filename().string();
+        // The program's own files beside a project ("." first) are none.
+        if (name.size() < 5 || name[0] == '.' || !endsWith(name, ".cvp")) continue;
+        const std::string path = base::joinPath(folder.empty() ? "." : folder, name);
+        if (sameFile(path, m_project)) continue;
+        Other o;
+        o.file = path;
+        o.stem = baseNameWithoutExtension(name);
+        try {
+            model::ProjectSetupRecordT r = readProjectFile(path);
+            // As the gate reads its record: a copied folder's record names
+            // the files of the folder it came from, which are not its own.
+            const std::string real = realProjectPath(path);
+            model::ProjectSetupRecordT adopted = r;
+            adoptFilesBesideProject(adopted, real, true, false);
+            o.claims = claimedBy(real, adopted);
+            // Also by the name it is found under (a link of another name).
+            if (real != path) {
+                adopted = r;
+                adoptFilesBesideProject(adopted, path, true, false);
+                const std::vector<std::string> more = claimedBy(path, adopted);
+                o.claims.insert(o.claims.end(), more.begin(), more.end());
+            }
+            o.readable = true;
+        } catch (const std::exception&) {
+            o.readable = false;
+        }
+        others.push_back(std::move(o));
+    }
+    // In a fixed order, whatever order the folder lists them in.
+    std::sort(others.begin(), others.end(), [](const Other& a, const Other& b) { return a.file < b.file; });
+    m_folders.emplace_back(key, std::move(others));
+    return m_folders.back().second;
+}
+
+std::string OtherProjectFiles::claimantOf(const std::string& file, const std::vector<std::string>& folders) {
+    const std::string key = nameKey(file);
+    const std::string name = base::fileNameOfPath(file);
+    std::vector<std::string> looked;
+    for (const std::string& folder : folders) {
+        const std::string followed = base::followedPath(folder.empty() ? "." : folder);
+        if (std::find(looked.begin(), looked.end(), followed) != looked.end()) continue;
+        looked.push_back(followed);
+        for (const Other& o : in(folder)) {
+            const bool claims = o.readable ? std::find(o.claims.begin(), o.claims.end(), key) != o.claims.end()
+                                           : startsWith(name, o.stem + "_") || startsWith(name, o.stem + ".");
+            if (claims) return o.file;
+        }
+    }
+    return {};
+}
+
 OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::ProjectSetupRecordT>& records)
     : m_project(realProjectPath(projectFile)) {
     if (m_project.empty()) return;
@@ -169,6 +267,7 @@ OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::Proj
                                  engine::hydraulicsFingerprintPath(water),
                                  hydraulicsCacheFileName(m_project, kGasHydraulicsSuffix)})
         m_names.push_back(f);
+    std::optional<OtherProjectFiles> others;
     for (const model::ProjectSetupRecordT& given : records) {
         model::ProjectSetupRecordT r = given;
         adoptFilesBesideProject(r, m_project, true);
@@ -180,7 +279,25 @@ OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::Proj
                 if (converted) m_converted.add(n);
             }
         }
-        for (const std::string& n : namesOfAnEarlierProjectName(r, m_project)) m_names.push_back(n);
+        // The files of earlier names are own only while no other project
+        // file claims one of them (one that is still there, or a new
+        // project of that name).
+        const std::vector<std::pair<std::string, std::string>> earlier = namesOfAnEarlierProjectName(r, m_project);
+        if (!earlier.empty()) {
+            if (!others) others.emplace(m_project);
+            std::string claimant;
+            for (const auto& [name, s] : earlier) {
+                claimant = others->claimantOf(name, {base::folderOfPath(name), base::folderOfPath(m_project),
+                                                     base::folderOfPath(r.ParFileName.utf8())});
+                if (!claimant.empty()) break;
+            }
+            for (const auto& [name, s] : earlier) {
+                if (claimant.empty())
+                    m_names.push_back(name);
+                else
+                    m_claimed.emplace_back(nameKey(name), claimant);
+            }
+        }
         if (!r.NetworkFileName.empty())
             m_layerFolders.insert(base::followedPath(qgisLayerFolder(r.NetworkFileName.utf8())));
         const std::string par = r.ParFileName.utf8();
@@ -208,6 +325,45 @@ bool OwnFiles::has(const std::string& path) const {
 
 bool OwnFiles::converted(const std::string& path) const { return m_converted.has(path); }
 
+std::string OwnFiles::claimantOf(const std::string& path) const {
+    if (m_claimed.empty() || path.empty()) return {};
+    const std::string key = nameKey(path);
+    for (const auto& [file, claimant] : m_claimed)
+        if (file == key) return claimant;
+    return {};
+}
+
+namespace {
+
+// The converted files that share the network text file's name and that the
+// conversion of the flow and of the other inputs rewrite too.
+bool ofTheNetworkText(const NamingRuleField& f) {
+    using PS = model::ProjectSetupRecordT;
+    for (const auto member : {&PS::NetworkRecordFile, &PS::NodeFixedRecordFile, &PS::NodeVariedRecordFile,
+                              &PS::CalcOrderFile, &PS::CheckCodeFile, &PS::ShapeRecordFile, &PS::SedShapeRecordFile,
+                              &PS::MaterialRecordFile, &PS::NetworkProblemLogFile, &PS::NetworkInfoLogFile,
+                              &PS::StoPlotPointFile, &PS::FvarPlotPointFile})
+        if (f.member == member) return true;
+    return false;
+}
+
+// The conversion that gives the project its own files in place of those its
+// record names: the input file's again where the files of the network text
+// are the project's own; else the network text file's first, for every
+// other conversion rewrites the network's files too.
+std::string conversionAdvice(const OwnFiles& own, const model::ProjectSetupRecordT& record,
+                             const std::string& project) {
+    for (const NamingRuleField& f : namingRuleFields(record, project)) {
+        const base::ShortStr<255>& field = record.*f.member;
+        if (ofTheNetworkText(f) && !field.empty() && !own.has(field.utf8()))
+            return "Convert the network text file again first, then the flow and the other input files, to give "
+                   "the project its own files.";
+    }
+    return "Convert the input file again to give the project its own file.";
+}
+
+} // namespace
+
 std::string notOwnRefusal(const std::string& path, const model::ProjectSetupRecordT& record,
                           const std::string& projectFile) {
     const OwnFiles own(projectFile, {record});
@@ -218,12 +374,26 @@ std::string notOwnRefusal(const std::string& path, const model::ProjectSetupReco
     for (const NamingRuleField& f : namingRuleFields(record, project)) {
         const base::ShortStr<255>& field = record.*f.member;
         if (field.empty() || !sameFile(field.utf8(), path)) continue;
+        // Another project file that claims the file (one a copy was made
+        // from, or a project of a name this one had earlier) is named.
+        std::string claimant = own.claimantOf(path);
+        if (claimant.empty())
+            claimant = OtherProjectFiles(project).claimantOf(
+                path, {base::folderOfPath(path), base::folderOfPath(project),
+                       base::folderOfPath(record.ParFileName.utf8())});
+        if (!claimant.empty())
+            return std::string("the record of the project ") + project + " names this file as its " + f.field +
+                   ", but it is not one of the project's own files: the project file " + claimant +
+                   " claims it, or another file the record names of the same earlier name (its record names it, or "
+                   "its naming rule gives it). "
+                   "It is read, and never written, renamed or deleted; nothing was written. " +
+                   conversionAdvice(own, record, project);
         return std::string("the record of the project ") + project + " names this file as its " + f.field +
                ", but it is not one of the project's own files (" +
                (f.names.empty() ? std::string("the project's naming rule gives it no file")
                                 : "by the project's naming rule that is " + f.names.front()) +
-               "); it is not written, renamed or deleted, and nothing was written. Convert the input file again to "
-               "give the project its own file.";
+               "); it is not written, renamed or deleted, and nothing was written. " +
+               conversionAdvice(own, record, project);
     }
     return "it is not one of the files of the project " + project +
            "; it is not written, renamed or deleted, and nothing was written.";

@@ -17,13 +17,17 @@
 //     converted files beside the network or the flow text, the dosing plan
 //     under either name, the callouts with their tags, the calibration files
 //     beside the network text);
-//   - the converted files the record names under the name S the project
-//     file had when they were made (renamed since, received without its
-//     texts, made through a link of another name): each the naming rule's
-//     name of its field for "S.cvp", lying beside the project file, where
-//     the rule puts it, or beside a link "S.cvp" to the project file; all of
-//     one S, and none when another project file "S.cvp" lies beside the
-//     project file or beside one of them (two projects may share a folder);
+//   - the converted files and the cache the record names under a name S the
+//     project file had when they were made (renamed since, once or more,
+//     received without its texts, made through a link of another name):
+//     each the naming rule's name of its field for "S.cvp", lying beside the
+//     project file, where the rule puts it, or beside a link "S.cvp" to the
+//     project file. Every such name of the record must be one, and none is
+//     own while another project file claims one of them (OtherProjectFiles:
+//     a project file beside that file, beside the project file or in the
+//     folder of the record's parameter file whose record names it or whose
+//     naming rule gives it). Such a claimed file is another project's: it is
+//     read, and never written, renamed or deleted;
 //   - in the QGIS layer folder beside the network text, the layer files the
 //     program writes there (isQgisLayerFileName), and no other file;
 //   - the kept and backed-up copies beside an own file that carry its name.
@@ -65,9 +69,47 @@ std::string realProjectPath(const std::string& projectFile);
 // the real name (which the record then refuses, naming it).
 std::string projectPathToKeep(const std::string& projectFile);
 
+// The name to keep for the project file `projectFile` (absolute) with the
+// record `record`: projectPathToKeep, except that a project reached through
+// a link to its file whose real name the record cannot hold is named in a
+// folder its record names, when that folder is the real file's folder by a
+// name the record can hold (a folder reached through a link): so it is
+// opened as through that folder link, with its files beside it.
+std::string projectPathToKeep(const std::string& projectFile, const model::ProjectSetupRecordT& record);
+
 // Whether two names reach the same file: the same name once links are
 // followed, or the same device and inode.
 bool sameFile(const std::string& a, const std::string& b);
+
+// The project files other than one project's own that lie in given folders,
+// and what each claims: the files its record names (read as the gate reads a
+// record: adopted for its own place, adoptFilesBesideProject) and the files
+// its naming rule gives (its parameter file, its cache, its converted files
+// beside its text files). A project file that cannot be read as one claims
+// by its name: "<its name>.<any>" and "<its name>_<any>". A file "*.cvp"
+// whose name begins with "." is one of the program's own (a journal, a
+// snapshot, a lock, a kept copy), never a project file; a link to the
+// project file or a second name of it is the project itself. A folder is
+// looked at once, when first asked about.
+class OtherProjectFiles {
+public:
+    explicit OtherProjectFiles(std::string projectFile);
+    // The first project file lying in one of `folders` that claims `file`;
+    // empty when none does.
+    std::string claimantOf(const std::string& file, const std::vector<std::string>& folders);
+
+private:
+    struct Other {
+        std::string file;
+        std::string stem;                // its name without folder and extension
+        bool readable = false;
+        std::vector<std::string> claims; // when readable
+    };
+    const std::vector<Other>& in(const std::string& folder);
+
+    std::string m_project;
+    std::vector<std::pair<std::string, std::vector<Other>>> m_folders; // by the folder as followed
+};
 
 class OwnFiles {
 public:
@@ -85,6 +127,10 @@ public:
     // Whether `path` is a converted file of the project by the naming rule of
     // one of the records: the only files a commit deletes.
     bool converted(const std::string& path) const;
+    // The project file that claims `path`, a file the record names under an
+    // earlier name of the project (OtherProjectFiles), or claims another of
+    // those names (none of them is then own); empty for any other file.
+    std::string claimantOf(const std::string& path) const;
 
     // A name by its folder's device and inode and its last name.
     using FolderKey = std::tuple<unsigned long long, unsigned long long, std::string>;
@@ -100,6 +146,9 @@ private:
 
     std::string m_project;
     std::vector<std::string> m_names;
+    // The earlier names' files that another project file claims, each with
+    // that project file.
+    std::vector<std::pair<std::string, std::string>> m_claimed;
     Keys m_own, m_converted, m_parameterFiles;
     std::set<std::string> m_layerFolders;
 };

@@ -65,6 +65,14 @@ void setLogButtonsWindowText(BuilderUi& ui) {
 
 } // namespace
 
+std::string newProjectParameterFileMessage(const std::string& projectFile, const std::string& parameterFile,
+                                           const std::string& claimant) {
+    return "The project file " + projectFile + " is not created: its parameter file " + parameterFile +
+           " belongs to the project " + claimant +
+           " (its record names it), and a new project would replace its parameters. Nothing was written. Choose "
+           "another name for the new project.";
+}
+
 std::optional<std::string> projectFileNameFor(const std::string& chosen) {
     const std::string name = fileNameOfPath(chosen);
     const std::size_t dot = name.rfind('.');
@@ -138,6 +146,19 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
         }
     }
 
+    // A project renamed since it was created still names the parameter file
+    // of its earlier name: a new project of that name would replace another
+    // project's parameters. Refused before anything is looked at or written.
+    if (!base::fileExists(projectFile)) {
+        const std::string par = changeFileExt(projectFile, ".par");
+        const std::string claimant =
+            OtherProjectFiles(realProjectPath(projectFile)).claimantOf(par, {folderOfPath(projectFile)});
+        if (!claimant.empty()) {
+            ui.error(newProjectParameterFileMessage(projectFile, par, claimant));
+            return CommandResult::Refused;
+        }
+    }
+
     // The project is made anew from what is on disk now: nothing is compared
     // with what was read of it before, and what is written is noted as read.
     const FreshReadScope fresh;
@@ -200,7 +221,8 @@ namespace {
 // Opens the project file `projectFile` (absolute) with its parameter file:
 // what openProjectFile does after the name is checked. It is read anew under
 // the project's lock, and noted as read (ProjectDiskWatch.h).
-CommandResult openProjectWith(const std::string& projectFile, base::MessageSink& sink) {
+CommandResult openProjectWith(const std::string& givenFile, base::MessageSink& sink) {
+    std::string projectFile = givenFile;
     const FreshReadScope fresh;
     std::optional<ProjectLockGuard> lock;
     try {
@@ -222,6 +244,9 @@ CommandResult openProjectWith(const std::string& projectFile, base::MessageSink&
         sink.inform(setupFormatMessage(problem));
         return CommandResult::Failed;
     }
+    // Through a link to the project file whose real name the record cannot
+    // hold: named as through the folder link its record names.
+    projectFile = projectPathToKeep(projectFile, *record);
     {
         base::ShortStr<255> probe;
         std::string error;

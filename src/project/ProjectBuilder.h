@@ -39,6 +39,12 @@ enum class CommandResult {
     Done,
 };
 
+// The refusal of a new project `projectFile` whose parameter file
+// `parameterFile` another project file `claimant` in its folder names (a
+// project renamed since it was created with that name).
+std::string newProjectParameterFileMessage(const std::string& projectFile, const std::string& parameterFile,
+                                           const std::string& claimant);
+
 // A chosen project name with ".cvp" appended when it has no extension; nothing
 // when its extension is another than ".cvp" (compared exactly, case included).
 std::optional<std::string> projectFileNameFor(const std::string& chosen);
@@ -71,7 +77,10 @@ bool mayReconvertNetwork(base::MessageSink& sink, const std::string& action);
 // edits of the network are dropped, then the save dialog, then
 // createProjectFile.
 CommandResult ProjectCreate(BuilderUi& ui);
-// The part after the dialog: checks the name, asks before an existing file is
+// The part after the dialog: checks the name, refuses a new name whose
+// parameter file another project file beside it names
+// (newProjectParameterFileMessage; an unclaimed file of that name is
+// replaced), asks before an existing file is
 // replaced (deleting the converted files its record names), writes the reset
 // project record and the factory parameter set, makes it the current project
 // and clears NetworkLoaded and FlowLoaded.

@@ -30,6 +30,7 @@
 #include "project/OwnFiles.h"
 #include "project/ProjectDiskWatch.h"
 #include "project/ProjectLock.h"
+#include "project/QgisLayerNames.h"
 #include "project/StartupRestore.h"
 
 namespace corvane::project {
@@ -188,10 +189,30 @@ std::string qgisLayerFolder(std::string_view networkTextFile) {
 }
 
 bool isQgisLayerFileName(std::string_view fileName) {
-    constexpr std::string_view prefix = "QGIS_", suffix = ".txt";
-    return fileName.size() > prefix.size() + suffix.size() && fileName.substr(0, prefix.size()) == prefix &&
-           fileName.substr(fileName.size() - suffix.size()) == suffix &&
-           fileName.find_first_of("/\\") == std::string_view::npos;
+    if (fileName.find_first_of("/\\") != std::string_view::npos) return false;
+    const auto starts = [&](std::string_view prefix) { return fileName.substr(0, prefix.size()) == prefix; };
+    const auto ends = [&](std::string_view suffix) {
+        return fileName.size() >= suffix.size() && fileName.substr(fileName.size() - suffix.size()) == suffix;
+    };
+    const auto among = [&](const auto& names) {
+        return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return fileName == n; });
+    };
+    if (among(kQgisNetworkLayerFiles) || among(kQgisReleaseLayerFiles) || fileName == kQgisMarkedPipesFile ||
+        fileName == kQgisFlowPathFile)
+        return true;
+    if (!ends(".txt")) return false;
+    // A material's layer (the material may be empty).
+    if (starts(kQgisMaterialLayerPrefix)) return true;
+    // An air-flow net's: its number, a blank, ".txt".
+    if (starts(kQgisAirFlowNetPrefix) && ends(kQgisAirFlowNetSuffix)) {
+        const std::string_view number = fileName.substr(
+            kQgisAirFlowNetPrefix.size(), fileName.size() - kQgisAirFlowNetPrefix.size() - kQgisAirFlowNetSuffix.size());
+        return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+    }
+    // A result layer of pipe data: its item's stem and its band.
+    return starts(kQgisUnknownLifeStem) ||
+           std::any_of(kQgisPipeDataStems.begin(), kQgisPipeDataStems.end(),
+                       [&](std::string_view stem) { return starts(stem); });
 }
 
 std::vector<std::string> convertedFileNames(const model::ProjectSetupRecordT& r) {
@@ -215,7 +236,7 @@ bool samePath(const std::string& a, const std::string& b) {
 } // namespace
 
 std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, const std::string& projectFile,
-                                                 bool everyNameOfOrigin) {
+                                                 bool everyNameOfOrigin, bool lookForClaims) {
     // What the project reads from the user: its text files.
     base::ShortStr<255>* inputs[] = {
         &r.NetworkFileName,     &r.FlowFileName,         &r.AirFlowFileName,
@@ -246,11 +267,23 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
     // folder: the parameter file the project was created with ("<name>.par"
     // beside its project file). Its files are the ones this folder was copied
     // (or moved) from.
+    // A renamed project's folder names the parameter file of its earlier
+    // name: the copy holds it beside the project file, and no other project
+    // file there claims it.
     std::string origin;
     {
         const std::string par = elsewhere(r.ParFileName);
         const std::string stem = baseNameWithoutExtension(projectFile);
-        if (!par.empty() && fileNameOfPath(par) == stem + ".par") origin = folderOfPath(par);
+        const std::string parName = fileNameOfPath(par);
+        if (!par.empty() && parName == stem + ".par") {
+            origin = folderOfPath(par);
+        } else if (!par.empty() && lookForClaims && parName.size() > 4 &&
+                   parName.compare(parName.size() - 4, 4, ".par") == 0) {
+            const std::string here = joinPath(folder, parName);
+            if (base::fileExists(here) &&
+                OtherProjectFiles(realProjectPath(projectFile)).claimantOf(here, {folder}).empty())
+                origin = folderOfPath(par);
+        }
     }
     // The file of this folder that stands for `name`: at the same place below
     // this folder as `name` below the origin, else beside the project file.

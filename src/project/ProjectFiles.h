@@ -68,8 +68,10 @@ std::string calloutRecordFileName(std::string_view calloutTextFile, std::string_
 // data files".
 std::string qgisLayerFolder(std::string_view networkTextFile);
 // Whether `fileName` (without folder) is one the program gives a layer file
-// it writes into that folder: "QGIS_" and the layer's name, then ".txt".
-// No other file of the folder (a QGIS project of the user's) is the project's.
+// it writes into that folder (QgisLayerNames.h): a fixed layer name, or a
+// material's, an air-flow net's or a result layer's by its fixed prefix. No
+// other file of the folder (a QGIS project of the user's, a layer of the
+// user's named "QGIS_survey.txt") is the project's.
 bool isQgisLayerFileName(std::string_view fileName);
 // A flow log beside the converted flow file: the ".flw" file's folder, the
 // separator and its name with the extension `ext` (".pf1", ".pf2").
@@ -260,8 +262,14 @@ void checkNotOwnFile(const std::string& path);
 // With `everyNameOfOrigin` every name that lies in the folder the record was
 // written in is replaced by its counterpart here, whether that exists or not
 // (the project's own set: no file of the folder it came from is its own).
+// A renamed project's folder copied whole names the parameter file of the
+// name it had then ("<earlier name>.par"): the folder that file lies in is
+// the one the record was written in when a file of that name lies beside
+// the project file and no other project file there claims it
+// (OtherProjectFiles, OwnFiles.h; not asked when `lookForClaims` is false,
+// as when another project file's own record is read).
 std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& record, const std::string& projectFile,
-                                                 bool everyNameOfOrigin = false);
+                                                 bool everyNameOfOrigin = false, bool lookForClaims = true);
 
 // The message that tells the user, once, which names were replaced: the
 // files of the same names beside the project file, and apart from them

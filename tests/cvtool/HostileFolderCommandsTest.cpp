@@ -481,6 +481,70 @@ void leftoversRemovedOrNamed(const Paths& p, const ToolRun& run) {
 
 std::vector<std::string> keptCopyOfTheProjects(const Paths& p) { return hiddenInTexts(p, ".cvkeep-", "-p_links.nov"); }
 
+// A command on the project killed at one of its steps.
+void killCommandAt(const std::vector<std::string>& args, int step) {
+    std::vector<std::string> environment = corvane::testing::currentEnvironment();
+    environment.push_back("CORVANE_TEST_KILL_AT_STEP=" + std::to_string(step));
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    corvane::testing::StartedTool started = corvane::testing::startCvtool(args, environment, null, null);
+    const int status = corvane::testing::waitCvtool(started);
+    ::close(null);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << args[0] << " was not killed at step " << step;
+}
+
+// A backup of the project's folder made by linking its files ("cp -al")
+// right after a command was killed: opening the backup recovers it, but
+// adds no line to the log it shares with the original.
+std::string backupByLinksAfterAKill(const Paths& p) {
+    base::writeFileAtomic(p.proj + "/p.log", "2026-12-01 10:00:00\tan earlier recovery\n");
+    killCommandAt({"savemods", p.project}, 3);
+    fs::copy(p.proj, p.root + "/copy",
+             fs::copy_options::recursive | fs::copy_options::create_hard_links | fs::copy_options::copy_symlinks);
+    return "the file has 2 names (hard links)";
+}
+
+// What the killed command left in the backup: its temporary, a second name
+// of the original's, which opening the backup removes (by its name there).
+std::vector<std::string> temporariesOfTheBackup(const Paths& p) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(p.root + "/copy"))
+        if (e.path().filename().string().rfind(".cvtmp-", 0) == 0) out.push_back("copy/" + e.path().filename().string());
+    return out;
+}
+
+// A received folder whose log is a second name of a file elsewhere (an
+// archive that held both as links of one file), with a recovery to do: the
+// file elsewhere gets no line.
+std::string logASecondNameOfTheThesisWithAJournal(const Paths& p) {
+    fs::create_hard_link(p.thesis, p.proj + "/p.log");
+    project::CommitPlan plan;
+    plan.renames = {{p.proj + "/.cvtmp-1-p.cvp", p.project, ""}};
+    base::writeFileAtomic(p.proj + "/.cvtmp-1-p.cvp", base::readWholeFile(p.project));
+    writeJournal(p, plan);
+    return p.proj + "/p.log: the file has 2 names (hard links)";
+}
+
+// The project renamed "town.cvp" (its record names "p.par") beside the kept
+// copy of "p.par" a snapshot of a command cut short left.
+std::string renamedBesideAKeptCopyOfItsParameterFile(const Paths& p) {
+    fs::rename(p.project, p.proj + "/town.cvp");
+    base::writeFileAtomic(p.proj + "/.cvkeep-" + std::to_string(goneProcess()) + "-3-p.par",
+                          base::readWholeFile(p.proj + "/p.par"));
+    return {};
+}
+std::vector<std::string> keptCopyOfTheParameterFile(const Paths& p) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(p.proj)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind(".cvkeep-", 0) == 0 && n.size() > 6 && n.compare(n.size() - 6, 6, "-p.par") == 0)
+            out.push_back("proj/" + n);
+    }
+    return out;
+}
+std::vector<std::string> paramsExportOfTown(const Paths& p) {
+    return {"params", "export", "--project", p.proj + "/town.cvp", p.proj + "/out.ini"};
+}
+
 const HostileCase kCases[] = {
     // ---- Lock files that are no regular file ----
     {"LockFileLinkedOutside",
@@ -676,6 +740,23 @@ const HostileCase kCases[] = {
          return project::snapshotJournalPathFor(p.project);
      },
      paramsExport, 1},
+    // A layer of the user's named as the program names its layers, but not
+    // one of them.
+    {"SnapshotRemovesTheUsersLayerNamedLikeTheProgramsInTheLayerFolder",
+     [](const Paths& p) {
+         fs::create_directory(p.proj + "/QGIS data files");
+         base::writeFileAtomic(p.proj + "/QGIS data files/QGIS_survey.txt", "Label;WKT_geom\r\n");
+         project::writeSnapshotJournal(p.project, {{p.proj + "/QGIS data files/QGIS_survey.txt", ""}});
+         return project::snapshotJournalPathFor(p.project);
+     },
+     paramsExport, 1},
+    {"RollbackRemovesTheUsersLayerNamedLikeTheProgramsInTheLayerFolder",
+     [](const Paths& p) {
+         fs::create_directory(p.proj + "/QGIS data files");
+         base::writeFileAtomic(p.proj + "/QGIS data files/QGIS_survey.txt", "Label;WKT_geom\r\n");
+         return writeRollBackJournal(p, p.proj + "/QGIS data files/QGIS_survey.txt");
+     },
+     paramsExport, 1},
     {"RollbackRemovesTheUsersQgisProjectInTheLayerFolder",
      [](const Paths& p) {
          fs::create_directory(p.proj + "/QGIS data files");
@@ -850,6 +931,14 @@ const HostileCase kCases[] = {
      leftoversRemovedOrNamed, keptCopyOfTheProjects},
     {"LeftoversInAnOutsideTextFolder", leftoversBesideTheTexts<false>, paramsExport, 0, false, false,
      leftoversRemovedOrNamed, keptCopyOfTheProjects},
+    // ---- Logs of several names ----
+    {"BackupByLinksOpenedAfterAKill", backupByLinksAfterAKill, paramsExportOfTheCopy, 0, false, true, nullptr,
+     temporariesOfTheBackup},
+    {"LogASecondNameOfAFileOutsideWithARecoveryToDo", logASecondNameOfTheThesisWithAJournal, paramsExport, 0, false,
+     false, nullptr, nullptr, nullptr, true},
+    // ---- Renamed, linked ----
+    {"RenamedBesideAKeptCopyOfItsEarlierParameterFile", renamedBesideAKeptCopyOfItsParameterFile, paramsExportOfTown,
+     0, false, false, nullptr, keptCopyOfTheParameterFile},
 };
 
 class HostileFolder : public ::testing::TestWithParam<HostileCase> {
@@ -926,7 +1015,9 @@ protected:
             if (name.rfind(folder + "/", 0) == 0) {
                 const std::string inProj = name.substr(5);
                 const std::string top = inProj.substr(0, inProj.find('/'));
+                // (A case may rename the project file "town.cvp".)
                 if (ownNames.count(top) || top.rfind("p.", 0) == 0 || top.rfind("p_", 0) == 0 || top == "out.ini" ||
+                    top.rfind("town.", 0) == 0 || top.rfind("town_", 0) == 0 ||
                     top == "out.txt" || (top == lockName && what.rfind("file ", 0) == 0))
                     continue;
                 if (recovers && (top.rfind(".cvjournal-p.cvp", 0) == 0 || top.rfind(".cvtmp-1-", 0) == 0)) continue;

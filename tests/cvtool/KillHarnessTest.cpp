@@ -37,6 +37,7 @@
 
 #include "base/FileIO.h"
 #include "base/RecordFile.h"
+#include "engine/hydraulics/HydraulicsCache.h"
 #include "model/ProjectSetupRecord.h"
 #include "support/ParallelSweep.h"
 #include "support/StartCvtool.h"
@@ -748,7 +749,43 @@ struct SoundLayout {
     // The files a refused run must leave as they are (below `root`); empty
     // for a sound layout.
     std::vector<std::string> othersFiles = {};
+    // Commands refused with status 1 naming the project file `claimant`
+    // (below `root`) that claims the files they would write.
+    std::vector<std::vector<std::string>> (*refused)(const std::string& root) = nullptr;
+    const char* claimant = "";
+    // Whether the project runs, saves and converts after the refusals; if
+    // not, converting its network text file again first gives it files of
+    // its own, and then it runs.
+    bool runs = true;
+    // Another project (below `root`) that the commands leave as it is: every
+    // file in `untouched` (folders below `root`) keeps its bytes, and it runs
+    // afterwards to the results of the reference layOut wrote
+    // (referenceResults).
+    const char* original = "";
+    std::vector<std::string> untouched = {};
+    // A line the project's first run must give.
+    const char* firstRunSays = "";
+    // A folder (below `root`) in which the commands make no file.
+    const char* nothingNewIn = "";
 };
+
+// A run's results: the end states and the water hydraulics.
+Ended runWithResults(const std::string& projectFile, const std::string& root, const std::string& tag,
+                     std::string& results) {
+    const Ended e = runTool({"run", projectFile, "--seed", "1", "--dump", "end", root + "/" + tag + "-end.tsv",
+                             "--dump", "water", root + "/" + tag + "-water.tsv"});
+    results = readFile(root + "/" + tag + "-end.tsv") + readFile(root + "/" + tag + "-water.tsv");
+    return e;
+}
+
+// The results of the project `project` (below `root`) before the layout
+// changes anything, kept for the layout's checks.
+void referenceResults(const std::string& root, const std::string& project) {
+    std::string results;
+    const Ended e = runWithResults(root + "/" + project, root, "reference-run", results);
+    ASSERT_EQ(e.code, 0) << e.err;
+    corvane::base::writeFileAtomic(root + "/reference.tsv", results);
+}
 
 void PrintTo(const SoundLayout& l, std::ostream* os) { *os << l.name; }
 
@@ -756,6 +793,46 @@ void PrintTo(const SoundLayout& l, std::ostream* os) { *os << l.name; }
 void renameProjectFile(const std::string& from, const std::string& to) {
     fs::rename(from, to);
     fs::rename(fs::path(from).replace_extension(".par"), fs::path(to).replace_extension(".par"));
+}
+
+// The project file `from` renamed to `to`, its parameter file left as it
+// is: the record names it by the earlier name.
+void renameOnlyTheProjectFile(const std::string& from, const std::string& to) { fs::rename(from, to); }
+
+// The chamber project converted in "orig" beside its texts, its results
+// kept, then its project file renamed "T.cvp".
+void layOutRenamedOriginal(const std::string& root) {
+    fs::create_directories(root + "/orig");
+    copyChamberTexts(root + "/orig");
+    convertChamberProject(root + "/orig/p.cvp", root + "/orig");
+    referenceResults(root, "orig/p.cvp");
+    renameOnlyTheProjectFile(root + "/orig/p.cvp", root + "/orig/T.cvp");
+}
+
+// A command on `project` killed at one of its steps (it writes the files it
+// wrote before, so either way out has the same results).
+void killedOnce(const std::vector<std::string>& command, int step) {
+    const Ended e = runTool(command, {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(step)}});
+    ASSERT_TRUE(e.killed) << "not killed at step " << step << ":\n" << e.err;
+}
+
+// The project "a/S.cvp" converted with its texts, its results kept, then
+// renamed "a/T.cvp" (its record names "a/S.par").
+void layOutRenamedFromS(const std::string& root) {
+    fs::create_directories(root + "/a");
+    copyChamberTexts(root + "/a");
+    convertChamberProject(root + "/a/S.cvp", root + "/a");
+    referenceResults(root, "a/S.cvp");
+    renameOnlyTheProjectFile(root + "/a/S.cvp", root + "/a/T.cvp");
+}
+
+// The chamber project "a/p.cvp" run once (its cache made), then renamed with
+// its parameter file to "a/town.cvp".
+void layOutRenamedAfterARun(const std::string& root) {
+    fs::create_directories(root + "/a");
+    copyChamberTexts(root + "/a");
+    convertChamberProject(root + "/a/p.cvp", root + "/a");
+    ASSERT_EQ(runTool({"run", root + "/a/p.cvp", "--seed", "1"}).code, 0);
 }
 
 // A folder whose real name is longer than a record's name can be: 278 characters.
@@ -823,6 +900,20 @@ const SoundLayout kSoundLayouts[] = {
          convertChamberProject(root + "/short/p.cvp", root + "/short");
      },
      "short/p.cvp", "short"},
+    // The same project reached through a link to its project file in
+    // another folder: opened as through the folder link its record names,
+    // with nothing made beside the file link.
+    {"ThroughAFileLinkIntoAFolderNoRecordCanHold",
+     [](const std::string& root) {
+         fs::create_directories(root + "/Проект");
+         fs::create_directory_symlink("Проект", root + "/short");
+         copyChamberTexts(root + "/short");
+         convertChamberProject(root + "/short/p.cvp", root + "/short");
+         referenceResults(root, "short/p.cvp");
+         fs::create_directories(root + "/desk");
+         fs::create_symlink("../Проект/p.cvp", root + "/desk/p.cvp");
+     },
+     "desk/p.cvp", "short", "", {}, nullptr, "", true, "", {}, "", "desk"},
     {"RealFolderNameTooLongForTheRecord",
      [](const std::string& root) {
          fs::create_directories(longFolderBelow(root));
@@ -858,9 +949,162 @@ const SoundLayout kSoundLayouts[] = {
          corvane::base::writeSingleRecord(root + "/a/p.cvp", record);
      },
      "a/p.cvp", "a", "", {"b/q_flow.flw", "b/q_links.net", "b/q_links.nov", "b/q_GasFlow.pix", "b/q.cvp"}},
+    // The project file "projA/A.cvp" copied to "projC/C.cvp", its texts and
+    // converted files shared in "data": the copy's commands would write A's
+    // converted files, and are refused naming A's project file.
+    {"ProjectFileCopiedWithItsTextsShared",
+     [](const std::string& root) {
+         fs::create_directories(root + "/projA");
+         fs::create_directories(root + "/projC");
+         fs::create_directories(root + "/data");
+         copyChamberTexts(root + "/data");
+         convertChamberProject(root + "/projA/A.cvp", root + "/data");
+         referenceResults(root, "projA/A.cvp");
+         fs::copy_file(root + "/projA/A.cvp", root + "/projC/C.cvp");
+     },
+     "projC/C.cvp", "data", "", {},
+     [](const std::string& root) {
+         const std::string c = root + "/projC/C.cvp";
+         return std::vector<std::vector<std::string>>{
+             {"convert", "flow", c, root + "/data/flow.txt"},
+             {"edit", c, "--op", "edit-pipe P2 width=900 height=900 k=5", "--op", "save"},
+             {"savemods", c},
+             {"run", c, "--seed", "1"}};
+     },
+     "projA/A.cvp", false, "projA/A.cvp", {"projA", "data"}},
+    // The folder of a renamed project ("orig/T.cvp", its record naming
+    // "orig/p.par" and "orig/p_...") copied whole: the copy runs on its own
+    // files, and the original is left as it was.
+    {"FolderOfARenamedProjectCopied",
+     [](const std::string& root) {
+         layOutRenamedOriginal(root);
+         fs::copy(root + "/orig", root + "/copy", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+     },
+     "copy/T.cvp", "copy", "", {}, nullptr, "", true, "orig/T.cvp", {"orig"}},
+    // The same copied right after a command on the original was killed.
+    {"FolderOfARenamedProjectCopiedAfterAKill",
+     [](const std::string& root) {
+         layOutRenamedOriginal(root);
+         killedOnce({"savemods", root + "/orig/T.cvp"}, 3);
+         fs::copy(root + "/orig", root + "/copy", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+     },
+     "copy/T.cvp", "copy", "", {}, nullptr, "", true, "orig/T.cvp", {"orig"}},
+    // "S.cvp" renamed "T.cvp", then a new project "S.cvp" beside it: it
+    // would replace T's parameters, and is refused naming T.
+    {"NewProjectOfTheNameARenamedOneHad",
+     layOutRenamedFromS, "a/T.cvp", "a", "", {},
+     [](const std::string& root) { return std::vector<std::vector<std::string>>{{"new", root + "/a/S.cvp"}}; },
+     "a/T.cvp", true, "", {"a/S.par", "a/S.cvp"}},
+    // The same after a command of T that writes its parameters was killed.
+    {"NewProjectOfTheNameARenamedOneHadAfterAKill",
+     [](const std::string& root) {
+         layOutRenamedFromS(root);
+         killedOnce({"window", root + "/a/T.cvp", "--op", "parameters"}, 2);
+     },
+     "a/T.cvp", "a", "", {},
+     [](const std::string& root) { return std::vector<std::vector<std::string>>{{"new", root + "/a/S.cvp"}}; },
+     "a/T.cvp", true, "", {"a/S.par", "a/S.cvp"}},
+    // Renamed after a run, then a parameter of the hydraulics changed: the
+    // cache of the earlier name is the project's own, and its fingerprint
+    // has it computed afresh.
+    {"RenamedThenAParameterChanged",
+     [](const std::string& root) {
+         layOutRenamedAfterARun(root);
+         renameOnlyTheProjectFile(root + "/a/p.cvp", root + "/a/town.cvp");
+         corvane::base::writeFileAtomic(root + "/t.ini", "ini=T\tTemperature (T)\tC\t15\t2\t0\t100\tFixed\n");
+         const Ended e = runTool({"params", "import", root + "/t.ini", "--project", root + "/a/town.cvp"});
+         ASSERT_EQ(e.code, 0) << e.err;
+     },
+     "a/town.cvp", "a"},
+    // The cache an earlier version of the hydraulics made, under the name
+    // the project file had then.
+    {"EarlierVersionsCacheUnderTheEarlierName",
+     [](const std::string& root) {
+         layOutRenamedAfterARun(root);
+         replaceIn(root + "/a/p_hydraulics.wHy.fingerprint", "\nversion=" + std::to_string(corvane::engine::kHydraulicsVersion) + "\n",
+                   "\nversion=" + std::to_string(corvane::engine::kHydraulicsVersion - 1) + "\n");
+         renameOnlyTheProjectFile(root + "/a/p.cvp", root + "/a/town.cvp");
+     },
+     "a/town.cvp", "a", "", {}, nullptr, "", true, "", {}, "was made by another version of the program's hydraulics"},
+    // Renamed twice ("p" to "q", its flow and matter converted as "q", then
+    // to "r"): the files of both earlier names are its own.
+    {"RenamedTwiceWithItsFlowConvertedBetween",
+     [](const std::string& root) {
+         fs::create_directories(root + "/a");
+         copyChamberTexts(root + "/a");
+         convertChamberProject(root + "/a/p.cvp", root + "/a");
+         renameOnlyTheProjectFile(root + "/a/p.cvp", root + "/a/q.cvp");
+         for (const char* what : {"flow", "matter"}) {
+             const Ended e = runTool({"convert", what, root + "/a/q.cvp", root + "/a/" + what + ".txt"});
+             ASSERT_EQ(e.code, 0) << e.err;
+         }
+         referenceResults(root, "a/q.cvp");
+         renameOnlyTheProjectFile(root + "/a/q.cvp", root + "/a/r.cvp");
+     },
+     "a/r.cvp", "a"},
+    // The same, with a project "q.cvp" made and converted beside it since:
+    // it claims the files of that name, so the renamed project's commands
+    // are refused naming it, until the network text is converted again.
+    {"RenamedTwiceAndANewProjectOfTheMiddleName",
+     [](const std::string& root) {
+         fs::create_directories(root + "/a");
+         copyChamberTexts(root + "/a");
+         convertChamberProject(root + "/a/p.cvp", root + "/a");
+         renameOnlyTheProjectFile(root + "/a/p.cvp", root + "/a/q.cvp");
+         for (const char* what : {"flow", "matter"}) {
+             const Ended e = runTool({"convert", what, root + "/a/q.cvp", root + "/a/" + what + ".txt"});
+             ASSERT_EQ(e.code, 0) << e.err;
+         }
+         renameOnlyTheProjectFile(root + "/a/q.cvp", root + "/a/r.cvp");
+         convertChamberProject(root + "/a/q.cvp", root + "/a");
+         referenceResults(root, "a/q.cvp");
+     },
+     "a/r.cvp", "a", "", {},
+     [](const std::string& root) {
+         return std::vector<std::vector<std::string>>{{"run", root + "/a/r.cvp", "--seed", "1"},
+                                                      {"convert", "matter", root + "/a/r.cvp", root + "/a/matter.txt"}};
+     },
+     "a/q.cvp", false, "a/q.cvp", {"a/q.cvp", "a/q.par", "a/q_flow.flw", "a/q_links.net"}},
+    // Renamed beside another project ("q.cvp", converted from the same
+    // texts) and beside the files commands of its own cut short left.
+    {"RenamedBesideAnotherProjectAndItsOwnLeftovers",
+     [](const std::string& root) {
+         fs::create_directories(root + "/a");
+         copyChamberTexts(root + "/a");
+         convertChamberProject(root + "/a/q.cvp", root + "/a");
+         referenceResults(root, "a/q.cvp");
+         convertChamberProject(root + "/a/p.cvp", root + "/a");
+         renameProjectFile(root + "/a/p.cvp", root + "/a/town.cvp");
+         corvane::base::writeFileAtomic(root + "/a/.cvtmp-2147483-1", "cut short");
+         corvane::base::writeFileAtomic(root + "/a/.cvkeep-2147483-2-p_links.net", "kept");
+     },
+     "a/town.cvp", "a", "", {}, nullptr, "", true, "a/q.cvp", {}},
 };
 
 class Layouts : public ::testing::TestWithParam<SoundLayout> {};
+
+// The files `names` below `root` (a folder: every file below it), by their bytes.
+Files filesBelow(const std::string& root, const std::vector<std::string>& names) {
+    Files out;
+    for (const std::string& name : names) {
+        if (!fs::is_directory(root + "/" + name)) {
+            if (fs::exists(root + "/" + name)) out[name] = readFile(root + "/" + name);
+            continue;
+        }
+        for (const auto& [rel, entry] : treeOf(root + "/" + name)) out[name + "/" + rel] = entry.bytes;
+    }
+    return out;
+}
+
+// The files of `before` that are no longer there or hold other bytes now.
+std::string changedFiles(const Files& before, const Files& now) {
+    std::string text;
+    for (const auto& [name, bytes] : before) {
+        const auto it = now.find(name);
+        if (it == now.end() || it->second != bytes) text += "\n  " + name + (it == now.end() ? " (missing)" : "");
+    }
+    return text;
+}
 
 TEST_P(Layouts, TheProjectRunsSavesAndConvertsAgain) {
     const SoundLayout& layout = GetParam();
@@ -870,10 +1114,51 @@ TEST_P(Layouts, TheProjectRunsSavesAndConvertsAgain) {
     const std::string project = dir.file(layout.project);
     // A run with its results: the end states and the water hydraulics.
     const auto run = [&](const std::string& projectFile, const std::string& tag) {
-        const Ended e = runTool({"run", projectFile, "--seed", "1", "--dump", "end", dir.file(tag + "-end.tsv"), "--dump",
-                                 "water", dir.file(tag + "-water.tsv")});
-        return std::make_pair(e, readFile(dir.file(tag + "-end.tsv")) + readFile(dir.file(tag + "-water.tsv")));
+        std::string results;
+        const Ended e = runWithResults(projectFile, dir.path(), tag, results);
+        return std::make_pair(e, results);
     };
+    const std::string reference = fs::exists(dir.file("reference.tsv")) ? readFile(dir.file("reference.tsv")) : "";
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        if (*layout.nothingNewIn)
+            for (const auto& e : fs::directory_iterator(dir.file(layout.nothingNewIn)))
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> entriesBefore = entries();
+    const Files untouched = filesBelow(dir.path(), layout.untouched);
+    // The other project is left as it was, and runs to its results.
+    const auto originalIntact = [&] {
+        EXPECT_EQ(changedFiles(untouched, filesBelow(dir.path(), layout.untouched)), "")
+            << "the other project's files changed";
+        if (*layout.original) {
+            const auto [e, results] = run(dir.file(layout.original), "original");
+            EXPECT_EQ(e.code, 0) << e.err;
+            EXPECT_EQ(results, reference) << "the other project's results changed";
+        }
+    };
+    if (layout.refused) {
+        for (const std::vector<std::string>& command : layout.refused(dir.path())) {
+            const Ended e = runTool(command);
+            EXPECT_EQ(e.code, 1) << command[0] << "\n" << e.err;
+            EXPECT_NE(e.err.find(dir.file(layout.claimant)), std::string::npos) << command[0] << "\n" << e.err;
+        }
+        EXPECT_EQ(filesBelow(dir.path(), layout.untouched), untouched) << "a refused command changed a file";
+    }
+    if (!layout.runs) {
+        // The refusals' advice: the network text converted again first.
+        const std::string texts = dir.file(layout.textFolder);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"convert", "network", project, texts + "/links.txt"},
+              {"convert", "flow", project, texts + "/flow.txt"}, {"run", project, "--seed", "1"}}) {
+            const Ended e = runTool(args);
+            EXPECT_EQ(e.code, 0) << args[0] << " " << args[1] << "\n" << e.err;
+        }
+        originalIntact();
+        return;
+    }
     if (!layout.othersFiles.empty()) {
         Files others;
         for (const std::string& f : layout.othersFiles) others[f] = readFile(dir.file(f));
@@ -897,6 +1182,23 @@ TEST_P(Layouts, TheProjectRunsSavesAndConvertsAgain) {
         EXPECT_EQ(results, sent) << "the received project's results differ from the sender's";
         EXPECT_EQ(readFile(dir.file("received/p_flow.flw")), sentStartStates);
     }
+    if (!reference.empty()) {
+        EXPECT_EQ(results, reference) << "the project's results differ from those before";
+    }
+    if (*layout.firstRunSays) {
+        EXPECT_NE(ran.err.find(layout.firstRunSays), std::string::npos) << ran.err;
+    }
+    // The project's own cache, whatever its name: no calculation was loaded,
+    // and the run equals one that computes the hydraulics afresh.
+    EXPECT_EQ(ran.err.find("loaded hydraulic calculation"), std::string::npos) << ran.err;
+    {
+        const auto record = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(project);
+        fs::remove(record.WaterHydFile.utf8());
+        fs::remove(record.GasHydFile.utf8());
+        const auto [fresh, freshResults] = run(project, "fresh");
+        ASSERT_EQ(fresh.code, 0) << fresh.err;
+        EXPECT_EQ(results, freshResults) << "the run differs from one that computes its hydraulics afresh";
+    }
     const Ended saved = runTool({"savemods", project});
     EXPECT_EQ(saved.code, 0) << saved.err;
     if (*layout.textFolder) {
@@ -908,10 +1210,72 @@ TEST_P(Layouts, TheProjectRunsSavesAndConvertsAgain) {
         const Ended savedAgain = runTool({"savemods", project});
         EXPECT_EQ(savedAgain.code, 0) << savedAgain.err;
     }
+    originalIntact();
+    EXPECT_EQ(entries(), entriesBefore) << "files made in " << layout.nothingNewIn;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Layouts, ::testing::ValuesIn(kSoundLayouts),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The folder of a renamed project (its record naming the files of the name
+// it had) copied right after a command on it was killed at any of its
+// steps: the copy recovers and runs on its own files to the results of
+// before, and the original is left exactly as the crash left it, and runs
+// to them too. The commands write what the files held.
+TEST(RenamedFolderCopiedAfterACrash, TheCopyRunsOnItsOwnFilesAndTheOriginalIsLeftAsItWas) {
+    struct Folder {
+        TempDir dir;
+        Tree base;
+        std::string reference;
+    };
+    std::vector<std::unique_ptr<Folder>> folders;
+    for (unsigned t = 0; t < sweepThreads(); ++t) folders.push_back(std::make_unique<Folder>());
+    onThreads(static_cast<unsigned>(folders.size()), [&](unsigned t) {
+        Folder& f = *folders[t];
+        layOutRenamedOriginal(f.dir.path());
+        f.base = treeOf(f.dir.file("orig"));
+        f.reference = readFile(f.dir.file("reference.tsv"));
+    });
+    ASSERT_FALSE(failedSoFar());
+    for (const char* name : {"savemods", "parameters"}) {
+        SCOPED_TRACE(name);
+        std::atomic<int> copies{0};
+        const int killAt = sweepSteps(static_cast<unsigned>(folders.size()), 500, [&](unsigned t, int step) {
+            Folder& f = *folders[t];
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            const std::string orig = f.dir.file("orig"), copy = f.dir.file("copy");
+            fs::remove_all(copy);
+            restoreTree(orig, f.base);
+            const std::vector<std::string> command =
+                std::string(name) == "savemods"
+                    ? std::vector<std::string>{"savemods", orig + "/T.cvp"}
+                    : std::vector<std::string>{"window", orig + "/T.cvp", "--op", "parameters"};
+            if (!runTool(command, {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(step)}}).killed) return false;
+            fs::copy(orig, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            const Tree crashed = treeOf(orig);
+            std::string results;
+            const Ended ran = runWithResults(copy + "/T.cvp", f.dir.path(), "copy", results);
+            EXPECT_EQ(ran.code, 0) << ran.err;
+            EXPECT_EQ(results, f.reference) << "the copy's results differ from the original's";
+            EXPECT_EQ(leftovers(copy), std::vector<std::string>{}) << ran.err;
+            const Tree untouched = treeOf(orig);
+            EXPECT_TRUE(untouched.size() == crashed.size() &&
+                        std::equal(untouched.begin(), untouched.end(), crashed.begin(),
+                                   [](const auto& a, const auto& b) {
+                                       return a.first == b.first && a.second.bytes == b.second.bytes;
+                                   }))
+                << "the copy's commands changed the original";
+            const Ended original = runWithResults(orig + "/T.cvp", f.dir.path(), "orig", results);
+            EXPECT_EQ(original.code, 0) << original.err;
+            EXPECT_EQ(results, f.reference) << "the original's results changed";
+            ++copies;
+            return true;
+        });
+        EXPECT_GT(killAt, 0);
+        EXPECT_LT(killAt, 500);
+        std::cout << "[ counts   ] " << name << ": " << copies << " kill points copied\n";
+    }
+}
 
 // ---- Two writers at once -------------------------------------------------------
 

@@ -1,8 +1,9 @@
 // Which converted files a record names are the project's own when they carry
-// the name the project file had when they were made: the naming rule's names
+// a name the project file had when they were made: the naming rule's names
 // for that earlier name, beside the project file or beside their text files,
-// all of one earlier name, and none when another project file of that name
-// lies there. The names the rule gives for the present name stay own.
+// and none while another project file claims one of them (its record names
+// it or its naming rule gives it; one that cannot be read claims by its
+// name). The names the rule gives for the present name stay own.
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "base/RecordFile.h"
 #include "model/ProjectSetupRecord.h"
 #include "project/OwnFiles.h"
 #include "support/TempDir.h"
@@ -25,10 +27,20 @@ struct EarlierNameCase {
     // The record's converted names (below the folder of the case) by field,
     // with the project file "proj/town.cvp" and its texts in "data".
     std::vector<std::pair<base::ShortStr<255> model::ProjectSetupRecordT::*, const char*>> named;
-    // Further files and links the folder holds ("name" or "name -> target").
+    // Further files and links the folder holds ("name", "name -> target" for
+    // a symbolic link, "name => target" for a second name of a file).
     std::vector<const char*> present;
     // The files asked about, and whether each is the project's own.
     std::vector<std::pair<const char*, bool>> own;
+    // Other project files that can be read, each with the names its record
+    // holds (its parameter file and text files included).
+    struct OtherProject {
+        const char* file;
+        std::vector<std::pair<base::ShortStr<255> model::ProjectSetupRecordT::*, const char*>> named;
+    };
+    std::vector<OtherProject> others = {};
+    // The record's parameter file (below the folder of the case).
+    const char* parameterFile = "proj/town.par";
 };
 
 void PrintTo(const EarlierNameCase& c, std::ostream* os) { *os << c.name; }
@@ -47,9 +59,14 @@ const EarlierNameCase kCases[] = {
      {{&PS::NetworkRecordFile, "proj/p_links.net"}, {&PS::FlowRecordFile, "proj/p_flow.flw"}},
      {},
      {{"proj/p_links.net", true}, {"proj/p_flow.flw", true}}},
+    // Renamed twice, the flow converted between the two.
     {"OfTwoEarlierNames",
      {{&PS::NetworkRecordFile, "data/p_links.net"}, {&PS::FlowRecordFile, "data/q_flow.flw"}},
      {},
+     {{"data/p_links.net", true}, {"data/q_flow.flw", true}, {"data/town_links.net", true}}},
+    {"OfTwoEarlierNamesOneClaimed",
+     {{&PS::NetworkRecordFile, "data/p_links.net"}, {&PS::FlowRecordFile, "data/q_flow.flw"}},
+     {"data/q.cvp"},
      {{"data/p_links.net", false}, {"data/q_flow.flw", false}, {"data/town_links.net", true}}},
     // The present name's files beside the earlier name's: a flow converted
     // again after the project file was renamed.
@@ -78,6 +95,48 @@ const EarlierNameCase kCases[] = {
      {{&PS::NetworkRecordFile, "data/p_links.net"}, {&PS::GasFlowRecordFile, "desk/p_GasFlow.pix"}},
      {"desk/p.cvp -> ../proj/town.cvp"},
      {{"data/p_links.net", true}, {"desk/p_GasFlow.pix", true}}},
+    // A second name of the project file itself, of the earlier name.
+    {"ASecondNameOfTheProjectFileOfThatName",
+     {{&PS::NetworkRecordFile, "data/p_links.net"}},
+     {"proj/p.cvp => proj/town.cvp"},
+     {{"data/p_links.net", true}}},
+    // The project file was copied from the project "A.cvp", whose record
+    // names the same files and lies in the folder of the parameter file.
+    {"ClaimedByTheProjectFileItWasCopiedFrom",
+     {{&PS::NetworkRecordFile, "data/A_links.net"}, {&PS::NodeFixedRecordFile, "data/A_links.nof"}},
+     {},
+     {{"data/A_links.net", false}, {"data/A_links.nof", false}, {"data/town_links.net", true}},
+     {{"other/A.cvp",
+       {{&PS::ParFileName, "other/A.par"}, {&PS::NetworkFileName, "data/links.txt"},
+        {&PS::NetworkRecordFile, "data/A_links.net"}, {&PS::NodeFixedRecordFile, "data/A_links.nof"}}}},
+     "other/A.par"},
+    // The same project file beside no folder of the record: not found.
+    {"ItsClaimantInNoFolderLookedAt",
+     {{&PS::NetworkRecordFile, "data/A_links.net"}},
+     {},
+     {{"data/A_links.net", true}},
+     {{"other/A.cvp", {{&PS::NetworkFileName, "data/links.txt"}, {&PS::NetworkRecordFile, "data/A_links.net"}}}}},
+    // A project file of that name beside the texts that was never converted
+    // claims its parameter file and no converted file; one of another name
+    // that converted the same texts claims its own names only.
+    {"AnUnconvertedProjectOfThatName",
+     {{&PS::NetworkRecordFile, "data/p_links.net"}, {&PS::WaterHydFile, "proj/p_hydraulics.wHy"}},
+     {},
+     {{"data/p_links.net", true}, {"proj/p_hydraulics.wHy", true}},
+     {{"data/p.cvp", {{&PS::ParFileName, "data/p.par"}}},
+      {"proj/q.cvp", {{&PS::NetworkFileName, "data/links.txt"}, {&PS::NetworkRecordFile, "data/q_links.net"}}}}},
+    // A project of that name beside the project file claims the cache its
+    // naming rule gives there.
+    {"TheCacheClaimedByAProjectOfThatName",
+     {{&PS::NetworkRecordFile, "data/p_links.net"}, {&PS::WaterHydFile, "proj/p_hydraulics.wHy"}},
+     {},
+     {{"data/p_links.net", false}, {"proj/p_hydraulics.wHy", false}},
+     {{"proj/p.cvp", {{&PS::ParFileName, "proj/p.par"}}}}},
+    // The program's own files are no project files, whatever they are named.
+    {"AJournalOfThatNameClaimsNothing",
+     {{&PS::NetworkRecordFile, "data/p_links.net"}},
+     {"proj/.cvkeep-1-1-p.cvp", "data/.cvtmp-2-p.cvp"},
+     {{"data/p_links.net", true}}},
 };
 
 class EarlierProjectName : public ::testing::TestWithParam<EarlierNameCase> {};
@@ -88,21 +147,28 @@ TEST_P(EarlierProjectName, ItsConvertedFilesAreOwnOnlyByTheRule) {
     for (const char* folder : {"proj", "data", "desk", "other"}) fs::create_directories(dir.file(folder));
     const std::string project = dir.file("proj/town.cvp");
     model::ProjectSetupRecordT r{};
-    r.ParFileName.assignUtf8(dir.file("proj/town.par"));
+    r.ParFileName.assignUtf8(dir.file(c.parameterFile));
     r.NetworkFileName.assignUtf8(dir.file("data/links.txt"));
     r.FlowFileName.assignUtf8(dir.file("data/flow.txt"));
     for (const auto& [field, name] : c.named) {
         (r.*field).assignUtf8(dir.file(name));
         base::writeFileAtomic(dir.file(name), "converted");
     }
-    for (const std::string entry : c.present) {
-        const std::size_t arrow = entry.find(" -> ");
-        if (arrow == std::string::npos)
-            base::writeFileAtomic(dir.file(entry), "another project");
-        else
-            fs::create_symlink(entry.substr(arrow + 4), dir.file(entry.substr(0, arrow)));
-    }
     base::writeFileAtomic(project, "the project");
+    for (const std::string entry : c.present) {
+        const std::size_t arrow = entry.find(" -> "), second = entry.find(" => ");
+        if (arrow != std::string::npos)
+            fs::create_symlink(entry.substr(arrow + 4), dir.file(entry.substr(0, arrow)));
+        else if (second != std::string::npos)
+            fs::create_hard_link(dir.file(entry.substr(second + 4)), dir.file(entry.substr(0, second)));
+        else
+            base::writeFileAtomic(dir.file(entry), "another project");
+    }
+    for (const auto& other : c.others) {
+        model::ProjectSetupRecordT o{};
+        for (const auto& [field, name] : other.named) (o.*field).assignUtf8(dir.file(name));
+        base::writeSingleRecord(dir.file(other.file), o);
+    }
     const project::OwnFiles own(project, {r});
     for (const auto& [name, expected] : c.own) EXPECT_EQ(own.has(dir.file(name)), expected) << name;
 }
