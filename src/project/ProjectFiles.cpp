@@ -325,14 +325,22 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
     // each run checks its fingerprint against the project before using it.
     const std::pair<base::ShortStr<255>*, std::string_view> caches[] = {
         {&r.WaterHydFile, kWaterHydraulicsSuffix}, {&r.GasHydFile, kGasHydraulicsSuffix}};
+    std::optional<OtherProjectFiles> others;
     for (const auto& [field, suffix] : caches) {
         const std::string name = field->utf8();
         if (name.empty() || !std::filesystem::path(name).is_absolute()) continue;
-        if (base::sameFolder(folderOfPath(name), folder)) continue;
         const std::string file = fileNameOfPath(name);
         if (file.size() < suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
         const std::string own = hydraulicsCacheFileName(projectFile, suffix);
+        // Beside the project file, the cache of a name it had earlier is its
+        // own unless another project file there claims it (a project of
+        // that name made since): then it is that project's.
+        if (base::sameFolder(folderOfPath(name), folder)) {
+            if (!lookForClaims || fileNameOfPath(own) == file) continue;
+            if (!others) others.emplace(realProjectPath(projectFile));
+            if (others->claimantOf(name, {folder, folderOfPath(r.ParFileName.utf8())}).empty()) continue;
+        }
         std::string error;
         if (!model::setPath(*field, own, error)) continue;
         lines.push_back(name + " -> " + own);

@@ -256,7 +256,9 @@ void checkNotOwnFile(const std::string& path);
 // ("…_hydraulics.wHy", ".gHy") is another project's and is replaced by the
 // project's own cache name (hydraulicsCacheFileName) in any case; a saved
 // calculation the user loaded (any other name) stays, for the runs check its
-// fingerprint before they use it. Names in another folder that nothing
+// fingerprint before they use it. The cache of a name the project file had
+// earlier, beside it, is replaced so too when another project file claims
+// it (OwnFiles.h). Names in another folder that nothing
 // explains (a text folder of the user's) stay. Returns one line per replaced
 // name ("old -> new", UTF-8), empty when nothing was replaced.
 // With `everyNameOfOrigin` every name that lies in the folder the record was

@@ -826,6 +826,23 @@ void layOutRenamedFromS(const std::string& root) {
     renameOnlyTheProjectFile(root + "/a/S.cvp", root + "/a/T.cvp");
 }
 
+// The chamber project "a/p.cvp" renamed "q.cvp", its flow and matter
+// converted again under that name (its results kept as "reference-q.tsv"),
+// then renamed "r.cvp": its record names files of both earlier names.
+void layOutRenamedTwice(const std::string& root) {
+    fs::create_directories(root + "/a");
+    copyChamberTexts(root + "/a");
+    convertChamberProject(root + "/a/p.cvp", root + "/a");
+    renameOnlyTheProjectFile(root + "/a/p.cvp", root + "/a/q.cvp");
+    for (const char* what : {"flow", "matter"}) {
+        const Ended e = runTool({"convert", what, root + "/a/q.cvp", root + "/a/" + what + ".txt"});
+        ASSERT_EQ(e.code, 0) << e.err;
+    }
+    referenceResults(root, "a/q.cvp");
+    fs::rename(root + "/reference.tsv", root + "/reference-q.tsv");
+    renameOnlyTheProjectFile(root + "/a/q.cvp", root + "/a/r.cvp");
+}
+
 // The chamber project "a/p.cvp" run once (its cache made), then renamed with
 // its parameter file to "a/town.cvp".
 void layOutRenamedAfterARun(const std::string& root) {
@@ -1030,16 +1047,8 @@ const SoundLayout kSoundLayouts[] = {
     // to "r"): the files of both earlier names are its own.
     {"RenamedTwiceWithItsFlowConvertedBetween",
      [](const std::string& root) {
-         fs::create_directories(root + "/a");
-         copyChamberTexts(root + "/a");
-         convertChamberProject(root + "/a/p.cvp", root + "/a");
-         renameOnlyTheProjectFile(root + "/a/p.cvp", root + "/a/q.cvp");
-         for (const char* what : {"flow", "matter"}) {
-             const Ended e = runTool({"convert", what, root + "/a/q.cvp", root + "/a/" + what + ".txt"});
-             ASSERT_EQ(e.code, 0) << e.err;
-         }
-         referenceResults(root, "a/q.cvp");
-         renameOnlyTheProjectFile(root + "/a/q.cvp", root + "/a/r.cvp");
+         layOutRenamedTwice(root);
+         fs::rename(root + "/reference-q.tsv", root + "/reference.tsv");
      },
      "a/r.cvp", "a"},
     // The same, with a project "q.cvp" made and converted beside it since:
@@ -1047,22 +1056,15 @@ const SoundLayout kSoundLayouts[] = {
     // are refused naming it, until the network text is converted again.
     {"RenamedTwiceAndANewProjectOfTheMiddleName",
      [](const std::string& root) {
-         fs::create_directories(root + "/a");
-         copyChamberTexts(root + "/a");
-         convertChamberProject(root + "/a/p.cvp", root + "/a");
-         renameOnlyTheProjectFile(root + "/a/p.cvp", root + "/a/q.cvp");
-         for (const char* what : {"flow", "matter"}) {
-             const Ended e = runTool({"convert", what, root + "/a/q.cvp", root + "/a/" + what + ".txt"});
-             ASSERT_EQ(e.code, 0) << e.err;
-         }
-         renameOnlyTheProjectFile(root + "/a/q.cvp", root + "/a/r.cvp");
+         layOutRenamedTwice(root);
          convertChamberProject(root + "/a/q.cvp", root + "/a");
          referenceResults(root, "a/q.cvp");
      },
      "a/r.cvp", "a", "", {},
      [](const std::string& root) {
-         return std::vector<std::vector<std::string>>{{"run", root + "/a/r.cvp", "--seed", "1"},
-                                                      {"convert", "matter", root + "/a/r.cvp", root + "/a/matter.txt"}};
+         return std::vector<std::vector<std::string>>{{"savemods", root + "/a/r.cvp"},
+                                                      {"convert", "matter", root + "/a/r.cvp", root + "/a/matter.txt"},
+                                                      {"run", root + "/a/r.cvp", "--seed", "1"}};
      },
      "a/q.cvp", false, "a/q.cvp", {"a/q.cvp", "a/q.par", "a/q_flow.flw", "a/q_links.net"}},
     // Renamed beside another project ("q.cvp", converted from the same
@@ -1144,6 +1146,8 @@ TEST_P(Layouts, TheProjectRunsSavesAndConvertsAgain) {
             const Ended e = runTool(command);
             EXPECT_EQ(e.code, 1) << command[0] << "\n" << e.err;
             EXPECT_NE(e.err.find(dir.file(layout.claimant)), std::string::npos) << command[0] << "\n" << e.err;
+            // Another project's cache is not taken for one the user loaded.
+            EXPECT_EQ(e.err.find("loaded hydraulic calculation"), std::string::npos) << command[0] << "\n" << e.err;
         }
         EXPECT_EQ(filesBelow(dir.path(), layout.untouched), untouched) << "a refused command changed a file";
     }

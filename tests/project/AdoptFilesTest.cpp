@@ -91,10 +91,38 @@ TEST_F(Adopt, ACopiedFolderTakesItsOwnFilesAlsoBelowItWhileTheOriginalStays) {
     EXPECT_EQ(project::adoptFilesBesideProject(own, original + "/p.cvp"), std::vector<std::string>{});
 }
 
+// A renamed project's folder copied whole: its record names the parameter
+// file of the earlier name ("p.par"). The copy holds that file beside its
+// project file, so the folder is a copy; unless another project file there
+// claims that file (a project of that name beside it), which makes the file
+// that project's and the names stay.
+TEST_F(Adopt, ACopiedFolderOfARenamedProjectTakesItsOwnFilesUnlessItsParameterFileIsClaimed) {
+    const std::string original = dir.file("original");
+    for (const bool claimed : {false, true}) {
+        SCOPED_TRACE(claimed ? "claimed" : "not claimed");
+        model::ProjectSetupRecordT r = recordIn(original, original);
+        writeFilesOf(r);
+        const std::string copy = dir.file(claimed ? "claimed" : "copy");
+        fs::copy(original, copy, fs::copy_options::recursive);
+        if (claimed) base::writeFileAtomic(copy + "/p.cvp", "a project of that name");
+        const auto lines = project::adoptFilesBesideProject(r, copy + "/T.cvp");
+        const std::string folder = claimed ? original : copy;
+        EXPECT_EQ(r.ParFileName.utf8(), folder + "/p.par");
+        EXPECT_EQ(r.NetworkFileName.utf8(), folder + "/links.txt");
+        EXPECT_EQ(r.NetworkRecordFile.utf8(), folder + "/p_links.net");
+        EXPECT_EQ(lines.empty(), claimed);
+    }
+    // The original, renamed where it was written, changes nothing.
+    model::ProjectSetupRecordT own = recordIn(original, original);
+    EXPECT_EQ(project::adoptFilesBesideProject(own, original + "/T.cvp"), std::vector<std::string>{});
+}
+
 // The hydraulics cache named by the record: another project's own cache in
 // another folder is replaced by this project's own, and the message says so
 // in its own words (its names differ); a calculation the user saved and
-// loaded from another folder stays named, for each run checks it.
+// loaded from another folder stays named, for each run checks it. Beside the
+// project file, the cache of a name it had earlier stays, unless a project
+// file of that name there claims it.
 TEST_F(Adopt, AnotherProjectsCacheIsReplacedAndALoadedCalculationStays) {
     const std::string p = dir.file("p");
     const std::string saved = dir.file("saved");
@@ -103,11 +131,16 @@ TEST_F(Adopt, AnotherProjectsCacheIsReplacedAndALoadedCalculationStays) {
         std::string water, gas;     // named by the record
         std::string waterAfter;     // after the adoption
         bool sameNamesLine;         // the message claims files of the same names
+        std::string claimant = {};  // a project file beside the project, when one is there
     };
     const Case cases[] = {
         {"another project's cache", saved + "/Harbour_hydraulics.wHy", saved + "/Harbour_hydraulics.gHy",
          p + "/p_hydraulics.wHy", false},
         {"a loaded calculation", saved + "/run2.wHy", saved + "/run2.gHy", saved + "/run2.wHy", false},
+        {"the cache of an earlier name", p + "/old_hydraulics.wHy", p + "/old_hydraulics.gHy",
+         p + "/old_hydraulics.wHy", false},
+        {"the cache of an earlier name claimed", p + "/old_hydraulics.wHy", p + "/old_hydraulics.gHy",
+         p + "/p_hydraulics.wHy", false, p + "/old.cvp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,6 +150,8 @@ TEST_F(Adopt, AnotherProjectsCacheIsReplacedAndALoadedCalculationStays) {
         r.GasHydFile.assignUtf8(c.gas);
         write(c.water);
         write(c.gas);
+        fs::remove(p + "/old.cvp");
+        if (!c.claimant.empty()) write(c.claimant);
         const auto lines = project::adoptFilesBesideProject(r, p + "/p.cvp");
         EXPECT_EQ(r.WaterHydFile.utf8(), c.waterAfter);
         if (c.waterAfter == c.water) {

@@ -64,6 +64,14 @@ const EarlierNameCase kCases[] = {
      {{&PS::NetworkRecordFile, "data/p_links.net"}, {&PS::FlowRecordFile, "data/q_flow.flw"}},
      {},
      {{"data/p_links.net", true}, {"data/q_flow.flw", true}, {"data/town_links.net", true}}},
+    // A project of an earlier name made and converted since beside the
+    // texts: it claims the files its naming rule gives there, and no file of
+    // the earlier names is own.
+    {"AConvertedProjectOfThatNameBesideTheTexts",
+     {{&PS::NetworkRecordFile, "data/p_links.net"}, {&PS::FlowRecordFile, "data/q_flow.flw"}},
+     {},
+     {{"data/p_links.net", false}, {"data/q_flow.flw", false}},
+     {{"data/q.cvp", {{&PS::ParFileName, "data/q.par"}, {&PS::FlowFileName, "data/flow.txt"}}}}},
     {"OfTwoEarlierNamesOneClaimed",
      {{&PS::NetworkRecordFile, "data/p_links.net"}, {&PS::FlowRecordFile, "data/q_flow.flw"}},
      {"data/q.cvp"},
@@ -126,11 +134,12 @@ const EarlierNameCase kCases[] = {
      {{"data/p.cvp", {{&PS::ParFileName, "data/p.par"}}},
       {"proj/q.cvp", {{&PS::NetworkFileName, "data/links.txt"}, {&PS::NetworkRecordFile, "data/q_links.net"}}}}},
     // A project of that name beside the project file claims the cache its
-    // naming rule gives there.
+    // naming rule gives there: that cache is not this project's (its own
+    // cache stands in its place), the network file it does not claim is.
     {"TheCacheClaimedByAProjectOfThatName",
      {{&PS::NetworkRecordFile, "data/p_links.net"}, {&PS::WaterHydFile, "proj/p_hydraulics.wHy"}},
      {},
-     {{"data/p_links.net", false}, {"proj/p_hydraulics.wHy", false}},
+     {{"data/p_links.net", true}, {"proj/p_hydraulics.wHy", false}, {"proj/town_hydraulics.wHy", true}},
      {{"proj/p.cvp", {{&PS::ParFileName, "proj/p.par"}}}}},
     // The program's own files are no project files, whatever they are named.
     {"AJournalOfThatNameClaimsNothing",
