@@ -148,7 +148,9 @@ public:
     }
     // The number at a 1-based position in the unit of column c, in the
     // program's units: the one place a factor of the node file is applied.
-    double valueAt(Column c, std::size_t position) { return base::scaleByUnit(numberAt(position), factorOf(c)); }
+    double valueAt(Column c, std::size_t position) {
+        return base::scaleByUnit(cellAt(position), numberAt(position), factorOf(c));
+    }
     // The column's cell in the program's units.
     double value(Column c) { return valueAt(c, pos[c]); }
 
