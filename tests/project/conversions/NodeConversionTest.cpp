@@ -7,6 +7,7 @@
 // again by name, and the files that leave the project as it was.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "project/EditedNetwork.h"
 #include "project/NodeTable.h"
 #include "project/ProjectFiles.h"
+#include "project/conversions/GooseNeckVents.h"
 #include "project/conversions/NodeConversion.h"
 #include "project/conversions/StartStateFile.h"
 
@@ -322,6 +324,41 @@ TEST_F(NodeConversion, TheFixtureFileGivesChambersVolumesAndOneVent) {
 // conversion, given or not, also from a network whose lists an earlier node
 // conversion left emptied (as it once did), and get their divider groups and
 // drops back.
+// The goose-neck step rebuilds the node table, which clears the mean inflows;
+// every node keeps the one its flow file gave it (what the export and the
+// modified flow write), the vent node gets none. Converting the network again
+// clears them all, as before any flow.
+TEST_F(NodeConversion, NodesKeepTheirMeanInflowsAndTheVentHasNone) {
+    std::map<std::string, double> inflows;
+    for (const NodeFixedType& n : model::NodeFixed) inflows[std::string(n.Name.view())] = n.QwAv;
+    ASSERT_TRUE(std::any_of(inflows.begin(), inflows.end(), [](const auto& e) { return e.second > 0; }));
+    ASSERT_EQ(convertNodes(copyFixture("nodes/nodes.txt", "nodes.txt")), ConversionResult::Converted);
+    std::size_t vents = 0;
+    for (const NodeFixedType& n : model::NodeFixed) {
+        const std::string name(n.Name.view());
+        if (name.rfind(project::kGooseNeckNodePrefix, 0) == 0) {
+            ++vents;
+            EXPECT_EQ(n.QwAv, 0) << name;
+        } else {
+            EXPECT_EQ(n.QwAv, inflows.at(name)) << name;
+        }
+    }
+    EXPECT_EQ(vents, 1u);
+    // So in the node file the conversion wrote, and after a second node conversion.
+    const auto written = base::readRecordFile<NodeFixedType>(ProjectSetupRecord.NodeFixedRecordFile.utf8());
+    ASSERT_EQ(written.size(), model::NodeFixed.size());
+    for (std::size_t n = 0; n < written.size(); ++n) EXPECT_EQ(written[n].QwAv, model::NodeFixed[n].QwAv) << n;
+    ASSERT_EQ(convertNodes(copyFixture("nodes/nodes.txt", "nodes.txt")), ConversionResult::Converted);
+    for (const NodeFixedType& n : model::NodeFixed)
+        if (inflows.count(std::string(n.Name.view()))) {
+            EXPECT_EQ(n.QwAv, inflows.at(std::string(n.Name.view()))) << n.Name.str();
+        }
+
+    ui.fileAnswers.push_back(dir.file("links.txt"));
+    ASSERT_EQ(project::ConvertLinkFile(ui, false), ConversionResult::Converted);
+    for (const NodeFixedType& n : model::NodeFixed) EXPECT_EQ(n.QwAv, 0) << n.Name.str();
+}
+
 TEST_F(NodeConversion, DividersKeepTheirSharesAndTheirGroupsComeBack) {
     const std::string file = copyFixture("nodes/nodes.txt", "nodes.txt");
     const std::size_t p5 = pipe("P5"), p6 = pipe("P6");
