@@ -676,9 +676,11 @@ std::string formatInUnit(double v, double factor, char sep) {
             // Read as the same decimal moved back: v's own shortest decimal.
             text = movedShortest(v, shift);
         } else {
-            // A unit that multiplies: the quotient itself. (Not every double
-            // is a product of a double and such a factor.)
-            text = formatShortest(q);
+            // A unit that multiplies: the quotient itself, in the general
+            // form where that reads back as it. (Not every double is a
+            // product of a double and such a factor.)
+            double back = 0;
+            if (readNumber(text, '.', back) != NumberRead::Number || back != q) text = formatShortest(q);
         }
     }
     if (sep != '.') std::replace(text.begin(), text.end(), '.', sep);

@@ -84,9 +84,10 @@ double scaleByUnit(double x, double factor);
 // for the decimal sub-units and for base units, v's shortest decimal with its
 // exponent moved by the unit's power of ten, which always does (within the
 // normal range of doubles). For a unit that multiplies (inches, feet) it is
-// else the shortest text of v / factor, whose product may miss v by a unit in
-// the last place. A value that is no finite number in the unit is written in
-// the general form (INF, NAN).
+// else the text that reads back as v / factor (the general form where that
+// does, else the shortest), whose product may miss v by a unit in the last
+// place. A value that is no finite number in the unit is written in the
+// general form (INF, NAN).
 std::string formatInUnit(double v, double factor, char sep);
 
 // A whole-cell signed integer (optional leading blanks and sign, digits).
