@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace corvane::base {
 
@@ -544,29 +545,146 @@ namespace {
 // The decimal sub-units, as the literals the unit tables hold.
 constexpr double kDecimalSubUnits[] = {1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6};
 
+// The power of ten by which a value in the unit of `factor` is written: 0 for
+// the base unit, 1 to 6 for the decimal sub-units, -1 for any other factor.
+int decimalShift(double factor) {
+    if (factor == 1.0) return 0;
+    for (int k = 0; k < static_cast<int>(std::size(kDecimalSubUnits)); ++k)
+        if (factor == kDecimalSubUnits[k]) return k + 1;
+    return -1;
+}
+
+// A number cell as its decimal: the sign and the digits with their point, and
+// the exponent written after them (0 without one). Nothing when the cell is
+// not a number by the grammar of readNumber ("." as the separator), or its
+// exponent is beyond any number.
+struct TypedDecimal {
+    std::string mantissa;
+    long long exponent = 0;
+};
+
+std::optional<TypedDecimal> typedDecimal(std::string_view cell) {
+    TypedDecimal d;
+    std::size_t i = 0;
+    while (i < cell.size() && cell[i] == ' ') ++i;
+    if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) {
+        if (cell[i] == '-') d.mantissa.push_back('-');
+        ++i;
+    }
+    bool digits = false, point = false;
+    for (; i < cell.size(); ++i) {
+        const char c = cell[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            d.mantissa.push_back(c);
+        } else if (c == '.' && !point) {
+            point = true;
+            d.mantissa.push_back('.');
+        } else {
+            break;
+        }
+    }
+    if (!digits) return std::nullopt;
+    if (i < cell.size() && (cell[i] == 'e' || cell[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) negative = cell[i++] == '-';
+        const std::size_t first = i;
+        while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') ++i;
+        if (i == first) return std::nullopt;
+        const auto r = std::from_chars(cell.data() + first, cell.data() + i, d.exponent);
+        if (r.ec != std::errc() || d.exponent > 100000) return std::nullopt;
+        if (negative) d.exponent = -d.exponent;
+    }
+    if (i != cell.size()) return std::nullopt;
+    return d;
+}
+
+// The decimal `d` moved down by `shift` powers of ten, read once: the double
+// nearest to it. Nothing when it lies beyond the normal range.
+std::optional<double> movedDown(const TypedDecimal& d, int shift) {
+    const std::string text = d.mantissa + "e" + std::to_string(d.exponent - shift);
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+// The shortest decimal of the finite, non-zero `v` with its exponent moved up
+// by `shift`, in plain notation where that stays short, else scientific.
+std::string movedShortest(double v, int shift) {
+    char buf[64];
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const std::string_view text(buf, static_cast<std::size_t>(written.ptr - buf));
+    const std::size_t e = text.find('e');
+    std::string out;
+    std::size_t i = 0;
+    if (text[0] == '-') {
+        out.push_back('-');
+        i = 1;
+    }
+    std::string digits;
+    for (; i < e; ++i)
+        if (text[i] != '.') digits.push_back(text[i]);
+    int exponent = 0;
+    const char* expStart = text[e + 1] == '+' ? buf + e + 2 : buf + e + 1;
+    std::from_chars(expStart, written.ptr, exponent);
+    exponent += shift;
+    const auto n = static_cast<int>(digits.size());
+    if (exponent < -5 || exponent > 20) {
+        out += digits.substr(0, 1);
+        if (n > 1) out += "." + digits.substr(1);
+        out += "e" + std::to_string(exponent);
+    } else if (exponent < 0) {
+        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else if (exponent + 1 >= n) {
+        out += digits + std::string(static_cast<std::size_t>(exponent + 1 - n), '0');
+    } else {
+        out += digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+               digits.substr(static_cast<std::size_t>(exponent + 1));
+    }
+    return out;
+}
+
 } // namespace
 
-double scaleByUnit(double x, double factor) {
-    int shift = 0;
-    for (int k = 0; k < static_cast<int>(std::size(kDecimalSubUnits)); ++k)
-        if (factor == kDecimalSubUnits[k]) shift = k + 1;
-    if (shift == 0 || x == 0.0 || !std::isfinite(x)) return x * factor;
-    // The shortest decimal that reads back as x is the decimal typed (for up
-    // to 15 significant digits); its exponent moves by the shift and the text
-    // is read again, rounded once.
-    char buf[64];
-    const auto written = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-    const char* e = std::find(buf, written.ptr, 'e');
-    if (e == written.ptr) return x * factor;
-    // (The scientific form always writes the exponent's sign and digits.)
-    const char* expStart = e[1] == '+' ? e + 2 : e + 1;
-    int exponent = 0;
-    if (std::from_chars(expStart, written.ptr, exponent).ec != std::errc()) return x * factor;
-    const std::string moved = std::string(static_cast<const char*>(buf), e) + "e" + std::to_string(exponent - shift);
-    double v = 0;
-    const auto r = std::from_chars(moved.data(), moved.data() + moved.size(), v);
+double scaleByUnit(std::string_view typed, double x, double factor) {
+    const int shift = decimalShift(factor);
+    if (shift <= 0 || x == 0.0 || !std::isfinite(x)) return x * factor;
+    // The decimal typed, unless the cell is not the number (then x's shortest
+    // decimal, which is the decimal typed for up to 15 significant digits).
+    double read = 0;
+    std::optional<TypedDecimal> d;
+    if (readNumber(typed, '.', read) == NumberRead::Number && read == x) d = typedDecimal(typed);
+    if (!d) d = typedDecimal(formatShortest(x));
+    const std::optional<double> v = d ? movedDown(*d, shift) : std::nullopt;
     // Below the normal range the text reads as out of range: the product is as close.
-    return r.ec == std::errc() ? v : x * factor;
+    return v ? *v : x * factor;
+}
+
+double scaleByUnit(double x, double factor) { return scaleByUnit(formatShortest(x), x, factor); }
+
+std::string formatInUnit(double v, double factor, char sep) {
+    const double q = v / factor;
+    std::string text = formatG(q, 15, 0, '.');
+    const auto readsBack = [&](const std::string& t) {
+        double x = 0;
+        return readNumber(t, '.', x) == NumberRead::Number && scaleByUnit(t, x, factor) == v;
+    };
+    if (std::isfinite(v) && std::isfinite(q) && !readsBack(text)) {
+        if (const int shift = decimalShift(factor); shift >= 0) {
+            // Read as the same decimal moved back: v's own shortest decimal.
+            text = movedShortest(v, shift);
+        } else {
+            // A unit that multiplies: the quotient itself, in the general
+            // form where that reads back as it. (Not every double is a
+            // product of a double and such a factor.)
+            double back = 0;
+            if (readNumber(text, '.', back) != NumberRead::Number || back != q) text = formatShortest(q);
+        }
+    }
+    if (sep != '.') std::replace(text.begin(), text.end(), '.', sep);
+    return text;
 }
 
 bool parseInteger(std::string_view cell, long long& out) {

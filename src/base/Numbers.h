@@ -66,11 +66,29 @@ NumberRead readNumber(std::string_view cell, char sep, double& out);
 
 // A value read in a unit of `factor` base units, in base units. For the
 // decimal sub-units (a factor of 0.1, 0.01 ... 0.000001: cm, mm, %, l/s) it is
-// the double nearest to the decimal that `x` stands for, moved by the power of
-// ten: 1070 cm gives 10.7 m exactly as 10.70 m reads, where 1070 x 0.01 gives
+// the double nearest to the decimal typed, moved by the power of ten: 1070 cm
+// gives 10.7 m exactly as 10.70 m reads, where 1070 x 0.01 gives
 // 10.700000000000001, so a value typed in one unit equals the same value typed
-// in another. Any other factor (inches, feet, hours) multiplies.
+// in another, with any number of digits. Any other factor (inches, feet,
+// hours) multiplies. `typed` is the cell `x` was read from, as parseNumber
+// reads it with "." as the separator; a cell that does not read as `x` counts
+// as x's shortest decimal.
+double scaleByUnit(std::string_view typed, double x, double factor);
+// The same for a number whose text is not at hand: its shortest decimal
+// (the decimal typed, for up to 15 significant digits).
 double scaleByUnit(double x, double factor);
+
+// The text of the value `v` (base units) in a unit of `factor` base units,
+// with `sep` as the separator, that scaleByUnit reads back as `v` itself: the
+// general form with 15 significant digits when that reads back as `v`, else,
+// for the decimal sub-units and for base units, v's shortest decimal with its
+// exponent moved by the unit's power of ten, which always does (within the
+// normal range of doubles). For a unit that multiplies (inches, feet) it is
+// else the text that reads back as v / factor (the general form where that
+// does, else the shortest), whose product may miss v by a unit in the last
+// place. A value that is no finite number in the unit is written in the
+// general form (INF, NAN).
+std::string formatInUnit(double v, double factor, char sep);
 
 // A whole-cell signed integer (optional leading blanks and sign, digits).
 bool parseInteger(std::string_view cell, long long& out);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <span>
 #include <unordered_set>
@@ -88,18 +87,14 @@ void cell(std::string& out, std::string_view text) {
 
 void number(std::string& out, double v, char sep) { base::appendG(out, v, 15, 0, sep); }
 
-// The general form with at most 15 significant digits, unless that reads back
-// as another number: then the shortest text that reads back as the same one.
-// For the lengths, levels and coordinates of the network file, which the
-// conversion keeps as read, so that the network converted from the export
-// is the network exported.
-void exactNumberCell(std::string& out, double v, char sep) {
-    const std::string general = base::formatG(v, 15, 0, '.');
-    double back = 0;
-    const auto read = std::from_chars(general.data(), general.data() + general.size(), back);
-    std::string text = !std::isfinite(v) || (read.ec == std::errc{} && back == v) ? general : base::formatShortest(v);
-    if (sep != '.') std::replace(text.begin(), text.end(), '.', sep);
-    out += text;
+// A length, level, coordinate or sand roughness in the unit of its column:
+// the general form with at most 15 significant digits where the network
+// reader reads it back as the value held, else the text it reads back as that
+// value (in cm or mm the value's own shortest decimal moved by the unit's
+// power of ten), so that the network converted from the export is the network
+// exported. (The weir heights of the restriction file are written alike.)
+void unitCell(std::string& out, double v, double factor, char sep) {
+    out += base::formatInUnit(v, factor, sep);
     out += '\t';
 }
 
@@ -213,11 +208,11 @@ std::string exportNetText(const ExportSource& s, bool includeModifications, std:
         // A value that is no finite number in its column's unit would be
         // written as INF or NAN, which the reader refuses with the whole row:
         // the pipe would be lost from the converted export.
-        const auto finite = [&](double v, const char* column, const char* unit) {
-            if (!std::isfinite(v) && unwritable)
+        const auto inUnit = [&](double v, double factor, const char* column, const char* unit) {
+            if (!std::isfinite(v / factor) && unwritable)
                 unwritable->push_back("the " + std::string(column) + " of the pipe " + p.PipeName.str() + " in " +
                                       unit);
-            return v;
+            unitCell(out, v, factor, sep);
         };
         cell(out, p.PipeName.view());
         cell(out, p.UpNodeName.view());
@@ -225,22 +220,26 @@ std::string exportNetText(const ExportSource& s, bool includeModifications, std:
         cell(out, p.PipeTypeLong.view());
         cell(out, p.PipeMaterial.view());
         cell(out, p.PipeShape.view());
-        numberCell(out, finite(p.Width / width.factor, "width", width.text), sep);
-        numberCell(out, finite(p.Height / height.factor, "height", height.text), sep);
+        inUnit(p.Width, width.factor, "width", width.text);
+        inUnit(p.Height, height.factor, "height", height.text);
         const double k = p.k_wet;
         switch (rough) {
         case 0:
-            numberCell(out, finite(k, "roughness", kRoughnessTexts[rough]), sep);
+            inUnit(k, 1.0, "roughness", kRoughnessTexts[rough]);
             break;
         case 1:
-            numberCell(out, finite(k * 1000.0, "roughness", kRoughnessTexts[rough]), sep);
+            inUnit(k, 0.001, "roughness", kRoughnessTexts[rough]);
             break;
         default:
             // A Manning value of no roughness would divide by zero: the cell
             // stays empty, which the network check takes as a missing roughness.
             if (k > 0) {
                 const double M = 25.4 / std::pow(k, 1.0 / 6.0);
-                numberCell(out, finite(rough == 2 ? M : 1.0 / M, "roughness", kRoughnessTexts[rough]), sep);
+                const double manning = rough == 2 ? M : 1.0 / M;
+                if (!std::isfinite(manning) && unwritable)
+                    unwritable->push_back("the roughness of the pipe " + p.PipeName.str() + " in " +
+                                          kRoughnessTexts[rough]);
+                numberCell(out, manning, sep);
             } else {
                 cell(out, "");
             }
@@ -253,15 +252,15 @@ std::string exportNetText(const ExportSource& s, bool includeModifications, std:
             numberCell(out, gradient, sep);
         else
             cell(out, "");
-        exactNumberCell(out, finite(p.Length / length.factor, "length", length.text), sep);
-        exactNumberCell(out, finite(p.UpZ / upZ.factor, "upstream invert", upZ.text), sep);
-        exactNumberCell(out, finite(p.DwZ / dwZ.factor, "downstream invert", dwZ.text), sep);
-        exactNumberCell(out, finite(p.UpX / upX.factor, "upstream x", upX.text), sep);
-        exactNumberCell(out, finite(p.UpY / upY.factor, "upstream y", upY.text), sep);
-        exactNumberCell(out, finite(p.DwX / dwX.factor, "downstream x", dwX.text), sep);
-        exactNumberCell(out, finite(p.DwY / dwY.factor, "downstream y", dwY.text), sep);
+        inUnit(p.Length, length.factor, "length", length.text);
+        inUnit(p.UpZ, upZ.factor, "upstream invert", upZ.text);
+        inUnit(p.DwZ, dwZ.factor, "downstream invert", dwZ.text);
+        inUnit(p.UpX, upX.factor, "upstream x", upX.text);
+        inUnit(p.UpY, upY.factor, "upstream y", upY.text);
+        inUnit(p.DwX, dwX.factor, "downstream x", dwX.text);
+        inUnit(p.DwY, dwY.factor, "downstream y", dwY.text);
         if (eqAlk) p.EqAlkLoaded ? numberCell(out, p.EqAlk, sep) : cell(out, "");
-        if (chamberY) numberCell(out, finite(p.Chamber_y / chamber.factor, "chamber water depth", chamber.text), sep);
+        if (chamberY) inUnit(p.Chamber_y, chamber.factor, "chamber water depth", chamber.text);
         if (chamberKLa) p.ChamberKLaLoaded ? numberCell(out, p.Chamber_KLa, sep) : cell(out, "");
         if (age) {
             if (p.AgeLoaded) {
@@ -379,9 +378,16 @@ std::string exportRestrictionsText(const ExportSource& s) {
     const std::size_t pipes = std::min(pipeCount(s), states.size());
     const std::size_t steps = std::min<std::size_t>(r.nSteps, states.columns());
     // One line: the three text cells, then the values (with variation the
-    // pipe's value and every step's, else step 0's), each divided by `factor`.
+    // pipe's value and every step's, else step 0's), each divided by `factor`;
+    // weir heights, which the reader scales by their unit, as it reads them back.
     auto line = [&](const model::PipeLayoutType& p, std::string_view operation, std::string_view unit,
-                    double pipeValue, auto stepValue, double factor) {
+                    double pipeValue, auto stepValue, double factor, bool height = false) {
+        const auto value = [&](double v) {
+            if (height)
+                out += base::formatInUnit(v, factor, sep);
+            else
+                number(out, v / factor, sep);
+        };
         out += p.PipeName.view();
         out += '\t';
         out += operation;
@@ -389,13 +395,13 @@ std::string exportRestrictionsText(const ExportSource& s) {
         out += unit;
         out += '\t';
         if (variation) {
-            number(out, pipeValue / factor, sep);
+            value(pipeValue);
             for (std::size_t i = 0; i < r.nSteps; ++i) {
                 out += '\t';
-                number(out, i < steps ? stepValue(i) / factor : 0.0, sep);
+                value(i < steps ? stepValue(i) : 0.0);
             }
         } else {
-            number(out, steps > 0 ? stepValue(0) / factor : 0.0, sep);
+            value(steps > 0 ? stepValue(0) : 0.0);
         }
         out += "\r\n";
     };
@@ -410,7 +416,7 @@ std::string exportRestrictionsText(const ExportSource& s) {
             line(p, p.FlowRestrictionMode == 0 ? "Restrict-Overflow" : "Restrict-Backwater", flow.text,
                  p.FlowRestriction, [&](std::size_t i) { return row[i].Qrestriction; }, flow.factor);
         if (steps > 0 && row[0].HweirLoaded)
-            line(p, "Weir", weir.text, p.Hweir, [&](std::size_t i) { return row[i].Hweir; }, weir.factor);
+            line(p, "Weir", weir.text, p.Hweir, [&](std::size_t i) { return row[i].Hweir; }, weir.factor, true);
     }
     return finish(out);
 }

@@ -231,7 +231,7 @@ double value(const LinkFileState& s, LinkColumn c) {
 // The cell of column c in the program's units, by the factor of quantity q:
 // the one place a unit factor of the link file is applied.
 double scaled(const LinkFileState& s, LinkColumn c, QuantityIndex q) {
-    return base::scaleByUnit(value(s, c), s.factor[q]);
+    return base::scaleByUnit(cell(s, c), value(s, c), s.factor[q]);
 }
 
 // The units row: the factor or code of every present quantity, a message for
@@ -329,13 +329,14 @@ void fillPipe(const LinkFileState& s, model::PipeLayoutType& p) {
     // Roughness: the roughness column first, then the equivalent sand roughness.
     const std::string_view rough = cell(s, LinkColumn::Roughness);
     if (!rough.empty() && rough != "0") {
-        p.k_wet = roughnessFromCode(value(s, LinkColumn::Roughness), roughnessCode(s, qRoughness), p.k_wet);
+        p.k_wet = roughnessFromCode(rough, value(s, LinkColumn::Roughness), roughnessCode(s, qRoughness), p.k_wet);
         if (p.k_wet == 0) p.k_wet = par.DefaultRoughness;
     }
     const std::string_view eqRough = cell(s, LinkColumn::EqRough);
     if (!eqRough.empty() && eqRough != "0") {
         const int code = roughnessCode(s, qEqRoughness);
-        if (code == 0 || code == 1) p.k_wet = roughnessFromCode(value(s, LinkColumn::EqRough), code, p.k_wet);
+        if (code == 0 || code == 1)
+            p.k_wet = roughnessFromCode(eqRough, value(s, LinkColumn::EqRough), code, p.k_wet);
     }
     p.kLoaded = !rough.empty() || (!eqRough.empty() && p.k_wet > 0);
 
@@ -477,12 +478,12 @@ std::string linkShape(std::string_view shapeCell) {
     return std::string(shapeCell);
 }
 
-double roughnessFromCode(double v, int code, double current) {
+double roughnessFromCode(std::string_view typed, double v, int code, double current) {
     switch (code) {
     case 0:
         return v;
     case 1:
-        return base::scaleByUnit(v, 0.001);
+        return base::scaleByUnit(typed, v, 0.001);
     case 2:
         return v > 0 ? std::pow(25.4 / v, 6) : current;
     case 3:

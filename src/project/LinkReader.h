@@ -88,8 +88,9 @@ std::string linkShape(std::string_view shapeCell);
 
 // The sand roughness (m) of a roughness number in the unit of `code`: 0 sand
 // roughness in m, 1 in mm, 2 Manning M, 3 Manning n. Returns `current` for a
-// Manning value that is not above 0 and for an unknown code.
-double roughnessFromCode(double v, int code, double current);
+// Manning value that is not above 0 and for an unknown code. `typed` is the
+// cell `v` was read from.
+double roughnessFromCode(std::string_view typed, double v, int code, double current);
 
 // Makes the names of PipeLayout[0 .. nPipes) unique without regard to letter
 // case: the pipes after the first of a group of equal names get "(2)", "(3)"

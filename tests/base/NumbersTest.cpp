@@ -277,6 +277,114 @@ TEST(ScaleByUnit, ADecimalSubUnitGivesTheNumberOfTheSameDecimal) {
     EXPECT_EQ(scaleByUnit(4.9406564584124654e-324 * 1000, 0.001), 4.9406564584124654e-324 * 1000 * 0.001);
 }
 
+// The decimal typed is what a sub-unit moves, with any number of digits: a
+// cell of 16 or more significant digits is not first rounded to the double
+// nearest to it, whose shortest decimal may be another one (1089.9999999999999
+// reads as the double whose shortest text is "1090"). A text that is not the
+// number given counts as that number's shortest decimal.
+TEST(ScaleByUnit, TheTypedDecimalOfAnyLengthIsMoved) {
+    const struct {
+        const char* typed;
+        double factor;
+        const char* inBaseUnit;
+    } cases[] = {
+        {"1089.9999999999999", 0.01, "10.899999999999999"},
+        {"10899.999999999999", 0.001, "10.899999999999999"},
+        {"1.0899999999999999e3", 0.01, "10.899999999999999"},
+        {"1378.9999999999998", 0.01, "13.789999999999998"},
+        {"13699.999999999998", 0.001, "13.699999999999998"},
+        {"-137.899999999999999999", 0.1, "-13.7899999999999999999"},
+        {"  00012345.678901234567891E-2", 0.000001, "0.00012345678901234567891"},
+        {"1070", 0.01, "10.70"},
+    };
+    for (const auto& c : cases) {
+        double typed = 0, expected = 0;
+        ASSERT_TRUE(parseNumber(c.typed, '.', typed)) << c.typed;
+        ASSERT_TRUE(parseNumber(c.inBaseUnit, '.', expected)) << c.inBaseUnit;
+        EXPECT_EQ(scaleByUnit(c.typed, typed, c.factor), expected) << c.typed << " x " << c.factor;
+    }
+    EXPECT_EQ(scaleByUnit("not the number", 1070, 0.01), 10.7);
+    EXPECT_EQ(scaleByUnit("1071", 1070, 0.01), 10.7);
+    EXPECT_EQ(scaleByUnit("33", 33, 0.3048), 33 * 0.3048);
+}
+
+struct UnitTextCase {
+    double value;
+    double factor;
+    const char* text; // with "," as the separator; nullptr: any text that reads back
+};
+
+class InUnit : public ::testing::TestWithParam<UnitTextCase> {};
+
+// The text a writer gives a value in a unit reads back as the value: the
+// general form where it does (13.79 m in cm is "1379", not the quotient
+// 1378.9999999999998), else the value's shortest decimal moved.
+TEST_P(InUnit, ReadsBackAsTheValue) {
+    const UnitTextCase& c = GetParam();
+    const std::string text = formatInUnit(c.value, c.factor, ',');
+    if (c.text) {
+        EXPECT_EQ(text, c.text);
+    }
+    if (!std::isfinite(c.value / c.factor)) return;
+    std::string cell = text;
+    for (char& ch : cell)
+        if (ch == ',') ch = '.';
+    double x = 0;
+    ASSERT_TRUE(parseNumber(cell, '.', x)) << text;
+    if (c.factor != 0.3048) {
+        EXPECT_EQ(scaleByUnit(cell, x, c.factor), c.value) << text;
+    } else {
+        // Feet multiply: the product is the value, or the text the quotient.
+        EXPECT_TRUE(x * c.factor == c.value || x == c.value / c.factor) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, InUnit,
+    ::testing::Values(UnitTextCase{13.79, 0.01, "1379"}, UnitTextCase{13.79, 0.001, "13790"},
+                      UnitTextCase{13.7, 0.001, "13700"}, UnitTextCase{13.789999999999997, 0.01, "1378,9999999999997"},
+                      UnitTextCase{11.20 - 60 * 0.005, 0.01, "1089,9999999999999"},
+                      UnitTextCase{11.20 - 60 * 0.005, 0.001, "10899,999999999999"},
+                      UnitTextCase{11.20 - 60 * 0.005, 1.0, "10,899999999999999"}, UnitTextCase{0.3 / 3, 0.001, "99,99999999999999"},
+                      UnitTextCase{-2000.75 / 3, 0.1, nullptr}, UnitTextCase{1.5e-5, 0.001, "0,015"},
+                      UnitTextCase{1.2345678901234567e-9, 0.000001, nullptr},
+                      UnitTextCase{1e22 / 3, 0.01, nullptr}, UnitTextCase{0.0, 0.01, "0"},
+                      UnitTextCase{0.1 + 0.2, 1.0, "0,30000000000000004"},
+                      // Feet multiply: the quotient where 15 digits miss it.
+                      UnitTextCase{3.048, 0.3048, "10"}, UnitTextCase{1.0 / 3, 0.3048, nullptr},
+                      UnitTextCase{1e308, 0.001, "INF"}),
+    [](const ::testing::TestParamInfo<UnitTextCase>& c) { return "case" + std::to_string(c.index); });
+
+// Every value of a sweep over the magnitudes of levels and lengths, and of
+// values computed from them, reads back as itself in m, cm, mm and the other
+// decimal sub-units; in the general form whenever that reads back.
+TEST(InUnit, EveryValueOfASweepReadsBackAsItself) {
+    std::uint64_t seed = 88172645463325252ULL;
+    const auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (const double factor : {1.0, 0.1, 0.01, 0.001, 1e-4, 1e-5, 1e-6}) {
+        for (int i = 0; i < 200000; ++i) {
+            const std::uint64_t r = next();
+            double v = std::ldexp(static_cast<double>(r >> 11) / 9007199254740992.0 + 1.0, static_cast<int>(r % 48) - 24);
+            if (i % 3 == 0) v = std::round(v * 100) / 100 - 0.3 * static_cast<double>(i % 7);
+            if (i % 5 == 0) v = -v;
+            const std::string text = formatInUnit(v, factor, '.');
+            double x = 0;
+            ASSERT_TRUE(parseNumber(text, '.', x)) << text;
+            ASSERT_EQ(scaleByUnit(text, x, factor), v) << formatShortest(v) << " in " << factor << ": " << text;
+            const std::string general = formatG(v / factor, 15, 0, '.');
+            double g = 0;
+            if (parseNumber(general, '.', g) && scaleByUnit(general, g, factor) == v) {
+                ASSERT_EQ(text, general);
+            }
+        }
+    }
+}
+
 TEST(ParseInteger, WholeCell) {
     long long v = 0;
     EXPECT_TRUE(parseInteger("-42", v));

@@ -45,6 +45,9 @@ struct UnitCase {
     std::uint8_t roughSetting;
     bool include;
     char sep;
+    // The lengths, levels, coordinates, sizes and sand roughness come back
+    // exactly (the units the reader scales by a power of ten).
+    bool exact = false;
 };
 
 class NetworkUnitsRoundTrip : public ::testing::TestWithParam<UnitCase> {
@@ -96,7 +99,19 @@ TEST_P(NetworkUnitsRoundTrip, TheReaderGivesTheNetworkInMemory) {
     par.DefaultRoughness = 0.001;
 
     std::vector<model::PipeLayoutType> pipes = {pipe("P1", "N1", "N2", 0.0015), pipe("Bj\xF8rn", "N2", "N3", 3e-4),
-                                                pipe("P3", "N3", "N4", 0.01)};
+                                                pipe("P3", "N3", "N4", 0.01), pipe("P4", "N4", "N5", 0.0015)};
+    // Levels a decimal unit moved by dividing (13.79 m is 1378.9999999999998
+    // cm), and values the network check computes, which no short decimal is.
+    pipes[3].UpZ = 13.79;
+    pipes[3].DwZ = 13.7;
+    pipes[3].Length = 11.20 - 60 * 0.005;
+    pipes[3].UpX = 1100.125 + 0.1 * 3;
+    pipes[3].UpY = -2000.75 / 3;
+    pipes[3].DwX = 1379;
+    pipes[3].DwY = 0.1 + 0.2;
+    pipes[3].Width = 0.3 / 3;
+    pipes[3].Height = 0.61 * 1.1;
+    pipes[3].k_wet = 0.0015 * 3;
     pipes[0].EqAlk = 0.8;
     pipes[0].EqAlkLoaded = true;
     pipes[1].Chamber_y = 1.5;
@@ -111,7 +126,7 @@ TEST_P(NetworkUnitsRoundTrip, TheReaderGivesTheNetworkInMemory) {
     pipes[2].DropConfigLoaded = true;
     pipes[2].ModLength = pipes[2].ModEdited = true;
     model::PipeLayout = pipes;
-    model::ProjectSetupRecord.nPipes = 3;
+    model::ProjectSetupRecord.nPipes = 4;
 
     const ExportSource source{model::liveModel(), model::ProjectSetupRecord, model::ParSetRecord, c.sep};
     const std::string text = exportNetText(source, c.include);
@@ -126,25 +141,35 @@ TEST_P(NetworkUnitsRoundTrip, TheReaderGivesTheNetworkInMemory) {
     base::setDecimalSeparator(c.sep);
     base::RecordingMessageSink sink;
     project::ReadLinkFile(sink);
-    ASSERT_EQ(model::PipeLayout.size(), 3u) << text;
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(model::PipeLayout.size(), pipes.size()) << text;
+    for (std::size_t i = 0; i < pipes.size(); ++i) {
         const auto& a = pipes[i];
         const auto& b = model::PipeLayout[i];
         EXPECT_EQ(a.PipeName.view(), b.PipeName.view());
         EXPECT_EQ(a.UpNodeName.view(), b.UpNodeName.view());
         EXPECT_EQ(a.PipeMaterial.view(), b.PipeMaterial.view());
-        expectNear(a.Width, b.Width, "width", i);
-        expectNear(a.Height, b.Height, "height", i);
-        expectNear(a.k_wet, b.k_wet, "roughness", i);
+        const auto same = [&](double expected, double actual, const char* what) {
+            if (c.exact) {
+                EXPECT_EQ(actual, expected) << what << " of pipe " << i << ": " << base::formatShortest(actual)
+                                            << " read back for " << base::formatShortest(expected);
+            } else {
+                expectNear(expected, actual, what, i);
+            }
+        };
+        same(a.Width, b.Width, "width");
+        same(a.Height, b.Height, "height");
+        same(a.k_wet, b.k_wet, "roughness");
         expectNear(a.Slope, b.Slope, "slope", i);
-        expectNear(a.Length, b.Length, "length", i);
-        expectNear(a.UpZ, b.UpZ, "upstream invert", i);
-        expectNear(a.DwZ, b.DwZ, "downstream invert", i);
-        expectNear(a.UpX, b.UpX, "x", i);
-        expectNear(a.DwY, b.DwY, "y", i);
+        same(a.Length, b.Length, "length");
+        same(a.UpZ, b.UpZ, "upstream invert");
+        same(a.DwZ, b.DwZ, "downstream invert");
+        same(a.UpX, b.UpX, "upstream x");
+        same(a.UpY, b.UpY, "upstream y");
+        same(a.DwX, b.DwX, "downstream x");
+        same(a.DwY, b.DwY, "downstream y");
         EXPECT_EQ(bool(a.EqAlkLoaded), bool(b.EqAlkLoaded)) << i;
         expectNear(a.EqAlk, b.EqAlk, "alkalinity", i);
-        expectNear(a.Chamber_y, b.Chamber_y, "chamber depth", i);
+        same(a.Chamber_y, b.Chamber_y, "chamber depth");
         EXPECT_EQ(bool(a.ChamberKLaLoaded), bool(b.ChamberKLaLoaded)) << i;
         expectNear(a.Chamber_KLa, b.Chamber_KLa, "chamber KLa", i);
         EXPECT_EQ(bool(a.AgeLoaded), bool(b.AgeLoaded)) << i;
@@ -160,8 +185,9 @@ TEST_P(NetworkUnitsRoundTrip, TheReaderGivesTheNetworkInMemory) {
 
 INSTANTIATE_TEST_SUITE_P(
     Units, NetworkUnitsRoundTrip,
-    ::testing::Values(UnitCase{"m_sandm", 1.0, 3, 1, 1.0, 1, 0, 1, false, '.'},
-                      UnitCase{"mm_sandmm", 0.001, 0, 0, 0.01, 0, 1, 0, true, '.'},
+    ::testing::Values(UnitCase{"m_sandm", 1.0, 3, 1, 1.0, 1, 0, 1, false, '.', true},
+                      UnitCase{"mm_sandmm", 0.001, 0, 0, 0.01, 0, 1, 0, true, '.', true},
+                      UnitCase{"cm_sandmm", 0.01, 0, 0, 0.01, 0, 1, 0, false, ',', true},
                       UnitCase{"in_permille_M", 0.0254001, 0, 0, 0.001, 0, 2, 0, true, ','},
                       UnitCase{"ft_n", 0.3048, 0, 0, -1, 1, 3, 0, false, ','},
                       UnitCase{"settings_ft_percent_M", -1, 3, 1, -1, 1, -1, 2, true, '.'},
@@ -486,6 +512,95 @@ TEST_P(WholeProjectRoundTrip, TheRebuiltProjectRunsAsTheOriginal) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WholeProjectRoundTrip,
                          ::testing::Values("weir", "restriction_mode1", "dosing", "flow_variation_24"));
+
+// ---- A network typed in cm or mm, exported and converted again ---------------------
+
+// The decimal `cell` with its point moved `places` to the right: the same
+// number typed in a unit 10^places times smaller ("13.70", 3 gives "13700").
+std::string decimalMovedRight(const std::string& cell, std::size_t places) {
+    if (cell.empty()) return cell;
+    std::string sign, digits = cell;
+    if (digits[0] == '-') {
+        sign = "-";
+        digits.erase(0, 1);
+    }
+    const std::size_t point = digits.find('.');
+    std::string whole = digits.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : digits.substr(point + 1);
+    if (fraction.size() < places) fraction.resize(places, '0');
+    whole += fraction.substr(0, places);
+    fraction.erase(0, places);
+    while (whole.size() > 1 && whole[0] == '0') whole.erase(0, 1);
+    return sign + whole + (fraction.empty() ? "" : "." + fraction);
+}
+
+struct TypedUnitCase {
+    const char* name;
+    const char* unit;   // of the lengths, levels, coordinates and chamber depths
+    std::size_t places; // its power of ten below the metre
+    const char* blank;  // a pipe whose downstream invert is left out (completed from its gradient), or ""
+};
+
+class NetworkTypedInUnit : public ::testing::TestWithParam<TypedUnitCase> {};
+
+// The pipeview fixture with its lengths, levels and coordinates typed in cm
+// or mm: the network converted from its export holds exactly the lengths,
+// levels and coordinates of the network exported (13.7 m in mm is written
+// as 13700, not as the quotient 13699.999999999998), also those the network
+// check computes, and its export is the same file.
+TEST_P(NetworkTypedInUnit, ConvertedFromItsExportIsTheNetworkExported) {
+    const TypedUnitCase& c = GetParam();
+    testing::TempDir dir;
+    std::istringstream in(base::readWholeFile(std::string(CORVANE_FIXTURES) + "/pipeview/links.txt"));
+    std::string links;
+    std::size_t row = 0;
+    for (std::string line; std::getline(in, line); ++row) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> cells = testing::tsvCells(line);
+        // Length, Us_invert, Ds_invert, the four coordinates and the chamber depth.
+        for (std::size_t k = 11; k <= 18 && k < cells.size() && row > 0; ++k)
+            cells[k] = row == 1 ? c.unit : decimalMovedRight(cells[k], c.places);
+        if (row > 1 && cells[0] == c.blank) cells[13].clear();
+        for (std::size_t k = 0; k < cells.size(); ++k) links += (k ? "\t" : "") + cells[k];
+        links += "\r\n";
+    }
+    base::writeFileAtomic(dir.file("links.txt"), links);
+    std::filesystem::copy_file(std::string(CORVANE_FIXTURES) + "/pipeview/flow.txt", dir.file("flow.txt"));
+    const std::string original = dir.file("a.cvp");
+    runTool({"new", original});
+    runTool({"convert", "network", original, dir.file("links.txt")});
+    runTool({"convert", "flow", original, dir.file("flow.txt")});
+    std::filesystem::create_directories(dir.file("one"));
+    runTool({"edit", original, "--op", "export " + dir.file("one")});
+    const std::string net = base::readWholeFile(dir.file("one/network.txt"));
+    EXPECT_NE(net.find(std::string("%\t") + c.unit + "\t" + c.unit + "\t"), std::string::npos) << net;
+
+    const std::string rebuilt = dir.file("b.cvp");
+    rebuild(dir, rebuilt, dir.file("one"), false);
+    const auto pipes = [](const std::string& file) {
+        const testing::ToolRun r = testing::runCvtool({"dump", "net", file});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return testing::tsvRows(r.out);
+    };
+    // The dumps write every number as its shortest text: equal texts are equal numbers.
+    const auto before = pipes(dir.file("a_links.net")), after = pipes(dir.file("one/b_network.net"));
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_FALSE(before.empty());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        for (const char* field : {"Length", "UpZ", "DwZ", "UpX", "UpY", "DwX", "DwY", "Width", "Height", "k_wet"})
+            EXPECT_EQ(after[i].at(field), before[i].at(field)) << before[i].at("PipeName") << " " << field;
+
+    std::filesystem::create_directories(dir.file("two"));
+    runTool({"edit", rebuilt, "--op", "export " + dir.file("two")});
+    EXPECT_EQ(base::readWholeFile(dir.file("two/network.txt")), net);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NetworkTypedInUnit,
+                         ::testing::Values(TypedUnitCase{"mm", "mm", 3, ""}, TypedUnitCase{"cm", "cm", 2, ""},
+                                           // 13.80 - 100 x 0.1 %
+                                           TypedUnitCase{"mmWithAnInvertFromTheGradient", "mm", 3, "P3"},
+                                           TypedUnitCase{"cmWithAnInvertFromTheGradient", "cm", 2, "P3"}),
+                         [](const ::testing::TestParamInfo<TypedUnitCase>& c) { return std::string(c.param.name); });
 
 // ---- Golden files -----------------------------------------------------------------------
 

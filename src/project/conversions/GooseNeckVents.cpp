@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/hydraulics/OrderPipes.h"
@@ -283,7 +285,16 @@ void AddGooseNeckClick() {
     const SavedPipeLinks saved = SavedPipeLinks::take(firstPipe);
     model::ResetPipeLinks();
     sortNodesByName(nodeNamesOfPipes());
+    // The rebuilt node table clears every node's mean inflow; the nodes keep
+    // the inflow their flow file gave them (the vents have none), so that
+    // what is written from it (the export, the modified flow) carries the water.
+    std::vector<std::pair<std::string, double>> inflows;
+    inflows.reserve(model::NodeFixed.size());
+    for (const model::NodeFixedType& node : model::NodeFixed) inflows.emplace_back(node.Name.view(), node.QwAv);
     BuildNodeTable();
+    for (const auto& [name, inflow] : inflows)
+        if (const int n = model::NodeNameList.indexOf(name); n >= 0 && static_cast<std::size_t>(n) < model::NodeFixed.size())
+            model::NodeFixed[static_cast<std::size_t>(n)].QwAv = inflow;
     for (std::size_t n = 0; n < model::NodeFixed.size() && n < model::NodeVaried.size(); ++n)
         for (model::NodeVariedType& state : model::NodeVaried[n]) state.ID = model::NodeFixed[n].ID;
     // Drops, junction angles, dividers, end pipes and the calculation order

@@ -57,8 +57,8 @@ void sortNodesByName(const model::SortedNameList& names);
 // records and flows in memory: for every node of NodeFileNodes without a
 // goose-neck diameter its goose-neck air flow is cleared; every node with one
 // gets one vent (a node listed twice gets one), in list order; then
-// ResetPipeLinks, the nodes in name order, BuildNodeTable and the steps' node
-// IDs. Then the network's derived data are derived again as edits derive them
+// ResetPipeLinks, the nodes in name order, BuildNodeTable (every node keeping
+// its mean inflow QwAv across it, the vents 0) and the steps' node IDs. Then the network's derived data are derived again as edits derive them
 // (rederiveEditedNetwork: drops, junction angles, divider groups, end pipes
 // and their check codes, the calculation order), the check codes of the
 // converted pipes and the shares of their dividers kept as they were (also

@@ -106,6 +106,16 @@ constexpr std::string_view kLevelsWrong = " contained information on levels whic
 // The unit marker: no unit was given for the column.
 constexpr double kNoUnit = -1.0;
 
+// Two levels that agree to 15 significant digits are one level: what
+// separates them is the rounding of a level computed or read in another unit
+// (an invert completed from a pipe's gradient, 11.20 - 60 x 0.5 % =
+// 10.899999999999999 m, against a water level typed 10.90), never water or
+// air; a well of such a depth would hold a film of 1e-15 m. A millimetre lies
+// far above it.
+constexpr double kSameLevel = 5e-15;
+
+bool sameLevel(double a, double b) { return std::fabs(a - b) <= kSameLevel * std::max(std::fabs(a), std::fabs(b)); }
+
 // The reader's view of the file: column positions (0: absent), the factors of
 // the units rows, and the layout of the step groups.
 class NodeFile {
@@ -148,7 +158,9 @@ public:
     }
     // The number at a 1-based position in the unit of column c, in the
     // program's units: the one place a factor of the node file is applied.
-    double valueAt(Column c, std::size_t position) { return base::scaleByUnit(numberAt(position), factorOf(c)); }
+    double valueAt(Column c, std::size_t position) {
+        return base::scaleByUnit(cellAt(position), numberAt(position), factorOf(c));
+    }
     // The column's cell in the program's units.
     double value(Column c) { return valueAt(c, pos[c]); }
 
@@ -390,8 +402,12 @@ bool applyRow(NodeFile& f, const std::string& line) {
     }
 
     // Levels in order at every step; a step that is out of order restores the
-    // invert (later steps compare with it) and the volumes become 0.
+    // invert (later steps compare with it) and the volumes become 0. A water
+    // or roof level at the invert to 15 digits, above or below it, is the
+    // invert: the well holds no water (or has no room) and is in order.
     for (std::size_t s = 0; s < steps; ++s) {
+        if (sameLevel(states[s].Zwater, node.Zinv)) states[s].Zwater = node.Zinv;
+        if (sameLevel(node.Zroof, node.Zinv)) node.Zroof = node.Zinv;
         const double zw = states[s].Zwater;
         if (node.Zinv > zw || node.Zinv > node.Zroof || zw > node.Zroof) {
             node.Zinv = fallback;

@@ -95,6 +95,7 @@ struct RestrictionRow {
     double pipeValue = 0; // 0 when its cell is no number
     std::vector<double> stepValue;
     std::vector<bool> stepValid;
+    std::vector<std::size_t> stepCell; // the cell each step's value was read from
 };
 
 RestrictionRow readRow(std::string_view line, bool variation, std::size_t steps) {
@@ -105,8 +106,10 @@ RestrictionRow readRow(std::string_view line, bool variation, std::size_t steps)
     if (!pipeValid) row.pipeValue = 0;
     row.stepValue.assign(steps, 0.0);
     row.stepValid.assign(steps, false);
+    row.stepCell.assign(steps, 3);
     for (std::size_t k = 0; k < steps; ++k) {
         if (variation) {
+            row.stepCell[k] = 4 + k;
             row.stepValid[k] = restrictionValue(row.cells[4 + k], row.stepValue[k]);
             if (!row.stepValid[k]) row.stepValue[k] = 0;
         } else {
@@ -163,10 +166,11 @@ void applyRow(const RestrictionRow& row, std::size_t p) {
                               "). The unit is hence set to m");
         const double factor = f == 0 ? 1.0 : f;
         pipe.FlowRestrictionMode = 2;
-        pipe.Hweir = base::scaleByUnit(row.pipeValue, factor);
+        pipe.Hweir = base::scaleByUnit(row.cells[3], row.pipeValue, factor);
         for (std::size_t k = 0; k < given; ++k) {
             states[k].HweirLoaded = row.stepValid[k];
-            states[k].Hweir = row.stepValid[k] ? base::scaleByUnit(row.stepValue[k], factor) : 0.0;
+            states[k].Hweir =
+                row.stepValid[k] ? base::scaleByUnit(row.cells[row.stepCell[k]], row.stepValue[k], factor) : 0.0;
         }
         if (lastSlot) {
             states[steps].HweirLoaded = states[steps - 1].HweirLoaded;

@@ -281,9 +281,9 @@ bool ReadSedimentFile(base::MessageSink& sink) {
                 fallbackReported = true;
                 appendLogLineOnce(model::networkInfo(), unitFallbackLine("sediment depth", "sediment", f.value));
             }
-            depth = base::scaleByUnit(depth, f.value);
+            depth = base::scaleByUnit(cells[1], depth, f.value);
         } else {
-            depth = base::scaleByUnit(depth, *factor);
+            depth = base::scaleByUnit(cells[1], depth, *factor);
         }
         model::PipeLayoutType& pipe = model::PipeLayout[found->second];
         pipe.SedimentDepth = depth;

@@ -7,6 +7,7 @@
 // again by name, and the files that leave the project as it was.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "project/EditedNetwork.h"
 #include "project/NodeTable.h"
 #include "project/ProjectFiles.h"
+#include "project/conversions/GooseNeckVents.h"
 #include "project/conversions/NodeConversion.h"
 #include "project/conversions/StartStateFile.h"
 
@@ -322,6 +324,41 @@ TEST_F(NodeConversion, TheFixtureFileGivesChambersVolumesAndOneVent) {
 // conversion, given or not, also from a network whose lists an earlier node
 // conversion left emptied (as it once did), and get their divider groups and
 // drops back.
+// The goose-neck step rebuilds the node table, which clears the mean inflows;
+// every node keeps the one its flow file gave it (what the export and the
+// modified flow write), the vent node gets none. Converting the network again
+// clears them all, as before any flow.
+TEST_F(NodeConversion, NodesKeepTheirMeanInflowsAndTheVentHasNone) {
+    std::map<std::string, double> inflows;
+    for (const NodeFixedType& n : model::NodeFixed) inflows[std::string(n.Name.view())] = n.QwAv;
+    ASSERT_TRUE(std::any_of(inflows.begin(), inflows.end(), [](const auto& e) { return e.second > 0; }));
+    ASSERT_EQ(convertNodes(copyFixture("nodes/nodes.txt", "nodes.txt")), ConversionResult::Converted);
+    std::size_t vents = 0;
+    for (const NodeFixedType& n : model::NodeFixed) {
+        const std::string name(n.Name.view());
+        if (name.rfind(project::kGooseNeckNodePrefix, 0) == 0) {
+            ++vents;
+            EXPECT_EQ(n.QwAv, 0) << name;
+        } else {
+            EXPECT_EQ(n.QwAv, inflows.at(name)) << name;
+        }
+    }
+    EXPECT_EQ(vents, 1u);
+    // So in the node file the conversion wrote, and after a second node conversion.
+    const auto written = base::readRecordFile<NodeFixedType>(ProjectSetupRecord.NodeFixedRecordFile.utf8());
+    ASSERT_EQ(written.size(), model::NodeFixed.size());
+    for (std::size_t n = 0; n < written.size(); ++n) EXPECT_EQ(written[n].QwAv, model::NodeFixed[n].QwAv) << n;
+    ASSERT_EQ(convertNodes(copyFixture("nodes/nodes.txt", "nodes.txt")), ConversionResult::Converted);
+    for (const NodeFixedType& n : model::NodeFixed)
+        if (inflows.count(std::string(n.Name.view()))) {
+            EXPECT_EQ(n.QwAv, inflows.at(std::string(n.Name.view()))) << n.Name.str();
+        }
+
+    ui.fileAnswers.push_back(dir.file("links.txt"));
+    ASSERT_EQ(project::ConvertLinkFile(ui, false), ConversionResult::Converted);
+    for (const NodeFixedType& n : model::NodeFixed) EXPECT_EQ(n.QwAv, 0) << n.Name.str();
+}
+
 TEST_F(NodeConversion, DividersKeepTheirSharesAndTheirGroupsComeBack) {
     const std::string file = copyFixture("nodes/nodes.txt", "nodes.txt");
     const std::size_t p5 = pipe("P5"), p6 = pipe("P6");
@@ -634,19 +671,29 @@ TEST_F(NodeConversion, UnitWordsAreRecognisedInAnyLetterCaseAsWholeWords) {
 // invert stands). Levels whose decimals are equal are equal numbers: water
 // typed at the invert gives a well without water (its air space stays), not
 // a film of 1e-15 m or a well refused as out of order; water typed below it
-// gives the level message and no volumes.
+// gives the level message and no volumes. So do levels that agree with the
+// invert to 15 significant digits, above or below it, as an invert computed
+// from a pipe's gradient does with the decimal typed for it; a millimetre of
+// water stays.
 struct WellLevelCase {
     const char* name;
     const char* linkUnit; // of the pipes' inverts
     const char* linkUp;   // P1's upstream invert
-    const char* linkInvert; // P1's downstream and P2's upstream invert: W2's
+    const char* linkInvert; // P1's downstream and P2's upstream invert: W2's ("": completed from P1's gradient)
     const char* linkDown; // P2's downstream invert
     const char* nodeUnit; // of the node file's levels
     const char* water;
     const char* roof;
     double waterDepth; // m above the invert; < 0: the levels are out of order
     double roofHeight; // m above the invert
+    const char* p1Gradient = "0.4"; // %
+    const char* p1Length = "50";
+    double invert = 0; // W2's invert, when the case needs that one (0: any)
 };
+
+// 11.20 - 60 x 0.5 %: the invert the network check completes, one unit in
+// the last place below 10.90.
+constexpr double kCompletedInvert = 11.20 - 60 * 0.005;
 
 constexpr std::string_view kLevelsWrongTail =
     " contained information on levels which was incorrect and volume set to zero";
@@ -661,14 +708,17 @@ TEST_P(WellLevels, EqualDecimalsAreEqualLevels) {
         {"Asset ID\tUs_node_id\tDs_node_id\tLink type\tMaterial\tShape\tDiameter\tWidth\tHeight\tRoughness\t"
          "Gradient\tLength\tUs_invert\tDs_invert\tUs_node_x\tUs_node_y\tDs_node_x\tDs_node_y",
          "Units:\t\t\t\t\t\tmm\tmm\tmm\tSand-mm\t%\tm" + unitCells + "\tm\tm\tm\tm",
-         std::string("P1\tW1\tW2\tConduit\tPVC\tCircular\t300\t300\t300\t1.5\t0.4\t50\t") + c.linkUp + "\t" +
-             c.linkInvert + "\t0\t0\t50\t0",
+         std::string("P1\tW1\tW2\tConduit\tPVC\tCircular\t300\t300\t300\t1.5\t") + c.p1Gradient + "\t" +
+             c.p1Length + "\t" + c.linkUp + "\t" + c.linkInvert + "\t0\t0\t50\t0",
          std::string("P2\tW2\tW3\tRising main\tPVC\tCircular\t300\t300\t300\t1.5\t0.4\t50\t") + c.linkInvert +
              "\t" + c.linkDown + "\t50\t0\t100\t0"}));
     ASSERT_EQ(project::ConvertLinkFile(ui, false), ConversionResult::Converted) << ::testing::PrintToString(messages());
     ASSERT_EQ(convertFlow(write("wellflow.txt", {"Node\tAverage flow", "Units:\tL/s", "W1\t2"}), false),
               ConversionResult::Converted);
     const double invert = fixed("W2").ZinvOrig;
+    if (c.invert != 0) {
+        ASSERT_EQ(invert, c.invert);
+    }
     const std::string row = std::string("W2\t\t") + c.water + "\t" + c.roof + "\t1\t1\tRectangular\tPVC\t5\t\t";
     ASSERT_EQ(convertNodes(write("wellnodes.txt",
                                  {kNodeHeader,
@@ -717,6 +767,23 @@ const WellLevelCase kWellLevelCases[] = {
     {"waterInMAtTheInvertInMm", "mm", "10240", "10040", "9840", "m", "10.04", "12", 0, 1.96},
     {"waterInMmAtTheInvertInCm", "cm", "1090", "1070", "1050", "mm", "10700", "12500", 0, 1.8},
     {"waterInMBelowTheInvertInCm", "cm", "1090", "1070", "1050", "m", "10.69", "12.50", -1, 0},
+    // An invert completed from P1's gradient against the decimal typed for it,
+    // and levels one unit in the last place below the invert or above it.
+    {"waterTypedAtAnInvertFromTheGradient", "m", "11.20", "", "10.50", "m", "10.90", "12.50", 0,
+     12.50 - kCompletedInvert, "0.5", "60", kCompletedInvert},
+    {"waterInCmOf17DigitsAtAnInvertFromTheGradient", "m", "11.20", "", "10.50", "cm", "1089.9999999999999", "1250", 0,
+     12.50 - kCompletedInvert, "0.5", "60", kCompletedInvert},
+    {"waterAndRoofTypedAtAnInvertFromTheGradient", "m", "11.20", "", "10.50", "m", "10.90", "10.90", 0, 0, "0.5",
+     "60", kCompletedInvert},
+    {"waterOneMillimetreAboveAnInvertFromTheGradient", "m", "11.20", "", "10.50", "m", "10.901", "12.50",
+     10.901 - kCompletedInvert, 12.50 - kCompletedInvert, "0.5", "60", kCompletedInvert},
+    {"waterOneUnitInTheLastPlaceBelowTheInvert", "m", "11.20", "10.90", "10.50", "m", "10.899999999999999", "12.50",
+     0, 1.6},
+    {"water16DigitsBelowAnInvertOf10", "m", "10.20", "10", "9.80", "m", "9.999999999999998", "12", 0, 2},
+    {"water10AboveAnInvertOf16Digits", "m", "10.20", "9.999999999999998", "9.80", "m", "10", "12", 0,
+     12 - 9.999999999999998},
+    {"roofOneUnitInTheLastPlaceBelowTheInvert", "m", "11.20", "10.90", "10.50", "m", "10.90", "10.899999999999999", 0,
+     0},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, WellLevels, ::testing::ValuesIn(kWellLevelCases),
                          [](const auto& param) { return std::string(param.param.name); });

@@ -263,6 +263,15 @@ const RowCase kRowCases[] = {
          EXPECT_EQ(s0.Hweir, 0.036);
      },
      ""},
+    // Also with more digits than a double keeps: 7899.9999999999995 mm, as
+    // the export writes 8.2 m - 0.3 m, is that height, not the height of the
+    // double nearest to the cell (whose shortest decimal is another one).
+    {"weirInMillimetresOf17DigitsIsTheSameDecimalInMetres", "P8\tweir\tmm\t7899.9999999999995",
+     [](const PipeLayoutType& p, const VarParCstartType& s0, const VarParCstartType&) {
+         EXPECT_EQ(p.Hweir, 8.2 - 0.3);
+         EXPECT_EQ(s0.Hweir, 8.2 - 0.3);
+     },
+     ""},
     {"weirInCentimetresIsReadInMetres", "P8\tweir\tcm\t1",
      [](const PipeLayoutType& p, const VarParCstartType& s0, const VarParCstartType&) {
          EXPECT_EQ(p.Hweir, 1.0);
