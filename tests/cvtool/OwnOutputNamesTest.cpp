@@ -244,6 +244,45 @@ TEST_P(OwnOutputNames, ADanglingLinkToAMissingOwnFileIsRefused) {
 INSTANTIATE_TEST_SUITE_P(EveryCommand, OwnOutputNames, ::testing::ValuesIn(kCommands),
                          [](const ::testing::TestParamInfo<OutputCommand>& p) { return std::string(p.param.name); });
 
+// The edit operations that write their files under fixed names into a
+// folder the user chose: a name there that is a link to an own file not
+// there is refused, saying so, and nothing is written through it, whichever
+// of the operation's files it is (the truncation's nodes file is written
+// after its other three).
+struct FolderWriter {
+    const char* name;
+    const char* operation; // the operation's words before the folder
+    const char* file;      // one of the files it writes there
+};
+
+const FolderWriter kFolderWriters[] = {
+    {"TruncatedNetwork", "truncate N2 N5", "TruncNetwork.txt"},
+    {"TruncationNodes", "truncate N2 N5", "TruncNodes.txt"},
+    {"Extraction", "extract P4", "UpStreamPartOfNetwork.txt"},
+    {"ModifiedNetwork", "export", "network.txt"},
+};
+
+class OwnNamesInAChosenFolder : public ::testing::TestWithParam<FolderWriter> {
+protected:
+    corvane::testing::TempDir dir;
+};
+
+TEST_P(OwnNamesInAChosenFolder, ALinkThereToAMissingOwnFileIsRefusedSayingSo) {
+    const FolderWriter& w = GetParam();
+    const std::string project = corvane::testing::convertFixtureProject(dir);
+    fs::create_directory(dir.file("out"));
+    const std::string at = dir.file(std::string("out/") + w.file);
+    fs::create_symlink("../p_links.ssh", at);
+    const ToolRun r = runCvtool({"edit", project, "--op", std::string(w.operation) + " " + dir.file("out")});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("message: " + project::ownProjectFileMessage(at)), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(at));
+    EXPECT_FALSE(fs::exists(dir.file("p_links.ssh")));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFolderWriter, OwnNamesInAChosenFolder, ::testing::ValuesIn(kFolderWriters),
+                         [](const ::testing::TestParamInfo<FolderWriter>& p) { return std::string(p.param.name); });
+
 // The round trip with Brisko twice: its output loaded, the air-flow file
 // written under the name the command proposes beside the network text,
 // converted into the project, and written again there from the second
