@@ -167,10 +167,11 @@ bool takeDoseCalForm(DoseCalForm& form, base::MessageSink& sink, char sep) {
     return true;
 }
 
-bool SaveDoseCalibrateData(DoseCalForm& form, const std::string& path, base::MessageSink& sink, char sep) {
+bool SaveDoseCalibrateData(DoseCalForm& form, const std::string& path, base::MessageSink& sink, char sep,
+                           base::LinkAtName links) {
     if (!takeDoseCalForm(form, sink, sep)) return false;
     try {
-        project::writeDoseCalFile(path, DoseCalRows);
+        project::writeDoseCalFile(path, DoseCalRows, links);
     } catch (const std::exception& e) {
         sink.error(e.what());
         return false;

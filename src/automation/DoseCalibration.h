@@ -70,9 +70,11 @@ private:
 // changed, when a limit cell or the scale edit is no number.
 bool takeDoseCalForm(DoseCalForm& form, base::MessageSink& sink, char sep);
 
-// takeDoseCalForm, then the 15 rows written whole to `path`. False after a
-// message when the form or the file fails (then no file is written).
-bool SaveDoseCalibrateData(DoseCalForm& form, const std::string& path, base::MessageSink& sink, char sep);
+// takeDoseCalForm, then the 15 rows written whole to `path` (a symbolic link
+// there refused or followed by `links`: project::writeDoseCalFile). False
+// after a message when the form or the file fails (then no file is written).
+bool SaveDoseCalibrateData(DoseCalForm& form, const std::string& path, base::MessageSink& sink, char sep,
+                           base::LinkAtName links = base::LinkAtName::Refuse);
 
 // The project's dosing-calibration file (ProjectSetupRecord.DoseCalFile).
 std::string projectDoseCalFile();

@@ -140,10 +140,10 @@ void checkPointFile(const std::string& path, const base::ShortStr<255>& field) {
 
 } // namespace
 
-void writeStoPoints(const std::string& path, const std::vector<model::PlotPointsSto>& points) {
+void writeStoPoints(const std::string& path, const std::vector<model::PlotPointsSto>& points, base::LinkAtName links) {
     checkPointFile(path, model::ProjectSetupRecord.StoPlotPointFile);
     const project::OpenProjectLock lock;
-    base::writeRecordFile<model::PlotPointsSto>(path, points);
+    base::writeRecordFile<model::PlotPointsSto>(path, points, links);
 }
 void writeFvarPoints(const std::string& path, const std::vector<model::PlotPointsFvar>& points) {
     checkPointFile(path, model::ProjectSetupRecord.FvarPlotPointFile);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileIO.h"
 #include "model/RunRecords.h"
 
 namespace corvane::automation {
@@ -36,8 +37,11 @@ const std::array<FvarParameterText, kFvarParameterCount>& fvarParameters();
 // 0 or 1, at most 65,535 points); throws base::FileError naming the file.
 std::vector<model::PlotPointsSto> readStoPoints(const std::string& path);
 std::vector<model::PlotPointsFvar> readFvarPoints(const std::string& path);
-// Written whole through a temporary file.
-void writeStoPoints(const std::string& path, const std::vector<model::PlotPointsSto>& points);
+// Written whole through a temporary file; a symbolic link at `path` is
+// refused (the project's own file) or followed (a name the user chose) by
+// `links`.
+void writeStoPoints(const std::string& path, const std::vector<model::PlotPointsSto>& points,
+                    base::LinkAtName links = base::LinkAtName::Refuse);
 void writeFvarPoints(const std::string& path, const std::vector<model::PlotPointsFvar>& points);
 
 // Whether any point has a quantity ticked.

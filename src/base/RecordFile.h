@@ -137,9 +137,10 @@ std::string_view recordBytes(std::span<const T> recs) {
     return {reinterpret_cast<const char*>(recs.data()), recs.size() * sizeof(T)};
 }
 
+// A symbolic link at `path` is refused or followed by `links` (FileIO.h).
 template <class T>
-void writeRecordFile(const std::string& path, std::span<const T> recs) {
-    writeFileAtomic(path, recordBytes(recs));
+void writeRecordFile(const std::string& path, std::span<const T> recs, LinkAtName links = LinkAtName::Refuse) {
+    writeFileAtomic(path, recordBytes(recs), links);
 }
 
 template <class T>

@@ -46,11 +46,12 @@ DoseCalRow defaultDoseCalRow() {
 
 void ResetDoseCalRows() { DoseCalRows.fill(defaultDoseCalRow()); }
 
-void writeDoseCalFile(const std::string& path, std::span<const DoseCalRow, kDoseCalRowCount> rows) {
+void writeDoseCalFile(const std::string& path, std::span<const DoseCalRow, kDoseCalRowCount> rows,
+                      base::LinkAtName links) {
     if (const std::string refusal = calibrationFileRefusal(path); !refusal.empty())
         throw base::FileError(path, refusal);
     const OpenProjectLock lock;
-    base::writeRecordFile<DoseCalRow>(path, std::span<const DoseCalRow>(rows.data(), rows.size()));
+    base::writeRecordFile<DoseCalRow>(path, std::span<const DoseCalRow>(rows.data(), rows.size()), links);
 }
 
 std::array<DoseCalRow, kDoseCalRowCount> readDoseCalFile(const std::string& path) {

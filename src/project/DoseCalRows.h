@@ -85,8 +85,10 @@ void ResetDoseCalRows();
 // atomically), under the open project's lock; throws base::FileError when it
 // cannot (ProjectBusy when another command holds the project), or when the
 // open project's record names `path` outside its folder and not by its naming
-// rule (calibrationFileRefusal).
-void writeDoseCalFile(const std::string& path, std::span<const DoseCalRow, kDoseCalRowCount> rows);
+// rule (calibrationFileRefusal). A symbolic link at `path` is refused (the
+// project's own file) or followed (a data set the user named) by `links`.
+void writeDoseCalFile(const std::string& path, std::span<const DoseCalRow, kDoseCalRowCount> rows,
+                      base::LinkAtName links = base::LinkAtName::Refuse);
 
 // Reads a dose-calibration file; throws base::FileError naming the file when
 // it does not hold exactly 15 valid rows.

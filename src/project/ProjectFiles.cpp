@@ -23,6 +23,7 @@
 #include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
+#include "project/CommitJournal.h"
 #include "project/ConversionTransaction.h"
 #include "project/CustomSections.h"
 #include "project/EditedNetwork.h"
@@ -604,40 +605,67 @@ void addNamedFiles(const model::ProjectSetupRecordT& r, std::vector<std::string>
         if (!name->view().empty()) own.push_back(reachedName(name->utf8()));
 }
 
+// The record `r` without the name of the text file the writer writes again.
+model::ProjectSetupRecordT withoutWrittenAgain(model::ProjectSetupRecordT r, WrittenAgain again) {
+    if (again == WrittenAgain::ParameterText) r.ParTextFileName = base::ShortStr<255>();
+    if (again == WrittenAgain::AirFlowText) r.AirFlowFileName = base::ShortStr<255>();
+    return r;
+}
+
 } // namespace
 
-std::optional<std::string> ownFileRefusal(const std::string& path) {
+std::optional<std::string> ownFileRefusal(const std::string& path, WrittenAgain again) {
+    // A symbolic link the user chose is judged by its own name and by the
+    // file it leads to, also when that is missing (a link left pointing at an
+    // own file not written yet, or deleted).
+    std::vector<std::string> chosen{path};
+    if (const std::string leadsTo = base::followedPath(path); leadsTo != reachedName(path)) chosen.push_back(leadsTo);
+    const model::ProjectSetupRecordT inMemory = withoutWrittenAgain(model::ProjectSetupRecord, again);
     std::vector<std::string> own;
-    addNamedFiles(model::ProjectSetupRecord, own);
+    addNamedFiles(inMemory, own);
     bool isOwn = false;
     if (const std::string project = currentProjectFile(); !project.empty()) {
+        const auto ownBy = [&](const model::ProjectSetupRecordT& r) {
+            return std::any_of(chosen.begin(), chosen.end(),
+                               [&](const std::string& c) { return isOwnProjectFile(c, r, project, false); });
+        };
         own.push_back(reachedName(project));
-        isOwn = isOwnProjectFile(path, model::ProjectSetupRecord, project, false);
+        // What the program keeps beside the real project file: a file written
+        // there would take the lock's place, finish or undo a commit that
+        // never was, or replace the log's history.
+        const std::string real = realProjectPath(project);
+        for (const std::string& kept :
+             {lockPathFor(real), journalPathFor(real), snapshotJournalPathFor(real), projectLogPath(real)})
+            own.push_back(reachedName(kept));
+        isOwn = ownBy(inMemory);
         // Another program may have changed the project since it was read (a
         // flow file converted from another folder): the files its record
         // names on disk are the project's own as well. A project file that
         // cannot be read names none.
         if (!isOwn && base::fileExists(project)) {
             try {
-                const model::ProjectSetupRecordT onDisk = readProjectFile(project);
+                const model::ProjectSetupRecordT onDisk = withoutWrittenAgain(readProjectFile(project), again);
                 addNamedFiles(onDisk, own);
-                isOwn = isOwnProjectFile(path, onDisk, project, false);
+                isOwn = ownBy(onDisk);
             } catch (const base::FileError&) {
             }
         }
     }
-    if (!isOwn && std::find(own.begin(), own.end(), reachedName(path)) == own.end()) return std::nullopt;
+    if (!isOwn && std::none_of(chosen.begin(), chosen.end(), [&](const std::string& c) {
+            return std::find(own.begin(), own.end(), reachedName(c)) != own.end();
+        }))
+        return std::nullopt;
     return ownProjectFileMessage(path);
 }
 
-bool refuseOwnFile(const std::string& path, base::MessageSink& sink) {
-    const std::optional<std::string> refusal = ownFileRefusal(path);
+bool refuseOwnFile(const std::string& path, base::MessageSink& sink, WrittenAgain again) {
+    const std::optional<std::string> refusal = ownFileRefusal(path, again);
     if (refusal) sink.error(*refusal);
     return refusal.has_value();
 }
 
-void checkNotOwnFile(const std::string& path) {
-    if (const std::optional<std::string> refusal = ownFileRefusal(path)) throw std::runtime_error(*refusal);
+void checkNotOwnFile(const std::string& path, WrittenAgain again) {
+    if (const std::optional<std::string> refusal = ownFileRefusal(path, again)) throw std::runtime_error(*refusal);
 }
 
 std::vector<std::string> deleteConvertedFiles(const model::ProjectSetupRecordT& record,

@@ -223,20 +223,30 @@ std::string parameterFileRefusal(const std::string& path, const std::string& pro
 
 // "The file "PATH" is one of the project's own files and is not overwritten. Choose another name."
 std::string ownProjectFileMessage(const std::string& path);
+// The one text file of the project's that a writer of a chosen name writes
+// again although the project's record names it: the parameter export the
+// parameter text file it exported before (ParTextFileName), "Write an air
+// flow file" the project's air-flow text file (AirFlowFileName), which the
+// project builder converts. Any other own file stays refused for them.
+enum class WrittenAgain { None, ParameterText, AirFlowText };
 // The refusal (ownProjectFileMessage) of `path` as the name of a file the
 // user chose for the program to write: an export, a table, a saved data set
 // or picture, a copy of the hydraulics. Refused is every file of the open
 // project by isOwnProjectFile, with the record in memory and, when another
-// program changed it since, the one on disk, and the project file and the
-// input and parameter files either record names (these also with no project
-// open). Nothing for any other name. Every window and command that writes
-// under a chosen name asks this before anything is written.
-std::optional<std::string> ownFileRefusal(const std::string& path);
+// program changed it since, the one on disk; the files the program keeps
+// beside the real project file (its lock, its commit and snapshot journals
+// and its log); and the project file and the input and parameter files
+// either record names (these also with no project open), but for the text
+// file `again`. A symbolic link at `path` is judged by its own name and by
+// the file it leads to, also when that file does not exist yet. Nothing for
+// any other name. Every window and command that writes under a chosen name
+// asks this before anything is written.
+std::optional<std::string> ownFileRefusal(const std::string& path, WrittenAgain again = WrittenAgain::None);
 // ownFileRefusal told to `sink` as an error: true when `path` is refused.
-bool refuseOwnFile(const std::string& path, base::MessageSink& sink);
+bool refuseOwnFile(const std::string& path, base::MessageSink& sink, WrittenAgain again = WrittenAgain::None);
 // ownFileRefusal thrown as a std::runtime_error, for the commands and
 // computing functions that write under a chosen name.
-void checkNotOwnFile(const std::string& path);
+void checkNotOwnFile(const std::string& path, WrittenAgain again = WrittenAgain::None);
 
 // The files of a project are the ones beside its project file. A project
 // folder copied (or moved) whole keeps, in its record, the absolute names of

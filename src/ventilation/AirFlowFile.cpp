@@ -33,7 +33,8 @@ std::string WriteCVairFlowFile(const std::string& path, char sep, int firstShown
         row[p] = count == n;
     }
 
-    base::AtomicFileWriter file(path);
+    // A name the user chose: a link there is the user's, and followed.
+    base::AtomicFileWriter file(path, base::LinkAtName::Follow);
     std::string out;
     auto flow = [&](double x) {
         out += '\t';

@@ -3,9 +3,13 @@
 // name that is one of the project's own files (a converted file, the
 // parameter file, the hydraulics cache, the project file, an input text, the
 // calibration file, a parameter text file exported earlier, and the same
-// files spelled another way) is refused with the export's message before
-// anything is written, and the file keeps its bytes; any other name is
-// written.
+// files spelled another way), one of the files the program keeps beside the
+// project file (its log, its lock, its commit and snapshot journals), and a
+// symbolic link that leads to an own file not there are refused with the
+// export's message before anything is written, and the file keeps its
+// bytes; any other name is written, through a symbolic link the user put
+// there too, whether the file it leads to exists or not. "Write an air flow
+// file" writes the project's air-flow text again in each round with Brisko.
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
@@ -28,13 +32,17 @@
 #include "map/PickState.h"
 #include "map/PipeNameIndex.h"
 #include "model/Globals.h"
+#include "project/CommitJournal.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
+#include "project/ProjectLock.h"
 #include "reports/FlowPathFile.h"
 #include "reports/ResultsTable.h"
 #include "reports/forms/ShowCharacteristicsForm.h"
 #include "reports/forms/WriteFlowPathToFileForm.h"
 #include "reports/forms/WriteOutputTxtFileForm.h"
 #include "ui/main/MainFormFixture.h"
+#include "ventilation/BriskoReadBack.h"
 #include "ventilation/forms/BriskoForm.h"
 
 using namespace corvane;
@@ -118,6 +126,24 @@ public:
         for (std::size_t k = from; k < sink.entries().size(); ++k) texts.push_back(sink.entries()[k].text);
         return texts;
     }
+    // The writer run with the name `chosen`, which it must refuse with the
+    // export's message naming `named` (the name it writes, with links at it
+    // not followed) before a byte is written there.
+    void expectRefused(const Writer& w, const std::string& chosen, const std::string& named) {
+        SCOPED_TRACE(chosen);
+        const bool existed = std::filesystem::exists(std::filesystem::symlink_status(named));
+        const std::string before = base::fileExists(named) ? base::readWholeFile(named) : std::string();
+        const std::size_t from = sink.entries().size();
+        chooser.answers.push_back(chosen);
+        w.write(*this);
+        EXPECT_TRUE(chooser.answers.empty()) << "the save dialog was not shown";
+        chooser.answers.clear();
+        EXPECT_EQ(messagesFrom(from), std::vector<std::string>{project::ownProjectFileMessage(named)});
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(named)), existed);
+        if (base::fileExists(named)) {
+            EXPECT_TRUE(base::readWholeFile(named) == before) << "its bytes were changed";
+        }
+    }
 
     std::unique_ptr<ui::TCV_WriteOutputTxtFileForm> outputDialog;
     std::unique_ptr<ui::TCV_WriteFlowPathToFileForm> flowPathWindow;
@@ -168,6 +194,7 @@ const Writer kWriters[] = {
      [](const std::string& c) { return std::filesystem::path(c).replace_extension(".pam").string(); },
      [](ChosenFileNames& t) { t.qgis->SaveSettingsBitBtn->click(); }},
     {"NodeVents", ".prn", asChosen, [](ChosenFileNames& t) { t.brisko->SaveNodeFileBitBtn->click(); }},
+    {"AirFlowFile", ".txt", withTxtWhenBare, [](ChosenFileNames& t) { t.brisko->WriteCVairFlowFileBitBtn->click(); }},
 };
 
 TEST_P(ChosenFileNames, AProjectsOwnFileIsRefusedAndAnotherNameWritten) {
@@ -216,7 +243,129 @@ TEST_P(ChosenFileNames, AProjectsOwnFileIsRefusedAndAnotherNameWritten) {
     for (const std::string& text : messagesFrom(from)) EXPECT_EQ(text.find("own files"), std::string::npos) << text;
 }
 
+// The files the program keeps beside the real project file: its log (with
+// the history of its recoveries), its lock and its commit and snapshot
+// journals (which the next command would find and act on).
+TEST_P(ChosenFileNames, TheLogLockAndJournalsAreRefused) {
+    const Writer& w = GetParam();
+    const std::string real = project::realProjectPath(project::currentProjectFile());
+    const std::string log = project::projectLogPath(real);
+    base::writeFileAtomic(log, "2026-01-02 03:04:05\tA commit cut short was finished.\n");
+    std::size_t refused = 0;
+    for (const std::string& name : {log, project::lockPathFor(real), project::journalPathFor(real),
+                                    project::snapshotJournalPathFor(real)}) {
+        // (A command that gives the file its own extension never writes these names.)
+        if (w.written(name) != name) continue;
+        expectRefused(w, name, name);
+        ++refused;
+    }
+    EXPECT_EQ(refused, w.written(log) == log ? 4u : 0u);
+    EXPECT_FALSE(base::fileExists(project::journalPathFor(real)));
+    EXPECT_FALSE(base::fileExists(project::snapshotJournalPathFor(real)));
+}
+
+// A symbolic link the user chose is written through, to the file it leads
+// to, whether that exists yet or not; the link stays.
+TEST_P(ChosenFileNames, ALinkTheUserChoseIsWrittenThrough) {
+    const Writer& w = GetParam();
+    const std::string chosen = dir.file(std::string("linked") + w.extension);
+    const std::string at = w.written(chosen);
+    std::filesystem::create_directory(dir.file("mine"));
+    const std::string target = dir.file("mine/target" + std::filesystem::path(at).extension().string());
+    std::filesystem::create_symlink("mine/" + std::filesystem::path(target).filename().string(), at);
+    // Runs the writer; a question whether to replace the file is answered
+    // with its affirmative button. No message says that a link is refused.
+    const auto writeThrough = [&] {
+        const std::size_t from = sink.entries().size();
+        chooser.answers.push_back(chosen);
+        w.write(*this);
+        for (std::size_t k = from; k < sink.entries().size(); ++k) {
+            const auto& e = sink.entries()[k];
+            EXPECT_EQ(e.text.find("symbolic link"), std::string::npos) << e.text;
+            EXPECT_EQ(e.text.find("own files"), std::string::npos) << e.text;
+            if (e.kind == base::MsgKind::Confirmation && e.answer != base::kMbYes && e.answer != base::kMbOk) {
+                sink.script((e.buttons & base::kMbYes) ? base::kMbYes : base::kMbOk);
+                chooser.answers.push_back(chosen);
+                w.write(*this);
+                break;
+            }
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(at));
+    };
+    {
+        SCOPED_TRACE("the target not there yet");
+        writeThrough();
+        EXPECT_TRUE(base::fileExists(target));
+    }
+    {
+        SCOPED_TRACE("the target there");
+        base::writeFileAtomic(target, "earlier");
+        writeThrough();
+        ASSERT_TRUE(base::fileExists(target));
+        EXPECT_NE(base::readWholeFile(target), "earlier");
+    }
+}
+
+// A link the user chose that leads to an own file which is not there (the
+// sediment sections of a project without a sediment file, the dosing plan
+// of a project without dosing): judged by where it leads, and refused.
+TEST_P(ChosenFileNames, ADanglingLinkToAMissingOwnFileIsRefused) {
+    const Writer& w = GetParam();
+    const auto& r = model::ProjectSetupRecord;
+    for (const std::string& missing :
+         {r.SedShapeRecordFile.utf8(),
+          project::defaultDosingPlanName(r.NetworkFileName.utf8(), project::currentProjectFile())}) {
+        ASSERT_FALSE(std::filesystem::exists(missing)) << missing;
+        const std::string chosen =
+            dir.file("dangling-" + std::filesystem::path(missing).filename().string() + w.extension);
+        const std::string at = w.written(chosen);
+        std::filesystem::create_symlink(missing, at);
+        expectRefused(w, chosen, at);
+        EXPECT_FALSE(std::filesystem::exists(missing));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryWriter, ChosenFileNames, ::testing::ValuesIn(kWriters),
                          [](const ::testing::TestParamInfo<Writer>& p) { return std::string(p.param.name); });
+
+} // namespace
+
+namespace {
+
+// The round trip with Brisko in the window, twice: its output loaded, "Write
+// an air flow file" answered with the name it proposes in the folder it
+// opens in (the project's name and " Air Flow.txt" beside the network text),
+// the file converted by the builder; from the second round on that name is
+// the project's own air-flow text, and it is written again.
+class ChosenAirFlowText : public ChosenFileNames {};
+
+TEST_F(ChosenAirFlowText, TheProposedNameIsWrittenAgainInEveryRound) {
+    std::string proposedPath;
+    brisko->setSaveChooser([&](const std::string& folder, const std::string&, const std::string& proposed,
+                               const std::string&) {
+        proposedPath = (std::filesystem::path(folder) / proposed).string();
+        return std::optional<std::string>(proposedPath);
+    });
+    const std::string heads = "ASSET_ID\tus_node_id\tds_node_id\tq_pipe\tu\tq_vent\tp_up\tp_dn\tu_err\n";
+    const std::string first = model::PipeLayout[0].PipeName.utf8();
+    for (const char* flow : {"0.5", "0.25", "0.125"}) {
+        SCOPED_TRACE(flow);
+        base::writeFileAtomic(dir.file("brisko.txt"), heads + first + "\tN1\tN2\t" + flow +
+                                                          "\t1\t0.01\t101000\t100900\t0.25\n");
+        ventilation::BriskoLoadOptions options;
+        const ventilation::BriskoLoadResult loaded = ventilation::GetBKoutput({dir.file("brisko.txt")}, options, sink);
+        ASSERT_EQ(loaded.filesLoaded, 1u);
+        sink.clear();
+        brisko->WriteCVairFlowFileBitBtn->click();
+        for (const std::string& text : messagesFrom(0)) ADD_FAILURE() << text;
+        ASSERT_EQ(proposedPath, dir.file("Town Air Flow.txt"));
+        const std::string text = base::readWholeFile(proposedPath);
+        EXPECT_NE(text.find(first + "\t" + flow), std::string::npos) << text;
+        chooser.answers.push_back(proposedPath);
+        builder->ConvertGasFlowBitBtn->click();
+        ASSERT_EQ(model::ProjectSetupRecord.AirFlowFileName.utf8(), proposedPath);
+        sink.clear();
+    }
+}
 
 } // namespace

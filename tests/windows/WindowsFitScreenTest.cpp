@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLayout>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -94,6 +95,7 @@
 #include "ui/parameters/ParInputForm.h"
 #include "ui/parameters/SetupForm.h"
 #include "ui/platform/CarbonStyle.h"
+#include "ui/platform/QtMessageSink.h"
 #include "ui/platform/WindowPlacement.h"
 #include "ventilation/forms/BKconfigureForm.h"
 #include "ventilation/forms/BriskoForm.h"
@@ -641,6 +643,76 @@ TEST_F(MainWindowOnASmallScreen, ItsWidthStaysWithinTheScreenWithEveryProject) {
     ASSERT_TRUE(form->TimeToShowSpinEdit->isHidden());
     expectOnTheScreen("a steady project opened after it");
     EXPECT_LE(form->width(), width);
+}
+
+// Opening a project whose folder was copied whole tells, in one message box,
+// which files beside the project file are used in place of the names of the
+// folder it came from: two dozen long names. The box lies within the screen
+// of 1366 × 768 with its OK button on it, and shows the message's words and
+// every one of its names.
+class CopiedFolderMessage : public corvane::testing::MainFormWithBuilder {
+protected:
+    void SetUp() override {
+        useSmallScreen();
+        MainFormWithBuilder::SetUp();
+    }
+};
+
+TEST_F(CopiedFolderMessage, FitsTheScreenWithItsButtonOnIt) {
+    convertedProject();
+    form->RunBitBtn->click();
+    const auto original = model::ProjectSetupRecord;
+    ASSERT_FALSE(original.NetworkRecordFile.empty());
+    const std::string copy = dir.file("a copy of the whole project folder as it was received");
+    std::filesystem::create_directory(copy);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.is_regular_file()) std::filesystem::copy_file(e.path(), copy / e.path().filename());
+    QtMessageSink boxes(builder.get());
+    builder->setMessageSink(&boxes);
+    bool shown = false;
+    QRect available, frame, ok;
+    QString said;
+    // The box is looked at from within its own event loop, and answered.
+    QTimer::singleShot(0, builder.get(), [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        shown = true;
+        for (int round = 0; round < 3; ++round) QApplication::processEvents();
+        available = box->screen()->availableGeometry();
+        frame = box->frameGeometry();
+        for (const QLabel* label : box->findChildren<QLabel*>()) said += label->text() + QLatin1Char('\n');
+        for (const QPlainTextEdit* list : box->findChildren<QPlainTextEdit*>())
+            said += list->toPlainText() + QLatin1Char('\n');
+        auto* buttons = box->findChild<QDialogButtonBox*>();
+        QPushButton* button = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+        if (button) ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        if (button && button->isVisible()) {
+            button->click();
+        } else {
+            box->close();
+        }
+    });
+    chooser.answers.push_back(copy + "/Town.cvp");
+    builder->ProjectLoadBitBtn->click();
+    builder->setMessageSink(&sink);
+    ASSERT_TRUE(shown) << "no message box was shown";
+    EXPECT_TRUE(available.contains(frame)) << "the box " << text(frame).toStdString() << " on "
+                                           << text(available).toStdString();
+    EXPECT_FALSE(ok.isNull()) << "the box has no OK button";
+    EXPECT_TRUE(available.contains(ok)) << "its OK button " << text(ok).toStdString() << " on "
+                                        << text(available).toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("names files in another folder. The files of the same names beside the "
+                                             "project file are used in their place:")))
+        << said.toStdString();
+    // Every name replaced, as "old -> new" (the files of the copy by their own names).
+    const auto& r = model::ProjectSetupRecord;
+    for (const auto& [was, now] :
+         {std::pair{&original.NetworkFileName, &r.NetworkFileName}, std::pair{&original.FlowFileName, &r.FlowFileName},
+          std::pair{&original.ParFileName, &r.ParFileName}, std::pair{&original.NetworkRecordFile, &r.NetworkRecordFile},
+          std::pair{&original.FlowRecordFile, &r.FlowRecordFile}, std::pair{&original.WaterHydFile, &r.WaterHydFile}}) {
+        EXPECT_EQ(std::filesystem::path(now->utf8()).parent_path().string(), copy);
+        EXPECT_TRUE(said.contains(QString::fromStdString(was->utf8() + " -> " + now->utf8()))) << now->utf8();
+    }
 }
 
 // ---- Under a real window manager ----------------------------------------------------

@@ -177,7 +177,7 @@ int runBatchCommand(const Args& argsIn) {
     engine::RunContext run;
     TerminalEngineHost host;
     Args runArgs{projectFile, "--seed", std::to_string(static_cast<long long>(seed))};
-    const int code = openAndRun(runArgs, run, host);
+    const int code = openAndRun(runArgs, run, host, out.empty() ? std::vector<std::string>() : std::vector{out});
     if (code != 0) return code;
     LengthSetup setup;
     if (!setUpLengths(lengthWords, setup)) return 1;

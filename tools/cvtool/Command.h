@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "project/ProjectFiles.h"
+
 namespace cvtool {
 
 using Args = std::vector<std::string>;
@@ -47,9 +49,11 @@ bool takeOption(Args& args, const std::string& name, std::string& value);
 bool takeFlag(Args& args, const std::string& name);
 void expectCount(const Args& args, std::size_t n, const std::string& usage);
 // True, with project::ownFileRefusal's message printed, when `path`, a file
-// the command was told to write, is one of the open project's own files:
-// the command then writes nothing there and ends with status 1.
-bool refusedOwnOutput(const std::string& path);
+// the command was told to write, is one of the open project's own files
+// (but for the text file `again` the command writes again): the command
+// then writes nothing there and ends with status 1.
+bool refusedOwnOutput(const std::string& path,
+                      corvane::project::WrittenAgain again = corvane::project::WrittenAgain::None);
 
 // For the tests that hold a command part-way (CORVANE_TEST_PAUSE_FDS=TOLD,GO,
 // which the program itself never sets): the first call writes a byte to

@@ -35,18 +35,12 @@ double numberOf(const std::string& text) {
     return v;
 }
 
-void echo(const base::RecordingMessageSink& sink) {
-    for (const auto& e : sink.entries()) std::cerr << "message: " << e.text << '\n';
-}
-
 // Marks PIPE and its upstream network, answering the count's question.
 void mark(const std::string& pipe, base::RecordingMessageSink& sink) {
     NoDisplay display;
     editing::ConfirmMarking = true;
-    if (!editing::MarkUpstreamPipes(base::asciiLower(pipe), display, sink)) {
-        echo(sink);
+    if (!editing::MarkUpstreamPipes(base::asciiLower(pipe), display, sink))
         throw std::runtime_error("no pipe named \"" + pipe + "\"");
-    }
 }
 
 std::string extract(const std::vector<std::string>& words, base::RecordingMessageSink& sink) {
@@ -67,10 +61,7 @@ std::string extract(const std::vector<std::string>& words, base::RecordingMessag
     for (std::size_t k = 0; k < wanted.size(); ++k)
         if (texts.texts[k]) files.push_back({base::joinPath(words[2], editing::kExtractDialogs[k].defaultName), *texts.texts[k]});
     const std::size_t count = files.size();
-    if (!editing::writeChosenFiles(std::move(files), sink)) {
-        echo(sink);
-        throw std::runtime_error("nothing was written");
-    }
+    if (!editing::writeChosenFiles(std::move(files), sink)) throw std::runtime_error("nothing was written");
     return "extracted " + std::to_string(count) + " files";
 }
 
@@ -118,15 +109,25 @@ std::string modifyQuality(const std::vector<std::string>& words, base::Recording
 
 std::string editExtractOperation(const std::vector<std::string>& words) {
     base::RecordingMessageSink sink;
+    // What the tool said, also when the operation fails: a refusal says why
+    // nothing was written.
+    const auto echo = [&sink] {
+        for (const auto& e : sink.entries())
+            if (e.kind != base::MsgKind::Confirmation) std::cerr << "message: " << e.text << '\n';
+    };
     std::string line;
-    if (words[0] == "extract")
-        line = extract(words, sink);
-    else if (words[0] == "modify-flow")
-        line = modifyFlow(words, sink);
-    else
-        line = modifyQuality(words, sink);
-    for (const auto& e : sink.entries())
-        if (e.kind != base::MsgKind::Confirmation) std::cerr << "message: " << e.text << '\n';
+    try {
+        if (words[0] == "extract")
+            line = extract(words, sink);
+        else if (words[0] == "modify-flow")
+            line = modifyFlow(words, sink);
+        else
+            line = modifyQuality(words, sink);
+    } catch (...) {
+        echo();
+        throw;
+    }
+    echo();
     return line;
 }
 

@@ -79,11 +79,18 @@ std::string editTruncateOperation(const std::vector<std::string>& words) {
                                                  base::joinPath(dir, editing::kTruncFlowName),
                                                  base::joinPath(dir, editing::kTruncMatterName)},
                                                 truncationRun(), sink);
-    for (const auto& e : sink.entries()) std::cerr << "message: " << e.text << '\n';
+    std::size_t told = 0;
+    const auto tell = [&] {
+        for (; told < sink.entries().size(); ++told) std::cerr << "message: " << sink.entries()[told].text << '\n';
+    };
+    tell();
     if (!done) throw std::runtime_error("the export of the truncated network failed");
-    if (!editing::writeChosenFiles({{base::joinPath(dir, editing::kTruncNodesName), editing::truncNodesText()}}, sink,
-                                   editing::replaceQuestion, base::kMbYes))
-        throw std::runtime_error("the truncation nodes were not written");
+    const bool nodesWritten = editing::writeChosenFiles(
+        {{base::joinPath(dir, editing::kTruncNodesName), editing::truncNodesText()}}, sink, editing::replaceQuestion,
+        base::kMbYes);
+    // Why the nodes file was not written, or what was asked about it.
+    tell();
+    if (!nodesWritten) throw std::runtime_error("the truncation nodes were not written");
     return "exported the truncated network into " + dir;
 }
 

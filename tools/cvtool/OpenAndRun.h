@@ -1,6 +1,9 @@
 #pragma once
 // Opens a project and runs it as "Run once" does, for the commands that look
 // at the results of a run.
+#include <string>
+#include <vector>
+
 #include "cvtool/Command.h"
 #include "cvtool/TerminalEngineHost.h"
 #include "engine/quality/RunContext.h"
@@ -10,7 +13,11 @@ namespace cvtool {
 // Takes "--runs N", "--seed S" and "--threads N" (the threads of the process
 // pass, capped at the cores) out of `args`, which must then hold the
 // project file alone; returns the exit code (0: the runs ended without an
-// error message and were not aborted).
-int openAndRun(Args& args, corvane::engine::RunContext& run, TerminalEngineHost& host);
+// error message and were not aborted). `outputs`, the files the command was
+// told to write after the run, are asked of the one check once the project
+// is open: one of its own files ends the whole command there, before
+// anything is run or written (project::checkNotOwnFile throws; status 1).
+int openAndRun(Args& args, corvane::engine::RunContext& run, TerminalEngineHost& host,
+               const std::vector<std::string>& outputs = {});
 
 } // namespace cvtool

@@ -11,6 +11,7 @@
 #include "base/RecordFile.h"
 #include "cvtool/Command.h"
 #include "cvtool/TerminalUi.h"
+#include "model/CurrentProjectRecord.h"
 #include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
@@ -43,6 +44,8 @@ exchange::ExchangeFiles openProject(const std::string& projectFileIn, std::strin
     model::ProjectSetupRecord = project::readProjectFile(projectFile);
     const std::vector<std::string> adopted = project::adoptFilesBesideProject(model::ProjectSetupRecord, projectFile);
     if (!adopted.empty()) ui.inform(project::adoptedFilesMessage(projectFile, adopted));
+    // The open project, as the windows have it: the files a chosen name may not be.
+    project::storeName(model::CurrentProjectRecord.ProjectFile, projectFile);
     iniFile = std::filesystem::absolute(iniFile).lexically_normal().string();
     return corvane::project::withJournal({model::ProjectSetupRecord.ParFileName.utf8(), projectFile});
 }
@@ -55,8 +58,7 @@ int runExport(Args args) {
     const exchange::ExchangeFiles files =
         withProject ? openProject(projectFile, iniFile) : exchange::ExchangeFiles{args[0], std::nullopt};
     // As the window's command: never over one of the project's own files.
-    if (withProject && project::isOwnProjectFile(iniFile, model::ProjectSetupRecord, *files.projectFile, true))
-        throw std::runtime_error(project::ownProjectFileMessage(iniFile));
+    if (withProject) project::checkNotOwnFile(iniFile, project::WrittenAgain::ParameterText);
     exchange::IniFileName = iniFile;
     exchange::ExportParametersToIni(files);
     return 0;

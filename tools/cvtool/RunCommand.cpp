@@ -166,7 +166,7 @@ constexpr const char* kRunUsage =
 
 } // namespace
 
-int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
+int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host, const std::vector<std::string>& outputs) {
     std::string runs = "1", seed, threads, first = "1";
     takeOption(args, "--runs", runs);
     takeOption(args, "--first", first);
@@ -197,6 +197,7 @@ int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host) {
     if (!base::parseInteger(first, firstRun) || firstRun < 1) throw UsageError("--first takes a whole number of 1 or more");
     TerminalBuilderUi ui;
     if (project::openProjectFile(absolute(args[0]), ui) != project::CommandResult::Done) return 1;
+    for (const std::string& out : outputs) project::checkNotOwnFile(out);
     model::RunCount = static_cast<std::int32_t>(count);
     engine::RunCommandOptions options;
     if (seeded) options.seed = static_cast<std::uint64_t>(seedValue);
@@ -223,7 +224,9 @@ int runAndDump(const Args& argsIn) {
     }
     engine::RunContext run;
     TerminalEngineHost host;
-    const int code = openAndRun(args, run, host);
+    std::vector<std::string> outputs;
+    for (const auto& dump : dumps) outputs.push_back(dump.second);
+    const int code = openAndRun(args, run, host, outputs);
     for (const auto& [kind, file] : dumps) {
         try {
             writeDumpFile(kind, file, run.parallel.threads);

@@ -66,6 +66,7 @@ int runStochastic(const Args& argsIn) {
     if (project::openProjectFile(projectFile, ui) !=
         project::CommandResult::Done)
         return 1;
+    if (!options.outFile.empty()) project::checkNotOwnFile(options.outFile);
     engine::RunContext run;
     const int workers = automation::workerCount(jobs);
     // Processes x threads stay within the cores: each of the W workers runs

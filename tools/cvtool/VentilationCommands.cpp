@@ -499,7 +499,7 @@ int runAirflow(Args args) {
     engine::RunContext run;
     TerminalEngineHost host;
     if (const int code = openAndRun(args, run, host); code != 0) return code;
-    if (refusedOwnOutput(std::filesystem::absolute(words[0]).string())) return 1;
+    if (refusedOwnOutput(std::filesystem::absolute(words[0]).string(), project::WrittenAgain::AirFlowText)) return 1;
     try {
         std::cout << ventilation::WriteCVairFlowFile(std::filesystem::absolute(words[0]).string(),
                                                      base::decimalSeparator(), model::ParSetRecord.IniHours, clockText)

@@ -57,8 +57,8 @@ void expectCount(const Args& args, std::size_t n, const std::string& usage) {
     if (args.size() != n) throw UsageError("usage: cvtool " + usage);
 }
 
-bool refusedOwnOutput(const std::string& path) {
-    const std::optional<std::string> refusal = corvane::project::ownFileRefusal(path);
+bool refusedOwnOutput(const std::string& path, corvane::project::WrittenAgain again) {
+    const std::optional<std::string> refusal = corvane::project::ownFileRefusal(path, again);
     if (refusal) std::cerr << "message: " << *refusal << '\n';
     return refusal.has_value();
 }

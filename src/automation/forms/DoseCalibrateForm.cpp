@@ -261,9 +261,10 @@ void TCV_DoseCalibrateForm::FormShow() {
     writeForm(form);
 }
 
-bool TCV_DoseCalibrateForm::SaveDoseCalibrateData(const std::string& path) {
+bool TCV_DoseCalibrateForm::SaveDoseCalibrateData(const std::string& path, base::LinkAtName links) {
     automation::DoseCalForm form = readForm();
-    const bool saved = automation::SaveDoseCalibrateData(form, path, m_main.messageSink(), base::decimalSeparator());
+    const bool saved =
+        automation::SaveDoseCalibrateData(form, path, m_main.messageSink(), base::decimalSeparator(), links);
     writeForm(form);
     return saved;
 }
@@ -363,7 +364,8 @@ void TCV_DoseCalibrateForm::SaveDatasetBitBtnClick() {
                                      "Are you sure you want to overwrite the existing data file?",
                                      base::kMbOk | base::kMbCancel, base::kMbCancel) != base::kMbOk)
         return;
-    SaveDoseCalibrateData(path);
+    // The name the user chose: a link there is the user's, and followed.
+    SaveDoseCalibrateData(path, base::LinkAtName::Follow);
 }
 
 void TCV_DoseCalibrateForm::LoadDatasetBitBtnClick() {

@@ -47,9 +47,10 @@ public:
     QPushButton* ClearDosingBitBtn = nullptr;
 
     void FormShow();
-    // Takes the dialog into DoseCalRows and writes them to `path`; false
-    // (with its message) when nothing was written.
-    bool SaveDoseCalibrateData(const std::string& path);
+    // Takes the dialog into DoseCalRows and writes them to `path` (a link
+    // there refused or followed by `links`); false (with its message) when
+    // nothing was written.
+    bool SaveDoseCalibrateData(const std::string& path, base::LinkAtName links = base::LinkAtName::Refuse);
     void SelectInjectionPipeBitBtnClick();
     void SelectTargetPipeBitBtnClick();
     void ComboBox1Change(int row);

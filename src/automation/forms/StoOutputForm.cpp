@@ -182,7 +182,8 @@ void TCV_StoOutputForm::SaveSetBitBtnClick() {
     const auto chosen = m_main.fileChooser().chooseFileToSave(request);
     if (!chosen || chosen->empty() || project::refuseOwnFile(*chosen, m_main.messageSink())) return;
     try {
-        automation::writeStoPoints(*chosen, model::StoPlotPoints);
+        // The name the user chose: a link there is the user's, and followed.
+        automation::writeStoPoints(*chosen, model::StoPlotPoints, base::LinkAtName::Follow);
     } catch (const base::FileError& e) {
         m_main.messageSink().error(e.what());
     }

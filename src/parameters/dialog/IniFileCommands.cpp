@@ -29,10 +29,7 @@ bool exportParametersToIniFile(const std::string& chosen, base::MessageSink& sin
     exchange::IniFileName = name;
     // Never over one of the project's own files, as an export of the network
     // refuses them; the project's own parameter text file is written again.
-    if (project::isOwnProjectFile(name, model::ProjectSetupRecord, project::currentProjectFile(), true)) {
-        sink.error(project::ownProjectFileMessage(name));
-        return false;
-    }
+    if (project::refuseOwnFile(name, sink, project::WrittenAgain::ParameterText)) return false;
     try {
         // The text file and the project file that remembers it, under the project's lock.
         const project::OpenProjectLock lock;

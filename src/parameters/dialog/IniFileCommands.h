@@ -27,7 +27,7 @@ std::string iniExportFileName(const std::string& chosen);
 // text file `chosen` (".ini" appended when it has no extension) and remembers
 // its name in the project. A failure is reported through `sink`; returns
 // whether the file was written. Refused with a message: a name of one of the
-// project's own files (project::isOwnProjectFile; its parameter text file is
+// project's own files (project::ownFileRefusal; its parameter text file is
 // written again), and a project whose network structure is edited in memory.
 // A project another program changed since it was read is read again instead
 // (project::readChangedProjectAgain).

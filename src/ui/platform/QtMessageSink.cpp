@@ -1,6 +1,21 @@
 #include "ui/platform/QtMessageSink.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ui/platform/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -17,27 +32,135 @@ constexpr ButtonMap kButtons[] = {
     {base::kMbRetry, QMessageBox::Retry},
 };
 
+// The width a message box wraps its text at, as the box itself takes it: at
+// most half the screen and 500 pixels.
+constexpr int kBoxTextWidth = 500;
+// The height a message box takes besides its text: its frame and title bar,
+// its margins and its row of buttons.
+constexpr int kBoxBesidesText = 160;
+
+QScreen* screenOf(const QWidget* parent) {
+    QScreen* screen = parent ? parent->screen() : nullptr;
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// Whether `text` makes a message box on `screen` taller than the screen's
+// available area: the box fixes its size to the whole of its text.
+bool tooTallForABox(const QString& text, const QFont& font, const QScreen* screen) {
+    if (!screen) return false;
+    const QRect available = screen->availableGeometry();
+    const int width = std::min(available.width() / 2, kBoxTextWidth);
+    const QRect needed =
+        QFontMetrics(font).boundingRect(QRect(0, 0, width, 1 << 24), Qt::TextWordWrap | Qt::AlignLeft, text);
+    return needed.height() + kBoxBesidesText > available.height();
+}
+
+QStyle::StandardPixmap iconOf(base::MsgKind kind) {
+    switch (kind) {
+    case base::MsgKind::Information: return QStyle::SP_MessageBoxInformation;
+    case base::MsgKind::Warning: return QStyle::SP_MessageBoxWarning;
+    case base::MsgKind::Error: return QStyle::SP_MessageBoxCritical;
+    case base::MsgKind::Confirmation: return QStyle::SP_MessageBoxQuestion;
+    }
+    return QStyle::SP_MessageBoxInformation;
+}
+
+// A message too long for a message box: its first line as the box's text,
+// the lines after it (a list of files, say) in a scrolled list under it, and
+// the buttons below, the whole within the screen's available area. The
+// words are the message's own; only the list scrolls.
+QMessageBox::StandardButton scrolledMessage(QWidget* parent, base::MsgKind kind, const QString& text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("ScrolledMessageBox"));
+    dialog.setWindowTitle(QStringLiteral("Corvane"));
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    const QString lead = end < 0 ? QString() : text.left(end);
+    const QString rest = end < 0 ? text : text.mid(end + 1);
+
+    auto* icon = new QLabel(&dialog);
+    const int iconSize = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
+    icon->setPixmap(dialog.style()->standardIcon(iconOf(kind), nullptr, &dialog).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    auto* leadLabel = new QLabel(lead, &dialog);
+    leadLabel->setObjectName(QStringLiteral("MessageText"));
+    leadLabel->setWordWrap(true);
+    leadLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    leadLabel->setVisible(!lead.isEmpty());
+    auto* list = new QPlainTextEdit(rest, &dialog);
+    list->setObjectName(QStringLiteral("MessageList"));
+    list->setReadOnly(true);
+    // One file or item to a line; a paragraph without lines wraps.
+    list->setLineWrapMode(end < 0 ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::StandardButtons(int(buttons)), &dialog);
+    box->setObjectName(QStringLiteral("MessageButtons"));
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    QObject::connect(box, &QDialogButtonBox::clicked, &dialog, [&](QAbstractButton* b) {
+        answer = QMessageBox::StandardButton(int(box->standardButton(b)));
+        dialog.accept();
+    });
+    if (defaultButton != QMessageBox::NoButton)
+        if (QPushButton* b = box->button(QDialogButtonBox::StandardButton(int(defaultButton)))) b->setDefault(true);
+
+    auto* column = new QVBoxLayout;
+    column->addWidget(leadLabel);
+    column->addWidget(list, 1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addLayout(column, 1);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(row, 1);
+    layout->addWidget(box);
+
+    // As large as the whole list where the screen has room; keepOnScreen
+    // makes it no larger than the screen's available area and puts it there.
+    const QFontMetrics fm(list->font());
+    int widest = 0;
+    const QStringList lines = rest.split(QLatin1Char('\n'));
+    for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
+    const int width = std::clamp(widest + iconSize + 80, kBoxTextWidth + iconSize, 1000);
+    const int listHeight = (end < 0 ? fm.boundingRect(QRect(0, 0, width - iconSize - 80, 1 << 24),
+                                                      Qt::TextWordWrap, rest)
+                                          .height()
+                                    : int(lines.size()) * fm.lineSpacing()) +
+                           fm.lineSpacing() * 2;
+    dialog.resize(width, leadLabel->heightForWidth(width - iconSize - 40) + listHeight + box->sizeHint().height() + 60);
+    keepOnScreen(&dialog);
+    if (dialog.exec() != QDialog::Accepted) return QMessageBox::NoButton;
+    return answer;
+}
+
 } // namespace
 
 base::MsgButton QtMessageSink::message(base::MsgKind kind, const std::string& text, unsigned buttons,
                                        base::MsgButton defaultButton) {
-    QMessageBox box(m_parent);
-    switch (kind) {
-    case base::MsgKind::Information: box.setIcon(QMessageBox::Information); break;
-    case base::MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
-    case base::MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
-    case base::MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
-    }
-    box.setWindowTitle(QStringLiteral("Corvane"));
-    box.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     QMessageBox::StandardButtons qtButtons;
     for (const auto& b : kButtons)
         if (buttons & b.ours) qtButtons |= b.qt;
     if (!qtButtons) qtButtons = QMessageBox::Ok;
-    box.setStandardButtons(qtButtons);
+    QMessageBox::StandardButton qtDefault = QMessageBox::NoButton;
     for (const auto& b : kButtons)
-        if (defaultButton == b.ours) box.setDefaultButton(b.qt);
-    const int answer = box.exec();
+        if (defaultButton == b.ours) qtDefault = b.qt;
+    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+
+    int answer = QMessageBox::NoButton;
+    if (tooTallForABox(shown, m_parent ? m_parent->font() : QApplication::font(), screenOf(m_parent))) {
+        answer = scrolledMessage(m_parent, kind, shown, qtButtons, qtDefault);
+    } else {
+        QMessageBox box(m_parent);
+        switch (kind) {
+        case base::MsgKind::Information: box.setIcon(QMessageBox::Information); break;
+        case base::MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
+        case base::MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
+        case base::MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+        }
+        box.setWindowTitle(QStringLiteral("Corvane"));
+        box.setText(shown);
+        box.setStandardButtons(qtButtons);
+        if (qtDefault != QMessageBox::NoButton) box.setDefaultButton(qtDefault);
+        answer = box.exec();
+    }
     for (const auto& b : kButtons)
         if (answer == b.qt) return b.ours;
     return (buttons & base::kMbCancel) ? base::kMbCancel : base::kMbOk;

@@ -19,6 +19,7 @@
 #include "model/Globals.h"
 #include "model/ParSetDefaults.h"
 #include "project/ProjectFiles.h"
+#include "project/forms/DialogFileChooser.h"
 #include "ui/main/MainForm.h"
 #include "ui/platform/ChartSeries.h"
 #include "ui/platform/QtText.h"
@@ -98,6 +99,18 @@ void setCaptions(QTableWidget* g, std::initializer_list<const char*> captions) {
 QColor colourOf(map::Rgb c) { return QColor(int(c >> 16 & 0xff), int(c >> 8 & 0xff), int(c & 0xff)); }
 
 std::string folderTitle() { return "Select source folder"; }
+
+// The request of one of the window's file dialogs.
+project::FileDialogRequest dialogRequest(const std::string& folder, const std::string& title,
+                                         const std::string& proposed, const std::string& filter, bool mustExist) {
+    project::FileDialogRequest r;
+    r.folder = folder;
+    r.title = title;
+    r.fileName = proposed;
+    r.filter = filter;
+    r.mustExist = mustExist;
+    return r;
+}
 
 } // namespace
 
@@ -293,14 +306,13 @@ TCV_BriskoForm::TCV_BriskoForm(TCV_MainForm* mainForm, base::MessageSink* sink, 
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         return fromQ(dialog.selectedFiles().front());
     };
+    // The open and save dialogs are the program's file dialogs: their
+    // filters ("Description (*.ext)|*.EXT") are converted as in every other
+    // window, so that they list the folder's files of the kind.
+    m_dialogs = std::make_unique<DialogFileChooser>(this);
     m_fileChooser = [this](const std::string& folder, const std::string& title, const std::string& proposed,
-                           const std::string& filter) -> std::optional<std::string> {
-        QString qtFilter = toQ(filter.substr(0, filter.find('|')));
-        const QString chosen = QFileDialog::getOpenFileName(
-            this, toQ(title), toQ((std::filesystem::path(folder) / proposed).string()), qtFilter, nullptr,
-            QFileDialog::DontConfirmOverwrite);
-        if (chosen.isEmpty()) return std::nullopt;
-        return fromQ(chosen);
+                           const std::string& filter) {
+        return m_dialogs->chooseFileToOpen(dialogRequest(folder, title, proposed, filter, true));
     };
 
     connect(BKrootDirectoryButton, &QPushButton::clicked, this, &TCV_BriskoForm::BKrootDirectoryButtonClick);
@@ -343,11 +355,8 @@ TCV_BriskoForm::TCV_BriskoForm(TCV_MainForm* mainForm, base::MessageSink* sink, 
     m_configure = new TCV_BKconfigureForm(m_main, m_sink, this);
     m_configure->setWindowFlag(Qt::Window);
     m_saveChooser = [this](const std::string& folder, const std::string& title, const std::string& proposed,
-                           const std::string& filter) -> std::optional<std::string> {
-        const QString name = QFileDialog::getSaveFileName(this, toQ(title), toQ((std::filesystem::path(folder) / proposed).string()),
-                                                          toQ(filter));
-        if (name.isEmpty()) return std::nullopt;
-        return fromQ(name);
+                           const std::string& filter) {
+        return m_dialogs->chooseFileToSave(dialogRequest(folder, title, proposed, filter, false));
     };
 
     // The main window's picks that reach this window.

@@ -29,6 +29,7 @@ namespace corvane::ui {
 
 class TCV_MainForm;
 class TCV_BKconfigureForm;
+class DialogFileChooser;
 
 class TCV_BriskoForm : public QDialog {
     Q_OBJECT
@@ -179,6 +180,7 @@ private:
     TCV_MainForm* m_main;
     base::MessageSink* m_sink;
     FolderChooser m_folderChooser;
+    std::unique_ptr<DialogFileChooser> m_dialogs; // the program's file dialogs, behind the two choosers
     FileChooser m_fileChooser;
     FileChooser m_saveChooser;
     TCV_BKconfigureForm* m_configure = nullptr;

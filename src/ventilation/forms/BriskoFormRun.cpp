@@ -156,7 +156,9 @@ void TCV_BriskoForm::WriteCVairFlowFileBitBtnClick() {
     if (!chosen) return;
     std::string path = *chosen;
     if (std::filesystem::path(path).extension().empty()) path += ".txt";
-    if (project::refuseOwnFile(path, *m_sink)) return;
+    // The project's own air-flow text is written again (the round trip with
+    // Brisko); every other file of the project is refused.
+    if (project::refuseOwnFile(path, *m_sink, project::WrittenAgain::AirFlowText)) return;
     try {
         Memo2->appendPlainText(toQ(ventilation::WriteCVairFlowFile(path, base::decimalSeparator(),
                                                                    model::ParSetRecord.IniHours, longTime)));

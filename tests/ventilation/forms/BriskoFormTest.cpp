@@ -2,8 +2,14 @@
 // only after a run, "Show nets" fills the net list and the net layer as
 // "cvtool vent nets" computes them, an arrow double-click selects its net,
 // break-node mode toggles a node, closing keeps the saved general parameters
-// and writes the bash mode, and Brisko is started and its output loaded.
+// and writes the bash mode, and Brisko is started and its output loaded. The
+// window's file dialogs list the files of their kind in the folder they
+// open in, as every file dialog of the program does.
+#include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -235,5 +241,80 @@ TEST_F(BriskoWindow, RunPollLoadAndWriteTheAirFlowFile) {
     ASSERT_TRUE(base::fileExists(dir.file("air.txt")));
     EXPECT_TRUE(window->Memo2->toPlainText().contains(QStringLiteral("air.txt was written at ")));
 }
+
+// One file dialog of the window: the button that opens it, the folder it
+// opens in, and the kind of file it lists there.
+struct BriskoDialog {
+    const char* button;
+    std::string (*folder)(const corvane::testing::TempDir& dir);
+    const char* kind;  // a file of the dialog's kind, which it lists
+    const char* other; // a file of another kind, which it does not
+};
+
+std::string briskoDialogProjectFolder(const corvane::testing::TempDir& dir) { return dir.path(); }
+std::string briskoDialogInputFolder(const corvane::testing::TempDir&) {
+    return model::ProjectSetupRecord.BKInputDir.utf8();
+}
+std::string briskoDialogOutputFolder(const corvane::testing::TempDir&) {
+    return model::ProjectSetupRecord.BKOutputDir.utf8();
+}
+
+const BriskoDialog kBriskoDialogs[] = {
+    {"WriteCVairFlowFileBitBtn", briskoDialogProjectFolder, "other.txt", "other.prn"},
+    {"SaveNodeFileBitBtn", briskoDialogProjectFolder, "other.prn", "other.txt"},
+    {"OpenNodeFileBitBtn", briskoDialogProjectFolder, "other.prn", "other.txt"},
+    {"ChangeBKinputFNButton", briskoDialogInputFolder, "other.txt", "other.prn"},
+    {"ChangeBKoutputFNButton", briskoDialogOutputFolder, "other.txt", "other.prn"},
+};
+
+class BriskoDialogs : public BriskoWindow, public ::testing::WithParamInterface<BriskoDialog> {};
+
+// The names a file dialog lists in the folder it shows.
+QStringList listedNames(QFileDialog* dialog) {
+    QStringList names;
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    if (!view || !view->model()) return names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row)
+        names << view->model()->index(row, 0, root).data().toString();
+    return names;
+}
+
+TEST_P(BriskoDialogs, ListTheFilesOfTheirKindInTheirFolder) {
+    const BriskoDialog& d = GetParam();
+    form->RunBitBtn->click();
+    form->BriskoBitBtn->click();
+    ASSERT_TRUE(window->isVisible());
+    const std::string folder = d.folder(dir);
+    std::filesystem::create_directories(folder);
+    for (const char* name : {d.kind, d.other}) base::writeFileAtomic(folder + "/" + name, "a file of the folder\n");
+    auto* button = window->findChild<QPushButton*>(QString::fromLatin1(d.button));
+    ASSERT_NE(button, nullptr);
+    sink.clear();
+    bool shown = false, listed = false;
+    QString shownFolder;
+    QStringList names;
+    // The dialog is looked at from within its own event loop, and closed.
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = true;
+        shownFolder = dialog->directory().absolutePath();
+        // The folder is read in the background: the file is awaited.
+        listed = QTest::qWaitFor([&] { return listedNames(dialog).contains(QString::fromLatin1(d.kind)); }, 60000);
+        names = listedNames(dialog);
+        dialog->reject();
+    });
+    button->click();
+    ASSERT_TRUE(shown) << "no file dialog opened";
+    EXPECT_EQ(shownFolder.toStdString(), folder);
+    EXPECT_TRUE(listed) << "listed: " << names.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(names.contains(QString::fromLatin1(d.other))) << names.join(QStringLiteral(", ")).toStdString();
+    // Cancelled: nothing said, nothing written.
+    for (const auto& e : sink.entries()) ADD_FAILURE() << e.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFileDialog, BriskoDialogs, ::testing::ValuesIn(kBriskoDialogs),
+                         [](const ::testing::TestParamInfo<BriskoDialog>& p) { return std::string(p.param.button); });
 
 } // namespace
