@@ -491,13 +491,20 @@ bool parseNumber(std::string_view cell, char sep, double& out) {
     return readNumber(cell, sep, out) == NumberRead::Number;
 }
 
-NumberRead readNumber(std::string_view cell, char sep, double& out) {
+namespace {
+
+// A whole-cell number split into its parts: the sign and the digits with
+// their point as "." (`mantissa`), and the exponent's sign and digits as
+// written after E (`exponent`, empty without one). False when the cell is no
+// number by the grammar of parseNumber.
+bool scanNumber(std::string_view cell, char sep, std::string& mantissa, std::string& exponent) {
     std::size_t i = 0;
     while (i < cell.size() && cell[i] == ' ') ++i;
-    std::string norm;
-    norm.reserve(cell.size());
+    mantissa.clear();
+    exponent.clear();
+    mantissa.reserve(cell.size());
     if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) {
-        if (cell[i] == '-') norm.push_back('-');
+        if (cell[i] == '-') mantissa.push_back('-');
         ++i;
     }
     bool digits = false, point = false;
@@ -505,27 +512,34 @@ NumberRead readNumber(std::string_view cell, char sep, double& out) {
         const char c = cell[i];
         if (c >= '0' && c <= '9') {
             digits = true;
-            norm.push_back(c);
+            mantissa.push_back(c);
         } else if (c == sep && !point) {
             point = true;
-            norm.push_back('.');
+            mantissa.push_back('.');
         } else {
             break;
         }
     }
-    if (!digits) return NumberRead::NotANumber;
+    if (!digits) return false;
     if (i < cell.size() && (cell[i] == 'e' || cell[i] == 'E')) {
-        norm.push_back('e');
         ++i;
-        if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) norm.push_back(cell[i++]);
+        if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) exponent.push_back(cell[i++]);
         bool expDigits = false;
         for (; i < cell.size() && cell[i] >= '0' && cell[i] <= '9'; ++i) {
             expDigits = true;
-            norm.push_back(cell[i]);
+            exponent.push_back(cell[i]);
         }
-        if (!expDigits) return NumberRead::NotANumber;
+        if (!expDigits) return false;
     }
-    if (i != cell.size()) return NumberRead::NotANumber;
+    return i == cell.size();
+}
+
+} // namespace
+
+NumberRead readNumber(std::string_view cell, char sep, double& out) {
+    std::string norm, exponent;
+    if (!scanNumber(cell, sep, norm, exponent)) return NumberRead::NotANumber;
+    if (!exponent.empty()) norm += "e" + exponent;
     double v = 0;
     const auto r = std::from_chars(norm.data(), norm.data() + norm.size(), v);
     if (r.ec == std::errc::result_out_of_range) {
@@ -565,38 +579,13 @@ struct TypedDecimal {
 
 std::optional<TypedDecimal> typedDecimal(std::string_view cell) {
     TypedDecimal d;
-    std::size_t i = 0;
-    while (i < cell.size() && cell[i] == ' ') ++i;
-    if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) {
-        if (cell[i] == '-') d.mantissa.push_back('-');
-        ++i;
+    std::string exponent;
+    if (!scanNumber(cell, '.', d.mantissa, exponent)) return std::nullopt;
+    if (!exponent.empty()) {
+        const char* first = exponent.data() + (exponent[0] == '+' ? 1 : 0);
+        const auto r = std::from_chars(first, exponent.data() + exponent.size(), d.exponent);
+        if (r.ec != std::errc() || d.exponent > 100000 || d.exponent < -100000) return std::nullopt;
     }
-    bool digits = false, point = false;
-    for (; i < cell.size(); ++i) {
-        const char c = cell[i];
-        if (c >= '0' && c <= '9') {
-            digits = true;
-            d.mantissa.push_back(c);
-        } else if (c == '.' && !point) {
-            point = true;
-            d.mantissa.push_back('.');
-        } else {
-            break;
-        }
-    }
-    if (!digits) return std::nullopt;
-    if (i < cell.size() && (cell[i] == 'e' || cell[i] == 'E')) {
-        ++i;
-        bool negative = false;
-        if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) negative = cell[i++] == '-';
-        const std::size_t first = i;
-        while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') ++i;
-        if (i == first) return std::nullopt;
-        const auto r = std::from_chars(cell.data() + first, cell.data() + i, d.exponent);
-        if (r.ec != std::errc() || d.exponent > 100000) return std::nullopt;
-        if (negative) d.exponent = -d.exponent;
-    }
-    if (i != cell.size()) return std::nullopt;
     return d;
 }
 

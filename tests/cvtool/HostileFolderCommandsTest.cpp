@@ -481,6 +481,20 @@ void leftoversRemovedOrNamed(const Paths& p, const ToolRun& run) {
 
 std::vector<std::string> keptCopyOfTheProjects(const Paths& p) { return hiddenInTexts(p, ".cvkeep-", "-p_links.nov"); }
 
+// A file of the user's in the QGIS layer folder, and a planted snapshot
+// journal or rolled-back commit that would remove it.
+inline constexpr char kUsersQgisProject[] = "town.qgs";
+inline constexpr char kUsersLayer[] = "QGIS_survey.txt";
+template <const char* kName, bool kSnapshot>
+std::string usersFileInTheLayerFolder(const Paths& p) {
+    const std::string file = p.proj + "/QGIS data files/" + kName;
+    fs::create_directory(p.proj + "/QGIS data files");
+    base::writeFileAtomic(file, "the user's " + std::string(kName));
+    if (!kSnapshot) return writeRollBackJournal(p, file);
+    project::writeSnapshotJournal(p.project, {{file, ""}});
+    return project::snapshotJournalPathFor(p.project);
+}
+
 // A command on the project killed at one of its steps.
 void killCommandAt(const std::vector<std::string>& args, int step) {
     std::vector<std::string> environment = corvane::testing::currentEnvironment();
@@ -732,38 +746,16 @@ const HostileCase kCases[] = {
          return writeRollBackJournal(p, p.proj + "/QGIS data files/thesis.txt");
      },
      paramsExport, 1},
-    {"SnapshotRemovesTheUsersQgisProjectInTheLayerFolder",
-     [](const Paths& p) {
-         fs::create_directory(p.proj + "/QGIS data files");
-         base::writeFileAtomic(p.proj + "/QGIS data files/town.qgs", "<qgis projectname=\"town\"/>");
-         project::writeSnapshotJournal(p.project, {{p.proj + "/QGIS data files/town.qgs", ""}});
-         return project::snapshotJournalPathFor(p.project);
-     },
+    {"SnapshotRemovesTheUsersQgisProjectInTheLayerFolder", usersFileInTheLayerFolder<kUsersQgisProject, true>,
+     paramsExport, 1},
+    {"RollbackRemovesTheUsersQgisProjectInTheLayerFolder", usersFileInTheLayerFolder<kUsersQgisProject, false>,
      paramsExport, 1},
     // A layer of the user's named as the program names its layers, but not
     // one of them.
     {"SnapshotRemovesTheUsersLayerNamedLikeTheProgramsInTheLayerFolder",
-     [](const Paths& p) {
-         fs::create_directory(p.proj + "/QGIS data files");
-         base::writeFileAtomic(p.proj + "/QGIS data files/QGIS_survey.txt", "Label;WKT_geom\r\n");
-         project::writeSnapshotJournal(p.project, {{p.proj + "/QGIS data files/QGIS_survey.txt", ""}});
-         return project::snapshotJournalPathFor(p.project);
-     },
-     paramsExport, 1},
+     usersFileInTheLayerFolder<kUsersLayer, true>, paramsExport, 1},
     {"RollbackRemovesTheUsersLayerNamedLikeTheProgramsInTheLayerFolder",
-     [](const Paths& p) {
-         fs::create_directory(p.proj + "/QGIS data files");
-         base::writeFileAtomic(p.proj + "/QGIS data files/QGIS_survey.txt", "Label;WKT_geom\r\n");
-         return writeRollBackJournal(p, p.proj + "/QGIS data files/QGIS_survey.txt");
-     },
-     paramsExport, 1},
-    {"RollbackRemovesTheUsersQgisProjectInTheLayerFolder",
-     [](const Paths& p) {
-         fs::create_directory(p.proj + "/QGIS data files");
-         base::writeFileAtomic(p.proj + "/QGIS data files/town.qgs", "<qgis projectname=\"town\"/>");
-         return writeRollBackJournal(p, p.proj + "/QGIS data files/town.qgs");
-     },
-     paramsExport, 1},
+     usersFileInTheLayerFolder<kUsersLayer, false>, paramsExport, 1},
     // ---- Fifos under the names a command opens ----
     {"CommitJournalAFifo", fifoInPlaceOf<kCommitJournal>, paramsExport, 1},
     {"SnapshotJournalAFifo", fifoInPlaceOf<kSnapshotJournal>, paramsExport, 1},
