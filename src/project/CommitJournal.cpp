@@ -274,9 +274,12 @@ bool actsOnItsOwnFile(const JournalRename& r) {
 
 // The journal acts on nothing but the project's files (see the header):
 // throws base::FileError naming the journal and the first name that is not
-// one of them. Every name is looked at before anything is done.
-void checkJournalNames(const JournalContents& journal, const std::string& projectFile,
-                       const std::string& journalPath) {
+// one of them. Every name is looked at before anything is done. Returns the
+// names another project file claims (OwnFiles::claimantOf: the project a
+// copy was made from, whose files its text folder shares): the recovery
+// leaves those as they are.
+std::set<std::string> checkJournalNames(const JournalContents& journal, const std::string& projectFile,
+                                        const std::string& journalPath) {
     const std::string here = absoluteName(folderKey(projectFile));
     if (journal.version >= 2 && base::fileNameOfPath(journal.projectFile) != base::fileNameOfPath(projectFile))
         damaged(journalPath, "it was written for the project file " + journal.projectFile + ", not for " +
@@ -295,12 +298,18 @@ void checkJournalNames(const JournalContents& journal, const std::string& projec
     const auto refuse = [&](const std::string& f, const char* why) {
         damaged(journalPath, std::string(why) + ": " + f);
     };
+    std::set<std::string> claimed;
+    const auto claimedByAnother = [&](const std::string& f) {
+        if (own.claimantOf(f).empty()) return false;
+        claimed.insert(f);
+        return true;
+    };
     for (const JournalRename& r : journal.plan.renames) {
         if (inside(r.target) && ofAnotherProject(r.target, projectFile))
             refuse(r.target, "it names a file of another project");
         // A file the user chose (an export) is known by the identity of the
         // file the commit wrote: the journal acts on that file alone.
-        if (own.has(r.target)) continue;
+        if (own.has(r.target) || claimedByAnother(r.target)) continue;
         if (inside(r.target) && !actsOnItsOwnFile(r))
             refuse(r.target, "it would replace or remove a file that is neither the project's nor one it wrote");
         if (!inside(r.target) && r.identity.empty())
@@ -310,10 +319,32 @@ void checkJournalNames(const JournalContents& journal, const std::string& projec
         if (inside(d) && ofAnotherProject(d, projectFile)) refuse(d, "it would delete a file of another project");
         // A file deleted already is deleted no more (the kept record that
         // named it may be gone with it).
+        if (claimedByAnother(d)) continue;
         if (!own.converted(d) && !fileIdentity(d).empty())
             refuse(d, inside(d) ? "it would delete a file that is not a converted file of the project"
                                 : "it would delete a file outside the project's folder that is not the project's");
     }
+    return claimed;
+}
+
+// The names of the journal that another project file claims are left as
+// they are, whoever wrote the journal (a commit cut short before the claim
+// was known, or by an earlier version of the program): never written,
+// renamed or deleted by this project.
+void leaveClaimedFiles(JournalContents& journal, const std::set<std::string>& claimed, const std::string& journalPath,
+                       Recovery& out) {
+    if (claimed.empty()) return;
+    CommitPlan& plan = journal.plan;
+    if (plan.renames.empty() || claimed.count(plan.renames.back().target))
+        damaged(journalPath, "the file that completes its change is another project's: " +
+                                 (plan.renames.empty() ? std::string() : plan.renames.back().target));
+    const auto leave = [&](const std::string& f) {
+        if (!claimed.count(f)) return false;
+        if (std::find(out.leftAlone.begin(), out.leftAlone.end(), f) == out.leftAlone.end()) out.leftAlone.push_back(f);
+        return true;
+    };
+    std::erase_if(plan.deletions, leave);
+    std::erase_if(plan.renames, [&](const JournalRename& r) { return leave(r.target); });
 }
 
 // A journal written for a project in another folder: the files outside this
@@ -600,10 +631,28 @@ void writeFilesTogether(const std::string& projectFile,
     staged.putInPlace(projectFile);
 }
 
+void writeProjectFilesTogether(const std::string& projectFile,
+                               const std::vector<std::pair<std::string, std::string>>& files) {
+    // Only the project's own files: the parameter file by its rule (never
+    // one another project file claims), every other file by the gate.
+    const bool open = !currentProjectFile().empty() && sameFile(currentProjectFile(), projectFile);
+    const model::ProjectSetupRecordT record = open ? model::ProjectSetupRecord : readProjectFile(projectFile);
+    for (const auto& [path, bytes] : files) {
+        if (sameFile(path, projectFile)) continue;
+        if (!record.ParFileName.empty() && sameFile(path, record.ParFileName.utf8())) {
+            if (const std::string refusal = parameterFileRefusal(path, projectFile, record); !refusal.empty())
+                throw base::FileError(path, refusal);
+            continue;
+        }
+        checkOwnWrites({path}, record, projectFile);
+    }
+    writeFilesTogether(projectFile, files);
+}
+
 exchange::ExchangeFiles withJournal(exchange::ExchangeFiles files) {
     if (files.projectFile)
         files.writeTogether = [projectFile = *files.projectFile](const auto& writes) {
-            writeFilesTogether(projectFile, writes);
+            writeProjectFilesTogether(projectFile, writes);
         };
     return files;
 }
@@ -881,8 +930,8 @@ std::vector<SnapshotEntry> readSnapshotJournal(const std::string& path, std::str
 
 // The snapshot journal names nothing but the project's files (as a commit
 // journal, see checkJournalNames); throws base::FileError naming `path`.
-void checkSnapshotNames(const std::vector<SnapshotEntry>& entries, const std::string& writtenFor,
-                        const std::string& projectFile, const std::string& path) {
+std::set<std::string> checkSnapshotNames(const std::vector<SnapshotEntry>& entries, const std::string& writtenFor,
+                                         const std::string& projectFile, const std::string& path) {
     if (base::fileNameOfPath(writtenFor) != base::fileNameOfPath(projectFile))
         damaged(path, "it was written for the project file " + writtenFor + ", not for " +
                           base::fileNameOfPath(projectFile));
@@ -891,13 +940,21 @@ void checkSnapshotNames(const std::vector<SnapshotEntry>& entries, const std::st
     for (const SnapshotEntry& e : entries)
         if (absoluteName(e.path) == absoluteName(projectFile)) records.push_back(e.kept);
     const OwnFiles own = ownFilesOf(projectFile, records);
+    std::set<std::string> claimed;
     for (const SnapshotEntry& e : entries) {
         // What is put back already, or was never made, is acted on no more.
         if (fileIdentity(e.kept.empty() ? e.path : e.kept).empty()) continue;
-        if ((!insideFolder(absoluteName(e.path), here).empty() && ofAnotherProject(e.path, projectFile)) ||
-            !own.has(e.path))
+        if (!insideFolder(absoluteName(e.path), here).empty() && ofAnotherProject(e.path, projectFile))
             damaged(path, "it names a file that is not the project's: " + e.path);
+        if (own.has(e.path)) continue;
+        // Another project file claims it: left as it is (leaveClaimedFiles).
+        if (!own.claimantOf(e.path).empty()) {
+            claimed.insert(e.path);
+            continue;
+        }
+        damaged(path, "it names a file that is not the project's: " + e.path);
     }
+    return claimed;
 }
 
 } // namespace
@@ -927,10 +984,11 @@ Recovery recoverCommit(const std::string& givenProjectFile) {
         try {
             JournalContents journal =
                 readJournalText(base::readWholeFile(journalPath, kMaxJournalBytes), journalPath);
-            checkJournalNames(journal, projectFile, journalPath);
+            const std::set<std::string> claimed = checkJournalNames(journal, projectFile, journalPath);
             const Origin origin =
                 originOf(journal.projectFile.empty() ? projectFile : journal.projectFile, projectFile);
             leaveOthersFiles(journal, projectFile, origin, out);
+            leaveClaimedFiles(journal, claimed, journalPath, out);
             const JournalRename& last = journal.plan.renames.back();
             const bool forward = journal.complete || !base::fileExists(last.temporary);
             const std::set<std::string> leave =
@@ -962,7 +1020,13 @@ Recovery recoverCommit(const std::string& givenProjectFile) {
         try {
             std::string writtenFor;
             std::vector<SnapshotEntry> entries = readSnapshotJournal(snapshotPath, writtenFor);
-            checkSnapshotNames(entries, writtenFor, projectFile, snapshotPath);
+            const std::set<std::string> claimed = checkSnapshotNames(entries, writtenFor, projectFile, snapshotPath);
+            std::erase_if(entries, [&](const SnapshotEntry& e) {
+                if (!claimed.count(e.path)) return false;
+                if (std::find(out.leftAlone.begin(), out.leftAlone.end(), e.path) == out.leftAlone.end())
+                    out.leftAlone.push_back(e.path);
+                return true;
+            });
             // The files outside a copied folder belong to the project it was
             // copied from; a moved folder puts back the files it kept there
             // but deletes nothing there.

@@ -130,6 +130,12 @@ std::vector<std::string> placeFiles(const std::string& journalPath, const Commit
 // base::FileError naming the file that failed.
 void writeFilesTogether(const std::string& projectFile,
                         const std::vector<std::pair<std::string, std::string>>& files);
+// writeFilesTogether for the files of a project: each must be the project
+// file, its parameter file by parameterFileRefusal (never one another
+// project file claims), or one of its own files by the gate (OwnFiles.h);
+// throws base::FileError for the first that is not, before anything is written.
+void writeProjectFilesTogether(const std::string& projectFile,
+                               const std::vector<std::pair<std::string, std::string>>& files);
 
 // The files of a parameter exchange, the parameter file and the project file
 // then written together under the project's journal (when a project file is named).

@@ -96,29 +96,37 @@ std::vector<std::string> ConversionTransaction::commit() {
         // The project file goes last, whatever order the files were staged in:
         // it is the commit's point of no return.
         m_files.moveToEnd(m_projectFile);
+        // The record the project had before the command: a project file
+        // another project claims files of (the one a copy was made from) is
+        // still known by the folder it names, whatever the new record names.
+        const model::ProjectSetupRecordT* earlier = m_retired.get();
+        if (!earlier && sameFile(m_model->CurrentProjectRecord.ProjectFile.utf8(), m_projectFile))
+            earlier = &m_model->ProjectSetupRecord;
+        std::vector<model::ProjectSetupRecordT> before;
+        if (earlier) before.push_back(*earlier);
         // Only the project's own files are written (OwnFiles.h): a name the
         // record took from elsewhere refuses the commit before anything changes.
-        checkOwnWrites(m_files.finalPaths(), model::ProjectSetupRecord, m_projectFile);
+        checkOwnWrites(m_files.finalPaths(), model::ProjectSetupRecord, m_projectFile, before);
 
         // The earlier state's files that the new record no longer names, by the
-        // naming rule of the earlier record.
+        // naming rule of the earlier record; never one another project claims.
         std::set<std::string> named;
         for (const std::string& f : convertedFileNames(model::ProjectSetupRecord))
             named.insert(base::resolveLinks(f));
         for (const std::string& f : m_files.finalPaths()) named.insert(f);
-        const model::ProjectSetupRecordT* earlier = m_retired.get();
-        if (!earlier && sameFile(m_model->CurrentProjectRecord.ProjectFile.utf8(), m_projectFile))
-            earlier = &m_model->ProjectSetupRecord;
         // A name of the earlier record may reach a file the new record names
         // through another path of its folder (a symbolic link): the same file.
         const auto stillNamed = [&](const std::string& f) {
             return named.count(base::resolveLinks(f)) > 0 ||
                    std::any_of(named.begin(), named.end(), [&](const std::string& n) { return base::samePlace(f, n); });
         };
-        if (earlier)
+        if (earlier) {
+            const OwnFiles ownBefore(m_projectFile, {*earlier}, {model::ProjectSetupRecord});
             for (const std::string& f : ownConvertedFileNames(*earlier, m_projectFile))
-                if (!stillNamed(f) && std::find(deletions.begin(), deletions.end(), f) == deletions.end())
+                if (!stillNamed(f) && ownBefore.has(f) &&
+                    std::find(deletions.begin(), deletions.end(), f) == deletions.end())
                     deletions.push_back(f);
+        }
     } catch (const base::FileError&) {
         rollback();
         throw;

@@ -23,6 +23,7 @@
 #include "project/LinkReader.h"
 #include "project/NetworkCheck.h"
 #include "project/NodeTable.h"
+#include "project/OwnFiles.h"
 #include "project/PipeMaterials.h"
 #include "project/ProjectFiles.h"
 
@@ -113,6 +114,33 @@ void keepFromEarlierModel(const model::ModelData& before) {
     m.DxDefault = before.DxDefault;
 }
 
+// A project whose parameter file another project file claims (the project
+// file was copied, and shares its original's) is given its own by the
+// conversion: the naming rule's name beside the project file, holding the
+// parameters it has now. Returns the message that says so; empty when the
+// parameter file was the project's own. Throws base::FileError when that
+// name is claimed in its turn by yet another project file.
+std::string parameterFileOfItsOwn(const model::ProjectSetupRecordT& before, const std::string& projectFile) {
+    auto& r = ProjectSetupRecord;
+    const std::string par = r.ParFileName.utf8();
+    if (par.empty()) return {};
+    const std::string claimant = parameterFileClaimant(par, projectFile, before);
+    if (claimant.empty()) return {};
+    const std::string own = base::withExtension(projectFile, ".par");
+    const std::string real = realProjectPath(projectFile);
+    if (const std::string other = OtherProjectFiles(real).claimantOf(own, {folderOfPath(real), folderOfPath(own)});
+        !other.empty())
+        throw base::FileError(own, "the project's parameter file " + par + " is another project's (the project file " +
+                                       claimant + " claims it), and the parameter file of the project's name is "
+                                       "claimed by the project file " + other +
+                                       " in its turn; nothing was written. Give this project file another name, then "
+                                       "convert the network text file again.");
+    storeName(r.ParFileName, own);
+    return "The parameter file " + par + " is another project's (the project file " + claimant +
+           " claims it) and was left as it is: the project now has a parameter file of its own, " + own +
+           ", holding the parameters it had.";
+}
+
 void nameNetworkFiles(const std::string& linkFile, const std::string& projectFile) {
     auto& r = ProjectSetupRecord;
     const auto name = [&](base::ShortStr<255>& field, std::string_view ext) {
@@ -165,6 +193,7 @@ ConversionResult ConvertLinkFile(BuilderUi& ui, bool reload) {
     ConversionRunning running;
     ProgressDisplay progress(ui, BuilderButton::ConvertLink);
     std::vector<std::string> notDeleted;
+    std::string ownParameters;
     try {
         // The new network is built from empty arrays; the earlier one stays set
         // aside until the new files are in place.
@@ -172,6 +201,7 @@ ConversionResult ConvertLinkFile(BuilderUi& ui, bool reload) {
         keepFromEarlierModel(tx.before());
         // A fresh project record that keeps only the parameter file.
         model::ResetProjectRecord(false);
+        ownParameters = parameterFileOfItsOwn(tx.before().ProjectSetupRecord, projectFile);
         storeName(ProjectSetupRecord.NetworkFileName, linkFile);
         ui.setBusyCursor(true);
         ui.processPendingEvents();
@@ -212,6 +242,7 @@ ConversionResult ConvertLinkFile(BuilderUi& ui, bool reload) {
         return ConversionResult::Failed;
     }
     if (!notDeleted.empty()) ui.warn(notDeletedMessage(notDeleted));
+    if (!ownParameters.empty()) ui.inform(ownParameters);
 
     // The earlier conversions are gone with their logs; the new problem log
     // shows red when it holds anything.

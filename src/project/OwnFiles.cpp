@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include "base/Errors.h"
@@ -45,6 +47,32 @@ std::string keptFor(std::string_view name) {
     return {};
 }
 
+bool endsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+bool isCacheField(const NamingRuleField& f) {
+    return f.member == &model::ProjectSetupRecordT::WaterHydFile || f.member == &model::ProjectSetupRecordT::GasHydFile;
+}
+
+// The name S that `file` (without folder) carries as the naming rule's name
+// `ruled` (without folder) for the project name `stem`, or empty: `ruled`
+// with `stem` in front of its rest, and S in the place of `stem`.
+std::string nameCarried(const std::string& file, const std::string& ruled, const std::string& stem) {
+    if (!startsWith(ruled, stem)) return {};
+    const std::string rest = ruled.substr(stem.size());
+    if (file.size() <= rest.size() || !endsWith(file, rest)) return {};
+    return file.substr(0, file.size() - rest.size());
+}
+
+// The hydraulics cache name `file` (without folder) of the naming rule's form
+// "<X>_hydraulics.wHy" or ".gHy": X; empty for any other name.
+std::string cacheProjectName(const std::string& file) {
+    for (const std::string_view suffix : {kWaterHydraulicsSuffix, kGasHydraulicsSuffix})
+        if (file.size() > suffix.size() && endsWith(file, suffix)) return file.substr(0, file.size() - suffix.size());
+    return {};
+}
+
 // The converted files and the cache `r` names under a name S its project
 // file had when they were made (a project file renamed, once or more,
 // received without its texts, or made through a link of another name),
@@ -53,11 +81,15 @@ std::string keptFor(std::string_view name) {
 // puts it (beside the field's text file), or beside a link "S.cvp" to the
 // project file. Every name of the record that the rule does not give for the
 // project file as it is named now must be such a name; else none is taken.
+// A cache of another name than the project's present and earlier names
+// (earlierProjectNames) is a calculation the user loaded, and none of them.
 // Whether another project claims them is the caller's to ask.
 std::vector<std::pair<std::string, std::string>> namesOfAnEarlierProjectName(const model::ProjectSetupRecordT& r,
                                                                              const std::string& project) {
     const std::string stem = baseNameWithoutExtension(project);
     const std::string folder = base::folderOfPath(project);
+    std::vector<std::string> names;
+    bool namesKnown = false;
     std::vector<std::pair<std::string, std::string>> out;
     for (const NamingRuleField& f : namingRuleFields(r, project)) {
         const base::ShortStr<255>& field = r.*f.member;
@@ -67,15 +99,19 @@ std::vector<std::pair<std::string, std::string>> namesOfAnEarlierProjectName(con
                         [&](const std::string& n) { return n == name || sameFile(n, name); }))
             continue;
         const std::string file = base::fileNameOfPath(name);
+        if (isCacheField(f)) {
+            if (!namesKnown) {
+                names = earlierProjectNames(r, project);
+                namesKnown = true;
+            }
+            const std::string x = cacheProjectName(file);
+            if (x.empty() || std::find(names.begin(), names.end(), x) == names.end()) continue;
+        }
         const std::string at = base::folderOfPath(name);
         std::string s;
         for (const std::string& n : f.names) {
-            const std::string ruled = base::fileNameOfPath(n);
-            if (!startsWith(ruled, stem)) continue;
-            const std::string rest = ruled.substr(stem.size());
-            if (file.size() <= rest.size() || file.compare(file.size() - rest.size(), rest.size(), rest) != 0)
-                continue;
-            const std::string candidate = file.substr(0, file.size() - rest.size());
+            const std::string candidate = nameCarried(file, base::fileNameOfPath(n), stem);
+            if (candidate.empty()) continue;
             if (base::sameFolder(at, folder) || base::sameFolder(at, base::folderOfPath(n)) ||
                 sameFile(base::joinPath(at, candidate + ".cvp"), project)) {
                 s = candidate;
@@ -93,6 +129,27 @@ std::vector<std::pair<std::string, std::string>> namesOfAnEarlierProjectName(con
 std::string realProjectPath(const std::string& projectFile) {
     if (projectFile.empty()) return projectFile;
     return base::followedPath(projectFile);
+}
+
+std::vector<std::string> earlierProjectNames(const model::ProjectSetupRecordT& r, const std::string& projectFile) {
+    const std::string stem = baseNameWithoutExtension(projectFile);
+    std::vector<std::string> names{stem};
+    const auto add = [&](const std::string& s) {
+        if (!s.empty() && std::find(names.begin(), names.end(), s) == names.end()) names.push_back(s);
+    };
+    for (const NamingRuleField& f : namingRuleFields(r, projectFile)) {
+        const base::ShortStr<255>& field = r.*f.member;
+        if (isCacheField(f) || field.empty()) continue;
+        const std::string file = base::fileNameOfPath(field.utf8());
+        for (const std::string& n : f.names) add(nameCarried(file, base::fileNameOfPath(n), stem));
+    }
+    const std::string par = base::fileNameOfPath(r.ParFileName.utf8());
+    if (par.size() > 4 && endsWith(par, ".par")) add(par.substr(0, par.size() - 4));
+    const std::string gasFlow = base::fileNameOfPath(r.GasFlowRecordFile.utf8());
+    const std::string gasFlowRest = "_" + std::string(kGasFlowName);
+    if (gasFlow.size() > gasFlowRest.size() && endsWith(gasFlow, gasFlowRest))
+        add(gasFlow.substr(0, gasFlow.size() - gasFlowRest.size()));
+    return names;
 }
 
 std::string projectPathToKeep(const std::string& projectFile) {
@@ -171,10 +228,6 @@ bool OwnFiles::Keys::has(const std::string& path) const {
 
 namespace {
 
-bool endsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 // The files a project file `projectFile` with the record `r` claims: those
 // its record names and those its naming rule gives, keyed by nameKey.
 std::vector<std::string> claimedBy(const std::string& projectFile, const model::ProjectSetupRecordT& r) {
@@ -189,14 +242,115 @@ std::vector<std::string> claimedBy(const std::string& projectFile, const model::
                                  hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix)})
         names.push_back(n);
     for (std::string& n : names) n = nameKey(n);
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
+}
+
+// The extensions of the files the naming rule gives a project beside its
+// project file and beside its text files ("<name>_<text file>.<extension>").
+constexpr std::string_view kRuleExtensions[] = {"net", "nof", "nov", "ord", "prb", "flw", "pvf", "dos",
+                                                "nsh", "ssh", "pma", "cal", "pn1", "pn2", "pf1", "pf2",
+                                                "pls", "plv", "aca", "adc", "pix", "wHy", "gHy", "fingerprint"};
+
+// Whether a project file named `stem` that cannot be read as one claims the
+// file `name`: the names its naming rule gives whatever its record would
+// hold (beside its text files, wherever they lie), "<stem>.par" and
+// "<stem>_<…>.<an extension of the rule>". (A file "p_links.cvp" claims no
+// "p_links.net".)
+bool claimedByItsName(std::string_view name, const std::string& stem) {
+    if (name.size() == stem.size() + 4 && startsWith(name, stem) && endsWith(name, ".par")) return true;
+    if (name.size() <= stem.size() + 1 || !startsWith(name, stem) || name[stem.size()] != '_') return false;
+    const std::string_view rest = name.substr(stem.size() + 1);
+    const std::size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view ext = rest.substr(dot + 1);
+    return std::find(std::begin(kRuleExtensions), std::end(kRuleExtensions), ext) != std::end(kRuleExtensions);
+}
+
+// A project file as one look at it finds it: what a second look compares to
+// know that it holds what the first one read.
+struct FileLook {
+    unsigned long long dev = 0, ino = 0;
+    long long size = 0, modified = 0, modifiedNs = 0, changed = 0, changedNs = 0;
+    bool operator==(const FileLook&) const = default;
+};
+
+// What the project files a process has looked at claim, each read once for
+// as long as it holds what was read (its identity, size and times the same):
+// a command that asks of a folder of a thousand project files again and
+// again reads each of them once. Shared by the threads of the process.
+struct ReadClaims {
+    FileLook look;
+    bool readable = false;
+    std::vector<std::string> claims; // sorted, each once
+};
+struct ClaimsRead {
+    std::mutex mutex;
+    std::map<std::string, ReadClaims> byFile; // by the file's followed folder and its name
+};
+ClaimsRead g_claimsRead;
+
+// The claims of the project file `path` (found under that name), read anew
+// only when it changed since the process last read it. A file that is not a
+// regular file of one record's size is not read: it cannot be a project
+// file, and claims by its name (a stray gigabyte named "p.cvp" costs a look).
+ReadClaims claimsOf(const std::string& path, const std::string& key) {
+    struct stat st {};
+    ReadClaims out;
+    if (::stat(path.c_str(), &st) != 0) return out;
+    out.look = {static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino),
+                static_cast<long long>(st.st_size),
+                static_cast<long long>(st.st_mtim.tv_sec),
+                static_cast<long long>(st.st_mtim.tv_nsec),
+                static_cast<long long>(st.st_ctim.tv_sec),
+                static_cast<long long>(st.st_ctim.tv_nsec)};
+    if (!S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(sizeof(model::ProjectSetupRecordT))) return out;
+    {
+        const std::lock_guard<std::mutex> lock(g_claimsRead.mutex);
+        const auto it = g_claimsRead.byFile.find(key);
+        if (it != g_claimsRead.byFile.end() && it->second.look == out.look) return it->second;
+    }
+    try {
+        const model::ProjectSetupRecordT r = readProjectFile(path);
+        // As the gate reads its record: a copied folder's record names the
+        // files of the folder it came from, which are not its own.
+        const std::string real = realProjectPath(path);
+        model::ProjectSetupRecordT adopted = r;
+        adoptFilesBesideProject(adopted, real, true, false);
+        out.claims = claimedBy(real, adopted);
+        // Also by the name it is found under (a link of another name).
+        if (real != path) {
+            adopted = r;
+            adoptFilesBesideProject(adopted, path, true, false);
+            const std::vector<std::string> more = claimedBy(path, adopted);
+            out.claims.insert(out.claims.end(), more.begin(), more.end());
+        }
+        std::sort(out.claims.begin(), out.claims.end());
+        out.claims.erase(std::unique(out.claims.begin(), out.claims.end()), out.claims.end());
+        out.readable = true;
+    } catch (const std::exception&) {
+        out.readable = false;
+        out.claims.clear();
+    }
+    const std::lock_guard<std::mutex> lock(g_claimsRead.mutex);
+    g_claimsRead.byFile[key] = out;
+    return out;
 }
 
 } // namespace
 
-OtherProjectFiles::OtherProjectFiles(std::string projectFile) : m_project(std::move(projectFile)) {}
+OtherProjectFiles::OtherProjectFiles(std::string projectFile)
+    : m_project(std::move(projectFile)), m_followedProject(m_project.empty() ? std::string() : base::followedPath(m_project)) {}
+
+bool OtherProjectFiles::isTheProject(const std::string& path) const {
+    if (m_project.empty()) return false;
+    if (base::followedPath(path) == m_followedProject) return true;
+    // A second name of the project file beside it is the project; one in
+    // another folder (a backup made by linking) is another project file.
+    std::pair<unsigned long long, unsigned long long> a, b;
+    return identityOf(path, a) && identityOf(m_project, b) && a == b &&
+           base::sameFolder(base::folderOfPath(path), base::folderOfPath(m_project));
+}
 
 const std::vector<OtherProjectFiles::Other>& OtherProjectFiles::in(const std::string& folder) {
     const std::string key = base::followedPath(folder.empty() ? "." : folder);
@@ -211,29 +365,13 @@ const std::vector<OtherProjectFiles::Other>& OtherProjectFiles::in(const std::st
         // The program's own files beside a project ("." first) are none.
         if (name.size() < 5 || name[0] == '.' || !endsWith(name, ".cvp")) continue;
         const std::string path = base::joinPath(folder.empty() ? "." : folder, name);
-        if (sameFile(path, m_project)) continue;
+        if (isTheProject(path)) continue;
+        ReadClaims read = claimsOf(path, base::joinPath(key, name));
         Other o;
         o.file = path;
         o.stem = baseNameWithoutExtension(name);
-        try {
-            model::ProjectSetupRecordT r = readProjectFile(path);
-            // As the gate reads its record: a copied folder's record names
-            // the files of the folder it came from, which are not its own.
-            const std::string real = realProjectPath(path);
-            model::ProjectSetupRecordT adopted = r;
-            adoptFilesBesideProject(adopted, real, true, false);
-            o.claims = claimedBy(real, adopted);
-            // Also by the name it is found under (a link of another name).
-            if (real != path) {
-                adopted = r;
-                adoptFilesBesideProject(adopted, path, true, false);
-                const std::vector<std::string> more = claimedBy(path, adopted);
-                o.claims.insert(o.claims.end(), more.begin(), more.end());
-            }
-            o.readable = true;
-        } catch (const std::exception&) {
-            o.readable = false;
-        }
+        o.readable = read.readable;
+        o.claims = std::move(read.claims);
         others.push_back(std::move(o));
     }
     // In a fixed order, whatever order the folder lists them in.
@@ -251,15 +389,67 @@ std::string OtherProjectFiles::claimantOf(const std::string& file, const std::ve
         if (std::find(looked.begin(), looked.end(), followed) != looked.end()) continue;
         looked.push_back(followed);
         for (const Other& o : in(folder)) {
-            const bool claims = o.readable ? std::find(o.claims.begin(), o.claims.end(), key) != o.claims.end()
-                                           : startsWith(name, o.stem + "_") || startsWith(name, o.stem + ".");
+            const bool claims = o.readable ? std::binary_search(o.claims.begin(), o.claims.end(), key)
+                                           : claimedByItsName(name, o.stem);
             if (claims) return o.file;
         }
     }
     return {};
 }
 
-OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::ProjectSetupRecordT>& records)
+namespace {
+
+// The folders the record names for the files that lie beside its project
+// file (its parameter file, "GasFlow.pix", the hydraulics cache by the naming
+// rule's name), as the record holds them, other than the folder of the
+// project file `project`: the folder of a project this one was copied from.
+std::vector<std::string> foldersCopiedFrom(const std::vector<model::ProjectSetupRecordT>& records,
+                                           const std::string& project) {
+    const std::string here = base::folderOfPath(project);
+    std::vector<std::string> out;
+    for (const model::ProjectSetupRecordT& r : records) {
+        std::vector<std::string> names{r.ParFileName.utf8(), r.GasFlowRecordFile.utf8()};
+        for (const std::string& cache : {r.WaterHydFile.utf8(), r.GasHydFile.utf8()})
+            if (!cacheProjectName(base::fileNameOfPath(cache)).empty()) names.push_back(cache);
+        for (const std::string& n : names) {
+            if (n.empty() || !std::filesystem::path(n).is_absolute()) continue;
+            const std::string folder = base::folderOfPath(n);
+            if (base::sameFolder(folder, here) ||
+                std::any_of(out.begin(), out.end(), [&](const std::string& f) { return base::sameFolder(f, folder); }))
+                continue;
+            out.push_back(folder);
+        }
+    }
+    return out;
+}
+
+// The project file other than `project` that claims its parameter file
+// `par` (see parameterFileClaimant), looked for beside it, beside the
+// project file and in `copiedFrom`.
+std::string parameterFileClaimantIn(const std::string& par, const std::string& project,
+                                    const std::vector<std::string>& copiedFrom, OtherProjectFiles& others) {
+    if (par.empty() || project.empty()) return {};
+    // The parameter file of the project's own name beside it is its own.
+    if (base::samePlace(par, base::withExtension(project, ".par"))) return {};
+    std::vector<std::string> folders{base::folderOfPath(par), base::folderOfPath(project)};
+    folders.insert(folders.end(), copiedFrom.begin(), copiedFrom.end());
+    return others.claimantOf(par, folders);
+}
+
+} // namespace
+
+std::string parameterFileClaimant(const std::string& parameterFile, const std::string& projectFile,
+                                  const model::ProjectSetupRecordT& record) {
+    const std::string project = realProjectPath(projectFile);
+    if (parameterFile.empty() || project.empty() ||
+        base::samePlace(parameterFile, base::withExtension(project, ".par")))
+        return {};
+    OtherProjectFiles others(project);
+    return parameterFileClaimantIn(parameterFile, project, foldersCopiedFrom({record}, project), others);
+}
+
+OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::ProjectSetupRecordT>& records,
+                   const std::vector<model::ProjectSetupRecordT>& before)
     : m_project(realProjectPath(projectFile)) {
     if (m_project.empty()) return;
     const std::string water = hydraulicsCacheFileName(m_project, kWaterHydraulicsSuffix);
@@ -267,7 +457,18 @@ OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::Proj
                                  engine::hydraulicsFingerprintPath(water),
                                  hydraulicsCacheFileName(m_project, kGasHydraulicsSuffix)})
         m_names.push_back(f);
+    // A project file in the folder the records name for the files beside the
+    // project file (the one it was copied from) claims what it names or its
+    // naming rule gives, whatever this project's rule gives: a copy that
+    // shares its original's text files is given the same names there.
+    std::vector<model::ProjectSetupRecordT> naming = records;
+    naming.insert(naming.end(), before.begin(), before.end());
+    const std::vector<std::string> copiedFrom = foldersCopiedFrom(naming, m_project);
     std::optional<OtherProjectFiles> others;
+    const auto lookUp = [&]() -> OtherProjectFiles& {
+        if (!others) others.emplace(m_project);
+        return *others;
+    };
     for (const model::ProjectSetupRecordT& given : records) {
         model::ProjectSetupRecordT r = given;
         adoptFilesBesideProject(r, m_project, true);
@@ -275,6 +476,13 @@ OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::Proj
             const bool converted = f.member != &model::ProjectSetupRecordT::AutoCalFile &&
                                    f.member != &model::ProjectSetupRecordT::DoseCalFile;
             for (const std::string& n : f.names) {
+                if (!copiedFrom.empty() && !isCacheField(f)) {
+                    const std::string claimant = lookUp().claimantOf(n, copiedFrom);
+                    if (!claimant.empty()) {
+                        m_claimed.emplace_back(nameKey(n), claimant);
+                        continue;
+                    }
+                }
                 m_names.push_back(n);
                 if (converted) m_converted.add(n);
             }
@@ -284,11 +492,12 @@ OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::Proj
         // project of that name).
         const std::vector<std::pair<std::string, std::string>> earlier = namesOfAnEarlierProjectName(r, m_project);
         if (!earlier.empty()) {
-            if (!others) others.emplace(m_project);
             std::string claimant;
             for (const auto& [name, s] : earlier) {
-                claimant = others->claimantOf(name, {base::folderOfPath(name), base::folderOfPath(m_project),
-                                                     base::folderOfPath(r.ParFileName.utf8())});
+                std::vector<std::string> folders{base::folderOfPath(name), base::folderOfPath(m_project),
+                                                 base::folderOfPath(r.ParFileName.utf8())};
+                folders.insert(folders.end(), copiedFrom.begin(), copiedFrom.end());
+                claimant = lookUp().claimantOf(name, folders);
                 if (!claimant.empty()) break;
             }
             for (const auto& [name, s] : earlier) {
@@ -301,7 +510,12 @@ OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::Proj
         if (!r.NetworkFileName.empty())
             m_layerFolders.insert(base::followedPath(qgisLayerFolder(r.NetworkFileName.utf8())));
         const std::string par = r.ParFileName.utf8();
-        if (!par.empty() && parameterFileRefusal(par, m_project).empty()) m_parameterFiles.add(par);
+        if (par.empty()) continue;
+        const std::string parClaimant = parameterFileClaimantIn(par, m_project, copiedFrom, lookUp());
+        if (!parClaimant.empty())
+            m_claimed.emplace_back(nameKey(par), parClaimant);
+        else if (outsideParameterFileRefusal(par, m_project).empty())
+            m_parameterFiles.add(par);
     }
     std::sort(m_names.begin(), m_names.end());
     m_names.erase(std::unique(m_names.begin(), m_names.end()), m_names.end());
@@ -347,12 +561,33 @@ bool ofTheNetworkText(const NamingRuleField& f) {
     return false;
 }
 
+// Converting again gives the same names, which another project's naming
+// rule gives too: a copy of the same name sharing its original's text files.
+constexpr std::string_view kCollisionAdvice =
+    "Converting again would give the same names, which that project file's naming rule gives too (a project file "
+    "of the same name sharing the same text files): give this project file another name, or give it its own copy "
+    "of the text files, then convert the network text file again, then the flow and the other input files, to "
+    "give the project its own files.";
+
+// Whether the names the project's naming rule gives the files of the network
+// text are claimed by another project file (OwnFiles::claimantOf).
+bool networkNamesClaimed(const OwnFiles& own, const model::ProjectSetupRecordT& record, const std::string& project) {
+    for (const NamingRuleField& f : namingRuleFields(record, project))
+        if (ofTheNetworkText(f))
+            for (const std::string& n : f.names)
+                if (!own.claimantOf(n).empty()) return true;
+    return false;
+}
+
 // The conversion that gives the project its own files in place of those its
 // record names: the input file's again where the files of the network text
 // are the project's own; else the network text file's first, for every
-// other conversion rewrites the network's files too.
+// other conversion rewrites the network's files too; and another name or
+// text files of its own first where converting would give names another
+// project file claims.
 std::string conversionAdvice(const OwnFiles& own, const model::ProjectSetupRecordT& record,
                              const std::string& project) {
+    if (networkNamesClaimed(own, record, project)) return std::string(kCollisionAdvice);
     for (const NamingRuleField& f : namingRuleFields(record, project)) {
         const base::ShortStr<255>& field = record.*f.member;
         if (ofTheNetworkText(f) && !field.empty() && !own.has(field.utf8()))
@@ -364,47 +599,68 @@ std::string conversionAdvice(const OwnFiles& own, const model::ProjectSetupRecor
 
 } // namespace
 
-std::string notOwnRefusal(const std::string& path, const model::ProjectSetupRecordT& record,
-                          const std::string& projectFile) {
+std::string claimedParameterFileRefusal(const std::string& claimant, const model::ProjectSetupRecordT& record,
+                                        const std::string& projectFile) {
     const OwnFiles own(projectFile, {record});
+    const std::string project = own.projectFile();
+    const std::string advice =
+        networkNamesClaimed(own, record, project)
+            ? std::string(kCollisionAdvice)
+            : "Convert the network text file again to give the project its own parameter file, " +
+                  base::withExtension(project, ".par") +
+                  ", holding the parameters it has now; then convert the flow and the other input files again.";
+    return "the project file " + claimant +
+           " claims this parameter file (its record names it, or it is the parameter file of that project's name): "
+           "it is that project's, and the project " +
+           project + " reads it but never writes it; nothing was written. " + advice;
+}
+
+std::string notOwnRefusal(const std::string& path, const model::ProjectSetupRecordT& record,
+                          const std::string& projectFile, const std::vector<model::ProjectSetupRecordT>& earlier) {
+    const OwnFiles own(projectFile, {record}, earlier);
     if (own.has(path)) return {};
     const std::string project = own.projectFile();
     if (!record.ParFileName.empty() && sameFile(path, record.ParFileName.utf8()))
-        return parameterFileRefusal(path, project);
-    for (const NamingRuleField& f : namingRuleFields(record, project)) {
-        const base::ShortStr<255>& field = record.*f.member;
-        if (field.empty() || !sameFile(field.utf8(), path)) continue;
-        // Another project file that claims the file (one a copy was made
-        // from, or a project of a name this one had earlier) is named.
-        std::string claimant = own.claimantOf(path);
-        if (claimant.empty())
-            claimant = OtherProjectFiles(project).claimantOf(
-                path, {base::folderOfPath(path), base::folderOfPath(project),
-                       base::folderOfPath(record.ParFileName.utf8())});
-        if (!claimant.empty())
-            return std::string("the record of the project ") + project + " names this file as its " + f.field +
-                   ", but it is not one of the project's own files: the project file " + claimant +
-                   " claims it, or another file the record names of the same earlier name (its record names it, or "
-                   "its naming rule gives it). "
-                   "It is read, and never written, renamed or deleted; nothing was written. " +
-                   conversionAdvice(own, record, project);
-        return std::string("the record of the project ") + project + " names this file as its " + f.field +
-               ", but it is not one of the project's own files (" +
-               (f.names.empty() ? std::string("the project's naming rule gives it no file")
-                                : "by the project's naming rule that is " + f.names.front()) +
+        return parameterFileRefusal(path, project, record);
+    const NamingRuleField* field = nullptr;
+    const std::vector<NamingRuleField> fields = namingRuleFields(record, project);
+    for (const NamingRuleField& f : fields) {
+        const base::ShortStr<255>& named = record.*f.member;
+        if (!named.empty() && sameFile(named.utf8(), path)) {
+            field = &f;
+            break;
+        }
+    }
+    // Another project file that claims the file (one a copy was made from,
+    // or a project of a name this one had earlier) is named.
+    std::string claimant = own.claimantOf(path);
+    if (claimant.empty() && field)
+        claimant = OtherProjectFiles(project).claimantOf(path, {base::folderOfPath(path), base::folderOfPath(project),
+                                                                base::folderOfPath(record.ParFileName.utf8())});
+    const std::string which = field ? std::string("the record of the project ") + project +
+                                          " names this file as its " + field->field +
+                                          ", but it is not one of the project's own files"
+                                    : "it is not one of the files of the project " + project;
+    if (!claimant.empty())
+        return which + ": the project file " + claimant +
+               " claims it, or another file the record names of the same project name (its record names it, or "
+               "its naming rule gives it). It is read, and never written, renamed or deleted; nothing was written. " +
+               conversionAdvice(own, record, project);
+    if (field)
+        return which + " (" +
+               (field->names.empty() ? std::string("the project's naming rule gives it no file")
+                                     : "by the project's naming rule that is " + field->names.front()) +
                "); it is not written, renamed or deleted, and nothing was written. " +
                conversionAdvice(own, record, project);
-    }
-    return "it is not one of the files of the project " + project +
-           "; it is not written, renamed or deleted, and nothing was written.";
+    return which + "; it is not written, renamed or deleted, and nothing was written.";
 }
 
 void checkOwnWrites(const std::vector<std::string>& paths, const model::ProjectSetupRecordT& record,
-                    const std::string& projectFile) {
-    const OwnFiles own(projectFile, {record});
+                    const std::string& projectFile, const std::vector<model::ProjectSetupRecordT>& earlier) {
+    const OwnFiles own(projectFile, {record}, earlier);
     for (const std::string& p : paths)
         if (!own.has(p)) {
-            const std::string refusal = notOwnRefusal(p, record, projectFile);
+            const std::string refusal = notOwnRefusal(p, record, projectFile, earlier);
             if (!refusal.empty()) throw base::FileError(p, refusal);
         }
 }

@@ -85,12 +85,17 @@ bool sameFile(const std::string& a, const std::string& b);
 // and what each claims: the files its record names (read as the gate reads a
 // record: adopted for its own place, adoptFilesBesideProject) and the files
 // its naming rule gives (its parameter file, its cache, its converted files
-// beside its text files). A project file that cannot be read as one claims
-// by its name: "<its name>.<any>" and "<its name>_<any>". A file "*.cvp"
-// whose name begins with "." is one of the program's own (a journal, a
-// snapshot, a lock, a kept copy), never a project file; a link to the
-// project file or a second name of it is the project itself. A folder is
-// looked at once, when first asked about.
+// beside its text files). A project file that cannot be read as one (any
+// file "*.cvp" not of one record's size is not read at all) claims the names
+// its naming rule gives whatever its record would hold: "<its name>.par" and
+// "<its name>_<…>.<an extension the rule gives>". A
+// file "*.cvp" whose name begins with "." is one of the program's own (a
+// journal, a snapshot, a lock, a kept copy), never a project file. The
+// project itself is the project file by its name with every symbolic link
+// followed, or a second name of it beside it; a second name in another
+// folder (a backup made by linking) is another project file. A folder is
+// listed once, when first asked about, and a project file is read once for
+// as long as it holds what was read.
 class OtherProjectFiles {
 public:
     explicit OtherProjectFiles(std::string projectFile);
@@ -103,20 +108,47 @@ private:
         std::string file;
         std::string stem;                // its name without folder and extension
         bool readable = false;
-        std::vector<std::string> claims; // when readable
+        std::vector<std::string> claims; // when readable: sorted, each once
     };
     const std::vector<Other>& in(const std::string& folder);
+    bool isTheProject(const std::string& path) const;
 
     std::string m_project;
+    std::string m_followedProject;
     std::vector<std::pair<std::string, std::vector<Other>>> m_folders; // by the folder as followed
 };
+
+// The project names the record `r` of the project file `projectFile` carries
+// in the names of its files: the project file's present name, and each name
+// S of which its converted files (but for the hydraulics cache), its
+// parameter file ("S.par") or its "S_GasFlow.pix" carry the naming rule's
+// name. A hydraulics cache "<X>_hydraulics.wHy" is the project's own, of its
+// present or an earlier name, or a copy's, only when X is one of them; a
+// pair of any other name is a calculation the user loaded.
+std::vector<std::string> earlierProjectNames(const model::ProjectSetupRecordT& r, const std::string& projectFile);
+
+// The project file other than `projectFile` that claims the parameter file
+// `parameterFile` that `record` names: it lies beside the parameter file,
+// beside the project file or in a folder the record names for the files
+// beside its project file (the parameter file, "GasFlow.pix", the cache of
+// the naming rule's name: the folder a copy was made in), and its record
+// names the file or it is the parameter file of its name. Empty when none
+// does, and always for the parameter file of the project's own name beside
+// it. No two project files share a parameter file: a claimed one is another
+// project's, and this project never writes it.
+std::string parameterFileClaimant(const std::string& parameterFile, const std::string& projectFile,
+                                  const model::ProjectSetupRecordT& record);
 
 class OwnFiles {
 public:
     // The own files of the project `projectFile` (taken as realProjectPath
     // reaches it) by its `records` (the record of the project file, and the
     // earlier ones a journal keeps), each adopted for that file.
-    OwnFiles(const std::string& projectFile, const std::vector<model::ProjectSetupRecordT>& records);
+    // The folders that the records in `earlier` (the record a command
+    // started from) name for the files beside the project file are asked
+    // too: a command never loses sight of the project a copy was made from.
+    OwnFiles(const std::string& projectFile, const std::vector<model::ProjectSetupRecordT>& records,
+             const std::vector<model::ProjectSetupRecordT>& earlier = {});
 
     const std::string& projectFile() const { return m_project; }
     // The own files a command writes, sorted, each once (not the layer files,
@@ -157,13 +189,20 @@ private:
 // the file `path`, which it took from `record`: empty when the file is one of
 // the project's own (or the parameter file by its rule); otherwise the reason,
 // naming the record field that names the file and the project's own file of
-// that field, to follow the file's name.
+// that field, or the project file that claims it, to follow the file's name,
+// with what gives the project files of its own. `earlier` as for OwnFiles.
 std::string notOwnRefusal(const std::string& path, const model::ProjectSetupRecordT& record,
-                          const std::string& projectFile);
+                          const std::string& projectFile, const std::vector<model::ProjectSetupRecordT>& earlier = {});
+
+// The reason why the parameter file of `record` is not written when the
+// project file `claimant` claims it (parameterFileClaimant), with what gives
+// the project a parameter file of its own.
+std::string claimedParameterFileRefusal(const std::string& claimant, const model::ProjectSetupRecordT& record,
+                                        const std::string& projectFile);
 
 // Throws base::FileError (the file and notOwnRefusal) for the first of
 // `paths` that the gate refuses; a command calls it before it writes anything.
 void checkOwnWrites(const std::vector<std::string>& paths, const model::ProjectSetupRecordT& record,
-                    const std::string& projectFile);
+                    const std::string& projectFile, const std::vector<model::ProjectSetupRecordT>& earlier = {});
 
 } // namespace corvane::project

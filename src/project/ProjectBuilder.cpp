@@ -149,8 +149,10 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
     // A project renamed since it was created still names the parameter file
     // of its earlier name: a new project of that name would replace another
     // project's parameters. Refused before anything is looked at or written.
-    if (!base::fileExists(projectFile)) {
-        const std::string par = changeFileExt(projectFile, ".par");
+    // Only a parameter file that is there can be another's: the folder's
+    // project files are looked at only then.
+    if (const std::string par = changeFileExt(projectFile, ".par");
+        !base::fileExists(projectFile) && base::fileExists(par)) {
         const std::string claimant =
             OtherProjectFiles(realProjectPath(projectFile)).claimantOf(par, {folderOfPath(projectFile)});
         if (!claimant.empty()) {

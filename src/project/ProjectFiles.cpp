@@ -271,6 +271,7 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
     // A renamed project's folder names the parameter file of its earlier
     // name: the copy holds it beside the project file, and no other project
     // file there claims it.
+    const std::string storedPar = r.ParFileName.utf8();
     std::string origin;
     {
         const std::string par = elsewhere(r.ParFileName);
@@ -321,30 +322,60 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
         replace(*field, name, counterpart(name));
     }
     // The project's own hydraulics cache always lies beside the project file:
-    // one of another folder is another project's, whether or not a copy lies
-    // here. A calculation the user saved and loaded (named otherwise) stays:
-    // each run checks its fingerprint against the project before using it.
+    // one of another folder named for this project, by its present name or a
+    // name its files carry from earlier (earlierProjectNames), is the cache
+    // of the folder it was copied from, whether or not a copy lies here. A
+    // calculation the user saved and loaded (any other name, in any folder)
+    // stays: the runs use it as it is.
     const std::pair<base::ShortStr<255>*, std::string_view> caches[] = {
         {&r.WaterHydFile, kWaterHydraulicsSuffix}, {&r.GasHydFile, kGasHydraulicsSuffix}};
     std::optional<OtherProjectFiles> others;
+    const auto lookUp = [&]() -> OtherProjectFiles& {
+        if (!others) others.emplace(realProjectPath(projectFile));
+        return *others;
+    };
+    std::optional<std::vector<std::string>> projectNames;
     for (const auto& [field, suffix] : caches) {
         const std::string name = field->utf8();
         if (name.empty() || !std::filesystem::path(name).is_absolute()) continue;
         const std::string file = fileNameOfPath(name);
-        if (file.size() < suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+        if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
+        if (!projectNames) projectNames = earlierProjectNames(r, projectFile);
+        const std::string x = file.substr(0, file.size() - suffix.size());
+        if (std::find(projectNames->begin(), projectNames->end(), x) == projectNames->end()) continue;
         const std::string own = hydraulicsCacheFileName(projectFile, suffix);
         // Beside the project file, the cache of a name it had earlier is its
         // own unless another project file there claims it (a project of
         // that name made since): then it is that project's.
         if (base::sameFolder(folderOfPath(name), folder)) {
             if (!lookForClaims || fileNameOfPath(own) == file) continue;
-            if (!others) others.emplace(realProjectPath(projectFile));
-            if (others->claimantOf(name, {folder, folderOfPath(r.ParFileName.utf8())}).empty()) continue;
+            if (lookUp().claimantOf(name, {folder, folderOfPath(r.ParFileName.utf8())}).empty()) continue;
         }
         std::string error;
         if (!model::setPath(*field, own, error)) continue;
         lines.push_back(name + " -> " + own);
+    }
+    // The record keeps naming the folder it was copied from for as long as it
+    // names files a project file there claims (text files shared with the
+    // original, and the original's converted files beside them): its
+    // parameter file stays the one there, which the project reads and never
+    // writes, so that every later command finds the original, also once
+    // this record is written. Converting the network gives the project a
+    // parameter file of its own.
+    if (!origin.empty() && lookForClaims && !samePath(storedPar, r.ParFileName.utf8())) {
+        std::vector<std::string> named = convertedFileNames(r);
+        for (const base::ShortStr<255>* f : {&r.AutoCalFile, &r.DoseCalFile})
+            if (!f->empty()) named.push_back(f->utf8());
+        const bool shared = std::any_of(named.begin(), named.end(), [&](const std::string& n) {
+            return !base::sameFolder(folderOfPath(n), folder) && !lookUp().claimantOf(n, {origin}).empty();
+        });
+        if (shared) {
+            const std::string adopted = r.ParFileName.utf8();
+            std::string error;
+            if (model::setPath(r.ParFileName, storedPar, error))
+                std::erase(lines, storedPar + " -> " + adopted);
+        }
     }
     return lines;
 }
@@ -353,13 +384,20 @@ std::string adoptedFilesMessage(const std::string& projectFile, const std::vecto
     // A line "name -> here" whose two file names differ is another project's
     // hydraulics cache, replaced by this project's own.
     std::vector<std::string> sameNames, caches;
+    bool elsewhere = false;
+    const std::string here = folderOfPath(projectFile);
     for (const std::string& line : lines) {
         const std::size_t arrow = line.find(" -> ");
         const bool same = arrow == std::string::npos ||
                           fileNameOfPath(line.substr(0, arrow)) == fileNameOfPath(line.substr(arrow + 4));
         (same ? sameNames : caches).push_back(line);
+        if (same || !base::sameFolder(folderOfPath(line.substr(0, arrow)), here)) elsewhere = true;
     }
-    std::string text = "The project file " + projectFile + " names files in another folder.";
+    // "Another folder" only where one is: another project's cache beside the
+    // project file (a project file copied beside its original) is named so.
+    std::string text = "The project file " + projectFile +
+                       (elsewhere ? " names files in another folder."
+                                  : " names the hydraulics cache of another project beside it.");
     if (!sameNames.empty()) {
         text += " The files of the same names beside the project file are used in their place:";
         for (const std::string& line : sameNames) text += "\n" + line;
@@ -575,9 +613,19 @@ std::string calibrationFileRefusal(const std::string& path) {
            "; it is not written. Convert the network again to give the project its own file.";
 }
 
-std::string parameterFileRefusal(const std::string& path) { return parameterFileRefusal(path, currentProjectFile()); }
+std::string parameterFileRefusal(const std::string& path) {
+    return parameterFileRefusal(path, currentProjectFile(), ProjectSetupRecord);
+}
 
-std::string parameterFileRefusal(const std::string& path, const std::string& projectFile) {
+std::string parameterFileRefusal(const std::string& path, const std::string& projectFile,
+                                 const model::ProjectSetupRecordT& record) {
+    if (!projectFile.empty())
+        if (const std::string claimant = parameterFileClaimant(path, projectFile, record); !claimant.empty())
+            return claimedParameterFileRefusal(claimant, record, projectFile);
+    return outsideParameterFileRefusal(path, projectFile);
+}
+
+std::string outsideParameterFileRefusal(const std::string& path, const std::string& projectFile) {
     if (liesInProjectFolder(path, projectFile)) return {};
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&

@@ -212,14 +212,21 @@ std::string notOwnFileLeftMessage(const std::string& path, const std::string& wh
 std::string calibrationFileRefusal(const std::string& path);
 
 // Why the parameter file `path` that the open project's record names may not
-// be written (the reason, to follow the file's name); empty when it may: it
-// lies in the project's folder, or it is a parameter file that can be read
-// and written (one a project from elsewhere shares). A file outside the folder
+// be written (the reason, to follow the file's name); empty when it may: no
+// other project file claims it (parameterFileClaimant, OwnFiles.h: the
+// project a copy was made from, a project of the name a renamed one had),
+// and it lies in the project's folder or it is a parameter file that can be
+// read and written (one received from elsewhere). A file outside the folder
 // that is none is left as it is: it was not repaired on opening either, and
 // the parameters stand in memory alone.
 std::string parameterFileRefusal(const std::string& path);
-// The same for the project file `projectFile`.
-std::string parameterFileRefusal(const std::string& path, const std::string& projectFile);
+// The same for the project file `projectFile` with the record `record`.
+std::string parameterFileRefusal(const std::string& path, const std::string& projectFile,
+                                 const model::ProjectSetupRecordT& record);
+// The part of the rule above that does not ask other project files: the
+// parameter file lies in the folder of `projectFile`, or can be read and
+// written as one.
+std::string outsideParameterFileRefusal(const std::string& path, const std::string& projectFile);
 
 // "The file "PATH" is one of the project's own files and is not overwritten. Choose another name."
 std::string ownProjectFileMessage(const std::string& path);

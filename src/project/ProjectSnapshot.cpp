@@ -41,7 +41,7 @@ ProjectSnapshot::ProjectSnapshot(std::string projectFile)
         // else is kept, put back or deleted.
         std::vector<std::string> names = OwnFiles(m_projectFile, {model::ProjectSetupRecord}).names();
         const std::string par = model::ProjectSetupRecord.ParFileName.utf8();
-        if (!par.empty() && parameterFileRefusal(par, m_projectFile).empty()) names.push_back(par);
+        if (!par.empty() && parameterFileRefusal(par, m_projectFile, model::ProjectSetupRecord).empty()) names.push_back(par);
         // Each by its own name: a link there is kept and put back as the
         // link it is, and the file it leads to is never the project's.
         for (const std::string& path : names) {

@@ -271,6 +271,16 @@ ParameterFileState loadOrRepairParameterFile(const std::string& parPath, const s
         sink.warn(outsideFileLeftMessage(parPath, why, "parameter file", factory, projectFile));
         return ParameterFileState::LeftAsItIs;
     }
+    // Nor one another project file claims (the project this project file
+    // was copied from): it is that project's to repair.
+    if (!projectFile.empty())
+        if (const std::string claimant = parameterFileClaimant(parPath, projectFile, ProjectSetupRecord);
+            !claimant.empty()) {
+            sink.warn(notOwnFileLeftMessage(parPath, why, "parameter file",
+                                            claimedParameterFileRefusal(claimant, ProjectSetupRecord, projectFile),
+                                            factory));
+            return ParameterFileState::LeftAsItIs;
+        }
     // A link at the parameter file's name is neither renamed nor written
     // through: what it leads to is not the project's to replace.
     if (std::error_code ec; fs::is_symlink(fs::symlink_status(parPath, ec))) {

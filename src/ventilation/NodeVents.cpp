@@ -257,7 +257,7 @@ void generateBoundaryConditions(const VentGenerationInput& in) {
         for (const auto& [path, bytes] : files) base::writeFileAtomic(path, bytes);
         return;
     }
-    project::writeFilesTogether(projectFile, files);
+    project::writeProjectFilesTogether(projectFile, files);
 }
 
 NodeGridValues nodeGridValues(std::size_t node, char sep) {

@@ -117,30 +117,42 @@ TEST_F(Adopt, ACopiedFolderOfARenamedProjectTakesItsOwnFilesUnlessItsParameterFi
     EXPECT_EQ(project::adoptFilesBesideProject(own, original + "/T.cvp"), std::vector<std::string>{});
 }
 
-// The hydraulics cache named by the record: another project's own cache in
-// another folder is replaced by this project's own, and the message says so
-// in its own words (its names differ); a calculation the user saved and
-// loaded from another folder stays named, for each run checks it. Beside the
-// project file, the cache of a name it had earlier stays, unless a project
-// file of that name there claims it.
-TEST_F(Adopt, AnotherProjectsCacheIsReplacedAndALoadedCalculationStays) {
+// The hydraulics cache named by the record. The cache of a name the project
+// carries (its present name, or the name its converted files and parameter
+// file carry from before it was renamed) in another folder is the cache of
+// the folder it was copied from, and is replaced by the project's own; the
+// message says so in its own words (the names differ), and says "another
+// folder" only where one is. Beside the project file, the cache of an
+// earlier name stays, unless a project file of that name there claims it. A
+// pair of any other name, in any folder, is a calculation the user loaded,
+// and stays named as loaded: another project's cache too.
+TEST_F(Adopt, ACopysCacheIsReplacedAndALoadedCalculationStays) {
     const std::string p = dir.file("p");
     const std::string saved = dir.file("saved");
+    const std::string project = p + "/town.cvp"; // renamed from "p.cvp": its files carry "p"
     struct Case {
         const char* name;
         std::string water, gas;     // named by the record
         std::string waterAfter;     // after the adoption
-        bool sameNamesLine;         // the message claims files of the same names
         std::string claimant = {};  // a project file beside the project, when one is there
+        bool sameNames = false;     // the names replaced and replacing are the same
     };
     const Case cases[] = {
-        {"another project's cache", saved + "/Harbour_hydraulics.wHy", saved + "/Harbour_hydraulics.gHy",
-         p + "/p_hydraulics.wHy", false},
-        {"a loaded calculation", saved + "/run2.wHy", saved + "/run2.gHy", saved + "/run2.wHy", false},
-        {"the cache of an earlier name", p + "/old_hydraulics.wHy", p + "/old_hydraulics.gHy",
-         p + "/old_hydraulics.wHy", false},
-        {"the cache of an earlier name claimed", p + "/old_hydraulics.wHy", p + "/old_hydraulics.gHy",
-         p + "/p_hydraulics.wHy", false, p + "/old.cvp"},
+        {"the cache of its earlier name in the folder it was copied from", saved + "/p_hydraulics.wHy",
+         saved + "/p_hydraulics.gHy", p + "/town_hydraulics.wHy"},
+        {"the cache of its present name in the folder it was copied from", saved + "/town_hydraulics.wHy",
+         saved + "/town_hydraulics.gHy", p + "/town_hydraulics.wHy", "", true},
+        {"another project's cache loaded from another folder", saved + "/Harbour_hydraulics.wHy",
+         saved + "/Harbour_hydraulics.gHy", saved + "/Harbour_hydraulics.wHy"},
+        {"a loaded calculation", saved + "/run2.wHy", saved + "/run2.gHy", saved + "/run2.wHy"},
+        {"a calculation saved beside it under a name of the cache's form", p + "/v1_hydraulics.wHy",
+         p + "/v1_hydraulics.gHy", p + "/v1_hydraulics.wHy"},
+        {"the cache of its earlier name beside it", p + "/p_hydraulics.wHy", p + "/p_hydraulics.gHy",
+         p + "/p_hydraulics.wHy"},
+        {"the cache of its earlier name beside it, claimed", p + "/p_hydraulics.wHy", p + "/p_hydraulics.gHy",
+         p + "/town_hydraulics.wHy", p + "/p.cvp"},
+        {"another project's cache beside it, loaded", p + "/q_hydraulics.wHy", p + "/q_hydraulics.gHy",
+         p + "/q_hydraulics.wHy", p + "/q.cvp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,9 +162,9 @@ TEST_F(Adopt, AnotherProjectsCacheIsReplacedAndALoadedCalculationStays) {
         r.GasHydFile.assignUtf8(c.gas);
         write(c.water);
         write(c.gas);
-        fs::remove(p + "/old.cvp");
+        for (const char* other : {"/p.cvp", "/q.cvp"}) fs::remove(p + other);
         if (!c.claimant.empty()) write(c.claimant);
-        const auto lines = project::adoptFilesBesideProject(r, p + "/p.cvp");
+        const auto lines = project::adoptFilesBesideProject(r, project);
         EXPECT_EQ(r.WaterHydFile.utf8(), c.waterAfter);
         if (c.waterAfter == c.water) {
             EXPECT_EQ(r.GasHydFile.utf8(), c.gas);
@@ -160,10 +172,11 @@ TEST_F(Adopt, AnotherProjectsCacheIsReplacedAndALoadedCalculationStays) {
             continue;
         }
         ASSERT_EQ(lines.size(), 2u);
-        const std::string message = project::adoptedFilesMessage(p + "/p.cvp", lines);
-        EXPECT_EQ(message.find("files of the same names") != std::string::npos, c.sameNamesLine) << message;
-        EXPECT_NE(message.find("hydraulics cache of another project"), std::string::npos) << message;
-        EXPECT_NE(message.find(c.water + " -> " + p + "/p_hydraulics.wHy"), std::string::npos) << message;
+        const std::string message = project::adoptedFilesMessage(project, lines);
+        EXPECT_EQ(message.find("files of the same names") != std::string::npos, c.sameNames) << message;
+        EXPECT_EQ(message.find("hydraulics cache of another project") != std::string::npos, !c.sameNames) << message;
+        EXPECT_EQ(message.find("another folder") != std::string::npos, c.claimant.empty()) << message;
+        EXPECT_NE(message.find(c.water + " -> " + p + "/town_hydraulics.wHy"), std::string::npos) << message;
     }
 }
 

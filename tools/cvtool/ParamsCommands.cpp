@@ -16,7 +16,7 @@
 #include "model/ProjectSetupRecord.h"
 #include "parameters/exchange/ParameterExchange.h"
 #include "project/CommitJournal.h"
-#include "project/OwnFiles.h"
+#include "project/ProjectBuilder.h"
 #include "project/ProjectFiles.h"
 
 namespace cvtool {
@@ -30,24 +30,18 @@ const char* const kUsage =
     "params export PARFILE INIFILE | params export --project PROJECT.cvp INIFILE | "
     "params import INIFILE PARFILE | params import INIFILE --project PROJECT.cvp";
 
-// Loads the project record and returns the files of its exchange; the text
-// file's name is made absolute, since the project remembers it. A project
-// folder copied whole has its own files taken, as when the program opens it.
-exchange::ExchangeFiles openProject(const std::string& projectFileIn, std::string& iniFile) {
-    // The project is its real file, as the program opens it.
-    const std::string projectFile =
-        project::realProjectPath(std::filesystem::absolute(projectFileIn).lexically_normal().string());
-    // A commit of the project cut short is finished or undone first.
+// Opens the project as every command does (a folder copied whole has its own
+// files taken, a project reached through a link is named as the program
+// names it) and returns the files of its exchange; the text file's name is
+// made absolute, since the project remembers it.
+exchange::ExchangeFiles openProject(const std::string& projectFile, std::string& iniFile) {
     TerminalBuilderUi ui;
-    if (!corvane::project::recoverProject(projectFile, ui))
+    if (project::openProjectFile(std::filesystem::absolute(projectFile).lexically_normal().string(), ui) !=
+        project::CommandResult::Done)
         throw std::runtime_error("the project " + projectFile + " was not opened");
-    model::ProjectSetupRecord = project::readProjectFile(projectFile);
-    const std::vector<std::string> adopted = project::adoptFilesBesideProject(model::ProjectSetupRecord, projectFile);
-    if (!adopted.empty()) ui.inform(project::adoptedFilesMessage(projectFile, adopted));
-    // The open project, as the windows have it: the files a chosen name may not be.
-    project::storeName(model::CurrentProjectRecord.ProjectFile, projectFile);
     iniFile = std::filesystem::absolute(iniFile).lexically_normal().string();
-    return corvane::project::withJournal({model::ProjectSetupRecord.ParFileName.utf8(), projectFile});
+    return corvane::project::withJournal(
+        {model::ProjectSetupRecord.ParFileName.utf8(), project::currentProjectFile()});
 }
 
 int runExport(Args args) {

@@ -219,7 +219,9 @@ ConversionResult ConvertGasFlowFile(BuilderUi& ui, bool reload, bool flowVariati
         // for goose-neck air flows without a unit of their own, and what a
         // later conversion reads must not depend on whether the program was
         // started anew in between.
-        if (!r.ParFileName.empty() && parameterFileRefusal(r.ParFileName.utf8()).empty())
+        // (One another project file claims is staged, and the commit refuses it.)
+        if (!r.ParFileName.empty() &&
+            outsideParameterFileRefusal(r.ParFileName.utf8(), currentProjectFile()).empty())
             tx.stageRecords(r.ParFileName.utf8(), std::span<const model::ParSetRecordT>(&model::ParSetRecord, 1));
         stageAppendedLog(tx, r.FlowInfoLogFile.utf8(), model::FlowInfoLog, model::FlowInfoCount, infoBefore);
         stageAppendedLog(tx, r.FlowProblemLogFile.utf8(), model::FlowProblemLog, model::FlowProblemCount,

@@ -380,8 +380,9 @@ void stageFlowFiles(ConversionTransaction& tx) {
     tx.stageRecords(r.GasFlowRecordFile.utf8(),
                     std::span<const model::PipeLoadedParType>(model::PipeLoadedPar.all()));
     // Not into a file outside the folder that was left as it is (see
-    // parameterFileRefusal): the parameters then stand in memory alone.
-    if (!r.ParFileName.empty() && parameterFileRefusal(r.ParFileName.utf8()).empty())
+    // parameterFileRefusal): the parameters then stand in memory alone. One
+    // another project file claims is staged, and the commit refuses it.
+    if (!r.ParFileName.empty() && outsideParameterFileRefusal(r.ParFileName.utf8(), currentProjectFile()).empty())
         tx.stageRecords(r.ParFileName.utf8(), std::span<const model::ParSetRecordT>(&ParSetRecord, 1));
 }
 
