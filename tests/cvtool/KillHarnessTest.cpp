@@ -767,6 +767,19 @@ struct SoundLayout {
     const char* firstRunSays = "";
     // A folder (below `root`) in which the commands make no file.
     const char* nothingNewIn = "";
+    // What the refusals advise, when it is not the network and the flow
+    // converted again in place: commands (below `root`) that must end with
+    // status 0; {"mv", FROM, TO} renames a file, and a first word "killed:N"
+    // kills the command at its step N (the command then runs again).
+    std::vector<std::vector<std::string>> (*advice)(const std::string& root) = nullptr;
+    // Checks after the advice.
+    void (*afterAdvice)(const std::string& root) = nullptr;
+    // A hydraulic calculation the layout loaded (below `root`, without its
+    // extension): the first run uses it as loaded and says so, as it does
+    // the same pair loaded under another name.
+    const char* loads = "";
+    // Further commands (below `root`) a sound layout does, each with status 0.
+    std::vector<std::vector<std::string>> (*alsoWorks)(const std::string& root) = nullptr;
 };
 
 // A run's results: the end states and the water hydraulics.
@@ -860,6 +873,88 @@ std::string longFolderBelow(const std::string& root) {
     return folder;
 }
 
+// The converted files of the chamber project `stem` beside its texts in
+// `folder` (below the root).
+std::vector<std::string> chamberFilesOf(const std::string& folder, const std::string& stem) {
+    std::vector<std::string> names;
+    for (const char* rest : {"_links.net", "_links.nof", "_links.nov", "_links.nsh", "_links.ord", "_links.pls",
+                             "_links.plv", "_links.pma", "_links.pn1", "_links.pn2", "_links.prb", "_flow.flw",
+                             "_flow.pf1", "_flow.pf2", "_flow.pvf", "_AutoDoseCal.adc"})
+        names.push_back(folder + "/" + stem + rest);
+    return names;
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A parameter text file that changes the temperature to `degrees`.
+void writeTemperatureText(const std::string& path, const char* degrees) {
+    corvane::base::writeFileAtomic(path, std::string("ini=T\tTemperature (T)\tC\t") + degrees +
+                                             "\t2\t0\t100\tFixed\n");
+}
+
+// "projA/A.cvp" converted with its texts in "data", its project file and
+// parameter file then copied to "projD/D.cvp" and "projD/A.par".
+void layOutCopyWithItsOriginalsParameterFileBesideIt(const std::string& root) {
+    for (const char* f : {"/projA", "/projD", "/data"}) fs::create_directories(root + f);
+    copyChamberTexts(root + "/data");
+    convertChamberProject(root + "/projA/A.cvp", root + "/data");
+    referenceResults(root, "projA/A.cvp");
+    fs::copy_file(root + "/projA/A.cvp", root + "/projD/D.cvp");
+    fs::copy_file(root + "/projA/A.par", root + "/projD/A.par");
+    writeTemperatureText(root + "/t.ini", "25");
+}
+
+// What a copy must not do while it shares its original's files: write its
+// converted files, its start states or its parameters.
+std::vector<std::vector<std::string>> writesOfACopy(const std::string& root, const std::string& copy,
+                                                    const std::string& texts) {
+    const std::string c = root + "/" + copy;
+    return {{"convert", "flow", c, root + "/" + texts + "/flow.txt"},
+            {"convert", "matter", c, root + "/" + texts + "/matter.txt"},
+            {"edit", c, "--op", "edit-pipe P2 width=900 height=900 k=5", "--op", "save"},
+            {"savemods", c},
+            {"params", "import", root + "/t.ini", "--project", c}};
+}
+
+// The chamber project "orig/p.cvp" converted with its texts in "data", then
+// (`renamed`) its project file renamed "orig/T.cvp"; the folder "orig" then
+// copied whole to "copy".
+void layOutFolderCopiedWithItsTextsOutside(const std::string& root, bool renamed) {
+    fs::create_directories(root + "/orig");
+    fs::create_directories(root + "/data");
+    copyChamberTexts(root + "/data");
+    convertChamberProject(root + "/orig/p.cvp", root + "/data");
+    referenceResults(root, "orig/p.cvp");
+    if (renamed) renameOnlyTheProjectFile(root + "/orig/p.cvp", root + "/orig/T.cvp");
+    fs::copy(root + "/orig", root + "/copy", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    writeTemperatureText(root + "/t.ini", "25");
+}
+
+// The advice to a copy of the same name that shares its original's text
+// files: another name for the copy, then the network, the flow and the
+// matter converted again (the network conversion killed once at `killAt`
+// first, when it is not 0), then a run.
+std::vector<std::vector<std::string>> anotherNameThenConvert(const std::string& root, const std::string& from,
+                                                             int killAt) {
+    const std::string c = root + "/copy/U.cvp";
+    std::vector<std::vector<std::string>> steps{{"mv", root + "/" + from, c}};
+    if (killAt > 0)
+        steps.push_back({"killed:" + std::to_string(killAt), "convert", "network", c, root + "/data/links.txt"});
+    for (const auto& [what, text] : {std::pair{"network", "links.txt"}, {"flow", "flow.txt"}, {"matter", "matter.txt"}})
+        steps.push_back({"convert", what, c, root + "/data/" + text});
+    steps.push_back({"run", c, "--seed", "1"});
+    steps.push_back({"params", "import", root + "/t.ini", "--project", c});
+    return steps;
+}
+
+// The parameter file of the project file `project` as its record names it.
+std::string parameterFileOf(const std::string& project) {
+    return corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(project).ParFileName.utf8();
+}
+
 const SoundLayout kSoundLayouts[] = {
     {"RenamedProjectFileWithItsTextsBesideIt",
      [](const std::string& root) {
@@ -916,7 +1011,13 @@ const SoundLayout kSoundLayouts[] = {
          copyChamberTexts(root + "/short");
          convertChamberProject(root + "/short/p.cvp", root + "/short");
      },
-     "short/p.cvp", "short"},
+     "short/p.cvp", "short", "", {}, nullptr, "", true, "", {}, "", "", nullptr, nullptr, "",
+     // The parameter text file, out and in again, as every command names the project.
+     [](const std::string& root) {
+         const std::string p = root + "/short/p.cvp";
+         return std::vector<std::vector<std::string>>{{"params", "export", "--project", p, root + "/p.ini"},
+                                                      {"params", "import", root + "/p.ini", "--project", p}};
+     }},
     // The same project reached through a link to its project file in
     // another folder: opened as through the folder link its record names,
     // with nothing made beside the file link.
@@ -1081,6 +1182,121 @@ const SoundLayout kSoundLayouts[] = {
          corvane::base::writeFileAtomic(root + "/a/.cvkeep-2147483-2-p_links.net", "kept");
      },
      "a/town.cvp", "a", "", {}, nullptr, "", true, "a/q.cvp", {}},
+    // A calculation saved beside the project as "v1_hydraulics", a
+    // parameter then changed, and the pair loaded: the run uses it as loaded.
+    {"APairSavedAsV1HydraulicsLoadedAfterAParameterChange",
+     [](const std::string& root) {
+         fs::create_directories(root + "/a");
+         copyChamberTexts(root + "/a");
+         convertChamberProject(root + "/a/p.cvp", root + "/a");
+         const std::string p = root + "/a/p.cvp";
+         writeTemperatureText(root + "/t.ini", "25");
+         for (const std::vector<std::string>& args :
+              {std::vector<std::string>{"run", p, "--seed", "1"}, {"hydraulics", "save", p, root + "/a/v1_hydraulics"},
+               {"params", "import", root + "/t.ini", "--project", p}, {"hydraulics", "load", p, root + "/a/v1_hydraulics"}}) {
+             const Ended e = runTool(args);
+             ASSERT_EQ(e.code, 0) << args[0] << "\n" << e.err;
+         }
+     },
+     "a/p.cvp", "a", "", {}, nullptr, "", true, "", {}, "", "", nullptr, nullptr, "a/v1_hydraulics"},
+    // The cache of another project "q.cvp" in the same folder loaded: one
+    // network's hydraulics for another set of parameters.
+    {"AnotherProjectsCacheInTheSameFolderLoaded",
+     [](const std::string& root) {
+         fs::create_directories(root + "/a");
+         copyChamberTexts(root + "/a");
+         convertChamberProject(root + "/a/q.cvp", root + "/a");
+         convertChamberProject(root + "/a/p.cvp", root + "/a");
+         for (const std::vector<std::string>& args :
+              {std::vector<std::string>{"run", root + "/a/q.cvp", "--seed", "1"},
+               {"run", root + "/a/p.cvp", "--seed", "1"},
+               {"hydraulics", "load", root + "/a/p.cvp", root + "/a/q_hydraulics"}}) {
+             const Ended e = runTool(args);
+             ASSERT_EQ(e.code, 0) << args[0] << "\n" << e.err;
+         }
+     },
+     "a/p.cvp", "a", "", {}, nullptr, "", true, "", {}, "", "", nullptr, nullptr, "a/q_hydraulics"},
+    // The project file "projA/A.cvp" copied to "projD/D.cvp" with its
+    // parameter file beside it ("projD/A.par"), the texts and converted
+    // files shared in "data": the copy is refused naming A, whose files and
+    // results stay as they were; converting its network gives it its own.
+    {"CopyWithItsOriginalsParameterFileBesideIt", layOutCopyWithItsOriginalsParameterFileBesideIt, "projD/D.cvp",
+     "data", "", {},
+     [](const std::string& root) { return writesOfACopy(root, "projD/D.cvp", "data"); },
+     "projA/A.cvp", false, "projA/A.cvp", joined({"projA", "projD/A.par"}, chamberFilesOf("data", "A"))},
+    // The same after commands that store the copy's record: the original is
+    // still found.
+    {"CopyWithItsOriginalsParameterFileBesideItAfterItsRecordWasStored",
+     [](const std::string& root) {
+         layOutCopyWithItsOriginalsParameterFileBesideIt(root);
+         const std::string d = root + "/projD/D.cvp";
+         for (const std::vector<std::string>& args :
+              {std::vector<std::string>{"window", d, "--op", "close-builder"},
+               {"params", "export", "--project", d, root + "/d.ini"},
+               {"window", d, "--op", "close-builder"}}) {
+             const Ended e = runTool(args);
+             ASSERT_EQ(e.code, 0) << args[0] << "\n" << e.err;
+         }
+     },
+     "projD/D.cvp", "data", "", {},
+     [](const std::string& root) { return writesOfACopy(root, "projD/D.cvp", "data"); },
+     "projA/A.cvp", false, "projA/A.cvp", joined({"projA"}, chamberFilesOf("data", "A"))},
+    // A project folder copied whole, its texts outside it in "data": the copy
+    // of the same name is refused naming the original, whose files and
+    // results stay as they were; under another name it converts its own.
+    {"FolderCopiedWithItsTextsOutside",
+     [](const std::string& root) { layOutFolderCopiedWithItsTextsOutside(root, false); }, "copy/p.cvp", "data", "",
+     {}, [](const std::string& root) { return writesOfACopy(root, "copy/p.cvp", "data"); }, "orig/p.cvp", false,
+     "orig/p.cvp", joined({"orig"}, chamberFilesOf("data", "p")), "", "",
+     [](const std::string& root) { return anotherNameThenConvert(root, "copy/p.cvp", 0); }},
+    {"FolderCopiedWithItsTextsOutsideAndAKillInTheCopy",
+     [](const std::string& root) { layOutFolderCopiedWithItsTextsOutside(root, false); }, "copy/p.cvp", "data", "",
+     {}, [](const std::string& root) { return writesOfACopy(root, "copy/p.cvp", "data"); }, "orig/p.cvp", false,
+     "orig/p.cvp", joined({"orig"}, chamberFilesOf("data", "p")), "", "",
+     [](const std::string& root) { return anotherNameThenConvert(root, "copy/p.cvp", 3); }},
+    {"FolderOfARenamedProjectCopiedWithItsTextsOutside",
+     [](const std::string& root) { layOutFolderCopiedWithItsTextsOutside(root, true); }, "copy/T.cvp", "data", "",
+     {}, [](const std::string& root) { return writesOfACopy(root, "copy/T.cvp", "data"); }, "orig/T.cvp", false,
+     "orig/T.cvp", joined({"orig"}, chamberFilesOf("data", "p")), "", "",
+     [](const std::string& root) { return anotherNameThenConvert(root, "copy/T.cvp", 0); }},
+    {"FolderOfARenamedProjectCopiedWithItsTextsOutsideAndAKillInTheCopy",
+     [](const std::string& root) { layOutFolderCopiedWithItsTextsOutside(root, true); }, "copy/T.cvp", "data", "",
+     {}, [](const std::string& root) { return writesOfACopy(root, "copy/T.cvp", "data"); }, "orig/T.cvp", false,
+     "orig/T.cvp", joined({"orig"}, chamberFilesOf("data", "p")), "", "",
+     [](const std::string& root) { return anotherNameThenConvert(root, "copy/T.cvp", 5); }},
+    // The project file copied beside its original ("t/Copy.cvp" of
+    // "t/Town.cvp"): a change of its parameters is refused naming Town; the
+    // network conversion then gives it its own parameter file holding the
+    // values it had, and Town's parameter file and results stay as they were.
+    {"ProjectFileCopiedBesideItsOriginalWhoseParametersChange",
+     [](const std::string& root) {
+         fs::create_directories(root + "/t");
+         copyChamberTexts(root + "/t");
+         convertChamberProject(root + "/t/Town.cvp", root + "/t");
+         referenceResults(root, "t/Town.cvp");
+         fs::copy_file(root + "/t/Town.cvp", root + "/t/Copy.cvp");
+         fs::copy_file(root + "/t/Town.par", root + "/town-parameters-before");
+         writeTemperatureText(root + "/t.ini", "25");
+     },
+     "t/Copy.cvp", "t", "", {},
+     [](const std::string& root) {
+         const std::string c = root + "/t/Copy.cvp";
+         return std::vector<std::vector<std::string>>{{"params", "import", root + "/t.ini", "--project", c},
+                                                      {"window", c, "--op", "parameters"},
+                                                      {"savemods", c}};
+     },
+     "t/Town.cvp", false, "t/Town.cvp", joined({"t/Town.cvp", "t/Town.par"}, chamberFilesOf("t", "Town")), "", "",
+     nullptr,
+     [](const std::string& root) {
+         const std::string c = root + "/t/Copy.cvp";
+         EXPECT_EQ(parameterFileOf(c), root + "/t/Copy.par");
+         EXPECT_EQ(readFile(root + "/t/Copy.par"), readFile(root + "/town-parameters-before"))
+             << "the copy's own parameter file holds other values than the ones it had";
+         const Ended e = runTool({"params", "import", root + "/t.ini", "--project", c});
+         EXPECT_EQ(e.code, 0) << e.err;
+         EXPECT_NE(readFile(root + "/t/Copy.par"), readFile(root + "/town-parameters-before"));
+         EXPECT_EQ(readFile(root + "/t/Town.par"), readFile(root + "/town-parameters-before"));
+     }},
 };
 
 class Layouts : public ::testing::TestWithParam<SoundLayout> {};
@@ -1154,12 +1370,27 @@ TEST_P(Layouts, TheProjectRunsSavesAndConvertsAgain) {
     if (!layout.runs) {
         // The refusals' advice: the network text converted again first.
         const std::string texts = dir.file(layout.textFolder);
-        for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"convert", "network", project, texts + "/links.txt"},
-              {"convert", "flow", project, texts + "/flow.txt"}, {"run", project, "--seed", "1"}}) {
+        const std::vector<std::vector<std::string>> advice =
+            layout.advice ? layout.advice(dir.path())
+                          : std::vector<std::vector<std::string>>{
+                                {"convert", "network", project, texts + "/links.txt"},
+                                {"convert", "flow", project, texts + "/flow.txt"},
+                                {"run", project, "--seed", "1"}};
+        for (std::vector<std::string> args : advice) {
+            if (args[0] == "mv") {
+                fs::rename(args[1], args[2]);
+                continue;
+            }
+            if (args[0].rfind("killed:", 0) == 0) {
+                const int step = std::stoi(args[0].substr(7));
+                args.erase(args.begin());
+                killedOnce(args, step);
+                continue;
+            }
             const Ended e = runTool(args);
             EXPECT_EQ(e.code, 0) << args[0] << " " << args[1] << "\n" << e.err;
         }
+        if (layout.afterAdvice) layout.afterAdvice(dir.path());
         originalIntact();
         return;
     }
@@ -1192,10 +1423,26 @@ TEST_P(Layouts, TheProjectRunsSavesAndConvertsAgain) {
     if (*layout.firstRunSays) {
         EXPECT_NE(ran.err.find(layout.firstRunSays), std::string::npos) << ran.err;
     }
-    // The project's own cache, whatever its name: no calculation was loaded,
-    // and the run equals one that computes the hydraulics afresh.
-    EXPECT_EQ(ran.err.find("loaded hydraulic calculation"), std::string::npos) << ran.err;
-    {
+    if (*layout.loads) {
+        // The pair loaded is used as it is, and stays the project's, as the
+        // same pair loaded under another name is.
+        EXPECT_NE(ran.err.find("loaded hydraulic calculation " + dir.file(layout.loads) + ".wHy"), std::string::npos)
+            << ran.err;
+        const auto record = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(project);
+        EXPECT_EQ(record.WaterHydFile.utf8(), dir.file(layout.loads) + ".wHy");
+        const std::string other = dir.file("saved under another name");
+        for (const char* ext : {".wHy", ".gHy", ".wHy.fingerprint"})
+            if (fs::exists(dir.file(layout.loads) + ext)) fs::copy_file(dir.file(layout.loads) + ext, other + ext);
+        const Ended loaded = runTool({"hydraulics", "load", project, other});
+        ASSERT_EQ(loaded.code, 0) << loaded.err;
+        const auto [again, otherResults] = run(project, "other");
+        ASSERT_EQ(again.code, 0) << again.err;
+        EXPECT_NE(again.err.find("loaded hydraulic calculation " + other + ".wHy"), std::string::npos) << again.err;
+        EXPECT_EQ(results, otherResults) << "the loaded pair gives other results than the same pair of another name";
+    } else {
+        // The project's own cache, whatever its name: no calculation was
+        // loaded, and the run equals one that computes the hydraulics afresh.
+        EXPECT_EQ(ran.err.find("loaded hydraulic calculation"), std::string::npos) << ran.err;
         const auto record = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(project);
         fs::remove(record.WaterHydFile.utf8());
         fs::remove(record.GasHydFile.utf8());
@@ -1205,6 +1452,11 @@ TEST_P(Layouts, TheProjectRunsSavesAndConvertsAgain) {
     }
     const Ended saved = runTool({"savemods", project});
     EXPECT_EQ(saved.code, 0) << saved.err;
+    if (layout.alsoWorks)
+        for (const std::vector<std::string>& args : layout.alsoWorks(dir.path())) {
+            const Ended e = runTool(args);
+            EXPECT_EQ(e.code, 0) << args[0] << " " << args[1] << "\n" << e.err;
+        }
     if (*layout.textFolder) {
         const Ended converted =
             runTool({"convert", "flow", project, dir.file(std::string(layout.textFolder) + "/flow.txt")});

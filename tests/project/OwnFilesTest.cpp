@@ -146,6 +146,65 @@ const EarlierNameCase kCases[] = {
      {{&PS::NetworkRecordFile, "data/p_links.net"}},
      {"proj/.cvkeep-1-1-p.cvp", "data/.cvtmp-2-p.cvp"},
      {{"data/p_links.net", true}}},
+    // A file that is no project file claims only the names the naming rule
+    // gives a project of its name: "p_links.cvp" claims "p_links_....net",
+    // never "p_links.net".
+    {"AStrayFileNamedLikeAConvertedFile",
+     {{&PS::NetworkRecordFile, "data/p_links.net"}, {&PS::FlowRecordFile, "data/p_flow.flw"}},
+     {"proj/p_links.cvp", "data/p_flow.cvp"},
+     {{"data/p_links.net", true}, {"data/p_flow.flw", true}}},
+    // A calculation saved beside the project under a name of the cache's
+    // form is one the user loaded: not the cache of an earlier name, and
+    // never written; the files of the earlier name stay own.
+    {"ASavedCalculationOfTheCachesForm",
+     {{&PS::NetworkRecordFile, "data/p_links.net"}, {&PS::WaterHydFile, "proj/v1_hydraulics.wHy"},
+      {&PS::GasHydFile, "proj/v1_hydraulics.gHy"}},
+     {},
+     {{"data/p_links.net", true}, {"proj/v1_hydraulics.wHy", false}, {"proj/v1_hydraulics.gHy", false},
+      {"proj/town_hydraulics.wHy", true}}},
+    // Copied from "other/town.cvp" (its parameter file there) with the text
+    // files shared: the names of the present name beside the texts are the
+    // original's, which names them.
+    {"CopiedWithTheSameNameSharingTheTexts",
+     {{&PS::NetworkRecordFile, "data/town_links.net"}, {&PS::FlowRecordFile, "data/town_flow.flw"}},
+     {},
+     {{"data/town_links.net", false}, {"data/town_flow.flw", false}, {"other/town.par", false},
+      {"proj/town.par", true}},
+     {{"other/town.cvp",
+       {{&PS::ParFileName, "other/town.par"}, {&PS::NetworkFileName, "data/links.txt"},
+        {&PS::NetworkRecordFile, "data/town_links.net"}, {&PS::FlowRecordFile, "data/town_flow.flw"}}}},
+     "other/town.par"},
+    // The original itself: a copy of it elsewhere is never looked at.
+    {"TheOriginalOfACopySharingTheTexts",
+     {{&PS::NetworkRecordFile, "data/town_links.net"}, {&PS::FlowRecordFile, "data/town_flow.flw"}},
+     {},
+     {{"data/town_links.net", true}, {"data/town_flow.flw", true}, {"proj/town.par", true}},
+     {{"other/town.cvp",
+       {{&PS::ParFileName, "proj/town.par"}, {&PS::NetworkFileName, "data/links.txt"},
+        {&PS::NetworkRecordFile, "data/town_links.net"}, {&PS::FlowRecordFile, "data/town_flow.flw"}}}}},
+    // A backup made by linking every file ("cp -al"): the project file in
+    // the folder it was made from is a second name of this one, but another
+    // project file, which claims the files of its name beside the texts.
+    {"ABackupMadeByLinkingSharingTheTexts",
+     {{&PS::NetworkRecordFile, "data/town_links.net"}},
+     {"other/town.cvp => proj/town.cvp"},
+     {{"data/town_links.net", false}},
+     {},
+     "other/town.par"},
+    // A parameter file the record names that another project file claims
+    // (the project file was copied beside its original) is never its own.
+    {"AParameterFileAnotherProjectFileClaims",
+     {{&PS::NetworkRecordFile, "data/town_links.net"}},
+     {},
+     {{"proj/Old.par", false}, {"data/town_links.net", true}},
+     {{"proj/Old.cvp", {{&PS::ParFileName, "proj/Old.par"}}}},
+     "proj/Old.par"},
+    {"AParameterFileOfAnEarlierNameNoProjectFileClaims",
+     {{&PS::NetworkRecordFile, "data/town_links.net"}},
+     {},
+     {{"proj/Old.par", true}},
+     {},
+     "proj/Old.par"},
 };
 
 class EarlierProjectName : public ::testing::TestWithParam<EarlierNameCase> {};
@@ -164,6 +223,7 @@ TEST_P(EarlierProjectName, ItsConvertedFilesAreOwnOnlyByTheRule) {
         base::writeFileAtomic(dir.file(name), "converted");
     }
     base::writeFileAtomic(project, "the project");
+    base::writeFileAtomic(dir.file(c.parameterFile), "parameters");
     for (const std::string entry : c.present) {
         const std::size_t arrow = entry.find(" -> "), second = entry.find(" => ");
         if (arrow != std::string::npos)
