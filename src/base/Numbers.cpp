@@ -534,19 +534,59 @@ bool scanNumber(std::string_view cell, char sep, std::string& mantissa, std::str
     return i == cell.size();
 }
 
+// Whether the number of scanNumber's parts `mantissa` and `exponent`, whose
+// digits are not all 0, is 1 or more in magnitude: the power of ten of its
+// first significant digit, that of the digits as written plus the exponent,
+// is 0 or more. (An exponent of more than 18 digits counts as 10^18: no cell
+// holds as many digits.)
+bool magnitudeAtLeastOne(std::string_view mantissa, std::string_view exponent) {
+    long long integerDigits = 0; // of the integer part, from its first non-zero digit
+    long long zerosAfterPoint = 0; // before the first non-zero digit, when the integer part is 0
+    bool point = false;
+    for (const char c : mantissa) {
+        if (c == '.') {
+            if (integerDigits > 0) break;
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (!point && (integerDigits > 0 || c != '0')) ++integerDigits;
+            if (point && c != '0') break;
+            if (point) ++zerosAfterPoint;
+        }
+    }
+    const long long power = integerDigits > 0 ? integerDigits - 1 : -(zerosAfterPoint + 1);
+    const bool negative = !exponent.empty() && exponent[0] == '-';
+    std::string_view digits = exponent;
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+    while (!digits.empty() && digits[0] == '0') digits.remove_prefix(1);
+    long long written = 0;
+    if (digits.size() > 18) {
+        written = 1000000000000000000LL;
+    } else if (!digits.empty()) {
+        std::from_chars(digits.data(), digits.data() + digits.size(), written);
+    }
+    return power + (negative ? -written : written) >= 0;
+}
+
 } // namespace
 
 NumberRead readNumber(std::string_view cell, char sep, double& out) {
     std::string norm, exponent;
     if (!scanNumber(cell, sep, norm, exponent)) return NumberRead::NotANumber;
+    const std::size_t mantissaSize = norm.size();
     if (!exponent.empty()) norm += "e" + exponent;
     double v = 0;
     const auto r = std::from_chars(norm.data(), norm.data() + norm.size(), v);
     if (r.ec == std::errc::result_out_of_range) {
-        // Underflow reads as zero or a subnormal; overflow would read as an
-        // infinity, which no number of the program may be.
-        v = std::strtod(norm.c_str(), nullptr);
-        if (!std::isfinite(v)) return NumberRead::OutOfRange;
+        // Beyond a double's range. A number of 1 or more overflows: it would
+        // read as an infinity, which no number of the program may be. A
+        // smaller one underflows (from_chars reads every number that rounds
+        // to a subnormal) and reads as the C library reads it, as 0 of its
+        // sign. Decided here rather than by the C library, whose reading
+        // follows the locale's decimal separator: under a decimal comma it
+        // would stop at the point and take the integer part.
+        if (magnitudeAtLeastOne(std::string_view(norm).substr(0, mantissaSize), exponent))
+            return NumberRead::OutOfRange;
+        v = norm[0] == '-' ? -0.0 : 0.0;
     } else if (r.ec != std::errc() || r.ptr != norm.data() + norm.size()) {
         return NumberRead::NotANumber;
     }

@@ -1,9 +1,11 @@
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -173,66 +175,136 @@ TEST(DialogForm, AgreesWithTheCLibraryOnRandomValues) {
 
 TEST(GeneralForm, LocaleSeparator) { EXPECT_EQ(formatGeneral(-1.5, ','), "-1,5"); }
 
-TEST(ParseNumber, StrictWholeCell) {
-    const struct {
-        const char* cell;
-        char sep;
-        bool ok;
-        double value;
-    } cases[] = {
-        {"0.25", '.', true, 0.25},  {"  -1.5", '.', true, -1.5}, {"+2", '.', true, 2},   {"1e3", '.', true, 1000},
-        {"1E-2", '.', true, 0.01},  {".5", '.', true, 0.5},      {"5.", '.', true, 5},   {"0,25", ',', true, 0.25},
-        {"1.5 ", '.', false, 0},    {"1.5.0", '.', false, 0},    {"", '.', false, 0},    {"abc", '.', false, 0},
-        {"1e", '.', false, 0},      {"0,25", '.', false, 0},     {"-", '.', false, 0},   {"1e400", '.', false, 0},
-    };
-    for (const auto& c : cases) {
-        double v = -99;
-        EXPECT_EQ(parseNumber(c.cell, c.sep, v), c.ok) << c.cell;
-        if (c.ok) {
-            EXPECT_EQ(v, c.value) << c.cell;
+namespace {
+
+// The C library's locale for every category set to the first of some
+// locales whose decimal separator is a comma, as the desktop program runs
+// under a user's locale (its toolkit sets the environment's); the locale set
+// before is set again at the end. Empty name: no such locale is installed
+// (scripts/deps generates de_DE.UTF-8).
+class CommaLocale {
+public:
+    CommaLocale() : m_before(std::setlocale(LC_ALL, nullptr)) {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "es_ES.UTF-8",
+                                 "it_IT.UTF-8", "pt_BR.UTF-8", "ru_RU.UTF-8", "de_DE", "fr_FR"}) {
+            if (std::setlocale(LC_ALL, name) && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
+                m_name = name;
+                return;
+            }
         }
+        std::setlocale(LC_ALL, m_before.c_str());
+    }
+    ~CommaLocale() { std::setlocale(LC_ALL, m_before.c_str()); }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+    const std::string& name() const { return m_name; }
+
+private:
+    std::string m_before;
+    std::string m_name;
+};
+
+struct ReadCase {
+    std::string cell;
+    char sep;
+    NumberRead read;
+    double value;
+};
+
+void expectRead(const ReadCase& c) {
+    double v = -99;
+    EXPECT_EQ(readNumber(c.cell, c.sep, v), c.read) << c.cell;
+    double w = -99;
+    EXPECT_EQ(parseNumber(c.cell, c.sep, w), c.read == NumberRead::Number) << c.cell;
+    if (c.read == NumberRead::Number) {
+        EXPECT_EQ(v, c.value) << c.cell;
+        EXPECT_EQ(w, c.value) << c.cell;
+        EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.cell;
+    } else {
+        EXPECT_EQ(v, -99) << c.cell; // a refused cell leaves the target alone
+        EXPECT_EQ(w, -99) << c.cell;
     }
 }
 
+std::vector<ReadCase> wholeCellCases() {
+    const auto no = NumberRead::NotANumber;
+    const auto yes = NumberRead::Number;
+    return {
+        {"0.25", '.', yes, 0.25}, {"  -1.5", '.', yes, -1.5}, {"+2", '.', yes, 2},   {"1e3", '.', yes, 1000},
+        {"1E-2", '.', yes, 0.01}, {".5", '.', yes, 0.5},      {"5.", '.', yes, 5},   {"0,25", ',', yes, 0.25},
+        {"1.5 ", '.', no, 0},     {"1.5.0", '.', no, 0},      {"", '.', no, 0},      {"abc", '.', no, 0},
+        {"1e", '.', no, 0},       {"0,25", '.', no, 0},       {"-", '.', no, 0},     {"1e400", '.', NumberRead::OutOfRange, 0},
+        {"1,5", ',', yes, 1.5},   {"-0,001e3", ',', yes, -1}, {"1.5", ',', no, 0},   {"12345.678", '.', yes, 12345.678},
+    };
+}
+
 // No reader may take a number a double cannot hold as an infinity, nor read a
-// word for an infinity or a NaN; a number too small for a double is a number.
-TEST(ParseNumber, BeyondTheRangeOfADoubleIsRefusedAndToldApart) {
+// word for an infinity or a NaN; a number too small for a double is a number:
+// 0 of its sign, as the C library reads it, and a subnormal where it rounds
+// to one.
+std::vector<ReadCase> beyondRangeCases() {
     const std::string huge = "1" + std::string(400, '0');
-    const struct {
-        std::string cell;
-        char sep;
-        NumberRead read;
-        double value;
-    } cases[] = {
-        {"1e999", '.', NumberRead::OutOfRange, 0},
-        {"-1E999", '.', NumberRead::OutOfRange, 0},
-        {"1e309", '.', NumberRead::OutOfRange, 0},
-        {"1,8e308", ',', NumberRead::OutOfRange, 0},
-        {huge, '.', NumberRead::OutOfRange, 0},
-        {"-" + huge + ".5", '.', NumberRead::OutOfRange, 0},
-        {"1.7976931348623157e308", '.', NumberRead::Number, 1.7976931348623157e308},
-        {"-1e308", '.', NumberRead::Number, -1e308},
-        {"1e-400", '.', NumberRead::Number, 0},
-        {"4.9406564584124654e-324", '.', NumberRead::Number, 4.9406564584124654e-324},
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    const auto out = NumberRead::OutOfRange;
+    const auto yes = NumberRead::Number;
+    return {
+        {"1e999", '.', out, 0},
+        {"-1E999", '.', out, 0},
+        {"1e309", '.', out, 0},
+        {"1,8e308", ',', out, 0},
+        {huge, '.', out, 0},
+        {"-" + huge + ".5", '.', out, 0},
+        {"2.5e400", '.', out, 0},
+        {"-2,5e400", ',', out, 0},
+        {"18.5e307", '.', out, 0},
+        {"0.0018e311", '.', out, 0},
+        {"1.7976931348623159e308", '.', out, 0},
+        {"1e+0000000000000000000000000400", '.', out, 0},
+        {"1.5e99999999999999999999", '.', out, 0},
+        {tiny + "e800", '.', out, 0},
+        {"1.7976931348623157e308", '.', yes, 1.7976931348623157e308},
+        {"-1e308", '.', yes, -1e308},
+        {"12.5e307", '.', yes, 1.25e308},
+        {"0.0012e311", '.', yes, 1.2e308},
+        {huge + "e-100", '.', yes, 1e300},
+        {"1e-400", '.', yes, 0},
+        {"1.5e-400", '.', yes, 0},
+        {"-1.5e-400", '.', yes, -0.0},
+        {"1,5e-400", ',', yes, 0},
+        {"123456789e-340", '.', yes, 0},
+        {tiny, '.', yes, 0},
+        {"-" + tiny + "e-5", '.', yes, -0.0},
+        {"1.5e-99999999999999999999", '.', yes, 0},
+        {"2.4703282292062327e-324", '.', yes, 0},
+        {"2.4703282292062328e-324", '.', yes, 4.9406564584124654e-324},
+        {"4.9406564584124654e-324", '.', yes, 4.9406564584124654e-324},
+        {"1e-310", '.', yes, 1e-310},
         {"inf", '.', NumberRead::NotANumber, 0},
         {"-INF", '.', NumberRead::NotANumber, 0},
         {"nan", '.', NumberRead::NotANumber, 0},
         {"Infinity", '.', NumberRead::NotANumber, 0},
         {"0x1p3", '.', NumberRead::NotANumber, 0},
     };
-    for (const auto& c : cases) {
-        double v = -99;
-        EXPECT_EQ(readNumber(c.cell, c.sep, v), c.read) << c.cell;
-        double w = -99;
-        EXPECT_EQ(parseNumber(c.cell, c.sep, w), c.read == NumberRead::Number) << c.cell;
-        if (c.read == NumberRead::Number) {
-            EXPECT_EQ(v, c.value) << c.cell;
-            EXPECT_EQ(w, c.value) << c.cell;
-        } else {
-            EXPECT_EQ(v, -99) << c.cell; // a refused cell leaves the target alone
-            EXPECT_EQ(w, -99) << c.cell;
-        }
-    }
+}
+
+} // namespace
+
+TEST(ParseNumber, StrictWholeCell) {
+    for (const ReadCase& c : wholeCellCases()) expectRead(c);
+}
+
+TEST(ParseNumber, BeyondTheRangeOfADoubleIsRefusedAndToldApart) {
+    for (const ReadCase& c : beyondRangeCases()) expectRead(c);
+}
+
+// Under a locale whose decimal separator is a comma every cell reads as in the
+// C locale: a number beyond a double's range is refused, not read as the
+// digits before its point, and one too small for a double is 0.
+TEST(ParseNumber, EveryCellReadsUnderALocaleWithADecimalCommaAsInTheCLocale) {
+    const CommaLocale locale;
+    if (locale.name().empty()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    for (const ReadCase& c : wholeCellCases()) expectRead(c);
+    for (const ReadCase& c : beyondRangeCases()) expectRead(c);
 }
 
 // A value typed in a decimal sub-unit is the base unit's number of the same

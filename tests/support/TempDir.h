@@ -7,8 +7,9 @@ namespace corvane::testing {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
+    // `pattern`: the folder's name, its last six characters "XXXXXX" made unique.
+    explicit TempDir(const std::string& pattern = "corvane-test-XXXXXX") {
+        std::string tmpl = (std::filesystem::temp_directory_path() / pattern).string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
         m_path = tmpl;
     }

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -51,6 +53,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,6 +84,7 @@
 #include "editing/forms/TruncateForm.h"
 #include "editing/forms/UpstreamToolForms.h"
 #include "gis/forms/QGISForm.h"
+#include "project/ProjectFiles.h"
 #include "project/forms/BuildInputForm.h"
 #include "reports/forms/ShowCharacteristicsForm.h"
 #include "reports/forms/ShowNodeInfoForm.h"
@@ -656,63 +660,164 @@ protected:
         useSmallScreen();
         MainFormWithBuilder::SetUp();
     }
+
+    // The project `project` in `folder` of the fixture network and average
+    // flows, under the input file names `network` and `flow` beside it,
+    // converted and run.
+    void convertedAndRun(const std::string& folder, const std::string& project, const std::string& network,
+                         const std::string& flow) {
+        chooser.answers.push_back(folder + "/" + project);
+        builder->ProjectCreateBitBtn->click();
+        for (const auto& [name, fixture] : {std::pair{network, "links/links.txt"}, std::pair{flow, "flow/average.txt"}})
+            base::writeFileAtomic(folder + "/" + name,
+                                  base::readWholeFile(std::string(CORVANE_FIXTURES) + "/" + fixture));
+        chooser.answers.push_back(folder + "/" + network);
+        builder->ConvertLinkBitBtn->click();
+        chooser.answers.push_back(folder + "/" + flow);
+        builder->ConvertFlowBitBtn->click();
+        sink.clear();
+        form->RunBitBtn->click();
+        original = model::ProjectSetupRecord;
+        ASSERT_FALSE(original.NetworkRecordFile.empty());
+    }
+
+    // The files of `folder` copied into its new subfolder `copyName`.
+    static std::string copyFolder(const std::string& folder, const std::string& copyName) {
+        const std::string copy = folder + "/" + copyName;
+        std::filesystem::create_directory(copy);
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            if (e.is_regular_file()) std::filesystem::copy_file(e.path(), copy / e.path().filename());
+        return copy;
+    }
+
+    // The project file `projectFile` of a copied folder opened; the box is
+    // looked at from within its own event loop and answered. It must lie on
+    // the screen with its OK button, and say the message's words and every
+    // name it replaced of the folder the project came from. Its "old -> new"
+    // lines are kept in `lines`.
+    void open(const std::string& projectFile) {
+        const std::string copy = std::filesystem::path(projectFile).parent_path().string();
+        const std::string from = std::filesystem::path(original.ParFileName.utf8()).parent_path().string();
+        QtMessageSink boxes(builder.get());
+        builder->setMessageSink(&boxes);
+        bool shown = false;
+        QRect available, frame, ok;
+        QString said;
+        QTimer::singleShot(0, builder.get(), [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            shown = true;
+            for (int round = 0; round < 3; ++round) QApplication::processEvents();
+            available = box->screen()->availableGeometry();
+            frame = box->frameGeometry();
+            for (const QLabel* label : box->findChildren<QLabel*>()) said += label->text() + QLatin1Char('\n');
+            for (const QPlainTextEdit* list : box->findChildren<QPlainTextEdit*>())
+                said += list->toPlainText() + QLatin1Char('\n');
+            auto* buttons = box->findChild<QDialogButtonBox*>();
+            QPushButton* button = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+            if (button) ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            if (button && button->isVisible()) {
+                button->click();
+            } else {
+                box->close();
+            }
+        });
+        chooser.answers.push_back(projectFile);
+        builder->ProjectLoadBitBtn->click();
+        builder->setMessageSink(&sink);
+        ASSERT_TRUE(shown) << "no message box was shown";
+        EXPECT_TRUE(available.contains(frame)) << "the box " << text(frame).toStdString() << " on "
+                                               << text(available).toStdString();
+        EXPECT_FALSE(ok.isNull()) << "the box has no OK button";
+        EXPECT_TRUE(available.contains(ok)) << "its OK button " << text(ok).toStdString() << " on "
+                                            << text(available).toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("names files in another folder. The files of the same names beside "
+                                                 "the project file are used in their place:")))
+            << said.toStdString();
+        // Every name of the folder replaced, as "old -> new" (the files of the copy by their own names).
+        const auto& r = model::ProjectSetupRecord;
+        for (const auto& [was, now] : {std::pair{&original.NetworkFileName, &r.NetworkFileName},
+                                       std::pair{&original.FlowFileName, &r.FlowFileName},
+                                       std::pair{&original.ParFileName, &r.ParFileName},
+                                       std::pair{&original.NetworkRecordFile, &r.NetworkRecordFile},
+                                       std::pair{&original.FlowRecordFile, &r.FlowRecordFile},
+                                       std::pair{&original.WaterHydFile, &r.WaterHydFile}}) {
+            if (std::filesystem::path(was->utf8()).parent_path().string() != from) continue;
+            EXPECT_EQ(std::filesystem::path(now->utf8()).parent_path().string(), copy);
+            EXPECT_TRUE(said.contains(QString::fromStdString(was->utf8() + " -> " + now->utf8()))) << now->utf8();
+        }
+        lines.clear();
+        for (const QString& line : said.split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral(" -> "))) lines.push_back(line);
+    }
+
+    model::ProjectSetupRecordT original{};
+    std::vector<QString> lines; // the "old -> new" lines the box said
 };
 
 TEST_F(CopiedFolderMessage, FitsTheScreenWithItsButtonOnIt) {
-    convertedProject();
-    form->RunBitBtn->click();
-    const auto original = model::ProjectSetupRecord;
-    ASSERT_FALSE(original.NetworkRecordFile.empty());
-    const std::string copy = dir.file("a copy of the whole project folder as it was received");
-    std::filesystem::create_directory(copy);
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.is_regular_file()) std::filesystem::copy_file(e.path(), copy / e.path().filename());
-    QtMessageSink boxes(builder.get());
-    builder->setMessageSink(&boxes);
-    bool shown = false;
-    QRect available, frame, ok;
-    QString said;
-    // The box is looked at from within its own event loop, and answered.
-    QTimer::singleShot(0, builder.get(), [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box) return;
-        shown = true;
-        for (int round = 0; round < 3; ++round) QApplication::processEvents();
-        available = box->screen()->availableGeometry();
-        frame = box->frameGeometry();
-        for (const QLabel* label : box->findChildren<QLabel*>()) said += label->text() + QLatin1Char('\n');
-        for (const QPlainTextEdit* list : box->findChildren<QPlainTextEdit*>())
-            said += list->toPlainText() + QLatin1Char('\n');
-        auto* buttons = box->findChild<QDialogButtonBox*>();
-        QPushButton* button = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
-        if (button) ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
-        if (button && button->isVisible()) {
-            button->click();
-        } else {
-            box->close();
-        }
-    });
-    chooser.answers.push_back(copy + "/Town.cvp");
-    builder->ProjectLoadBitBtn->click();
-    builder->setMessageSink(&sink);
-    ASSERT_TRUE(shown) << "no message box was shown";
-    EXPECT_TRUE(available.contains(frame)) << "the box " << text(frame).toStdString() << " on "
-                                           << text(available).toStdString();
-    EXPECT_FALSE(ok.isNull()) << "the box has no OK button";
-    EXPECT_TRUE(available.contains(ok)) << "its OK button " << text(ok).toStdString() << " on "
-                                        << text(available).toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("names files in another folder. The files of the same names beside the "
-                                             "project file are used in their place:")))
-        << said.toStdString();
-    // Every name replaced, as "old -> new" (the files of the copy by their own names).
-    const auto& r = model::ProjectSetupRecord;
-    for (const auto& [was, now] :
-         {std::pair{&original.NetworkFileName, &r.NetworkFileName}, std::pair{&original.FlowFileName, &r.FlowFileName},
-          std::pair{&original.ParFileName, &r.ParFileName}, std::pair{&original.NetworkRecordFile, &r.NetworkRecordFile},
-          std::pair{&original.FlowRecordFile, &r.FlowRecordFile}, std::pair{&original.WaterHydFile, &r.WaterHydFile}}) {
-        EXPECT_EQ(std::filesystem::path(now->utf8()).parent_path().string(), copy);
-        EXPECT_TRUE(said.contains(QString::fromStdString(was->utf8() + " -> " + now->utf8()))) << now->utf8();
+    convertedAndRun(dir.path(), "Town", "links.txt", "average.txt");
+    open(copyFolder(dir.path(), "a copy of the whole project folder as it was received") + "/Town.cvp");
+    EXPECT_GE(lines.size(), 20u);
+}
+
+// Lines of 430 to 500 pixels: narrower than the box, which is 500 pixels
+// wide, but wider than the text it wraps within it (the box less its icon
+// and margins), so that each takes two lines of the box and all of them
+// reach below the screen, where each would fit on one line of the box's
+// whole width. The project T lies in a folder of a short name, its input
+// files beside it named so that its converted files are named about as long
+// as its other files: the names of the folder's copy take lines of about one
+// width, which the name of the copy sets. (The names of the calibration file
+// and the callouts' record files are longer, and the parameter file's shorter.)
+TEST_F(CopiedFolderMessage, WithLinesThatTheBoxWrapsFitsTheScreenWithItsButtonOnIt) {
+    const corvane::testing::TempDir folder("cvXXXXXX");
+    convertedAndRun(folder.path(), "T", "sewer_lines.txt", "daily_flows.txt");
+    // And callouts, whose text files add lines of that width (their record files' are wider).
+    for (const auto& [button, name, text] :
+         {std::tuple{builder->ConvertXYcalloutsBitBtn, "xy_callouts.txt",
+                     "X\tY\tLabel\tRed\tGreen\tBlue\r\n100\t200\tOutlet\t255\t0\t0\r\n"},
+          std::tuple{builder->ConvertNodeCalloutsBitBtn, "node_labels.txt",
+                     "Node\tText\tRed\tGreen\tBlue\r\nN2\tJunction\t0\t128\t255\r\n"}}) {
+        base::writeFileAtomic(folder.path() + "/" + name, text);
+        chooser.answers.push_back(folder.path() + "/" + name);
+        button->click();
     }
+    ASSERT_TRUE(sink.entries().empty()) << sink.entries().front().text;
+    original = model::ProjectSetupRecord;
+    ASSERT_FALSE(original.NodeCalloutRecordFile.empty());
+    const QFontMetrics fm(QMessageBox().font());
+    // The lines the message has for a copy into "c"; the widest of them but
+    // those of the longer names for a copy named otherwise.
+    const std::string probe = copyFolder(folder.path(), "c");
+    auto record = original;
+    const std::vector<std::string> probed = project::adoptFilesBesideProject(record, probe + "/T.cvp");
+    ASSERT_GE(probed.size(), 24u);
+    const auto widest = [&](const std::string& name) {
+        int w = 0;
+        for (std::string line : probed) {
+            if (line.find("_AutoCalibration") != std::string::npos || line.find("Callouts") != std::string::npos)
+                continue;
+            if (const std::size_t at = line.find(probe + "/"); at != std::string::npos)
+                line.replace(at, probe.size(), folder.path() + "/" + name);
+            w = std::max(w, fm.horizontalAdvance(QString::fromStdString(line)));
+        }
+        return w;
+    };
+    const std::string phrase = "a_copy_of_the_whole_folder_as_it_was_received_by_mail";
+    std::size_t length = 1;
+    while (length < phrase.size() && widest(phrase.substr(0, length + 1)) <= 496) ++length;
+    const std::string name = phrase.substr(0, length);
+    if (widest(name) > 500) GTEST_SKIP() << "the temporary folder's path makes the lines wider than 500 pixels";
+    std::filesystem::rename(probe, folder.path() + "/" + name);
+
+    open(folder.path() + "/" + name + "/T.cvp");
+    ASSERT_EQ(lines.size(), probed.size());
+    // Most of them 430 to 500 pixels wide.
+    std::size_t banded = 0;
+    for (const QString& line : lines)
+        if (const int width = fm.horizontalAdvance(line); width >= 430 && width <= 500) ++banded;
+    EXPECT_GE(banded, 20u) << "lines of 430 to 500 pixels of " << lines.size();
 }
 
 // ---- Under a real window manager ----------------------------------------------------

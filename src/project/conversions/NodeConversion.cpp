@@ -110,11 +110,21 @@ constexpr double kNoUnit = -1.0;
 // separates them is the rounding of a level computed or read in another unit
 // (an invert completed from a pipe's gradient, 11.20 - 60 x 0.5 % =
 // 10.899999999999999 m, against a water level typed 10.90), never water or
-// air; a well of such a depth would hold a film of 1e-15 m. A millimetre lies
-// far above it.
+// air; a well of such a depth would hold a film of 1e-15 m. The rounding of a
+// computed level is that of the levels it was computed from, not its own:
+// near a datum of 0 m an invert completed from a metre above it (1.059 - 58 x
+// 1.76 % = 0.03819999999999979 against 0.0382, or 0.70 - 70 x 1 % = -1.1e-16
+// against 0) lies far more of its own digits from the decimal typed for it.
+// So the digits are counted of the larger level and of 100 m at least: the
+// levels of a network lie within a few hundred metres of one another. The
+// widest margin within +-10,000 m is 5e-11 m; a tenth of a millimetre, or
+// any depth of 1e-10 m or more, keeps its water.
 constexpr double kSameLevel = 5e-15;
+constexpr double kSameLevelLeast = 100.0; // m
 
-bool sameLevel(double a, double b) { return std::fabs(a - b) <= kSameLevel * std::max(std::fabs(a), std::fabs(b)); }
+bool sameLevel(double a, double b) {
+    return std::fabs(a - b) <= kSameLevel * std::max({std::fabs(a), std::fabs(b), kSameLevelLeast});
+}
 
 // The reader's view of the file: column positions (0: absent), the factors of
 // the units rows, and the layout of the step groups.
@@ -403,8 +413,9 @@ bool applyRow(NodeFile& f, const std::string& line) {
 
     // Levels in order at every step; a step that is out of order restores the
     // invert (later steps compare with it) and the volumes become 0. A water
-    // or roof level at the invert to 15 digits, above or below it, is the
-    // invert: the well holds no water (or has no room) and is in order.
+    // or roof level at the invert within rounding (sameLevel), above or below
+    // it, is the invert: the well holds no water (or has no room) and is in
+    // order.
     for (std::size_t s = 0; s < steps; ++s) {
         if (sameLevel(states[s].Zwater, node.Zinv)) states[s].Zwater = node.Zinv;
         if (sameLevel(node.Zroof, node.Zinv)) node.Zroof = node.Zinv;

@@ -32,27 +32,29 @@ constexpr ButtonMap kButtons[] = {
     {base::kMbRetry, QMessageBox::Retry},
 };
 
-// The width a message box wraps its text at, as the box itself takes it: at
-// most half the screen and 500 pixels.
+// The width of the scrolled form's text column at least: that of a message
+// box, which wraps its text within at most half the screen and 500 pixels.
 constexpr int kBoxTextWidth = 500;
-// The height a message box takes besides its text: its frame and title bar,
-// its margins and its row of buttons.
-constexpr int kBoxBesidesText = 160;
 
 QScreen* screenOf(const QWidget* parent) {
     QScreen* screen = parent ? parent->screen() : nullptr;
     return screen ? screen : QGuiApplication::primaryScreen();
 }
 
-// Whether `text` makes a message box on `screen` taller than the screen's
-// available area: the box fixes its size to the whole of its text.
-bool tooTallForABox(const QString& text, const QFont& font, const QScreen* screen) {
+// Whether the message box `box`, as it will show itself, is taller than the
+// available area of `screen`, its frame included. The box fixes its size to
+// the whole of its text when it is shown, wrapped at the width it then takes
+// less its icon and margins: so it is laid out here as it will be, shown
+// without appearing on the screen, and its size taken.
+bool tallerThanTheScreen(QMessageBox& box, const QScreen* screen) {
     if (!screen) return false;
-    const QRect available = screen->availableGeometry();
-    const int width = std::min(available.width() / 2, kBoxTextWidth);
-    const QRect needed =
-        QFontMetrics(font).boundingRect(QRect(0, 0, width, 1 << 24), Qt::TextWordWrap | Qt::AlignLeft, text);
-    return needed.height() + kBoxBesidesText > available.height();
+    box.setAttribute(Qt::WA_DontShowOnScreen, true);
+    box.show();
+    const int height = box.height();
+    box.hide();
+    box.setAttribute(Qt::WA_DontShowOnScreen, false);
+    const QMargins frame = assumedWindowFrame(&box);
+    return height + frame.top() + frame.bottom() > screen->availableGeometry().height();
 }
 
 QStyle::StandardPixmap iconOf(base::MsgKind kind) {
@@ -145,20 +147,20 @@ base::MsgButton QtMessageSink::message(base::MsgKind kind, const std::string& te
     const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 
     int answer = QMessageBox::NoButton;
-    if (tooTallForABox(shown, m_parent ? m_parent->font() : QApplication::font(), screenOf(m_parent))) {
+    QMessageBox box(m_parent);
+    switch (kind) {
+    case base::MsgKind::Information: box.setIcon(QMessageBox::Information); break;
+    case base::MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case base::MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case base::MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    }
+    box.setWindowTitle(QStringLiteral("Corvane"));
+    box.setText(shown);
+    box.setStandardButtons(qtButtons);
+    if (qtDefault != QMessageBox::NoButton) box.setDefaultButton(qtDefault);
+    if (tallerThanTheScreen(box, screenOf(m_parent))) {
         answer = scrolledMessage(m_parent, kind, shown, qtButtons, qtDefault);
     } else {
-        QMessageBox box(m_parent);
-        switch (kind) {
-        case base::MsgKind::Information: box.setIcon(QMessageBox::Information); break;
-        case base::MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
-        case base::MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
-        case base::MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
-        }
-        box.setWindowTitle(QStringLiteral("Corvane"));
-        box.setText(shown);
-        box.setStandardButtons(qtButtons);
-        if (qtDefault != QMessageBox::NoButton) box.setDefaultButton(qtDefault);
         answer = box.exec();
     }
     for (const auto& b : kButtons)

@@ -672,9 +672,9 @@ TEST_F(NodeConversion, UnitWordsAreRecognisedInAnyLetterCaseAsWholeWords) {
 // typed at the invert gives a well without water (its air space stays), not
 // a film of 1e-15 m or a well refused as out of order; water typed below it
 // gives the level message and no volumes. So do levels that agree with the
-// invert to 15 significant digits, above or below it, as an invert computed
-// from a pipe's gradient does with the decimal typed for it; a millimetre of
-// water stays.
+// invert to 15 significant digits of the larger of them and of 100 m, above
+// or below it, as an invert computed from a pipe's gradient does with the
+// decimal typed for it; a tenth of a millimetre of water stays.
 struct WellLevelCase {
     const char* name;
     const char* linkUnit; // of the pipes' inverts
@@ -784,6 +784,32 @@ const WellLevelCase kWellLevelCases[] = {
      12 - 9.999999999999998},
     {"roofOneUnitInTheLastPlaceBelowTheInvert", "m", "11.20", "10.90", "10.50", "m", "10.90", "10.899999999999999", 0,
      0},
+    // Near a datum of 0 m the rounding of an invert completed from the
+    // gradient is that of the levels it came from, many times the invert's
+    // own last place: a water level typed as its decimal, a rounding above
+    // it or below it, is still the invert, and the chamber stays.
+    {"waterTypedAtAnInvertFromTheGradientNear0m", "m", "1.059", "", "-0.36", "m", "0.0382", "1.5", 0,
+     1.5 - (1.059 - 58 * 0.0176), "1.76", "58", 1.059 - 58 * 0.0176},
+    {"waterAndRoofTypedAtAnInvertFromTheGradientNear0m", "m", "1.059", "", "-0.36", "m", "0.0382", "0.0382", 0, 0,
+     "1.76", "58", 1.059 - 58 * 0.0176},
+    {"waterTypedAt0mAnInvertFromTheGradient", "m", "0.70", "", "-0.40", "m", "0", "1.5", 0, 1.5 - (0.70 - 70 * 0.01),
+     "1", "70", 0.70 - 70 * 0.01},
+    {"waterTypedAtTheInvertOfASteepPipeEndingNear0m", "m", "64.285", "", "-2.86", "m", "-2.4593", "-1", 0,
+     -1 - (64.285 - 859 * 0.0777), "7.77", "859", 64.285 - 859 * 0.0777},
+    {"waterTypedARoundingBelowAnInvertFromTheGradientNear0m", "m", "1.181", "", "-0.39", "m", "0.0094", "1.5", 0,
+     1.5 - (1.181 - 101 * 0.0116), "1.16", "101", 1.181 - 101 * 0.0116},
+    {"waterTypedAt5000mAnInvertFromTheGradient", "m", "5000.30", "", "4999.80", "m", "5000", "5002", 0,
+     5002 - (5000.30 - 60 * 0.005), "0.5", "60", 5000.30 - 60 * 0.005},
+    // A tenth of a millimetre of water stays at 0 m and at 5,000 m, as does
+    // a tenth of a nanometre at 0 m; a tenth of a millimetre below is out of
+    // order.
+    {"waterATenthOfAMillimetreAbove0m", "m", "0.20", "0", "-0.20", "m", "0.0001", "1.5", 0.0001, 1.5},
+    {"waterATenthOfAMillimetreAboveAnInvertFromTheGradientNear0m", "m", "1.059", "", "-0.36", "m", "0.0383", "1.5",
+     0.0383 - (1.059 - 58 * 0.0176), 1.5 - (1.059 - 58 * 0.0176), "1.76", "58", 1.059 - 58 * 0.0176},
+    {"waterATenthOfAMillimetreAbove5000m", "m", "5000.20", "5000", "4999.80", "m", "5000.0001", "5002",
+     5000.0001 - 5000, 2},
+    {"waterATenthOfANanometreAbove0m", "m", "0.20", "0", "-0.20", "m", "1e-10", "1.5", 1e-10, 1.5},
+    {"waterATenthOfAMillimetreBelow0m", "m", "0.20", "0", "-0.20", "m", "-0.0001", "1.5", -1, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, WellLevels, ::testing::ValuesIn(kWellLevelCases),
                          [](const auto& param) { return std::string(param.param.name); });
