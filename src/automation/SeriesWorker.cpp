@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "model/Globals.h"
 #include "project/BuilderUi.h"
 #include "project/ProjectBuilder.h"
+#include "project/ProjectFiles.h"
 
 namespace corvane::automation {
 
@@ -191,6 +193,12 @@ int runSeriesWorker(const std::vector<std::string>& arguments) {
     options.step = request->block.step;
     options.seed = request->seed;
     options.outFile = std::filesystem::absolute(request->partFile).string();
+    // The coordinator checks the name it was given; the part it names here is
+    // checked as well before any run, whoever started this worker.
+    if (const std::optional<std::string> refusal = project::ownFileRefusal(options.outFile)) {
+        ui.error(*refusal);
+        return 1;
+    }
     // One line per row written: the coordinator's progress.
     options.afterRow = [](int j) { std::cout << j << std::endl; };
     const SeriesResult result = runStochasticSeries(run, host, options);

@@ -660,6 +660,75 @@ model::ProjectSetupRecordT withoutWrittenAgain(model::ProjectSetupRecordT r, Wri
     return r;
 }
 
+// Whether `file` is the parameter file of the project file `projectFile`
+// with the record `r`: the one the record names, or the one its naming rule
+// gives beside the project file.
+bool isParameterFileOf(const std::string& file, const std::string& projectFile, const model::ProjectSetupRecordT& r) {
+    return (!r.ParFileName.empty() && sameFile(file, r.ParFileName.utf8())) ||
+           sameFile(file, base::withExtension(projectFile, ".par")) ||
+           sameFile(file, base::withExtension(realProjectPath(projectFile), ".par"));
+}
+
+// Whether `file` is a project file: a "*.cvp" that is not one of the
+// program's own "."-files beside a project, or any file of a project file's
+// size that reads as one.
+bool isAProjectFile(const std::string& file) {
+    if (!base::fileExists(file)) return false;
+    const std::string name = fileNameOfPath(file);
+    if (name.size() > 4 && name[0] != '.' && name.compare(name.size() - 4, 4, ".cvp") == 0) return true;
+    if (base::fileSize(file) != static_cast<std::int64_t>(sizeof(model::ProjectSetupRecordT))) return false;
+    try {
+        readProjectFile(file);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Whether `file` is one of the files the program keeps beside a project file
+// in its folder: the lock or the commit or snapshot journal of a project
+// file there (whether that file is there or not: a new project's commit
+// keeps its journal before the project file is there), or the log of a
+// project file "*.cvp" that is there.
+bool isKeptBesideAProject(const std::string& file) {
+    const std::string name = fileNameOfPath(file);
+    const std::string folder = folderOfPath(std::filesystem::absolute(file).lexically_normal().string());
+    if (!name.empty() && name[0] == '.') {
+        for (std::size_t dash = name.find('-'); dash != std::string::npos && dash + 1 < name.size();
+             dash = name.find('-', dash + 1)) {
+            const std::string project = joinPath(folder, name.substr(dash + 1));
+            for (const std::string& kept :
+                 {lockPathFor(project), journalPathFor(project), snapshotJournalPathFor(project)})
+                if (base::samePlace(kept, file)) return true;
+        }
+    }
+    constexpr std::string_view kLog = ".log";
+    if (name.size() > kLog.size() && name.compare(name.size() - kLog.size(), kLog.size(), kLog) == 0) {
+        const std::string project = joinPath(folder, name.substr(0, name.size() - kLog.size()) + ".cvp");
+        if (base::fileExists(project) && base::samePlace(projectLogPath(realProjectPath(project)), file)) return true;
+    }
+    return false;
+}
+
+// Whether `file` is a file of a project in its folder other than the open
+// one (see ownFileRefusal); `others` lists the project files of the folders
+// asked about, the open project left out.
+bool isAnotherProjectsFile(const std::string& file, OtherProjectFiles& others, WrittenAgain again) {
+    if (isAProjectFile(file) || isKeptBesideAProject(file)) return true;
+    const std::string claimant = others.claimantOf(file, {folderOfPath(file)});
+    if (claimant.empty()) return false;
+    if (again != WrittenAgain::ParameterFile) return true;
+    // A project's parameter file, for the commands that write parameter files.
+    model::ProjectSetupRecordT record{};
+    try {
+        record = readProjectFile(claimant);
+        adoptFilesBesideProject(record, realProjectPath(claimant), true, false);
+    } catch (const std::exception&) {
+        record = model::ProjectSetupRecordT{};
+    }
+    return !isParameterFileOf(file, claimant, record);
+}
+
 } // namespace
 
 std::optional<std::string> ownFileRefusal(const std::string& path, WrittenAgain again) {
@@ -668,11 +737,16 @@ std::optional<std::string> ownFileRefusal(const std::string& path, WrittenAgain 
     // own file not written yet, or deleted).
     std::vector<std::string> chosen{path};
     if (const std::string leadsTo = base::followedPath(path); leadsTo != reachedName(path)) chosen.push_back(leadsTo);
+    const std::string project = currentProjectFile();
+    // The open project's parameter file, for the commands that write parameter files.
+    if (again == WrittenAgain::ParameterFile && !project.empty())
+        std::erase_if(chosen,
+                      [&](const std::string& c) { return isParameterFileOf(c, project, model::ProjectSetupRecord); });
     const model::ProjectSetupRecordT inMemory = withoutWrittenAgain(model::ProjectSetupRecord, again);
     std::vector<std::string> own;
     addNamedFiles(inMemory, own);
     bool isOwn = false;
-    if (const std::string project = currentProjectFile(); !project.empty()) {
+    if (!project.empty()) {
         const auto ownBy = [&](const model::ProjectSetupRecordT& r) {
             return std::any_of(chosen.begin(), chosen.end(),
                                [&](const std::string& c) { return isOwnProjectFile(c, r, project, false); });
@@ -699,11 +773,19 @@ std::optional<std::string> ownFileRefusal(const std::string& path, WrittenAgain 
             }
         }
     }
-    if (!isOwn && std::none_of(chosen.begin(), chosen.end(), [&](const std::string& c) {
+    if (isOwn || std::any_of(chosen.begin(), chosen.end(), [&](const std::string& c) {
             return std::find(own.begin(), own.end(), reachedName(c)) != own.end();
         }))
-        return std::nullopt;
-    return ownProjectFileMessage(path);
+        return ownProjectFileMessage(path);
+    // Another project's files in the folder of the chosen name, with a
+    // project open or not: a command told to write there would replace a
+    // project, its lock or journals, or a file its record or naming rule
+    // gives it, after which that project no longer opens.
+    OtherProjectFiles others(project.empty() ? std::string() : realProjectPath(project));
+    if (std::any_of(chosen.begin(), chosen.end(),
+                    [&](const std::string& c) { return isAnotherProjectsFile(c, others, again); }))
+        return ownProjectFileMessage(path);
+    return std::nullopt;
 }
 
 bool refuseOwnFile(const std::string& path, base::MessageSink& sink, WrittenAgain again) {

@@ -230,12 +230,15 @@ std::string outsideParameterFileRefusal(const std::string& path, const std::stri
 
 // "The file "PATH" is one of the project's own files and is not overwritten. Choose another name."
 std::string ownProjectFileMessage(const std::string& path);
-// The one text file of the project's that a writer of a chosen name writes
-// again although the project's record names it: the parameter export the
+// The one file of a project's that a writer of a chosen name writes again
+// although the project's record names it: the parameter export the
 // parameter text file it exported before (ParTextFileName), "Write an air
 // flow file" the project's air-flow text file (AirFlowFileName), which the
-// project builder converts. Any other own file stays refused for them.
-enum class WrittenAgain { None, ParameterText, AirFlowText };
+// project builder converts, and a command whose purpose is to write a
+// parameter file (cvtool's new-par and params import) a project's parameter
+// file (the one its record names or its naming rule gives). Any other own
+// file stays refused for them.
+enum class WrittenAgain { None, ParameterText, AirFlowText, ParameterFile };
 // The refusal (ownProjectFileMessage) of `path` as the name of a file the
 // user chose for the program to write: an export, a table, a saved data set
 // or picture, a copy of the hydraulics. Refused is every file of the open
@@ -243,10 +246,17 @@ enum class WrittenAgain { None, ParameterText, AirFlowText };
 // program changed it since, the one on disk; the files the program keeps
 // beside the real project file (its lock, its commit and snapshot journals
 // and its log); and the project file and the input and parameter files
-// either record names (these also with no project open), but for the text
-// file `again`. A symbolic link at `path` is judged by its own name and by
-// the file it leads to, also when that file does not exist yet. Nothing for
-// any other name. Every window and command that writes under a chosen name
+// either record names (these also with no project open), but for the file
+// `again`. Refused too, with a project open or not, is every project's file
+// in the chosen name's folder: a project file there (a "*.cvp" that is not
+// one of the program's own "."-files, or any file read whole as a project
+// file), the lock or a journal of a project file there (whether that file
+// is there yet or not), the log of one that is there, and a file that a
+// project file there claims (OtherProjectFiles, OwnFiles.h: its record
+// names it or its naming rule gives it), but for `again`. A symbolic link
+// at `path` is judged by its own name and by the file it leads to (and that
+// file's folder), also when that file does not exist yet. Nothing for any
+// other name. Every window and command that writes under a chosen name
 // asks this before anything is written.
 std::optional<std::string> ownFileRefusal(const std::string& path, WrittenAgain again = WrittenAgain::None);
 // ownFileRefusal told to `sink` as an error: true when `path` is refused.

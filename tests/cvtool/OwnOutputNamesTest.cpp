@@ -9,7 +9,9 @@
 // written, through a symbolic link the user put there too. "Write an air
 // flow file" writes the project's own air-flow text again: the round trip
 // with Brisko, twice under the name it proposes.
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 
 #include "base/FileIO.h"
 #include "base/RecordFile.h"
+#include "model/ParSetRecord.h"
+#include "model/ParameterTable.h"
 #include "model/RunRecords.h"
 #include "project/CommitJournal.h"
 #include "project/OwnFiles.h"
@@ -325,5 +329,311 @@ TEST_F(AirFlowRoundTrip, TheProposedNameIsWrittenAgainInEveryRound) {
         EXPECT_TRUE(base::readWholeFile(own) == before);
     }
 }
+
+} // namespace
+
+namespace {
+
+// The commands that write under a name they are given without a project
+// open (a parameter file, a parameter text, a merged series output), and
+// the worker of a series, whose part the coordinator names: at every name
+// of the fixture project's files (its converted files, parameter file,
+// hydraulics cache and project file, the files its naming rule gives that
+// are not there yet, the same through a link to the folder) and at its log,
+// lock and journals, they refuse with status 1 and the export's message
+// before anything is written; the project still opens and runs. A
+// command that writes parameter files writes the project's parameter file.
+struct GivenNameWriter {
+    const char* name;
+    // The command line that writes `out` in the folder `dir` (of the project p.cvp).
+    std::vector<std::string> (*args)(const corvane::testing::TempDir& dir, const std::string& out);
+    // Whether its purpose is to write a parameter file.
+    bool writesParameterFiles;
+};
+
+const GivenNameWriter kGivenNameWriters[] = {
+    {"ParamsExportParToIni",
+     [](const corvane::testing::TempDir& d, const std::string& out) {
+         return std::vector<std::string>{"params", "export", d.file("p.par"), out};
+     },
+     false},
+    {"ParamsImportIniToPar",
+     [](const corvane::testing::TempDir& d, const std::string& out) {
+         return std::vector<std::string>{"params", "import", d.file("user/params.txt"), out};
+     },
+     true},
+    {"NewPar",
+     [](const corvane::testing::TempDir&, const std::string& out) { return std::vector<std::string>{"new-par", out}; },
+     true},
+    {"Merge",
+     [](const corvane::testing::TempDir& d, const std::string& out) {
+         return std::vector<std::string>{"merge", out, d.file("user/series.txt")};
+     },
+     false},
+    {"SeriesWorker",
+     [](const corvane::testing::TempDir& d, const std::string& out) {
+         return std::vector<std::string>{"--series-worker", d.file("p.cvp"), "--runs", "2", "--seed", "1",
+                                         "--first", "1", "--count", "1", "--out", out};
+     },
+     false},
+};
+
+// The fixture project, run, with an output point, its log, and the user's
+// files in a folder of their own.
+class ProjectWithUserFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = corvane::testing::convertFixtureProject(dir);
+        model::PlotPointsSto point{};
+        point.PipeNumber = 2;
+        point.Position = 10.0;
+        for (std::size_t k : {2u, 17u}) point.Parameter[k] = true;
+        base::writeRecordFile<model::PlotPointsSto>(dir.file("p_links.pls"), std::vector<model::PlotPointsSto>{point});
+        ASSERT_EQ(runCvtool({"run", project}).code, 0);
+        // The user's files, in a folder of their own: a series output (a part
+        // to merge) and a parameter text (to import).
+        fs::create_directory(dir.file("user"));
+        ToolRun r =
+            runCvtool({"stochastic", project, "--runs", "2", "--seed", "1", "--out", dir.file("user/series.txt")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        r = runCvtool({"params", "export", dir.file("p.par"), dir.file("user/params.txt")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        base::writeFileAtomic(project::projectLogPath(project),
+                              "2026-01-02 03:04:05\tA commit cut short was finished.\n");
+    }
+    // Every name of the project's files, and those the program keeps beside it.
+    std::vector<std::string> ownNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.is_regular_file() && e.path().filename() != "links.txt" && e.path().filename() != "flows.txt")
+                names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        for (const char* missing : {"p_links.ssh", "p_DefaultDosing.dos"}) names.push_back(dir.file(missing));
+        for (const std::string& kept : {project::lockPathFor(project), project::journalPathFor(project),
+                                        project::snapshotJournalPathFor(project)})
+            names.push_back(kept);
+        return names;
+    }
+    corvane::testing::TempDir dir;
+    std::string project;
+};
+
+class GivenNameWriters : public ProjectWithUserFiles, public ::testing::WithParamInterface<GivenNameWriter> {};
+
+TEST_P(GivenNameWriters, EveryNameOfAProjectsFilesIsRefusedAndNothingWritten) {
+    const GivenNameWriter& w = GetParam();
+    fs::create_directory_symlink(dir.path(), dir.file("user/alias"));
+    std::vector<std::string> names = ownNames();
+    for (const char* viaLink : {"user/alias/p_links.net", "user/alias/p.cvp", "user/alias/p_hydraulics.wHy"})
+        names.push_back(dir.file(viaLink));
+    EXPECT_GE(names.size(), 25u);
+    for (const std::string& name : names) {
+        if (w.writesParameterFiles && fs::path(name).filename() == "p.par") continue;
+        SCOPED_TRACE(name);
+        const bool existed = fs::exists(fs::symlink_status(name));
+        const std::string before = base::fileExists(name) ? base::readWholeFile(name) : std::string();
+        const ToolRun r = runCvtool(w.args(dir, name));
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find(project::ownProjectFileMessage(name)), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(fs::symlink_status(name)), existed);
+        if (existed) {
+            EXPECT_TRUE(base::readWholeFile(name) == before) << "its bytes were changed";
+        }
+    }
+    // The project still opens and runs.
+    const ToolRun r = runCvtool({"run", project});
+    EXPECT_EQ(r.code, 0) << r.err;
+    // Another name is written.
+    const std::string mine = dir.file("user/mine.txt");
+    if (w.writesParameterFiles) {
+        ASSERT_EQ(runCvtool({"new-par", mine}).code, 0);
+    }
+    const ToolRun written = runCvtool(w.args(dir, mine));
+    EXPECT_EQ(written.code, 0) << written.err;
+    EXPECT_TRUE(base::fileExists(mine));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, GivenNameWriters, ::testing::ValuesIn(kGivenNameWriters),
+                         [](const ::testing::TestParamInfo<GivenNameWriter>& p) { return std::string(p.param.name); });
+
+class WritersBesideAProject : public ProjectWithUserFiles {};
+
+// What stays: a command whose purpose is to write a parameter file writes a
+// project's parameter file, and the parameter export writes the project's
+// parameter text again; the project runs.
+TEST_F(WritersBesideAProject, AProjectsParameterFileAndParameterTextAreWritten) {
+    const std::string par = dir.file("p.par");
+    const auto t = static_cast<std::size_t>(model::parameterIndex("T"));
+    const auto valueOfT = [&] { return base::readSingleRecord<model::ParSetRecordT>(par).Entries[t].Mean; };
+    const double factory = valueOfT();
+    // The parameter text with another temperature, imported into the project's parameter file.
+    ToolRun r = runCvtool({"params", "export", "--project", project, dir.file("user/remembered.txt")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto record = base::readSingleRecord<model::ParSetRecordT>(par);
+    record.Entries[t].Mean = factory + 3;
+    base::writeSingleRecord(dir.file("user/warmer.par"), record);
+    r = runCvtool({"params", "export", dir.file("user/warmer.par"), dir.file("user/warmer.txt")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = runCvtool({"params", "import", dir.file("user/warmer.txt"), par});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(valueOfT(), factory + 3);
+    // The factory set again.
+    r = runCvtool({"new-par", par});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(valueOfT(), factory);
+    // The text the project remembers is written again by the export: the
+    // text of the factory set.
+    ASSERT_EQ(runCvtool({"new-par", dir.file("user/factory.par")}).code, 0);
+    ASSERT_EQ(runCvtool({"params", "export", dir.file("user/factory.par"), dir.file("user/factory.txt")}).code, 0);
+    base::writeFileAtomic(dir.file("user/remembered.txt"), "");
+    r = runCvtool({"params", "export", par, dir.file("user/remembered.txt")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(base::readWholeFile(dir.file("user/remembered.txt")) ==
+                base::readWholeFile(dir.file("user/factory.txt")));
+    r = runCvtool({"run", project});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// The series' fixed output files stay writable: a series in workers writes
+// its parts beside the iteration output and merges them into it, and merge
+// writes that name too.
+TEST_F(WritersBesideAProject, TheSeriesFixedOutputFilesAreWritten) {
+    const std::string iteration = dir.file("IterationOutput.txt");
+    ToolRun r = runCvtool({"stochastic", project, "--runs", "4", "--seed", "1", "--jobs", "2"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(base::fileExists(iteration));
+    fs::remove(iteration);
+    r = runCvtool({"merge", iteration, dir.file("user/series.txt")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(base::readWholeFile(iteration) == base::readWholeFile(dir.file("user/series.txt")));
+}
+
+// A project file of another name than "*.cvp" (read as one) and the files of
+// a second project in the folder are refused as well, and a link the user
+// made to one of them is judged by where it leads.
+TEST_F(WritersBesideAProject, AnotherProjectsFilesAndAProjectOfAnyNameAreRefused) {
+    fs::copy_file(project, dir.file("copy.project"));
+    fs::copy_file(project, dir.file("q.cvp"));
+    fs::create_symlink("../q_links.net", dir.file("user/to-q.net"));
+    for (const std::string& name : {dir.file("copy.project"), dir.file("q.cvp"), dir.file("q.par"),
+                                    dir.file("q_links.net"), dir.file("q_hydraulics.wHy"), dir.file("user/to-q.net"),
+                                    project::journalPathFor(dir.file("q.cvp"))}) {
+        const std::vector<std::vector<std::string>> commands = {
+            {"new-par", name}, {"merge", name, dir.file("user/series.txt")}};
+        for (const std::vector<std::string>& args : commands) {
+            if (args[0] == "new-par" && fs::path(name).filename() == "q.par") continue;
+            SCOPED_TRACE(args[0] + " " + name);
+            const std::string before = base::fileExists(name) ? base::readWholeFile(name) : std::string();
+            const bool existed = fs::exists(fs::symlink_status(name));
+            const ToolRun r = runCvtool(args);
+            EXPECT_EQ(r.code, 1) << r.err;
+            EXPECT_NE(r.err.find(project::ownProjectFileMessage(name)), std::string::npos) << r.err;
+            EXPECT_EQ(fs::exists(fs::symlink_status(name)), existed);
+            if (base::fileExists(name)) {
+                EXPECT_TRUE(base::readWholeFile(name) == before);
+            }
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.file("q_links.net")));
+    // The second project's parameter file is a parameter file.
+    const ToolRun r = runCvtool({"new-par", dir.file("q.par")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(base::fileExists(dir.file("q.par")));
+}
+
+// The writers that run the project first check the name they write (with
+// the extension they add) before the run: on a project whose run takes
+// seconds (400 runs), an own name is refused before any phase of a run is
+// shown, and nothing in the folder changes: no cache is made, the
+// parameter file and the materials are not rewritten.
+struct RunningWriter {
+    const char* name;
+    const char* extension; // of the name it writes
+    std::vector<std::string> (*args)(const std::string& project, const std::string& out);
+    std::string (*written)(const std::string& out);
+};
+
+const RunningWriter kRunningWriters[] = {
+    {"ReportResults", ".txt",
+     [](const std::string& p, const std::string& out) {
+         return std::vector<std::string>{"report", "results", p, out, "--runs", "400"};
+     },
+     asGiven},
+    {"ReportFlowPath", ".prn",
+     [](const std::string& p, const std::string& out) {
+         return std::vector<std::string>{"report", "flowpath", p, out, "--path", "P1,P9", "--runs", "400"};
+     },
+     [](const std::string& out) { return fs::path(out).replace_extension(".prn").string(); }},
+    {"ReportPipes", ".txt",
+     [](const std::string& p, const std::string& out) {
+         return std::vector<std::string>{"report", "pipes", p, out, "--runs", "400"};
+     },
+     asGiven},
+    {"Lengths", ".txt",
+     [](const std::string& p, const std::string& out) {
+         return std::vector<std::string>{"lengths", p, out, "--runs", "400"};
+     },
+     asGiven},
+    {"CorrosionScenario", ".cos",
+     [](const std::string& p, const std::string& out) {
+         return std::vector<std::string>{"corrosion", p, "save", out, "--runs", "400"};
+     },
+     [](const std::string& out) { return fs::path(out).has_extension() ? out : out + ".cos"; }},
+    {"AirFlowFile", ".txt",
+     [](const std::string& p, const std::string& out) {
+         return std::vector<std::string>{"vent", "airflow", p, out, "--runs", "400"};
+     },
+     asGiven},
+    {"NodeVents", ".prn",
+     [](const std::string& p, const std::string& out) {
+         return std::vector<std::string>{"vent", "vents", p, "--save", out, "--runs", "400"};
+     },
+     asGiven},
+};
+
+// The folder's files by name, with their bytes (a link by where it leads).
+std::map<std::string, std::string> filesWithBytes(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (fs::is_symlink(e.symlink_status()))
+            files[name] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+            files[name] = base::readWholeFile(e.path().string());
+    }
+    return files;
+}
+
+class RefusedBeforeTheRun : public ::testing::TestWithParam<RunningWriter> {
+protected:
+    corvane::testing::TempDir dir;
+};
+
+TEST_P(RefusedBeforeTheRun, AnOwnNameCostsNoRunAndChangesNothing) {
+    const RunningWriter& w = GetParam();
+    const std::string project = corvane::testing::convertFixtureProject(dir);
+    // The project remembers a parameter text of the writer's extension.
+    const std::string parameterText = dir.file(std::string("parameters") + w.extension);
+    ToolRun r = runCvtool({"params", "export", "--project", project, parameterText});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::size_t refused = 0;
+    for (const std::string& name : {parameterText, dir.file("p_links.net"), project::journalPathFor(project)}) {
+        if (w.written(name) != name) continue;
+        SCOPED_TRACE(name);
+        const std::map<std::string, std::string> before = filesWithBytes(dir.path());
+        r = runCvtool(w.args(project, name));
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find(project::ownProjectFileMessage(name)), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("phase: "), std::string::npos) << "the project was run first:\n" << r.err;
+        EXPECT_FALSE(base::fileExists(dir.file("p_hydraulics.wHy")));
+        EXPECT_TRUE(filesWithBytes(dir.path()) == before) << "a file of the folder was changed";
+        ++refused;
+    }
+    // (The flow-path file takes its own extension: only the parameter text is one.)
+    EXPECT_GE(refused, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRunningWriter, RefusedBeforeTheRun, ::testing::ValuesIn(kRunningWriters),
+                         [](const ::testing::TestParamInfo<RunningWriter>& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -8,8 +8,9 @@
 // symbolic link that leads to an own file not there are refused with the
 // export's message before anything is written, and the file keeps its
 // bytes; any other name is written, through a symbolic link the user put
-// there too, whether the file it leads to exists or not. "Write an air flow
-// file" writes the project's air-flow text again in each round with Brisko.
+// there too, whether the file it leads to exists or not. Another project's
+// files in that folder are refused the same way. "Write an air flow file"
+// writes the project's air-flow text again in each round with Brisko.
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
@@ -323,6 +324,28 @@ TEST_P(ChosenFileNames, ADanglingLinkToAMissingOwnFileIsRefused) {
         expectRefused(w, chosen, at);
         EXPECT_FALSE(std::filesystem::exists(missing));
     }
+}
+
+// Another project's files in the folder of the chosen name: its project
+// file, the files its naming rule gives (not there yet), its journal, lock
+// and log, and any file of the name of a project file that cannot be read
+// (which claims every file of its name); refused as the open project's own.
+TEST_P(ChosenFileNames, AnotherProjectsFilesInTheFolderAreRefused) {
+    const Writer& w = GetParam();
+    const std::string other = dir.file("Other.cvp");
+    std::filesystem::copy_file(project::currentProjectFile(), other);
+    base::writeFileAtomic(dir.file("Broken.cvp"), "no project");
+    std::size_t refused = 0;
+    for (const std::string& name :
+         {other, dir.file("Other.par"), dir.file("Other_links.net"), dir.file("Other_hydraulics.wHy"),
+          project::journalPathFor(other), project::lockPathFor(other), project::projectLogPath(other),
+          dir.file(std::string("Broken") + w.extension)}) {
+        if (w.written(name) != name) continue;
+        expectRefused(w, name, name);
+        ++refused;
+    }
+    EXPECT_GE(refused, 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Other_links.net")));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, ChosenFileNames, ::testing::ValuesIn(kWriters),

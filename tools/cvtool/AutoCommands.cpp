@@ -130,6 +130,8 @@ int makeTrial(engine::RunContext& run, TerminalEngineHost& host, const TrialOpti
     // flags) still holds: the trial is not made.
     automation::applyWorkerStop();
     if (model::RunAborted) return 1;
+    // The result file it was given, checked before the trial is made.
+    if (refusedOwnOutput(t.resultFile)) return 1;
     run.parallel.threads = base::threadsPerProcess(t.threads, 1);
     engine::CalibrationNetworkTrial trial(run, host);
     host.RunStartTime = base::now();

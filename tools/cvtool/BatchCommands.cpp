@@ -100,7 +100,7 @@ int runLengths(const Args& argsIn) {
     args.erase(args.begin() + 1);
     engine::RunContext run;
     TerminalEngineHost host;
-    const int code = openAndRun(args, run, host);
+    const int code = openAndRun(args, run, host, {out});
     if (code != 0) return code;
     LengthSetup setup;
     if (!setUpLengths(words, setup)) return 1;
@@ -177,7 +177,8 @@ int runBatchCommand(const Args& argsIn) {
     engine::RunContext run;
     TerminalEngineHost host;
     Args runArgs{projectFile, "--seed", std::to_string(static_cast<long long>(seed))};
-    const int code = openAndRun(runArgs, run, host, out.empty() ? std::vector<std::string>() : std::vector{out});
+    const int code =
+        openAndRun(runArgs, run, host, out.empty() ? std::vector<ChosenOutput>() : std::vector<ChosenOutput>{out});
     if (code != 0) return code;
     LengthSetup setup;
     if (!setUpLengths(lengthWords, setup)) return 1;
@@ -260,9 +261,13 @@ int runCorrosion(const Args& argsIn) {
     const std::string verb = args[1];
     const std::string file = std::filesystem::absolute(args[2]).string();
     args.erase(args.begin() + 1, args.begin() + 3);
+    // The file it writes, checked before the run: the scenario file, or the profiles.
+    std::vector<ChosenOutput> outputs;
+    if (verb == "save") outputs.emplace_back(automation::scenarioFileName(file));
+    if (verb == "combine" && !out.empty()) outputs.emplace_back(out);
     engine::RunContext run;
     TerminalEngineHost host;
-    const int code = openAndRun(args, run, host);
+    const int code = openAndRun(args, run, host, outputs);
     if (code != 0) return code;
     if (!engine::resultsAvailable()) {
         host.error(automation::kNoResultsMessage);

@@ -90,7 +90,8 @@ int runPipes(Args args) {
     }
     const base::DateTime now = nowGiven ? parseDate(nowText) : base::now();
 
-    const int code = runAndDump(args);
+    // The name is checked before the run: a refusal costs no run.
+    const int code = runAndDump(args, {out});
     const bool ageFlag = model::ProjectSetupRecord.PipeAgeGiven;
     const char sep = base::decimalSeparator();
     try {

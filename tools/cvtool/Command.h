@@ -3,6 +3,7 @@
 // static CommandRegistration; "dump" kinds register with DumpRegistration.
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "project/ProjectFiles.h"
@@ -49,11 +50,23 @@ bool takeOption(Args& args, const std::string& name, std::string& value);
 bool takeFlag(Args& args, const std::string& name);
 void expectCount(const Args& args, std::size_t n, const std::string& usage);
 // True, with project::ownFileRefusal's message printed, when `path`, a file
-// the command was told to write, is one of the open project's own files
-// (but for the text file `again` the command writes again): the command
-// then writes nothing there and ends with status 1.
+// the command was told to write, is one of the open project's own files or
+// a file of a project in its folder, with a project open or not (but for
+// the file `again` the command writes again): the command then writes
+// nothing there and ends with status 1. Every command that writes under a
+// name it was given asks this (or openAndRun) before it writes anything.
 bool refusedOwnOutput(const std::string& path,
                       corvane::project::WrittenAgain again = corvane::project::WrittenAgain::None);
+
+// A file a command was told to write, under the name it writes (with any
+// extension it adds), and the file of the project's it may write again.
+struct ChosenOutput {
+    ChosenOutput(std::string p, corvane::project::WrittenAgain a = corvane::project::WrittenAgain::None)
+        : path(std::move(p)), again(a) {}
+    ChosenOutput(const char* p) : ChosenOutput(std::string(p)) {}
+    std::string path;
+    corvane::project::WrittenAgain again;
+};
 
 // For the tests that hold a command part-way (CORVANE_TEST_PAUSE_FDS=TOLD,GO,
 // which the program itself never sets): the first call writes a byte to

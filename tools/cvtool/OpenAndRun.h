@@ -15,9 +15,11 @@ namespace cvtool {
 // project file alone; returns the exit code (0: the runs ended without an
 // error message and were not aborted). `outputs`, the files the command was
 // told to write after the run, are asked of the one check once the project
-// is open: one of its own files ends the whole command there, before
-// anything is run or written (project::checkNotOwnFile throws; status 1).
+// is open: one of its own files (or another project's) ends the whole
+// command there, before anything is run or written (project::checkNotOwnFile
+// throws; status 1). Every command that runs a project and then writes
+// under a name it was given names that file here.
 int openAndRun(Args& args, corvane::engine::RunContext& run, TerminalEngineHost& host,
-               const std::vector<std::string>& outputs = {});
+               const std::vector<ChosenOutput>& outputs = {});
 
 } // namespace cvtool

@@ -21,6 +21,9 @@ using corvane::model::ParSetRecordT;
 
 int runNewPar(const Args& args) {
     expectCount(args, 1, "new-par FILE");
+    // Never over another file of a project (its project file, lock, journals
+    // or converted files); a project's parameter file is what it writes.
+    if (refusedOwnOutput(args[0], corvane::project::WrittenAgain::ParameterFile)) return 1;
     // The same state start-up builds when no parameter file exists.
     corvane::model::ParSetRecord = ParSetRecordT{};
     corvane::model::setFactoryParameterSet();

@@ -51,8 +51,9 @@ int runExport(Args args) {
     std::string iniFile = args.back();
     const exchange::ExchangeFiles files =
         withProject ? openProject(projectFile, iniFile) : exchange::ExchangeFiles{args[0], std::nullopt};
-    // As the window's command: never over one of the project's own files.
-    if (withProject) project::checkNotOwnFile(iniFile, project::WrittenAgain::ParameterText);
+    // As the window's command: never over one of the project's own files,
+    // nor, with no project open, over a file of a project in that folder.
+    project::checkNotOwnFile(iniFile, project::WrittenAgain::ParameterText);
     exchange::IniFileName = iniFile;
     exchange::ExportParametersToIni(files);
     return 0;
@@ -65,6 +66,9 @@ int runImport(Args args) {
     std::string iniFile = args[0];
     const exchange::ExchangeFiles files =
         withProject ? openProject(projectFile, iniFile) : exchange::ExchangeFiles{args[1], std::nullopt};
+    // The parameter file given is written: a project's parameter file may be,
+    // no other file of a project.
+    if (!withProject) project::checkNotOwnFile(files.parameterFile, project::WrittenAgain::ParameterFile);
     // The import loads over the parameter set as it stands in the parameter file.
     model::ParSetRecord = corvane::base::readSingleRecord<model::ParSetRecordT>(files.parameterFile);
     exchange::IniFileName = iniFile;

@@ -71,7 +71,8 @@ int runReport(const Args& argsIn) {
     const std::string out = args[1];
     args.erase(args.begin() + 1);
 
-    const int code = runAndDump(args);
+    // The name is checked before the run: a refusal costs no run.
+    const int code = runAndDump(args, {out});
 
     // The pipes as the dialog's rows tick them: all, or those the file names.
     const std::size_t pipes = std::min<std::size_t>(model::ProjectSetupRecord.nPipes, model::PipeLayout.size());

@@ -91,7 +91,8 @@ int runReportFlowPath(const Args& argsIn) {
     if (args.size() < 2) throw UsageError(std::string("usage: cvtool ") + kPathUsage);
     const std::string out = args[1];
     args.erase(args.begin() + 1);
-    const int code = runAndDump(args);
+    // The name it writes is checked before the run: a refusal costs no run.
+    const int code = runAndDump(args, {reports::flowPathFileName(out)});
 
     // The path's pipes by name, in the order given.
     std::vector<std::int32_t> path;

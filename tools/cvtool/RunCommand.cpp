@@ -166,7 +166,7 @@ constexpr const char* kRunUsage =
 
 } // namespace
 
-int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host, const std::vector<std::string>& outputs) {
+int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host, const std::vector<ChosenOutput>& outputs) {
     std::string runs = "1", seed, threads, first = "1";
     takeOption(args, "--runs", runs);
     takeOption(args, "--first", first);
@@ -197,7 +197,7 @@ int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host, co
     if (!base::parseInteger(first, firstRun) || firstRun < 1) throw UsageError("--first takes a whole number of 1 or more");
     TerminalBuilderUi ui;
     if (project::openProjectFile(absolute(args[0]), ui) != project::CommandResult::Done) return 1;
-    for (const std::string& out : outputs) project::checkNotOwnFile(out);
+    for (const ChosenOutput& out : outputs) project::checkNotOwnFile(out.path, out.again);
     model::RunCount = static_cast<std::int32_t>(count);
     engine::RunCommandOptions options;
     if (seeded) options.seed = static_cast<std::uint64_t>(seedValue);
@@ -209,7 +209,7 @@ int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host, co
     return ran && !model::RunAborted && !host.errorShown ? 0 : 1;
 }
 
-int runAndDump(const Args& argsIn) {
+int runAndDump(const Args& argsIn, const std::vector<ChosenOutput>& written) {
     Args args = argsIn;
     std::vector<std::pair<std::string, std::string>> dumps;
     for (std::size_t k = 0; k < args.size();) {
@@ -224,8 +224,8 @@ int runAndDump(const Args& argsIn) {
     }
     engine::RunContext run;
     TerminalEngineHost host;
-    std::vector<std::string> outputs;
-    for (const auto& dump : dumps) outputs.push_back(dump.second);
+    std::vector<ChosenOutput> outputs = written;
+    for (const auto& dump : dumps) outputs.emplace_back(dump.second);
     const int code = openAndRun(args, run, host, outputs);
     for (const auto& [kind, file] : dumps) {
         try {

@@ -95,6 +95,8 @@ int runMerge(const Args& args) {
     if (args.size() < 2) throw UsageError(std::string("usage: cvtool ") + kMergeUsage);
     const std::string out = args[0];
     const std::vector<std::string> parts(args.begin() + 1, args.end());
+    // Never over a file of a project in that folder (no project is open).
+    if (refusedOwnOutput(out)) return 1;
     const std::string name = std::filesystem::path(out).filename().string();
     std::string error;
     if (name == "Batch_Simulations.txt")

@@ -245,7 +245,11 @@ int runVents(Args args) {
     takeOption(args, "--load", load);
     engine::RunContext run;
     TerminalEngineHost host;
-    if (const int code = openAndRun(args, run, host); code != 0) return code;
+    // The node file is checked before the run and before the vents are
+    // generated, which rewrites the parameter file: a refusal changes nothing.
+    std::vector<ChosenOutput> outputs;
+    if (!save.empty()) outputs.emplace_back(save);
+    if (const int code = openAndRun(args, run, host, outputs); code != 0) return code;
     const char sep = base::decimalSeparator();
     ventilation::VentGenerationInput in = ventilation::currentVentGenerationInput(sep);
     if (inflowGiven) in.inflowMode = mode(inflow, "--inflow-mode");
@@ -498,11 +502,14 @@ int runAirflow(Args args) {
     if (words.size() != 1) throw UsageError("vent airflow takes one output file");
     engine::RunContext run;
     TerminalEngineHost host;
-    if (const int code = openAndRun(args, run, host); code != 0) return code;
-    if (refusedOwnOutput(std::filesystem::absolute(words[0]).string(), project::WrittenAgain::AirFlowText)) return 1;
+    const std::string out = std::filesystem::absolute(words[0]).string();
+    // Checked before the run (the project's air-flow text is written again).
+    if (const int code = openAndRun(args, run, host, {{out, project::WrittenAgain::AirFlowText}}); code != 0)
+        return code;
+    if (refusedOwnOutput(out, project::WrittenAgain::AirFlowText)) return 1;
     try {
-        std::cout << ventilation::WriteCVairFlowFile(std::filesystem::absolute(words[0]).string(),
-                                                     base::decimalSeparator(), model::ParSetRecord.IniHours, clockText)
+        std::cout << ventilation::WriteCVairFlowFile(out, base::decimalSeparator(), model::ParSetRecord.IniHours,
+                                                     clockText)
                   << '\n';
     } catch (const ventilation::VentInputError& e) {
         std::cerr << "message: " << e.what() << '\n';
