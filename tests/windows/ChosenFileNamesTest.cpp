@@ -328,18 +328,21 @@ TEST_P(ChosenFileNames, ADanglingLinkToAMissingOwnFileIsRefused) {
 
 // Another project's files in the folder of the chosen name: its project
 // file, the files its naming rule gives (not there yet), its journal, lock
-// and log, and any file of the name of a project file that cannot be read
-// (which claims every file of its name); refused as the open project's own.
+// and log, the files the naming rule gives a project file that cannot be
+// read, and a project file of any name (here one of the writer's extension);
+// refused as the open project's own.
 TEST_P(ChosenFileNames, AnotherProjectsFilesInTheFolderAreRefused) {
     const Writer& w = GetParam();
     const std::string other = dir.file("Other.cvp");
     std::filesystem::copy_file(project::currentProjectFile(), other);
+    const std::string record = dir.file(std::string("Record") + w.extension);
+    std::filesystem::copy_file(project::currentProjectFile(), record);
     base::writeFileAtomic(dir.file("Broken.cvp"), "no project");
     std::size_t refused = 0;
     for (const std::string& name :
          {other, dir.file("Other.par"), dir.file("Other_links.net"), dir.file("Other_hydraulics.wHy"),
           project::journalPathFor(other), project::lockPathFor(other), project::projectLogPath(other),
-          dir.file(std::string("Broken") + w.extension)}) {
+          dir.file("Broken.par"), dir.file("Broken_links.net"), record}) {
         if (w.written(name) != name) continue;
         expectRefused(w, name, name);
         ++refused;
