@@ -241,7 +241,20 @@ std::vector<std::string> claimedBy(const std::string& projectFile, const model::
                                  engine::hydraulicsFingerprintPath(water),
                                  hydraulicsCacheFileName(projectFile, kGasHydraulicsSuffix)})
         names.push_back(n);
-    for (std::string& n : names) n = nameKey(n);
+    // nameKey, each folder followed once: most names share two folders.
+    std::map<std::string, std::string> followed;
+    for (std::string& n : names) {
+        const std::string name = base::fileNameOfPath(n);
+        if (name.empty() || name == "." || name == "..") {
+            n = nameKey(n);
+            continue;
+        }
+        std::string folder = base::folderOfPath(n);
+        if (folder.empty()) folder = ".";
+        auto it = followed.find(folder);
+        if (it == followed.end()) it = followed.emplace(folder, base::followedPath(folder)).first;
+        n = base::joinPath(it->second, name);
+    }
     return names;
 }
 

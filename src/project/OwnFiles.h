@@ -16,7 +16,12 @@
 //   - per file field of the record, the names namingRuleFields gives (the
 //     converted files beside the network or the flow text, the dosing plan
 //     under either name, the callouts with their tags, the calibration files
-//     beside the network text);
+//     beside the network text), but those a project file claims that lies in
+//     a folder the record names for the files beside its project file (its
+//     parameter file, "GasFlow.pix", the cache of the naming rule's name) as
+//     the record holds them, other than the project file's own folder: the
+//     project it was copied from, which names the same files beside text
+//     files both share (a copy of the same name gets the same names there);
 //   - the converted files and the cache the record names under a name S the
 //     project file had when they were made (renamed since, once or more,
 //     received without its texts, made through a link of another name):
@@ -24,13 +29,17 @@
 //     project file, where the rule puts it, or beside a link "S.cvp" to the
 //     project file. Every such name of the record must be one, and none is
 //     own while another project file claims one of them (OtherProjectFiles:
-//     a project file beside that file, beside the project file or in the
-//     folder of the record's parameter file whose record names it or whose
-//     naming rule gives it). Such a claimed file is another project's: it is
-//     read, and never written, renamed or deleted;
+//     a project file beside that file, beside the project file, in the
+//     folder of the record's parameter file or in a folder a copy was made
+//     from, whose record names it or whose naming rule gives it). A cache is
+//     such a name only where S is a name the other files carry
+//     (earlierProjectNames): a pair of any other name is a calculation the
+//     user loaded, which the runs read as it is and never write;
 //   - in the QGIS layer folder beside the network text, the layer files the
 //     program writes there (isQgisLayerFileName), and no other file;
 //   - the kept and backed-up copies beside an own file that carry its name.
+// A claimed file is another project's: it is read, and never written,
+// renamed or deleted, also by the recovery of a journal that names it.
 // Files are compared by their own names: the folder as the file system
 // reaches it (links on the way followed, or by its device and inode) and the
 // file's last name. A symbolic link at an own name is the name that is own,
@@ -43,8 +52,8 @@
 // of any other name that a record or a journal holds is read when it is a
 // readable regular file, and never written, renamed or deleted. The parameter
 // file keeps its own rule (parameterFileRefusal): the one the record names is
-// written when it lies in the project's folder or is a readable and writable
-// parameter file.
+// written when no other project file claims it (parameterFileClaimant) and it
+// lies in the project's folder or is a readable and writable parameter file.
 #include <set>
 #include <string>
 #include <tuple>

@@ -279,15 +279,23 @@ void checkNotOwnFile(const std::string& path, WrittenAgain again = WrittenAgain:
 // written in. A file of the same name that merely lies beside the project is
 // no evidence. Every other name of a file the project writes that lies in the
 // folder the record was written in is moved here too. A hydraulics cache in
-// another folder named by the naming rule of a project's own cache
-// ("…_hydraulics.wHy", ".gHy") is another project's and is replaced by the
-// project's own cache name (hydraulicsCacheFileName) in any case; a saved
-// calculation the user loaded (any other name) stays, for the runs check its
-// fingerprint before they use it. The cache of a name the project file had
-// earlier, beside it, is replaced so too when another project file claims
-// it (OwnFiles.h). Names in another folder that nothing
-// explains (a text folder of the user's) stay. Returns one line per replaced
-// name ("old -> new", UTF-8), empty when nothing was replaced.
+// another folder named by the naming rule of the project's own cache for a
+// name the project carries ("<X>_hydraulics.wHy", ".gHy", X its present
+// name or a name its converted files, parameter file or "GasFlow.pix"
+// carry: earlierProjectNames, OwnFiles.h) is the cache of the folder it was
+// copied from and is replaced by the project's own cache name
+// (hydraulicsCacheFileName) in any case; the cache of such an earlier name
+// beside it is replaced so too when another project file claims it. A pair
+// of any other name, in any folder (another project's cache among them), is
+// a calculation the user loaded and stays: the runs use it as it is. Names
+// in another folder that nothing explains (a text folder of the user's)
+// stay. A copied folder whose record still names files a project file in
+// the folder it was copied from claims (text files shared with the original,
+// and the original's converted files beside them) keeps naming the
+// parameter file there, which it reads and never writes: so the original is
+// found by every later command, also once the record is written again.
+// Returns one line per replaced name ("old -> new", UTF-8), empty when
+// nothing was replaced.
 // With `everyNameOfOrigin` every name that lies in the folder the record was
 // written in is replaced by its counterpart here, whether that exists or not
 // (the project's own set: no file of the folder it came from is its own).
@@ -302,7 +310,8 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& rec
 
 // The message that tells the user, once, which names were replaced: the
 // files of the same names beside the project file, and apart from them
-// another project's hydraulics cache replaced by this project's own.
+// another project's hydraulics cache replaced by this project's own; it says
+// "another folder" only where a name replaced lies in one.
 std::string adoptedFilesMessage(const std::string& projectFile, const std::vector<std::string>& lines);
 
 // Deletes the converted files of `record` (ownConvertedFileNames); a missing
