@@ -729,6 +729,19 @@ const HostileCase kCases[] = {
          return project::snapshotJournalPathFor(copy + "/p.cvp");
      },
      paramsExportOfTheCopy, 1, false, true},
+    // The project file was copied from "Original.cvp" beside it and shares
+    // its parameter file, which cannot be read: it is that project's to
+    // repair, and is left as it is (the parameters are the factory values
+    // for now); the message names the project file that claims it, and the
+    // export of the file that cannot be read ends with status 1.
+    {"DamagedParameterFileOfTheProjectItWasCopiedFrom",
+     [](const Paths& p) {
+         base::writeFileAtomic(p.proj + "/Original.par", "short");
+         setRecordName(p, &model::ProjectSetupRecordT::ParFileName, p.proj + "/Original.par");
+         fs::copy_file(p.project, p.proj + "/Original.cvp");
+         return p.proj + "/Original.cvp";
+     },
+     paramsExport, 1},
     // ---- The QGIS layer folder beside the network text ----
     // Only the layer files the program writes there are the project's: no
     // other file of the folder, whether it is a link to a folder of the
