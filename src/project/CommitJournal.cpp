@@ -300,7 +300,7 @@ std::set<std::string> checkJournalNames(const JournalContents& journal, const st
     };
     std::set<std::string> claimed;
     const auto claimedByAnother = [&](const std::string& f) {
-        if (own.claimantOf(f).empty()) return false;
+        if (own.anyClaimantOf(f).empty()) return false;
         claimed.insert(f);
         return true;
     };
@@ -327,24 +327,19 @@ std::set<std::string> checkJournalNames(const JournalContents& journal, const st
     return claimed;
 }
 
-// The names of the journal that another project file claims are left as
-// they are, whoever wrote the journal (a commit cut short before the claim
-// was known, or by an earlier version of the program): never written,
-// renamed or deleted by this project.
-void leaveClaimedFiles(JournalContents& journal, const std::set<std::string>& claimed, const std::string& journalPath,
-                       Recovery& out) {
+// A journal that would still write, rename or delete a file another project
+// file claims once the files a copied folder leaves to its original are
+// left (a commit cut short by a program that did not know of the claim) is
+// damaged: throws base::FileError naming the journal and the file. The
+// original's file is never touched by this project.
+void refuseClaimedFiles(const JournalContents& journal, const std::set<std::string>& claimed,
+                        const std::string& journalPath) {
     if (claimed.empty()) return;
-    CommitPlan& plan = journal.plan;
-    if (plan.renames.empty() || claimed.count(plan.renames.back().target))
-        damaged(journalPath, "the file that completes its change is another project's: " +
-                                 (plan.renames.empty() ? std::string() : plan.renames.back().target));
-    const auto leave = [&](const std::string& f) {
-        if (!claimed.count(f)) return false;
-        if (std::find(out.leftAlone.begin(), out.leftAlone.end(), f) == out.leftAlone.end()) out.leftAlone.push_back(f);
-        return true;
-    };
-    std::erase_if(plan.deletions, leave);
-    std::erase_if(plan.renames, [&](const JournalRename& r) { return leave(r.target); });
+    for (const JournalRename& r : journal.plan.renames)
+        if (claimed.count(r.target))
+            damaged(journalPath, "it would replace a file another project file claims: " + r.target);
+    for (const std::string& d : journal.plan.deletions)
+        if (claimed.count(d)) damaged(journalPath, "it would delete a file another project file claims: " + d);
 }
 
 // A journal written for a project in another folder: the files outside this
@@ -947,8 +942,9 @@ std::set<std::string> checkSnapshotNames(const std::vector<SnapshotEntry>& entri
         if (!insideFolder(absoluteName(e.path), here).empty() && ofAnotherProject(e.path, projectFile))
             damaged(path, "it names a file that is not the project's: " + e.path);
         if (own.has(e.path)) continue;
-        // Another project file claims it: left as it is (leaveClaimedFiles).
-        if (!own.claimantOf(e.path).empty()) {
+        // Another project file claims it: a copied folder leaves it to its
+        // original; any other snapshot that names it is damaged.
+        if (!own.anyClaimantOf(e.path).empty()) {
             claimed.insert(e.path);
             continue;
         }
@@ -988,7 +984,7 @@ Recovery recoverCommit(const std::string& givenProjectFile) {
             const Origin origin =
                 originOf(journal.projectFile.empty() ? projectFile : journal.projectFile, projectFile);
             leaveOthersFiles(journal, projectFile, origin, out);
-            leaveClaimedFiles(journal, claimed, journalPath, out);
+            refuseClaimedFiles(journal, claimed, journalPath);
             const JournalRename& last = journal.plan.renames.back();
             const bool forward = journal.complete || !base::fileExists(last.temporary);
             const std::set<std::string> leave =
@@ -1021,12 +1017,6 @@ Recovery recoverCommit(const std::string& givenProjectFile) {
             std::string writtenFor;
             std::vector<SnapshotEntry> entries = readSnapshotJournal(snapshotPath, writtenFor);
             const std::set<std::string> claimed = checkSnapshotNames(entries, writtenFor, projectFile, snapshotPath);
-            std::erase_if(entries, [&](const SnapshotEntry& e) {
-                if (!claimed.count(e.path)) return false;
-                if (std::find(out.leftAlone.begin(), out.leftAlone.end(), e.path) == out.leftAlone.end())
-                    out.leftAlone.push_back(e.path);
-                return true;
-            });
             // The files outside a copied folder belong to the project it was
             // copied from; a moved folder puts back the files it kept there
             // but deletes nothing there.
@@ -1042,6 +1032,10 @@ Recovery recoverCommit(const std::string& givenProjectFile) {
                 }
                 entries = std::move(mine);
             }
+            // What is left to put back is never a file another project claims.
+            for (const SnapshotEntry& e : entries)
+                if (claimed.count(e.path))
+                    damaged(snapshotPath, "it would put back a file another project file claims: " + e.path);
             for (const std::string& f : restoreSnapshotFiles(entries)) out.unresolved.push_back(f);
             out.snapshotRestored = true;
             if (out.unresolved.empty()) removeJournalSynced(snapshotPath);

@@ -476,7 +476,8 @@ OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::Proj
     // shares its original's text files is given the same names there.
     std::vector<model::ProjectSetupRecordT> naming = records;
     naming.insert(naming.end(), before.begin(), before.end());
-    const std::vector<std::string> copiedFrom = foldersCopiedFrom(naming, m_project);
+    m_copiedFrom = foldersCopiedFrom(naming, m_project);
+    const std::vector<std::string>& copiedFrom = m_copiedFrom;
     std::optional<OtherProjectFiles> others;
     const auto lookUp = [&]() -> OtherProjectFiles& {
         if (!others) others.emplace(m_project);
@@ -558,6 +559,14 @@ std::string OwnFiles::claimantOf(const std::string& path) const {
     for (const auto& [file, claimant] : m_claimed)
         if (file == key) return claimant;
     return {};
+}
+
+std::string OwnFiles::anyClaimantOf(const std::string& path) const {
+    if (m_project.empty() || path.empty()) return {};
+    if (std::string claimant = claimantOf(path); !claimant.empty()) return claimant;
+    std::vector<std::string> folders{base::folderOfPath(path), base::folderOfPath(m_project)};
+    folders.insert(folders.end(), m_copiedFrom.begin(), m_copiedFrom.end());
+    return OtherProjectFiles(m_project).claimantOf(path, folders);
 }
 
 namespace {

@@ -172,6 +172,11 @@ public:
     // earlier name of the project (OtherProjectFiles), or claims another of
     // those names (none of them is then own); empty for any other file.
     std::string claimantOf(const std::string& path) const;
+    // The project file that claims `path`, any file (one a journal names):
+    // claimantOf, else a project file other than this one beside the file,
+    // beside the project file or in a folder a copy was made from whose
+    // record names it or whose naming rule gives it; empty when none does.
+    std::string anyClaimantOf(const std::string& path) const;
 
     // A name by its folder's device and inode and its last name.
     using FolderKey = std::tuple<unsigned long long, unsigned long long, std::string>;
@@ -190,6 +195,9 @@ private:
     // The earlier names' files that another project file claims, each with
     // that project file.
     std::vector<std::pair<std::string, std::string>> m_claimed;
+    // The folders the records name for the files beside the project file,
+    // other than its own (the folder a copy was made from).
+    std::vector<std::string> m_copiedFrom;
     Keys m_own, m_converted, m_parameterFiles;
     std::set<std::string> m_layerFolders;
 };

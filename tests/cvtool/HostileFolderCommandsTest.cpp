@@ -722,6 +722,23 @@ const HostileCase kCases[] = {
          return project::journalPathFor(copy + "/p.cvp");
      },
      paramsExportOfTheCopy, 1, false, true},
+    // A copy's own journal (a commit of the copy cut short by a program
+    // that did not know of the original) that puts a new file in place of a
+    // file the original claims: damaged, and nothing is done.
+    {"JournalInACopyReplacesAFileItsOriginalClaims",
+     [](const Paths& p) {
+         const std::string copy = copyOfTheFolder(p);
+         project::CommitPlan plan;
+         plan.renames = {{p.proj + "/.cvtmp-9-p_links.net", p.proj + "/p_links.net", ""},
+                         {copy + "/.cvtmp-1-p.cvp", copy + "/p.cvp", ""}};
+         base::writeFileAtomic(p.proj + "/.cvtmp-9-p_links.net", "the copy's network");
+         base::writeFileAtomic(copy + "/.cvtmp-1-p.cvp", base::readWholeFile(copy + "/p.cvp"));
+         for (auto& r : plan.renames) r.identity = project::fileIdentity(r.temporary);
+         project::JournalContents journal{plan, true, copy + "/p.cvp"};
+         base::writeFileAtomic(project::journalPathFor(copy + "/p.cvp"), project::journalText(journal));
+         return p.proj + "/p_links.net";
+     },
+     paramsExportOfTheCopy, 1, false, true},
     {"SnapshotInACopyRemovesTheOriginalsProjectFile",
      [](const Paths& p) {
          const std::string copy = copyOfTheFolder(p);
