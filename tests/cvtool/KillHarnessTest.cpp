@@ -1473,6 +1473,35 @@ TEST_P(Layouts, TheProjectRunsSavesAndConvertsAgain) {
 INSTANTIATE_TEST_SUITE_P(Layouts, Layouts, ::testing::ValuesIn(kSoundLayouts),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A project file copied beside its original ("Copy.cvp" of "Town.cvp")
+// whose own parameter file, "Copy.par", a third project file names (one
+// renamed since it was made as "Copy"): the network conversion, which would
+// give the copy that parameter file, is refused naming the third, and no
+// file changes. Under another name the copy converts.
+TEST(CopiedProjectFile, ItsNetworkConversionIsRefusedWhereItsOwnParameterFileIsAnothers) {
+    TempDir dir;
+    fs::create_directories(dir.file("t"));
+    copyChamberTexts(dir.file("t"));
+    convertChamberProject(dir.file("t/Town.cvp"), dir.file("t"));
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    fs::copy_file(dir.file("t/Town.cvp"), dir.file("t/Copy.cvp"));
+    auto renamed = corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(dir.file("t/Town.cvp"));
+    renamed.ParFileName.assignUtf8(dir.file("t/Copy.par"));
+    corvane::base::writeSingleRecord(dir.file("t/R.cvp"), renamed);
+    fs::copy_file(dir.file("t/Town.par"), dir.file("t/Copy.par"));
+    const Files before = filesBelow(dir.path(), {"t"});
+    const Ended e = runTool({"convert", "network", dir.file("t/Copy.cvp"), dir.file("t/links.txt")});
+    EXPECT_EQ(e.code, 1) << e.err;
+    EXPECT_NE(e.err.find(dir.file("t/R.cvp")), std::string::npos) << e.err;
+    EXPECT_EQ(changedFiles(before, filesBelow(dir.path(), {"t"})), "");
+    fs::rename(dir.file("t/Copy.cvp"), dir.file("t/Other.cvp"));
+    const Ended again = runTool({"convert", "network", dir.file("t/Other.cvp"), dir.file("t/links.txt")});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(parameterFileOf(dir.file("t/Other.cvp")), dir.file("t/Other.par"));
+    EXPECT_EQ(readFile(dir.file("t/Copy.par")), before.at("t/Copy.par"));
+    EXPECT_EQ(readFile(dir.file("t/Town.par")), before.at("t/Town.par"));
+}
+
 // The folder of a renamed project (its record naming the files of the name
 // it had) copied right after a command on it was killed at any of its
 // steps: the copy recovers and runs on its own files to the results of
