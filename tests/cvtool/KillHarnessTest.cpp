@@ -950,6 +950,27 @@ std::vector<std::vector<std::string>> anotherNameThenConvert(const std::string& 
     return steps;
 }
 
+// The layout of a project folder copied whole with its texts outside it
+// ("orig" to "copy", texts in "data"; the project file renamed "T.cvp" first
+// when `Renamed`): the copy's writes are refused naming the original, whose
+// files and results stay as they were; under another name (its network
+// conversion killed once at its step `KillAt` first, when not 0) the copy
+// converts files of its own.
+template <bool Renamed, int KillAt>
+SoundLayout folderCopiedWithItsTextsOutside(const char* name) {
+    static const std::string project = Renamed ? "copy/T.cvp" : "copy/p.cvp";
+    static const std::string original = Renamed ? "orig/T.cvp" : "orig/p.cvp";
+    SoundLayout l{name, [](const std::string& root) { layOutFolderCopiedWithItsTextsOutside(root, Renamed); },
+                  project.c_str(), "data"};
+    l.refused = [](const std::string& root) { return writesOfACopy(root, project, "data"); };
+    l.claimant = original.c_str();
+    l.runs = false;
+    l.original = original.c_str();
+    l.untouched = joined({"orig"}, chamberFilesOf("data", "p"));
+    l.advice = [](const std::string& root) { return anotherNameThenConvert(root, project, KillAt); };
+    return l;
+}
+
 // The parameter file of the project file `project` as its record names it.
 std::string parameterFileOf(const std::string& project) {
     return corvane::base::readSingleRecord<corvane::model::ProjectSetupRecordT>(project).ParFileName.utf8();
@@ -1244,26 +1265,10 @@ const SoundLayout kSoundLayouts[] = {
     // A project folder copied whole, its texts outside it in "data": the copy
     // of the same name is refused naming the original, whose files and
     // results stay as they were; under another name it converts its own.
-    {"FolderCopiedWithItsTextsOutside",
-     [](const std::string& root) { layOutFolderCopiedWithItsTextsOutside(root, false); }, "copy/p.cvp", "data", "",
-     {}, [](const std::string& root) { return writesOfACopy(root, "copy/p.cvp", "data"); }, "orig/p.cvp", false,
-     "orig/p.cvp", joined({"orig"}, chamberFilesOf("data", "p")), "", "",
-     [](const std::string& root) { return anotherNameThenConvert(root, "copy/p.cvp", 0); }},
-    {"FolderCopiedWithItsTextsOutsideAndAKillInTheCopy",
-     [](const std::string& root) { layOutFolderCopiedWithItsTextsOutside(root, false); }, "copy/p.cvp", "data", "",
-     {}, [](const std::string& root) { return writesOfACopy(root, "copy/p.cvp", "data"); }, "orig/p.cvp", false,
-     "orig/p.cvp", joined({"orig"}, chamberFilesOf("data", "p")), "", "",
-     [](const std::string& root) { return anotherNameThenConvert(root, "copy/p.cvp", 3); }},
-    {"FolderOfARenamedProjectCopiedWithItsTextsOutside",
-     [](const std::string& root) { layOutFolderCopiedWithItsTextsOutside(root, true); }, "copy/T.cvp", "data", "",
-     {}, [](const std::string& root) { return writesOfACopy(root, "copy/T.cvp", "data"); }, "orig/T.cvp", false,
-     "orig/T.cvp", joined({"orig"}, chamberFilesOf("data", "p")), "", "",
-     [](const std::string& root) { return anotherNameThenConvert(root, "copy/T.cvp", 0); }},
-    {"FolderOfARenamedProjectCopiedWithItsTextsOutsideAndAKillInTheCopy",
-     [](const std::string& root) { layOutFolderCopiedWithItsTextsOutside(root, true); }, "copy/T.cvp", "data", "",
-     {}, [](const std::string& root) { return writesOfACopy(root, "copy/T.cvp", "data"); }, "orig/T.cvp", false,
-     "orig/T.cvp", joined({"orig"}, chamberFilesOf("data", "p")), "", "",
-     [](const std::string& root) { return anotherNameThenConvert(root, "copy/T.cvp", 5); }},
+    folderCopiedWithItsTextsOutside<false, 0>("FolderCopiedWithItsTextsOutside"),
+    folderCopiedWithItsTextsOutside<false, 3>("FolderCopiedWithItsTextsOutsideAndAKillInTheCopy"),
+    folderCopiedWithItsTextsOutside<true, 0>("FolderOfARenamedProjectCopiedWithItsTextsOutside"),
+    folderCopiedWithItsTextsOutside<true, 5>("FolderOfARenamedProjectCopiedWithItsTextsOutsideAndAKillInTheCopy"),
     // The project file copied beside its original ("t/Copy.cvp" of
     // "t/Town.cvp"): a change of its parameters is refused naming Town; the
     // network conversion then gives it its own parameter file holding the

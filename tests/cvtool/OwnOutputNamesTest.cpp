@@ -48,18 +48,24 @@ struct OutputCommand {
 
 std::string asGiven(const std::string& out) { return out; }
 
+// The fixture project converted in `dir` with an output point whose
+// quantities are ticked (for the stochastic series), and run once.
+std::string runFixtureWithAnOutputPoint(corvane::testing::TempDir& dir) {
+    const std::string project = corvane::testing::convertFixtureProject(dir);
+    model::PlotPointsSto point{};
+    point.PipeNumber = 2;
+    point.Position = 10.0;
+    for (std::size_t k : {2u, 17u}) point.Parameter[k] = true;
+    base::writeRecordFile<model::PlotPointsSto>(dir.file("p_links.pls"), std::vector<model::PlotPointsSto>{point});
+    const ToolRun r = runCvtool({"run", project});
+    EXPECT_EQ(r.code, 0) << r.err;
+    return project;
+}
+
 class OwnOutputNames : public ::testing::TestWithParam<OutputCommand> {
 protected:
     void SetUp() override {
-        project = corvane::testing::convertFixtureProject(dir);
-        // An output point with quantities ticked, for the stochastic series.
-        model::PlotPointsSto point{};
-        point.PipeNumber = 2;
-        point.Position = 10.0;
-        for (std::size_t k : {2u, 17u}) point.Parameter[k] = true;
-        base::writeRecordFile<model::PlotPointsSto>(dir.file("p_links.pls"), std::vector<model::PlotPointsSto>{point});
-        const ToolRun r = runCvtool({"run", project});
-        ASSERT_EQ(r.code, 0) << r.err;
+        project = runFixtureWithAnOutputPoint(dir);
     }
     // Runs the command for the chosen name `name`, which it must refuse with
     // the export's message (naming `named`) and without writing a byte.
@@ -383,13 +389,7 @@ const GivenNameWriter kGivenNameWriters[] = {
 class ProjectWithUserFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        project = corvane::testing::convertFixtureProject(dir);
-        model::PlotPointsSto point{};
-        point.PipeNumber = 2;
-        point.Position = 10.0;
-        for (std::size_t k : {2u, 17u}) point.Parameter[k] = true;
-        base::writeRecordFile<model::PlotPointsSto>(dir.file("p_links.pls"), std::vector<model::PlotPointsSto>{point});
-        ASSERT_EQ(runCvtool({"run", project}).code, 0);
+        project = runFixtureWithAnOutputPoint(dir);
         // The user's files, in a folder of their own: a series output (a part
         // to merge) and a parameter text (to import).
         fs::create_directory(dir.file("user"));
