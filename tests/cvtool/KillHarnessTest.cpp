@@ -769,7 +769,8 @@ struct SoundLayout {
     const char* nothingNewIn = "";
     // What the refusals advise, when it is not the network and the flow
     // converted again in place: commands (below `root`) that must end with
-    // status 0; {"mv", FROM, TO} renames a file, and a first word "killed:N"
+    // status 0; {"mv", FROM, TO} renames a file, {"cp", FROM, TO} copies one,
+    // and a first word "killed:N"
     // kills the command at its step N (the command then runs again).
     std::vector<std::vector<std::string>> (*advice)(const std::string& root) = nullptr;
     // Checks after the advice.
@@ -1269,6 +1270,24 @@ const SoundLayout kSoundLayouts[] = {
     folderCopiedWithItsTextsOutside<false, 3>("FolderCopiedWithItsTextsOutsideAndAKillInTheCopy"),
     folderCopiedWithItsTextsOutside<true, 0>("FolderOfARenamedProjectCopiedWithItsTextsOutside"),
     folderCopiedWithItsTextsOutside<true, 5>("FolderOfARenamedProjectCopiedWithItsTextsOutsideAndAKillInTheCopy"),
+    // The same copy of the same name given its own copy of the text files:
+    // it converts them beside it, and no file of its original goes.
+    {"FolderCopiedWithItsTextsOutsideGivenTextsOfItsOwn",
+     [](const std::string& root) { layOutFolderCopiedWithItsTextsOutside(root, false); }, "copy/p.cvp", "data", "",
+     {}, [](const std::string& root) { return writesOfACopy(root, "copy/p.cvp", "data"); }, "orig/p.cvp", false,
+     "orig/p.cvp", joined({"orig"}, chamberFilesOf("data", "p")), "", "",
+     [](const std::string& root) {
+         const std::string c = root + "/copy/p.cvp";
+         std::vector<std::vector<std::string>> steps;
+         for (const char* text : {"links.txt", "flow.txt", "matter.txt"})
+             steps.push_back({"cp", root + "/data/" + text, root + "/copy/" + text});
+         for (const auto& [what, text] :
+              {std::pair{"network", "links.txt"}, {"flow", "flow.txt"}, {"matter", "matter.txt"}})
+             steps.push_back({"convert", what, c, root + "/copy/" + text});
+         steps.push_back({"run", c, "--seed", "1"});
+         steps.push_back({"params", "import", root + "/t.ini", "--project", c});
+         return steps;
+     }},
     // The project file copied beside its original ("t/Copy.cvp" of
     // "t/Town.cvp"): a change of its parameters is refused naming Town; the
     // network conversion then gives it its own parameter file holding the
@@ -1384,6 +1403,10 @@ TEST_P(Layouts, TheProjectRunsSavesAndConvertsAgain) {
         for (std::vector<std::string> args : advice) {
             if (args[0] == "mv") {
                 fs::rename(args[1], args[2]);
+                continue;
+            }
+            if (args[0] == "cp") {
+                fs::copy_file(args[1], args[2]);
                 continue;
             }
             if (args[0].rfind("killed:", 0) == 0) {
