@@ -65,14 +65,6 @@ std::string nameCarried(const std::string& file, const std::string& ruled, const
     return file.substr(0, file.size() - rest.size());
 }
 
-// The hydraulics cache name `file` (without folder) of the naming rule's form
-// "<X>_hydraulics.wHy" or ".gHy": X; empty for any other name.
-std::string cacheProjectName(const std::string& file) {
-    for (const std::string_view suffix : {kWaterHydraulicsSuffix, kGasHydraulicsSuffix})
-        if (file.size() > suffix.size() && endsWith(file, suffix)) return file.substr(0, file.size() - suffix.size());
-    return {};
-}
-
 // The converted files and the cache `r` names under a name S its project
 // file had when they were made (a project file renamed, once or more,
 // received without its texts, or made through a link of another name),

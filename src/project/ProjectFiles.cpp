@@ -65,6 +65,13 @@ std::string hydraulicsCacheFileName(std::string_view projectFile, std::string_vi
     return joinPath(folderOfPath(projectFile), projectNameOf(projectFile) + std::string(suffix));
 }
 
+std::string cacheProjectName(std::string_view file) {
+    for (const std::string_view suffix : {kWaterHydraulicsSuffix, kGasHydraulicsSuffix})
+        if (file.size() > suffix.size() && file.substr(file.size() - suffix.size()) == suffix)
+            return std::string(file.substr(0, file.size() - suffix.size()));
+    return {};
+}
+
 std::string calloutRecordFileName(std::string_view calloutTextFile, std::string_view networkTextFile,
                                   std::string_view projectFile, std::string_view tag) {
     return joinPath(folderOfPath(networkTextFile), projectNameOf(projectFile) + std::string(tag) +
@@ -339,10 +346,9 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
         const std::string name = field->utf8();
         if (name.empty() || !std::filesystem::path(name).is_absolute()) continue;
         const std::string file = fileNameOfPath(name);
-        if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
+        const std::string x = cacheProjectName(file);
+        if (x.empty() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
         if (!projectNames) projectNames = earlierProjectNames(r, projectFile);
-        const std::string x = file.substr(0, file.size() - suffix.size());
         if (std::find(projectNames->begin(), projectNames->end(), x) == projectNames->end()) continue;
         const std::string own = hydraulicsCacheFileName(projectFile, suffix);
         // Beside the project file, the cache of a name it had earlier is its

@@ -59,6 +59,10 @@ std::string gasFlowFileName(std::string_view projectFile);
 // A hydraulics-cache file: the project file's folder with its separator, the
 // project's name and `suffix` ("_hydraulics.wHy" or "_hydraulics.gHy").
 std::string hydraulicsCacheFileName(std::string_view projectFile, std::string_view suffix);
+// The project name X of a hydraulics-cache file name `file` (without
+// folder) of the form "<X>_hydraulics.wHy" or "<X>_hydraulics.gHy"; empty for
+// any other name.
+std::string cacheProjectName(std::string_view file);
 // A callout record file: the network text file's folder, the separator, the
 // project's name, `tag` ("_xyCallouts", "_NodeCallouts", "_GasEqCallouts") and
 // the callout text file's name with the extension ".cal".
