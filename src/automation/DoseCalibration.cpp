@@ -15,6 +15,7 @@
 #include "model/Globals.h"
 #include "model/ParSetRecord.h"
 #include "model/SortedNameList.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
 #include "project/conversions/DosingConversion.h"
 
@@ -304,7 +305,7 @@ DoseCalRunResult runDoseCalibration(engine::RunContext& run, engine::EngineHost&
     DoseCalRunResult result;
     model::RunNumber = 0;
     try {
-        model::ParSetRecord = base::readSingleRecord<model::ParSetRecordT>(model::ProjectSetupRecord.ParFileName.utf8());
+        model::ParSetRecord = base::readSingleRecord<model::ParSetRecordT>(project::projectParameterFile());
     } catch (const std::exception& e) {
         host.error(e.what());
         return result;

@@ -12,6 +12,7 @@
 #include "engine/quality/ResultsCheck.h"
 #include "model/Globals.h"
 #include "parameters/settings/SetupMaterials.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::gis {
@@ -145,7 +146,7 @@ std::string SaveToParameterFile(const GeoreferenceCells& cells, char sep) {
 }
 
 std::string rewriteParameterFileIfPresent() {
-    const std::string path = model::ProjectSetupRecord.ParFileName.utf8();
+    const std::string path = project::projectParameterFile();
     if (path.empty() || !base::fileExists(path)) return {};
     try {
         project::writeParameterFile();

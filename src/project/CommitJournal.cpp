@@ -275,11 +275,16 @@ bool actsOnItsOwnFile(const JournalRename& r) {
 // The journal acts on nothing but the project's files (see the header):
 // throws base::FileError naming the journal and the first name that is not
 // one of them. Every name is looked at before anything is done. Returns the
-// names another project file claims (OwnFiles::claimantOf: the project a
-// copy was made from, whose files its text folder shares): the recovery
-// leaves those as they are.
+// names another project file claims that the recovery must leave alone:
+// those of the project a copy was made from (OwnFiles::claimantInOriginOf),
+// and for a journal that came from another folder those of any other
+// project file (OwnFiles::anyClaimantOf). The project's own journal (`origin`
+// Own) finishes or undoes its commit on every file of the project's, which
+// is what its command was allowed to write: a backup copy of the project
+// file beside it, or another project file that names the same files, never
+// keeps it from its own files.
 std::set<std::string> checkJournalNames(const JournalContents& journal, const std::string& projectFile,
-                                        const std::string& journalPath) {
+                                        const std::string& journalPath, Origin origin) {
     const std::string here = absoluteName(folderKey(projectFile));
     if (journal.version >= 2 && base::fileNameOfPath(journal.projectFile) != base::fileNameOfPath(projectFile))
         damaged(journalPath, "it was written for the project file " + journal.projectFile + ", not for " +
@@ -300,16 +305,22 @@ std::set<std::string> checkJournalNames(const JournalContents& journal, const st
     };
     std::set<std::string> claimed;
     const auto claimedByAnother = [&](const std::string& f) {
-        if (own.anyClaimantOf(f).empty()) return false;
+        if ((origin == Origin::Own ? own.claimantInOriginOf(f) : own.anyClaimantOf(f)).empty()) return false;
         claimed.insert(f);
         return true;
+    };
+    // A file of the project's record under a name it had earlier that only
+    // another project file beside it also names (a backup copy of the
+    // project file): the project's own for its own journal.
+    const auto namedByItsRecord = [&](const std::string& f) {
+        return origin == Origin::Own && !own.claimantOf(f).empty();
     };
     for (const JournalRename& r : journal.plan.renames) {
         if (inside(r.target) && ofAnotherProject(r.target, projectFile))
             refuse(r.target, "it names a file of another project");
         // A file the user chose (an export) is known by the identity of the
         // file the commit wrote: the journal acts on that file alone.
-        if (own.has(r.target) || claimedByAnother(r.target)) continue;
+        if (own.has(r.target) || claimedByAnother(r.target) || namedByItsRecord(r.target)) continue;
         if (inside(r.target) && !actsOnItsOwnFile(r))
             refuse(r.target, "it would replace or remove a file that is neither the project's nor one it wrote");
         if (!inside(r.target) && r.identity.empty())
@@ -317,10 +328,13 @@ std::set<std::string> checkJournalNames(const JournalContents& journal, const st
     }
     for (const std::string& d : journal.plan.deletions) {
         if (inside(d) && ofAnotherProject(d, projectFile)) refuse(d, "it would delete a file of another project");
+        // The project's own converted file first, as for a rename: another
+        // project file that merely names it too does not make it another's.
+        if (own.converted(d)) continue;
         // A file deleted already is deleted no more (the kept record that
         // named it may be gone with it).
         if (claimedByAnother(d)) continue;
-        if (!own.converted(d) && !fileIdentity(d).empty())
+        if (!fileIdentity(d).empty())
             refuse(d, inside(d) ? "it would delete a file that is not a converted file of the project"
                                 : "it would delete a file outside the project's folder that is not the project's");
     }
@@ -652,6 +666,11 @@ exchange::ExchangeFiles withJournal(exchange::ExchangeFiles files) {
     return files;
 }
 
+exchange::ExchangeFiles openProjectExchangeFiles(bool journal) {
+    exchange::ExchangeFiles files{projectParameterFile(), model::CurrentProjectRecord.ProjectFile.utf8()};
+    return journal ? withJournal(std::move(files)) : files;
+}
+
 std::string snapshotJournalPathFor(const std::string& projectFile) {
     const std::string real = realProjectPath(projectFile);
     return base::joinPath(base::folderOfPath(real), std::string(kSnapshotJournalPrefix) + base::fileNameOfPath(real));
@@ -926,7 +945,7 @@ std::vector<SnapshotEntry> readSnapshotJournal(const std::string& path, std::str
 // The snapshot journal names nothing but the project's files (as a commit
 // journal, see checkJournalNames); throws base::FileError naming `path`.
 std::set<std::string> checkSnapshotNames(const std::vector<SnapshotEntry>& entries, const std::string& writtenFor,
-                                         const std::string& projectFile, const std::string& path) {
+                                         const std::string& projectFile, const std::string& path, Origin origin) {
     if (base::fileNameOfPath(writtenFor) != base::fileNameOfPath(projectFile))
         damaged(path, "it was written for the project file " + writtenFor + ", not for " +
                           base::fileNameOfPath(projectFile));
@@ -943,11 +962,14 @@ std::set<std::string> checkSnapshotNames(const std::vector<SnapshotEntry>& entri
             damaged(path, "it names a file that is not the project's: " + e.path);
         if (own.has(e.path)) continue;
         // Another project file claims it: a copied folder leaves it to its
-        // original; any other snapshot that names it is damaged.
-        if (!own.anyClaimantOf(e.path).empty()) {
+        // original; any other snapshot that names it is damaged. The
+        // project's own snapshot puts back what its record names under an
+        // earlier name that a backup copy beside it names too.
+        if (!(origin == Origin::Own ? own.claimantInOriginOf(e.path) : own.anyClaimantOf(e.path)).empty()) {
             claimed.insert(e.path);
             continue;
         }
+        if (origin == Origin::Own && !own.claimantOf(e.path).empty()) continue;
         damaged(path, "it names a file that is not the project's: " + e.path);
     }
     return claimed;
@@ -980,9 +1002,9 @@ Recovery recoverCommit(const std::string& givenProjectFile) {
         try {
             JournalContents journal =
                 readJournalText(base::readWholeFile(journalPath, kMaxJournalBytes), journalPath);
-            const std::set<std::string> claimed = checkJournalNames(journal, projectFile, journalPath);
             const Origin origin =
                 originOf(journal.projectFile.empty() ? projectFile : journal.projectFile, projectFile);
+            const std::set<std::string> claimed = checkJournalNames(journal, projectFile, journalPath, origin);
             leaveOthersFiles(journal, projectFile, origin, out);
             refuseClaimedFiles(journal, claimed, journalPath);
             const JournalRename& last = journal.plan.renames.back();
@@ -1016,12 +1038,14 @@ Recovery recoverCommit(const std::string& givenProjectFile) {
         try {
             std::string writtenFor;
             std::vector<SnapshotEntry> entries = readSnapshotJournal(snapshotPath, writtenFor);
-            const std::set<std::string> claimed = checkSnapshotNames(entries, writtenFor, projectFile, snapshotPath);
+            const Origin origin = originOf(writtenFor, projectFile);
+            const std::set<std::string> claimed =
+                checkSnapshotNames(entries, writtenFor, projectFile, snapshotPath, origin);
             // The files outside a copied folder belong to the project it was
             // copied from; a moved folder puts back the files it kept there
             // but deletes nothing there.
             const std::string here = absoluteName(folderKey(projectFile));
-            if (const Origin origin = originOf(writtenFor, projectFile); origin != Origin::Own) {
+            if (origin != Origin::Own) {
                 std::vector<SnapshotEntry> mine;
                 for (SnapshotEntry& e : entries) {
                     if (!insideFolder(absoluteName(e.path), here).empty() ||
@@ -1129,7 +1153,9 @@ std::string Recovery::message(const std::string& projectFile) const {
         return std::string(startsWith(base::fileNameOfPath(journal), kSnapshotJournalPrefix) ? "The snapshot journal "
                                                                                           : "The commit journal ") +
                journal + " of the project " + projectFile + " cannot be used (" + problem +
-               "). Nothing was changed and the project was not opened: check its files, then delete the journal.";
+               "). Nothing was changed and the project was not opened. Delete the journal, then convert every input "
+               "text file of the project again (\"Reload all data files\"), so that no converted file is left half "
+               "of the command before and half of the one cut short.";
     }
     if (snapshotRestored) {
         if (!text.empty()) text += " ";

@@ -140,6 +140,10 @@ void writeProjectFilesTogether(const std::string& projectFile,
 // The files of a parameter exchange, the parameter file and the project file
 // then written together under the project's journal (when a project file is named).
 exchange::ExchangeFiles withJournal(exchange::ExchangeFiles files);
+// The files of a parameter exchange of the open project: the parameter file
+// it reads and writes (projectParameterFile, OwnFiles.h) and its project
+// file, written together under its journal when `journal`.
+exchange::ExchangeFiles openProjectExchangeFiles(bool journal);
 
 // The snapshot journal: a command made of several commits (reloading all data
 // files) keeps the project's files first (ProjectSnapshot.h) and names them in

@@ -120,10 +120,12 @@ std::vector<std::string> ConversionTransaction::commit() {
             return named.count(base::resolveLinks(f)) > 0 ||
                    std::any_of(named.begin(), named.end(), [&](const std::string& n) { return base::samePlace(f, n); });
         };
+        // Nor one another project file names or its rule gives (a backup copy
+        // of the project file beside it, which would lose its files).
         if (earlier) {
             const OwnFiles ownBefore(m_projectFile, {*earlier}, {model::ProjectSetupRecord});
             for (const std::string& f : ownConvertedFileNames(*earlier, m_projectFile))
-                if (!stillNamed(f) && ownBefore.has(f) &&
+                if (!stillNamed(f) && ownBefore.has(f) && ownBefore.anyClaimantOf(f).empty() &&
                     std::find(deletions.begin(), deletions.end(), f) == deletions.end())
                     deletions.push_back(f);
         }

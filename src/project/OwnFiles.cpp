@@ -386,9 +386,20 @@ const std::vector<OtherProjectFiles::Other>& OtherProjectFiles::in(const std::st
 }
 
 std::string OtherProjectFiles::claimantOf(const std::string& file, const std::vector<std::string>& folders) {
+    std::vector<std::string> found = claimantsOf(file, folders, true);
+    return found.empty() ? std::string() : std::move(found.front());
+}
+
+std::vector<std::string> OtherProjectFiles::claimantsOf(const std::string& file,
+                                                        const std::vector<std::string>& folders) {
+    return claimantsOf(file, folders, false);
+}
+
+std::vector<std::string> OtherProjectFiles::claimantsOf(const std::string& file, const std::vector<std::string>& folders,
+                                                        bool first) {
     const std::string key = nameKey(file);
     const std::string name = base::fileNameOfPath(file);
-    std::vector<std::string> looked;
+    std::vector<std::string> looked, found;
     for (const std::string& folder : folders) {
         const std::string followed = base::followedPath(folder.empty() ? "." : folder);
         if (std::find(looked.begin(), looked.end(), followed) != looked.end()) continue;
@@ -396,10 +407,12 @@ std::string OtherProjectFiles::claimantOf(const std::string& file, const std::ve
         for (const Other& o : in(folder)) {
             const bool claims = o.readable ? std::binary_search(o.claims.begin(), o.claims.end(), key)
                                            : claimedByItsName(name, o.stem);
-            if (claims) return o.file;
+            if (!claims) continue;
+            found.push_back(o.file);
+            if (first) return found;
         }
     }
-    return {};
+    return found;
 }
 
 namespace {
@@ -453,6 +466,56 @@ std::string parameterFileClaimant(const std::string& parameterFile, const std::s
     return parameterFileClaimantIn(parameterFile, project, foldersCopiedFrom({record}, project), others);
 }
 
+std::string sameNameClaimant(const model::ProjectSetupRecordT& record, const std::string& projectFile) {
+    const std::string project = realProjectPath(projectFile);
+    if (project.empty()) return {};
+    const std::string name = base::fileNameOfPath(projectFile);
+    OtherProjectFiles others(project);
+    std::vector<std::string> folders{base::folderOfPath(project)};
+    for (const std::string& f : foldersCopiedFrom({record}, project)) folders.push_back(f);
+    // As the gate reads the record: a folder copied with its texts holds
+    // converted files of its own.
+    model::ProjectSetupRecordT adopted = record;
+    adoptFilesBesideProject(adopted, project, true);
+    for (const std::string& n : convertedFileNames(adopted)) {
+        std::vector<std::string> where{base::folderOfPath(n)};
+        where.insert(where.end(), folders.begin(), folders.end());
+        for (const std::string& c : others.claimantsOf(n, where))
+            if (base::fileNameOfPath(c) == name || base::fileNameOfPath(c) == base::fileNameOfPath(project)) return c;
+    }
+    return {};
+}
+
+std::string copiedParameterFile(const model::ProjectSetupRecordT& record, const std::string& projectFile) {
+    const std::string par = record.ParFileName.utf8();
+    if (par.empty() || projectFile.empty() || !std::filesystem::path(par).is_absolute()) return {};
+    const std::string folder = base::folderOfPath(projectFile);
+    const std::string parFolder = base::folderOfPath(par);
+    if (folder.empty() || base::sameFolder(parFolder, folder)) return {};
+    const std::string here = base::joinPath(folder, base::fileNameOfPath(par));
+    // A regular file of its own: a link there leads elsewhere, and a second
+    // name of the original's file is the original's.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(here, ec)) || sameFile(here, par)) return {};
+    const std::string project = realProjectPath(projectFile);
+    OtherProjectFiles others(project);
+    // The original: the project file of this one's name in the folder the
+    // parameter file lies in (a folder copied whole keeps the names).
+    const std::string claimant = others.claimantOf(par, {parFolder});
+    if (claimant.empty()) return {};
+    const std::string name = base::fileNameOfPath(claimant);
+    if (name != base::fileNameOfPath(projectFile) && name != base::fileNameOfPath(project)) return {};
+    if (!others.claimantOf(here, {folder}).empty()) return {};
+    return here;
+}
+
+std::string parameterFileOf(const model::ProjectSetupRecordT& record, const std::string& projectFile) {
+    std::string copied = copiedParameterFile(record, projectFile);
+    return copied.empty() ? record.ParFileName.utf8() : copied;
+}
+
+std::string projectParameterFile() { return parameterFileOf(model::ProjectSetupRecord, currentProjectFile()); }
+
 OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::ProjectSetupRecordT>& records,
                    const std::vector<model::ProjectSetupRecordT>& before)
     : m_project(realProjectPath(projectFile)) {
@@ -470,11 +533,7 @@ OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::Proj
     naming.insert(naming.end(), before.begin(), before.end());
     m_copiedFrom = foldersCopiedFrom(naming, m_project);
     const std::vector<std::string>& copiedFrom = m_copiedFrom;
-    std::optional<OtherProjectFiles> others;
-    const auto lookUp = [&]() -> OtherProjectFiles& {
-        if (!others) others.emplace(m_project);
-        return *others;
-    };
+    const auto lookUp = [&]() -> OtherProjectFiles& { return others(); };
     for (const model::ProjectSetupRecordT& given : records) {
         model::ProjectSetupRecordT r = given;
         adoptFilesBesideProject(r, m_project, true);
@@ -522,6 +581,9 @@ OwnFiles::OwnFiles(const std::string& projectFile, const std::vector<model::Proj
             m_claimed.emplace_back(nameKey(par), parClaimant);
         else if (outsideParameterFileRefusal(par, m_project).empty())
             m_parameterFiles.add(par);
+        // A folder copied whole reads and writes its own copy of the
+        // parameter file its record names in the original's folder.
+        if (const std::string copied = copiedParameterFile(r, m_project); !copied.empty()) m_parameterFiles.add(copied);
     }
     std::sort(m_names.begin(), m_names.end());
     m_names.erase(std::unique(m_names.begin(), m_names.end()), m_names.end());
@@ -558,7 +620,17 @@ std::string OwnFiles::anyClaimantOf(const std::string& path) const {
     if (std::string claimant = claimantOf(path); !claimant.empty()) return claimant;
     std::vector<std::string> folders{base::folderOfPath(path), base::folderOfPath(m_project)};
     folders.insert(folders.end(), m_copiedFrom.begin(), m_copiedFrom.end());
-    return OtherProjectFiles(m_project).claimantOf(path, folders);
+    return others().claimantOf(path, folders);
+}
+
+OtherProjectFiles& OwnFiles::others() const {
+    if (!m_others) m_others = std::make_shared<OtherProjectFiles>(m_project);
+    return *m_others;
+}
+
+std::string OwnFiles::claimantInOriginOf(const std::string& path) const {
+    if (m_project.empty() || path.empty() || m_copiedFrom.empty()) return {};
+    return others().claimantOf(path, m_copiedFrom);
 }
 
 namespace {
@@ -636,30 +708,43 @@ std::string notOwnRefusal(const std::string& path, const model::ProjectSetupReco
     const std::string project = own.projectFile();
     if (!record.ParFileName.empty() && sameFile(path, record.ParFileName.utf8()))
         return parameterFileRefusal(path, project, record);
-    const NamingRuleField* field = nullptr;
+    // The field that names the file: in the record the command started from
+    // (the one stored), or else in the one it would store.
+    const model::ProjectSetupRecordT& stored = earlier.empty() ? record : earlier.front();
     const std::vector<NamingRuleField> fields = namingRuleFields(record, project);
-    for (const NamingRuleField& f : fields) {
-        const base::ShortStr<255>& named = record.*f.member;
-        if (!named.empty() && sameFile(named.utf8(), path)) {
-            field = &f;
-            break;
+    const auto fieldNaming = [&](const model::ProjectSetupRecordT& r) -> const NamingRuleField* {
+        for (const NamingRuleField& f : fields) {
+            const base::ShortStr<255>& named = r.*f.member;
+            if (!named.empty() && sameFile(named.utf8(), path)) return &f;
         }
-    }
+        return nullptr;
+    };
+    const NamingRuleField* storedField = fieldNaming(stored);
+    const NamingRuleField* field = storedField ? storedField : fieldNaming(record);
+    // The project's naming rule gives this very name.
+    const bool ruleGivesIt = std::any_of(fields.begin(), fields.end(), [&](const NamingRuleField& f) {
+        return std::any_of(f.names.begin(), f.names.end(), [&](const std::string& n) { return sameFile(n, path); });
+    });
     // Another project file that claims the file (one a copy was made from,
     // or a project of a name this one had earlier) is named.
     std::string claimant = own.claimantOf(path);
     if (claimant.empty() && field)
         claimant = OtherProjectFiles(project).claimantOf(path, {base::folderOfPath(path), base::folderOfPath(project),
                                                                 base::folderOfPath(record.ParFileName.utf8())});
-    const std::string which = field ? std::string("the record of the project ") + project +
-                                          " names this file as its " + field->field +
-                                          ", but it is not one of the project's own files"
-                                    : "it is not one of the files of the project " + project;
+    const std::string which =
+        storedField ? "the record of the project " + project + " names this file as its " + storedField->field +
+                          ", but it is not one of the project's own files"
+        : field ? std::string("the command would write this file as the ") + field->field + " of the project " + project +
+                      ", but it is not one of the project's own files"
+                : "it is not one of the files of the project " + project;
     if (!claimant.empty())
         return which + ": the project file " + claimant +
                " claims it, or another file the record names of the same project name (its record names it, or "
                "its naming rule gives it). It is read, and never written, renamed or deleted; nothing was written. " +
-               conversionAdvice(own, record, project);
+               // Converting again gives this name again, which the other
+               // project file's rule gives too: only another name or text
+               // files of its own end the collision.
+               (ruleGivesIt ? std::string(kCollisionAdvice) : conversionAdvice(own, record, project));
     if (field)
         return which + " (" +
                (field->names.empty() ? std::string("the project's naming rule gives it no file")

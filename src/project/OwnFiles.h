@@ -54,6 +54,7 @@
 // file keeps its own rule (parameterFileRefusal): the one the record names is
 // written when no other project file claims it (parameterFileClaimant) and it
 // lies in the project's folder or is a readable and writable parameter file.
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -111,6 +112,9 @@ public:
     // The first project file lying in one of `folders` that claims `file`;
     // empty when none does.
     std::string claimantOf(const std::string& file, const std::vector<std::string>& folders);
+    // Every project file lying in one of `folders` that claims `file`, in
+    // the order claimantOf looks at them.
+    std::vector<std::string> claimantsOf(const std::string& file, const std::vector<std::string>& folders);
 
 private:
     struct Other {
@@ -121,6 +125,7 @@ private:
     };
     const std::vector<Other>& in(const std::string& folder);
     bool isTheProject(const std::string& path) const;
+    std::vector<std::string> claimantsOf(const std::string& file, const std::vector<std::string>& folders, bool first);
 
     std::string m_project;
     std::string m_followedProject;
@@ -147,6 +152,33 @@ std::vector<std::string> earlierProjectNames(const model::ProjectSetupRecordT& r
 // project's, and this project never writes it.
 std::string parameterFileClaimant(const std::string& parameterFile, const std::string& projectFile,
                                   const model::ProjectSetupRecordT& record);
+
+// The parameter file of a project folder copied whole while its original
+// still stands: the record names the parameter file of the folder it was
+// copied from (as adoptFilesBesideProject keeps it, so that the original
+// stays findable), the project file of the same name there claims that
+// file, and a file of the same name lies beside the project file `projectFile`
+// that no other project file beside it claims: the copy's own copy, which
+// it reads and writes in place of its original's. Empty in every other
+// case: a project file copied beside its original, or copied under another
+// name, reads the parameter file its record names.
+std::string copiedParameterFile(const model::ProjectSetupRecordT& record, const std::string& projectFile);
+
+// The parameter file the project `projectFile` with the record `record`
+// reads and writes: copiedParameterFile where there is one, else the one
+// its record names.
+std::string parameterFileOf(const model::ProjectSetupRecordT& record, const std::string& projectFile);
+
+// parameterFileOf the open project (its record in memory).
+std::string projectParameterFile();
+
+// The project file other than `projectFile`, and of its name, that claims a
+// converted file the record `record` of `projectFile` names: looked for as
+// the claimants of the record's files are (beside the file, beside the
+// project file, in a folder the record names for the files beside its
+// project file). A project file that holds such a record is a copy of that
+// one sharing its text files; empty when there is none.
+std::string sameNameClaimant(const model::ProjectSetupRecordT& record, const std::string& projectFile);
 
 class OwnFiles {
 public:
@@ -177,6 +209,11 @@ public:
     // beside the project file or in a folder a copy was made from whose
     // record names it or whose naming rule gives it; empty when none does.
     std::string anyClaimantOf(const std::string& path) const;
+    // The project file in a folder the records name for the files beside
+    // the project file (the folder a copy was made from) that claims `path`;
+    // empty when none does. Another project file that claims it elsewhere (a
+    // backup copy of the project file beside it) does not count.
+    std::string claimantInOriginOf(const std::string& path) const;
 
     // A name by its folder's device and inode and its last name.
     using FolderKey = std::tuple<unsigned long long, unsigned long long, std::string>;
@@ -189,6 +226,8 @@ private:
         bool has(const std::string& path) const;
     };
     bool hasPlain(const std::string& path) const;
+    // The other project files, each folder listed once for all questions.
+    OtherProjectFiles& others() const;
 
     std::string m_project;
     std::vector<std::string> m_names;
@@ -200,6 +239,7 @@ private:
     std::vector<std::string> m_copiedFrom;
     Keys m_own, m_converted, m_parameterFiles;
     std::set<std::string> m_layerFolders;
+    mutable std::shared_ptr<OtherProjectFiles> m_others;
 };
 
 // Why a command of the project `projectFile` may not write, rename or delete

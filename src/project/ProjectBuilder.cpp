@@ -73,6 +73,16 @@ std::string newProjectParameterFileMessage(const std::string& projectFile, const
            "another name for the new project.";
 }
 
+std::string createOverACopyMessage(const std::string& projectFile, const std::string& claimant) {
+    return "The project file " + projectFile + " is not created anew: the converted files its record names are "
+           "those of the project file " + claimant +
+           " of the same name (its record names them, or its naming rule gives them), whose text files it shares. "
+           "A new project of this name would convert them into the names that project's naming rule gives, and "
+           "nothing would lead to it any more. Nothing was written. Create the new project under another name; or "
+           "give this project its own copy of the text files and convert them (the network text file first), "
+           "which gives it files of its own.";
+}
+
 std::optional<std::string> projectFileNameFor(const std::string& chosen) {
     const std::string name = fileNameOfPath(chosen);
     const std::size_t dot = name.rfind('.');
@@ -146,6 +156,15 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
         }
     }
 
+    // Names of the program's own files beside a project (a journal, a lock,
+    // a kept copy) are no project's name: a project file there would be
+    // taken for one of them, and its project would stop opening.
+    for (const std::string& name : {projectFile, changeFileExt(projectFile, ".par")})
+        if (isProgramsOwnFileName(fileNameOfPath(name))) {
+            ui.error(ownProjectFileMessage(name));
+            return CommandResult::Refused;
+        }
+
     // A project renamed since it was created still names the parameter file
     // of its earlier name: a new project of that name would replace another
     // project's parameters. Refused before anything is looked at or written.
@@ -177,6 +196,15 @@ CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui) {
         std::string problem;
         replaced = readProjectRecord(projectFile, problem);
         if (!replaced) ui.inform(setupFormatMessage(problem));
+        // A copy of a project of the same name that shares its text files:
+        // once replaced, nothing would lead to the original any more, and the
+        // new project would convert the shared texts into the original's
+        // names. Refused before anything is written.
+        if (replaced)
+            if (const std::string claimant = sameNameClaimant(*replaced, projectFile); !claimant.empty()) {
+                ui.error(createOverACopyMessage(projectFile, claimant));
+                return CommandResult::Refused;
+            }
     }
 
     std::vector<std::string> notDeleted;

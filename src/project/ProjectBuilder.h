@@ -45,6 +45,11 @@ enum class CommandResult {
 std::string newProjectParameterFileMessage(const std::string& projectFile, const std::string& parameterFile,
                                            const std::string& claimant);
 
+// The refusal of Create over the project file `projectFile` whose record
+// names the converted files of the project file `claimant` of the same name
+// (sameNameClaimant, OwnFiles.h): a copy that shares its original's texts.
+std::string createOverACopyMessage(const std::string& projectFile, const std::string& claimant);
+
 // A chosen project name with ".cvp" appended when it has no extension; nothing
 // when its extension is another than ".cvp" (compared exactly, case included).
 std::optional<std::string> projectFileNameFor(const std::string& chosen);
@@ -77,11 +82,14 @@ bool mayReconvertNetwork(base::MessageSink& sink, const std::string& action);
 // edits of the network are dropped, then the save dialog, then
 // createProjectFile.
 CommandResult ProjectCreate(BuilderUi& ui);
-// The part after the dialog: checks the name, refuses a new name whose
-// parameter file another project file beside it names
-// (newProjectParameterFileMessage; an unclaimed file of that name is
-// replaced), asks before an existing file is
-// replaced (deleting the converted files its record names), writes the reset
+// The part after the dialog: checks the name (the name of one of the
+// program's own files beside a project is refused, isProgramsOwnFileName),
+// refuses a new name whose parameter file another project file beside it
+// names (newProjectParameterFileMessage; an unclaimed file of that name is
+// replaced), asks before an existing file is replaced, refuses to replace a
+// copy that shares the text files of a project file of its name
+// (createOverACopyMessage), deletes the converted files the replaced record
+// names (none another project file claims), writes the reset
 // project record and the factory parameter set, makes it the current project
 // and clears NetworkLoaded and FlowLoaded.
 CommandResult createProjectFile(const std::string& chosen, BuilderUi& ui);

@@ -115,7 +115,7 @@ OpenProjectLock::OpenProjectLock() {
 }
 
 void writeParameterFile() {
-    const std::string path = ProjectSetupRecord.ParFileName.utf8();
+    const std::string path = projectParameterFile();
     if (path.empty()) throw base::FileError(currentProjectFile(), "the project names no parameter file");
     if (const std::string refusal = parameterFileRefusal(path); !refusal.empty()) throw base::FileError(path, refusal);
     std::optional<ProjectLockGuard> lock;
@@ -379,7 +379,9 @@ std::vector<std::string> adoptFilesBesideProject(model::ProjectSetupRecordT& r, 
         if (shared) {
             const std::string adopted = r.ParFileName.utf8();
             std::string error;
-            if (model::setPath(r.ParFileName, storedPar, error))
+            // A folder copied whole reads and writes its own copy all the
+            // same (copiedParameterFile), which the message names.
+            if (model::setPath(r.ParFileName, storedPar, error) && copiedParameterFile(r, projectFile) != adopted)
                 std::erase(lines, storedPar + " -> " + adopted);
         }
     }
@@ -644,6 +646,12 @@ std::string outsideParameterFileRefusal(const std::string& path, const std::stri
            "kept in memory only.";
 }
 
+bool isProgramsOwnFileName(std::string_view name) {
+    constexpr std::string_view kPrefixes[] = {".cvtmp-", ".cvold-", ".cvkeep-", ".cvjournal-", ".cvsnapshot-", ".cvlock-"};
+    return std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
+                       [&](std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; });
+}
+
 std::string ownProjectFileMessage(const std::string& path) {
     return "The file \"" + path + "\" is one of the project's own files and is not overwritten. Choose another name.";
 }
@@ -807,8 +815,10 @@ void checkNotOwnFile(const std::string& path, WrittenAgain again) {
 std::vector<std::string> deleteConvertedFiles(const model::ProjectSetupRecordT& record,
                                               const std::string& projectFile) {
     std::vector<std::string> failed;
+    // Only the project's own files, and none another project file claims.
+    const OwnFiles own(projectFile, {record});
     for (const std::string& name : ownConvertedFileNames(record, projectFile))
-        if (!base::deleteFile(name)) failed.push_back(name);
+        if (own.has(name) && own.anyClaimantOf(name).empty() && !base::deleteFile(name)) failed.push_back(name);
     return failed;
 }
 

@@ -234,6 +234,11 @@ std::string outsideParameterFileRefusal(const std::string& path, const std::stri
 
 // "The file "PATH" is one of the project's own files and is not overwritten. Choose another name."
 std::string ownProjectFileMessage(const std::string& path);
+// Whether the file name `name` (without folder) is one the program gives its
+// own files beside a project: a temporary (".cvtmp-"), a kept or backed-up
+// copy (".cvold-", ".cvkeep-"), a journal (".cvjournal-", ".cvsnapshot-")
+// or a lock (".cvlock-"), whether or not such a file or its project exists.
+bool isProgramsOwnFileName(std::string_view name);
 // The one file of a project's that a writer of a chosen name writes again
 // although the project's record names it: the parameter export the
 // parameter text file it exported before (ParTextFileName), "Write an air

@@ -40,7 +40,7 @@ ProjectSnapshot::ProjectSnapshot(std::string projectFile)
         // record names where its rule lets the conversions write it: nothing
         // else is kept, put back or deleted.
         std::vector<std::string> names = OwnFiles(m_projectFile, {model::ProjectSetupRecord}).names();
-        const std::string par = model::ProjectSetupRecord.ParFileName.utf8();
+        const std::string par = projectParameterFile();
         if (!par.empty() && parameterFileRefusal(par, m_projectFile, model::ProjectSetupRecord).empty()) names.push_back(par);
         // Each by its own name: a link there is kept and put back as the
         // link it is, and the file it leads to is never the project's.

@@ -241,7 +241,7 @@ void restoreProjectFile(const std::string& folder, StartupOutcome& out, base::Me
 void restoreParameterFile(const std::string& folder, StartupOutcome& out, base::MessageSink& sink) {
     const ParameterFileState state = acceptParameterFile(folder, g_projectFile, sink, false);
     if (state == ParameterFileState::Missing) return;
-    const std::string parPath = resolvePath(folder, ProjectSetupRecord.ParFileName.utf8());
+    const std::string parPath = resolvePath(folder, parameterFileOf(ProjectSetupRecord, g_projectFile));
     out.parametersRewritten = (state == ParameterFileState::Repaired ||
                                state == ParameterFileState::RepairedWithImport) &&
                               base::fileSize(parPath) == static_cast<std::int64_t>(sizeof(model::ParSetRecordT));
@@ -334,11 +334,13 @@ ParameterFileState acceptParameterFile(const std::string& folder, const std::str
         std::string error;
         if (!model::setPath(r.ParFileName, changeFileExt(projectFile, ".par"), error)) sink.error(error);
     }
-    if (r.ParFileName.empty() || (!createMissing && !recordPathExists(r.ParFileName, folder))) {
+    // A folder copied whole reads its own copy of its original's file.
+    const std::string named = parameterFileOf(r, projectFile);
+    if (named.empty() || (!createMissing && !(nativePath(named) && pathExistsHere(resolvePath(folder, named))))) {
         model::setFactoryParameterSet();
         return ParameterFileState::Missing;
     }
-    const std::string parPath = resolvePath(folder, r.ParFileName.utf8());
+    const std::string parPath = resolvePath(folder, named);
     const std::string iniPath = resolvePath(folder, r.ParTextFileName.utf8());
     return loadOrRepairParameterFile(parPath, iniPath, projectFile, sink);
 }

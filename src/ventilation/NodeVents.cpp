@@ -9,11 +9,12 @@
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Numbers.h"
-#include "base/TextLines.h"
 #include "base/RecordFile.h"
+#include "base/TextLines.h"
 #include "model/Globals.h"
 #include "project/CommitJournal.h"
 #include "project/InputText.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
 #include "project/conversions/GooseNeckVents.h"
 
@@ -243,7 +244,7 @@ void generateBoundaryConditions(const VentGenerationInput& in) {
     }
     assignPipeRoughness();
     // The parameter file and the materials together, under the project's lock.
-    const std::string parFile = model::ProjectSetupRecord.ParFileName.utf8();
+    const std::string parFile = project::projectParameterFile();
     const std::string projectFile = project::currentProjectFile();
     if (parFile.empty()) throw base::FileError(projectFile, "the project names no parameter file");
     std::vector<std::pair<std::string, std::string>> files;

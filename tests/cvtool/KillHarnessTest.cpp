@@ -182,7 +182,19 @@ std::string differences(const Files& now, const Files& before, const Files& afte
 
 struct Paths {
     std::string root, proj, project, exp;
+    std::string texts; // the folder of the text files: "proj", or "data" beside it
 };
+
+// A copy the user keeps of the project file beside it, under a name of its own.
+enum class Backup {
+    None,
+    Beside,             // "p (copy).cvp" beside "p.cvp", the texts beside both
+    BesideTextsOutside, // "p_backup.cvp" beside "p.cvp", the texts in "data" beside the folder
+    MadeAfterTheKill,   // "p (copy).cvp" made of "p.cvp" as the kill left it, before the next command
+};
+
+// The name of the backup copy of "p.cvp" in the layout `b`.
+const char* backupName(Backup b) { return b == Backup::BesideTextsOutside ? "p_backup.cvp" : "p (copy).cvp"; }
 
 struct CommandCase {
     const char* name;
@@ -200,13 +212,32 @@ struct CommandCase {
     // whether opening the project sweeps it (a folder of the project's own).
     const char* exportFolder = nullptr;
     bool sweptOnOpen = false;
+    Backup backup = Backup::None;
 };
+
+// A command beside a backup copy of the project file (`b`), on "p.cvp".
+CommandCase besideABackup(const char* name, std::vector<std::string> (*args)(const Paths& p), Backup b,
+                          bool afterBeforeEnd = true) {
+    CommandCase c{name, args, false, true, afterBeforeEnd};
+    c.backup = b;
+    return c;
+}
+
+// The conversions beside a backup: of another flow text, so that the commit
+// retires the converted files of the earlier one, which the backup names.
+std::vector<std::string> convertNetwork(const Paths& p) {
+    return {"convert", "network", p.project, p.texts + "/links.txt"};
+}
+std::vector<std::string> convertFlow2(const Paths& p) {
+    return {"convert", "flow", p.project, p.texts + "/flow2.txt"};
+}
+std::vector<std::string> reload(const Paths& p) { return {"reload", p.project}; }
 
 
 const CommandCase kCommands[] = {
-    {"ConvertNetwork", [](const Paths& p) { return std::vector<std::string>{"convert", "network", p.project, p.proj + "/links.txt"}; }, false, true},
-    {"ConvertFlow", [](const Paths& p) { return std::vector<std::string>{"convert", "flow", p.project, p.proj + "/flow.txt"}; }, false, true},
-    {"ConvertMatter", [](const Paths& p) { return std::vector<std::string>{"convert", "matter", p.project, p.proj + "/matter.txt"}; }, false, true},
+    {"ConvertNetwork", [](const Paths& p) { return std::vector<std::string>{"convert", "network", p.project, p.texts + "/links.txt"}; }, false, true},
+    {"ConvertFlow", [](const Paths& p) { return std::vector<std::string>{"convert", "flow", p.project, p.texts + "/flow.txt"}; }, false, true},
+    {"ConvertMatter", [](const Paths& p) { return std::vector<std::string>{"convert", "matter", p.project, p.texts + "/matter.txt"}; }, false, true},
     {"Run", [](const Paths& p) { return std::vector<std::string>{"run", p.project, "--seed", "1"}; }, false, true},
     // One commit: its last step (the snapshot journal's removal) is its point of no return.
     {"Reload", [](const Paths& p) { return std::vector<std::string>{"reload", p.project}; }, false, true, false},
@@ -243,6 +274,21 @@ const CommandCase kCommands[] = {
      }, true, false, true, nullptr, nullptr, "zol_model/input"},
 };
 
+// The commands of a commit and of a snapshot beside a backup copy of the
+// project file, which names the same files.
+const CommandCase kBesideABackup[] = {
+    besideABackup("ConvertNetworkBesideABackup", convertNetwork, Backup::Beside),
+    besideABackup("ConvertFlowBesideABackup", convertFlow2, Backup::Beside),
+    besideABackup("ReloadBesideABackup", reload, Backup::Beside, false),
+    besideABackup("ConvertNetworkBesideABackupTextsOutside", convertNetwork, Backup::BesideTextsOutside),
+    besideABackup("ConvertFlowBesideABackupTextsOutside", convertFlow2, Backup::BesideTextsOutside),
+    besideABackup("ReloadBesideABackupTextsOutside", reload, Backup::BesideTextsOutside, false),
+    // The backup made between the kill and the next command: the journal
+    // still deletes the earlier converted files it names.
+    besideABackup("ConvertNetworkBackupMadeAfterTheKill", convertNetwork, Backup::MadeAfterTheKill),
+    besideABackup("ConvertFlowBackupMadeAfterTheKill", convertFlow2, Backup::MadeAfterTheKill),
+};
+
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 bool fullSweep() {
@@ -268,11 +314,13 @@ public:
         p.proj = dir.file("proj");
         p.project = p.proj + "/p.cvp";
         p.exp = dir.file("exp");
+        p.texts = c.backup == Backup::BesideTextsOutside ? dir.file("data") : p.proj;
     }
 
     void setUp() {
         fs::create_directories(p.proj);
         fs::create_directories(p.exp);
+        fs::create_directories(p.texts);
         const std::string fixtures = CORVANE_FIXTURES;
         if (m_case.ventilation) {
             fs::copy_file(fixtures + "/ventilation/links.txt", p.proj + "/links.txt");
@@ -297,25 +345,29 @@ public:
             const std::string fixture = m_case.fixture ? m_case.fixture : "runs/chamber";
             const bool diurnal = fixture == "diurnal";
             const std::string folder = fixtures + "/" + fixture + "/";
-            fs::copy_file(diurnal ? fixtures + "/links/links.txt" : folder + "links.txt", p.proj + "/links.txt");
-            fs::copy_file(diurnal ? fixtures + "/flow/diurnal24.txt" : folder + "flow.txt", p.proj + "/flow.txt");
-            fs::copy_file(diurnal ? fixtures + "/matter/matter24.txt" : folder + "matter.txt", p.proj + "/matter.txt");
+            fs::copy_file(diurnal ? fixtures + "/links/links.txt" : folder + "links.txt", p.texts + "/links.txt");
+            fs::copy_file(diurnal ? fixtures + "/flow/diurnal24.txt" : folder + "flow.txt", p.texts + "/flow.txt");
+            fs::copy_file(diurnal ? fixtures + "/matter/matter24.txt" : folder + "matter.txt", p.texts + "/matter.txt");
             if (m_case.input)
                 fs::copy_file(fixtures + "/" + m_case.input,
                               p.proj + "/" + fs::path(m_case.input).filename().string());
             tool({"new", p.project});
-            tool({"convert", "network", p.project, p.proj + "/links.txt"});
-            std::vector<std::string> flow{"convert", "flow", p.project, p.proj + "/flow.txt"};
+            tool({"convert", "network", p.project, p.texts + "/links.txt"});
+            std::vector<std::string> flow{"convert", "flow", p.project, p.texts + "/flow.txt"};
             if (diurnal) flow.push_back("--variation");
             tool(flow);
-            tool({"convert", "matter", p.project, p.proj + "/matter.txt"});
+            tool({"convert", "matter", p.project, p.texts + "/matter.txt"});
         }
+        // The user's backup of the project file: the same record, naming the same files.
+        if (m_case.backup == Backup::Beside || m_case.backup == Backup::BesideTextsOutside)
+            fs::copy_file(p.project, p.proj + "/" + backupName(m_case.backup));
         if (!m_case.ventilation && !m_case.fixture) {
             // Text files changed since, so that every conversion and the reload
             // give other files than the project holds.
-            replaceIn(p.proj + "/links.txt", "300\t300\t300\t1.5\t0.5000\t60\t11.30", "300\t300\t300\t2.0\t0.5000\t60\t11.30");
-            replaceIn(p.proj + "/flow.txt", "N1\t2", "N1\t3");
-            replaceIn(p.proj + "/matter.txt", "cod\tg/m3\t500", "cod\tg/m3\t600");
+            replaceIn(p.texts + "/links.txt", "300\t300\t300\t1.5\t0.5000\t60\t11.30", "300\t300\t300\t2.0\t0.5000\t60\t11.30");
+            replaceIn(p.texts + "/flow.txt", "N1\t2", "N1\t3");
+            replaceIn(p.texts + "/matter.txt", "cod\tg/m3\t500", "cod\tg/m3\t600");
+            if (m_case.backup != Backup::None) fs::copy_file(p.texts + "/flow.txt", p.texts + "/flow2.txt");
         }
         base = treeOf(p.root);
     }
@@ -368,7 +420,18 @@ public:
                                          offsetof(corvane::model::ProjectSetupRecordT, HydraulicsStamp)})
                 record->second.replace(at, 8, 8, '\0');
         for (const auto& [n, b] : visibleFiles(exportFolder())) f["exp/" + n] = b;
+        // The converted files beside the texts outside the project's folder.
+        if (p.texts != p.proj)
+            for (const auto& [n, b] : visibleFiles(p.texts)) f["data/" + n] = b;
+        // A backup made after the kill holds whatever the kill left.
+        if (m_case.backup == Backup::MadeAfterTheKill) f.erase(backupName(m_case.backup));
         return f;
+    }
+
+    // After a kill: the backup the layout makes then.
+    void afterTheKill() {
+        if (m_case.backup == Backup::MadeAfterTheKill && fs::exists(p.project))
+            fs::copy_file(p.project, p.proj + "/" + backupName(m_case.backup), fs::copy_options::overwrite_existing);
     }
 
     // The next command on the project `project` (it finishes or undoes what
@@ -399,8 +462,8 @@ public:
             EXPECT_EQ(leftovers(exportFolder()), std::vector<std::string>{});
         }
         // A new network needs its flow converted again before it runs.
-        if (asAfter && !asBefore && std::string(m_case.name) == "ConvertNetwork") {
-            EXPECT_EQ(runTool({"convert", "flow", project, proj + "/flow.txt"}).code, 0);
+        if (asAfter && !asBefore && std::string(m_case.name).rfind("ConvertNetwork", 0) == 0) {
+            EXPECT_EQ(runTool({"convert", "flow", project, (p.texts == p.proj ? proj : p.texts) + "/flow.txt"}).code, 0);
         }
         const Ended ran = runTool({"run", project, "--seed", "1"});
         EXPECT_EQ(ran.code, 0) << "the project does not run:\n" << ran.err;
@@ -450,6 +513,7 @@ TEST_P(KillHarness, AKillAtAnyStepLeavesTheProjectAsBeforeOrAsAfter) {
             EXPECT_EQ(s.state(s.p.proj), s.after);
             return false;
         }
+        s.afterTheKill();
         (s.checkNext(s.p.proj, "killed at step " + std::to_string(step)) ? sawAfter : sawBefore)++;
         return true;
     });
@@ -474,6 +538,7 @@ TEST_P(KillHarness, AKillAtAnyStepLeavesTheProjectAsBeforeOrAsAfter) {
         const Ended killed = runTool(s.command(), {{"CORVANE_TEST_KILL_AT_ANY_STEP", std::to_string(at)}});
         if (!killed.killed) return;
         ++randomKills;
+        s.afterTheKill();
         s.checkNext(s.p.proj, "killed at any step " + std::to_string(at));
     });
     std::cout << "[ counts   ] " << GetParam().name << ": " << killAt << " kill points (" << sawBefore << " before, "
@@ -485,7 +550,8 @@ TEST_P(KillHarness, AFolderCopiedOrMovedAfterACrashRecoversItsOwnFiles) {
     const std::string name = GetParam().name;
     if (!fullSweep() && name != "ConvertNetwork" && name != "Reload" && name != "ConvertFlow")
         GTEST_SKIP() << "in the full sweep only (CORVANE_KILL_SWEEP=full)";
-    if (name == "EditExport" || GetParam().exportFolder) GTEST_SKIP() << "its files lie outside the project folder";
+    if (name == "EditExport" || GetParam().exportFolder || GetParam().backup == Backup::BesideTextsOutside)
+        GTEST_SKIP() << "its files lie outside the project folder";
     prepare();
     ASSERT_FALSE(failedSoFar());
 
@@ -521,6 +587,8 @@ TEST_P(KillHarness, AFolderCopiedOrMovedAfterACrashRecoversItsOwnFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, KillHarness, ::testing::ValuesIn(kCommands),
+                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(BesideABackup, KillHarness, ::testing::ValuesIn(kBesideABackup),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // ---- The same files through another path -----------------------------------------
@@ -781,6 +849,8 @@ struct SoundLayout {
     const char* loads = "";
     // Further commands (below `root`) a sound layout does, each with status 0.
     std::vector<std::vector<std::string>> (*alsoWorks)(const std::string& root) = nullptr;
+    // Words every refusal says (its advice), besides the claimant.
+    const char* refusalSays = "";
 };
 
 // A run's results: the end states and the water hydraulics.
@@ -909,15 +979,19 @@ void layOutCopyWithItsOriginalsParameterFileBesideIt(const std::string& root) {
 }
 
 // What a copy must not do while it shares its original's files: write its
-// converted files, its start states or its parameters.
+// converted files, its start states or, when it shares its original's
+// parameter file (`sharesParameters`: no copy of it of its own beside it),
+// its parameters.
 std::vector<std::vector<std::string>> writesOfACopy(const std::string& root, const std::string& copy,
-                                                    const std::string& texts) {
+                                                    const std::string& texts, bool sharesParameters = true) {
     const std::string c = root + "/" + copy;
-    return {{"convert", "flow", c, root + "/" + texts + "/flow.txt"},
-            {"convert", "matter", c, root + "/" + texts + "/matter.txt"},
-            {"edit", c, "--op", "edit-pipe P2 width=900 height=900 k=5", "--op", "save"},
-            {"savemods", c},
-            {"params", "import", root + "/t.ini", "--project", c}};
+    std::vector<std::vector<std::string>> writes{
+        {"convert", "flow", c, root + "/" + texts + "/flow.txt"},
+        {"convert", "matter", c, root + "/" + texts + "/matter.txt"},
+        {"edit", c, "--op", "edit-pipe P2 width=900 height=900 k=5", "--op", "save"},
+        {"savemods", c}};
+    if (sharesParameters) writes.push_back({"params", "import", root + "/t.ini", "--project", c});
+    return writes;
 }
 
 // The chamber project "orig/p.cvp" converted with its texts in "data", then
@@ -963,7 +1037,8 @@ SoundLayout folderCopiedWithItsTextsOutside(const char* name) {
     static const std::string original = Renamed ? "orig/T.cvp" : "orig/p.cvp";
     SoundLayout l{name, [](const std::string& root) { layOutFolderCopiedWithItsTextsOutside(root, Renamed); },
                   project.c_str(), "data"};
-    l.refused = [](const std::string& root) { return writesOfACopy(root, project, "data"); };
+    // Its own copy of the parameter file lies beside it: that one is written.
+    l.refused = [](const std::string& root) { return writesOfACopy(root, project, "data", false); };
     l.claimant = original.c_str();
     l.runs = false;
     l.original = original.c_str();
@@ -1274,7 +1349,7 @@ const SoundLayout kSoundLayouts[] = {
     // it converts them beside it, and no file of its original goes.
     {"FolderCopiedWithItsTextsOutsideGivenTextsOfItsOwn",
      [](const std::string& root) { layOutFolderCopiedWithItsTextsOutside(root, false); }, "copy/p.cvp", "data", "",
-     {}, [](const std::string& root) { return writesOfACopy(root, "copy/p.cvp", "data"); }, "orig/p.cvp", false,
+     {}, [](const std::string& root) { return writesOfACopy(root, "copy/p.cvp", "data", false); }, "orig/p.cvp", false,
      "orig/p.cvp", joined({"orig"}, chamberFilesOf("data", "p")), "", "",
      [](const std::string& root) {
          const std::string c = root + "/copy/p.cvp";
@@ -1286,6 +1361,8 @@ const SoundLayout kSoundLayouts[] = {
              steps.push_back({"convert", what, c, root + "/copy/" + text});
          steps.push_back({"run", c, "--seed", "1"});
          steps.push_back({"params", "import", root + "/t.ini", "--project", c});
+         // Its files are its own now: Create over it replaces them alone.
+         steps.push_back({"new", c});
          return steps;
      }},
     // The project file copied beside its original ("t/Copy.cvp" of
@@ -1320,6 +1397,82 @@ const SoundLayout kSoundLayouts[] = {
          EXPECT_EQ(e.code, 0) << e.err;
          EXPECT_NE(readFile(root + "/t/Copy.par"), readFile(root + "/town-parameters-before"));
          EXPECT_EQ(readFile(root + "/t/Town.par"), readFile(root + "/town-parameters-before"));
+     }},
+    // Create over a copy of the same name that shares its original's texts
+    // ("orig" copied whole to "copy", texts in "data"): refused naming the
+    // original before anything is written (the copy's record, which still
+    // leads to the original, included); a new project of another name works.
+    {"CreateOverASameNameCopySharingItsTextsOutside",
+     [](const std::string& root) { layOutFolderCopiedWithItsTextsOutside(root, false); }, "copy/p.cvp", "data", "",
+     {}, [](const std::string& root) { return std::vector<std::vector<std::string>>{{"new", root + "/copy/p.cvp"}}; },
+     "orig/p.cvp", false, "orig/p.cvp", joined({"orig", "copy/p.cvp", "copy/p.par"}, chamberFilesOf("data", "p")),
+     "", "",
+     [](const std::string& root) {
+         const std::string u = root + "/copy/U.cvp";
+         std::vector<std::vector<std::string>> steps{{"new", u}};
+         for (const auto& [what, text] :
+              {std::pair{"network", "links.txt"}, {"flow", "flow.txt"}, {"matter", "matter.txt"}})
+             steps.push_back({"convert", what, u, root + "/data/" + text});
+         steps.push_back({"run", u, "--seed", "1"});
+         return steps;
+     },
+     nullptr, "", nullptr, "Create the new project under another name"},
+    // The same-name copy of a renamed project ("orig/T.cvp", its record
+    // naming "p_..." files beside the texts in "data") converting another
+    // network text: the names its rule gives there are its original's too,
+    // so the refusal advises another name, which works.
+    {"SameNameCopyOfARenamedProjectConvertingAnotherNetworkText",
+     [](const std::string& root) {
+         layOutFolderCopiedWithItsTextsOutside(root, true);
+         fs::copy_file(root + "/data/links.txt", root + "/data/links2.txt");
+     },
+     "copy/T.cvp", "data", "", {},
+     [](const std::string& root) {
+         const std::vector<std::string> convert{"convert", "network", root + "/copy/T.cvp", root + "/data/links2.txt"};
+         return std::vector<std::vector<std::string>>{convert, convert};
+     },
+     "orig/T.cvp", false, "orig/T.cvp", joined({"orig"}, chamberFilesOf("data", "p")), "", "",
+     [](const std::string& root) {
+         const std::string u = root + "/copy/U.cvp";
+         std::vector<std::vector<std::string>> steps{{"mv", root + "/copy/T.cvp", u}};
+         for (const auto& [what, text] :
+              {std::pair{"network", "links2.txt"}, {"flow", "flow.txt"}, {"matter", "matter.txt"}})
+             steps.push_back({"convert", what, u, root + "/data/" + text});
+         steps.push_back({"run", u, "--seed", "1"});
+         return steps;
+     },
+     nullptr, "", nullptr, "give this project file another name"},
+    // A folder copied whole ("orig" to "copy", texts in "data"), then the
+    // original's parameters changed: the copy runs on its own copy of the
+    // parameter file, which the opening names, and its parameter writes go
+    // there and never to the original's.
+    {"CopiedFolderAfterAParameterChangeInItsOriginalOnly",
+     [](const std::string& root) {
+         layOutFolderCopiedWithItsTextsOutside(root, false);
+         fs::rename(root + "/reference.tsv", root + "/copy-reference.tsv");
+         const Ended changed = runTool({"params", "import", root + "/t.ini", "--project", root + "/orig/p.cvp"});
+         ASSERT_EQ(changed.code, 0) << changed.err;
+         referenceResults(root, "orig/p.cvp");
+         ASSERT_NE(readFile(root + "/reference.tsv"), readFile(root + "/copy-reference.tsv"))
+             << "the parameter change changes no result: the test shows nothing";
+         writeTemperatureText(root + "/t2.ini", "15");
+     },
+     "copy/p.cvp", "data", "", {},
+     [](const std::string& root) { return writesOfACopy(root, "copy/p.cvp", "data", false); }, "orig/p.cvp", false,
+     "orig/p.cvp", joined({"orig"}, chamberFilesOf("data", "p")), "", "",
+     [](const std::string&) { return std::vector<std::vector<std::string>>{}; },
+     [](const std::string& root) {
+         const std::string c = root + "/copy/p.cvp";
+         std::string results;
+         const Ended ran = runWithResults(c, root, "copy", results);
+         EXPECT_EQ(ran.code, 0) << ran.err;
+         EXPECT_EQ(results, readFile(root + "/copy-reference.tsv")) << "the copy runs on other parameters than its own";
+         EXPECT_NE(ran.err.find("-> " + root + "/copy/p.par"), std::string::npos) << ran.err;
+         const std::string before = readFile(root + "/copy/p.par");
+         const Ended written = runTool({"params", "import", root + "/t2.ini", "--project", c});
+         EXPECT_EQ(written.code, 0) << written.err;
+         EXPECT_NE(readFile(root + "/copy/p.par"), before) << "the copy's parameters were not written to its own file";
+         EXPECT_EQ(parameterFileOf(c), root + "/orig/p.par") << "the record no longer leads to the original";
      }},
 };
 
@@ -1386,6 +1539,9 @@ TEST_P(Layouts, TheProjectRunsSavesAndConvertsAgain) {
             const Ended e = runTool(command);
             EXPECT_EQ(e.code, 1) << command[0] << "\n" << e.err;
             EXPECT_NE(e.err.find(dir.file(layout.claimant)), std::string::npos) << command[0] << "\n" << e.err;
+            if (*layout.refusalSays) {
+                EXPECT_NE(e.err.find(layout.refusalSays), std::string::npos) << command[0] << "\n" << e.err;
+            }
             // Another project's cache is not taken for one the user loaded.
             EXPECT_EQ(e.err.find("loaded hydraulic calculation"), std::string::npos) << command[0] << "\n" << e.err;
         }
@@ -1588,6 +1744,129 @@ TEST(RenamedFolderCopiedAfterACrash, TheCopyRunsOnItsOwnFilesAndTheOriginalIsLef
         EXPECT_LT(killAt, 500);
         std::cout << "[ counts   ] " << name << ": " << copies << " kill points copied\n";
     }
+}
+
+// The folder of a renamed project whose texts lie outside it ("orig/T.cvp",
+// its record naming "orig/p.par" and "p_..." files beside the texts in
+// "data") copied right after a command on it was killed at any of its
+// steps: the copy opens (what lies in its folder is finished or undone, what
+// lies outside is left to the original), the original and the texts' folder
+// stay exactly as the crash left them, and the original then recovers and
+// runs.
+TEST(RenamedFolderWithItsTextsOutsideCopiedAfterACrash, TheCopyOpensAndTheOriginalIsLeftAsItWas) {
+    struct Folder {
+        TempDir dir;
+        Tree orig, data;
+    };
+    std::vector<std::unique_ptr<Folder>> folders;
+    for (unsigned t = 0; t < sweepThreads(); ++t) folders.push_back(std::make_unique<Folder>());
+    onThreads(static_cast<unsigned>(folders.size()), [&](unsigned t) {
+        Folder& f = *folders[t];
+        const std::string root = f.dir.path();
+        fs::create_directories(root + "/orig");
+        fs::create_directories(root + "/data");
+        copyChamberTexts(root + "/data");
+        convertChamberProject(root + "/orig/p.cvp", root + "/data");
+        renameOnlyTheProjectFile(root + "/orig/p.cvp", root + "/orig/T.cvp");
+        replaceIn(root + "/data/flow.txt", "N1\t2", "N1\t3");
+        writeTemperatureText(root + "/t.ini", "25");
+        f.orig = treeOf(root + "/orig");
+        f.data = treeOf(root + "/data");
+    });
+    ASSERT_FALSE(failedSoFar());
+    const auto same = [](const Tree& a, const Tree& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+                   return x.first == y.first && x.second.bytes == y.second.bytes;
+               });
+    };
+    for (const char* name : {"convert flow", "params import"}) {
+        SCOPED_TRACE(name);
+        std::atomic<int> copies{0};
+        const int killAt = sweepSteps(static_cast<unsigned>(folders.size()), 500, [&](unsigned t, int step) {
+            Folder& f = *folders[t];
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            const std::string root = f.dir.path(), orig = root + "/orig", copy = root + "/copy";
+            fs::remove_all(copy);
+            restoreTree(orig, f.orig);
+            restoreTree(root + "/data", f.data);
+            const std::vector<std::string> command =
+                std::string(name) == "convert flow"
+                    ? std::vector<std::string>{"convert", "flow", orig + "/T.cvp", root + "/data/flow.txt"}
+                    : std::vector<std::string>{"params", "import", root + "/t.ini", "--project", orig + "/T.cvp"};
+            if (!runTool(command, {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(step)}}).killed) return false;
+            fs::copy(orig, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            const Tree crashedOrig = treeOf(orig), crashedData = treeOf(root + "/data");
+            const Ended opened = runTool({"params", "export", "--project", copy + "/T.cvp", root + "/copy.ini"});
+            EXPECT_EQ(opened.code, 0) << "the copy does not open:\n" << opened.err;
+            EXPECT_EQ(leftovers(copy), std::vector<std::string>{}) << opened.err;
+            EXPECT_TRUE(same(treeOf(orig), crashedOrig) && same(treeOf(root + "/data"), crashedData))
+                << "opening the copy changed the original's files";
+            const Ended next = runTool({"params", "export", "--project", orig + "/T.cvp", root + "/orig.ini"});
+            EXPECT_EQ(next.code, 0) << next.err;
+            const Ended ran = runTool({"run", orig + "/T.cvp", "--seed", "1"});
+            EXPECT_EQ(ran.code, 0) << "the original does not run:\n" << ran.err;
+            ++copies;
+            return true;
+        });
+        EXPECT_GT(killAt, 0);
+        EXPECT_LT(killAt, 500);
+        std::cout << "[ counts   ] " << name << ": " << copies << " kill points copied\n";
+    }
+}
+
+// A commit journal spoiled by hand (its end line cut) after a flow
+// conversion was killed part-way through its commit: the project is not
+// opened, and the message's advice (delete the journal, then convert every
+// input text again) leaves a project that runs to the results of its texts
+// converted afresh, not to a mix of the two conversions.
+TEST(SpoiledJournal, TheAdviceLeadsToTheTextsConvertedAfresh) {
+    TempDir dir;
+    const std::string proj = dir.file("proj"), project = proj + "/p.cvp";
+    fs::create_directories(proj);
+    copyChamberTexts(proj);
+    convertChamberProject(project, proj);
+    ASSERT_FALSE(HasFatalFailure());
+    replaceIn(proj + "/flow.txt", "N1\t2", "N1\t3");
+    replaceIn(proj + "/matter.txt", "cod\tg/m3\t500", "cod\tg/m3\t600");
+    // The same texts converted afresh into a project of their own.
+    const std::string fresh = dir.file("fresh");
+    fs::create_directories(fresh);
+    for (const char* name : {"links.txt", "flow.txt", "matter.txt"}) fs::copy_file(proj + "/" + name, fresh + "/" + name);
+    convertChamberProject(fresh + "/p.cvp", fresh);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string freshResults;
+    ASSERT_EQ(runWithResults(fresh + "/p.cvp", dir.path(), "fresh", freshResults).code, 0);
+
+    // A kill after the first files of the commit are in place, before the project file.
+    const Tree base = treeOf(proj);
+    const Files before = visibleFiles(proj);
+    const std::string journal = proj + "/.cvjournal-p.cvp";
+    int step = 1;
+    for (; step < 500; ++step) {
+        restoreTree(proj, base);
+        const Ended killed = runTool({"convert", "flow", project, proj + "/flow.txt"},
+                                     {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(step)}});
+        ASSERT_TRUE(killed.killed) << "no step leaves part of the commit done:\n" << killed.err;
+        const Files now = visibleFiles(proj);
+        if (fs::exists(journal) && now != before && now.at("p.cvp") == before.at("p.cvp")) break;
+    }
+    std::string text = readFile(journal);
+    const std::size_t end = text.rfind("\nend\t");
+    ASSERT_NE(end, std::string::npos) << text;
+    text.erase(end + 1);
+    corvane::base::writeFileAtomic(journal, text);
+
+    const Ended refused = runTool({"params", "export", "--project", project, dir.file("p.ini")});
+    EXPECT_EQ(refused.code, 1) << refused.err;
+    EXPECT_NE(refused.err.find("Delete the journal"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("\"Reload all data files\""), std::string::npos) << refused.err;
+    fs::remove(journal);
+    const Ended reloaded = runTool({"reload", project});
+    EXPECT_EQ(reloaded.code, 0) << reloaded.err;
+    std::string results;
+    const Ended ran = runWithResults(project, dir.path(), "reloaded", results);
+    EXPECT_EQ(ran.code, 0) << ran.err;
+    EXPECT_EQ(results, freshResults) << "killed at step " << step << ": the advice leaves a mix";
 }
 
 // ---- Two writers at once -------------------------------------------------------

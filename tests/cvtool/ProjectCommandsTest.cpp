@@ -128,6 +128,29 @@ TEST_F(ProjectCommands, ABrokenLinkFileIsReportedAndChangesNoFile) {
     EXPECT_FALSE(base::fileExists(dir.file("p_broken.net")));
 }
 
+// Create at a name the program gives its own files beside a project (the
+// journals and the lock of "p.cvp", or of a project not there, a temporary,
+// a kept copy) is refused before anything is written, with the message a
+// chosen name of a project's file gets: a project file there would be taken
+// for the journal, and "p" would stop opening.
+TEST_F(ProjectCommands, CreateAtANameOfTheProgramsOwnFilesIsRefused) {
+    const std::string before = base::readWholeFile(dir.file("p.cvp"));
+    for (const char* name : {".cvjournal-p.cvp", ".cvsnapshot-p.cvp", ".cvlock-p.cvp", ".cvjournal-q.cvp",
+                             ".cvsnapshot-q.cvp", ".cvtmp-99-1.cvp", ".cvold-99-1-p.cvp", ".cvkeep-99-1-p.cvp"}) {
+        SCOPED_TRACE(name);
+        const ToolRun r = runCvtool({"new", dir.file(name)}, dir);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find("is one of the project's own files and is not overwritten"), std::string::npos) << r.err;
+        std::string stem = name;
+        if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".cvp") == 0) stem.resize(stem.size() - 4);
+        for (const std::string& written : {stem + ".cvp", stem + ".par"})
+            EXPECT_FALSE(base::fileExists(dir.file(written))) << written;
+        const ToolRun opened = runCvtool({"params", "export", "--project", dir.file("p.cvp"), dir.file("p.ini")}, dir);
+        EXPECT_EQ(opened.code, 0) << opened.err;
+    }
+    EXPECT_EQ(base::readWholeFile(dir.file("p.cvp")).size(), before.size());
+}
+
 TEST(ProjectCommandsUsage, WrongCallsAreRefused) {
     TempDir dir;
     EXPECT_EQ(runCvtool({"convert", "bananas", "a.cvp", "b.txt"}, dir).code, 2);

@@ -245,4 +245,109 @@ TEST_P(EarlierProjectName, ItsConvertedFilesAreOwnOnlyByTheRule) {
 INSTANTIATE_TEST_SUITE_P(Records, EarlierProjectName, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The parameter file a copy reads and writes: its own copy beside it only
+// where a folder was copied whole while its original stands (the project
+// file of its name in the folder its record names claims the file the
+// record names), and no other project file beside it claims that copy.
+struct CopiedParameterCase {
+    const char* name;
+    const char* project;           // below the case's folder
+    const char* recordParameters;  // the parameter file the project's record names
+    std::vector<const char*> files; // further files ("name", "name -> target" for a symbolic link)
+    // Other project files, each with the parameter file its record names.
+    std::vector<std::pair<const char*, const char*>> others;
+    const char* expected; // the copy's own parameter file; "" when the record's is read
+};
+
+void PrintTo(const CopiedParameterCase& c, std::ostream* os) { *os << c.name; }
+
+const CopiedParameterCase kCopiedParameterCases[] = {
+    {"AFolderCopiedWhole", "copy/p.cvp", "orig/p.par", {"copy/p.par", "orig/p.par"}, {{"orig/p.cvp", "orig/p.par"}},
+     "copy/p.par"},
+    // Its project file renamed "T.cvp" before the copy: the record names
+    // the parameter file of the name it had.
+    {"AFolderOfARenamedProjectCopiedWhole", "copy/T.cvp", "orig/p.par", {"copy/p.par", "orig/p.par"},
+     {{"orig/T.cvp", "orig/p.par"}}, "copy/p.par"},
+    // The project file copied under another name with its original's
+    // parameter file: it stays the original's.
+    {"AProjectFileCopiedUnderAnotherName", "projD/D.cvp", "projA/A.par", {"projD/A.par", "projA/A.par"},
+     {{"projA/A.cvp", "projA/A.par"}}, ""},
+    {"AProjectFileCopiedBesideItsOriginal", "t/Copy.cvp", "t/Town.par", {"t/Town.par"}, {{"t/Town.cvp", "t/Town.par"}},
+     ""},
+    {"NoCopyOfTheParameterFileBesideIt", "copy/p.cvp", "orig/p.par", {"orig/p.par"}, {{"orig/p.cvp", "orig/p.par"}},
+     ""},
+    {"ALinkToTheOriginalsParameterFileBesideIt", "copy/p.cvp", "orig/p.par", {"orig/p.par", "copy/p.par -> ../orig/p.par"},
+     {{"orig/p.cvp", "orig/p.par"}}, ""},
+    // The original is gone: the opening takes the file beside it for the record's.
+    {"TheOriginalGone", "copy/p.cvp", "orig/p.par", {"copy/p.par"}, {}, ""},
+    // Another project file beside the copy names that file.
+    {"AnotherProjectFileBesideItClaimsIt", "copy/p.cvp", "orig/p.par", {"copy/p.par", "orig/p.par"},
+     {{"orig/p.cvp", "orig/p.par"}, {"copy/q.cvp", "copy/p.par"}}, ""},
+};
+
+class CopiedParameterFile : public ::testing::TestWithParam<CopiedParameterCase> {};
+
+TEST_P(CopiedParameterFile, IsTheCopysOwnOnlyInAFolderCopiedWhole) {
+    const CopiedParameterCase& c = GetParam();
+    corvane::testing::TempDir dir;
+    for (const char* folder : {"copy", "orig", "projA", "projD", "t"}) fs::create_directories(dir.file(folder));
+    for (const std::string entry : c.files) {
+        const std::size_t arrow = entry.find(" -> ");
+        if (arrow != std::string::npos)
+            fs::create_symlink(entry.substr(arrow + 4), dir.file(entry.substr(0, arrow)));
+        else
+            base::writeFileAtomic(dir.file(entry), "parameters of " + entry);
+    }
+    for (const auto& [file, par] : c.others) {
+        model::ProjectSetupRecordT o{};
+        o.ParFileName.assignUtf8(dir.file(par));
+        base::writeSingleRecord(dir.file(file), o);
+    }
+    model::ProjectSetupRecordT r{};
+    r.ParFileName.assignUtf8(dir.file(c.recordParameters));
+    base::writeSingleRecord(dir.file(c.project), r);
+    const std::string expected = *c.expected ? dir.file(c.expected) : std::string();
+    EXPECT_EQ(project::copiedParameterFile(r, dir.file(c.project)), expected);
+    EXPECT_EQ(project::parameterFileOf(r, dir.file(c.project)), *c.expected ? expected : dir.file(c.recordParameters));
+    // Its own for the gate: written and recovered as the project's.
+    if (*c.expected) {
+        EXPECT_TRUE(project::OwnFiles(dir.file(c.project), {r}).has(expected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CopiedParameterFile, ::testing::ValuesIn(kCopiedParameterCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A same-name copy of a renamed project ("orig/T.cvp", whose record names
+// "p_..." files beside the texts in "data") converting another network
+// text: the calibration file its rule gives, "data/T_AutoDoseCal.adc", is the
+// one the original's rule gives too. The refusal says the command would
+// write it (the record names "p_AutoDoseCal.adc"), and advises another name,
+// for converting again would give the same name.
+TEST(NotOwnRefusal, ACollisionByTheNamingRuleAdvisesAnotherName) {
+    corvane::testing::TempDir dir;
+    for (const char* folder : {"orig", "copy", "data"}) fs::create_directories(dir.file(folder));
+    model::ProjectSetupRecordT stored{};
+    stored.ParFileName.assignUtf8(dir.file("orig/p.par"));
+    stored.NetworkFileName.assignUtf8(dir.file("data/links.txt"));
+    stored.NetworkRecordFile.assignUtf8(dir.file("data/p_links.net"));
+    stored.DoseCalFile.assignUtf8(dir.file("data/p_AutoDoseCal.adc"));
+    base::writeSingleRecord(dir.file("orig/T.cvp"), stored);
+    base::writeSingleRecord(dir.file("copy/T.cvp"), stored);
+    model::ProjectSetupRecordT converted = stored;
+    converted.NetworkFileName.assignUtf8(dir.file("data/links2.txt"));
+    converted.NetworkRecordFile.assignUtf8(dir.file("data/T_links2.net"));
+    converted.DoseCalFile.assignUtf8(dir.file("data/T_AutoDoseCal.adc"));
+    const std::string refusal =
+        project::notOwnRefusal(dir.file("data/T_AutoDoseCal.adc"), converted, dir.file("copy/T.cvp"), {stored});
+    EXPECT_NE(refusal.find("the command would write this file as the DoseCalFile"), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find("names this file as its"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(dir.file("orig/T.cvp")), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("give this project file another name"), std::string::npos) << refusal;
+    // A file the stored record names is told as such.
+    const std::string named = project::notOwnRefusal(dir.file("data/p_links.net"), converted, dir.file("copy/T.cvp"),
+                                                     {stored});
+    EXPECT_NE(named.find("names this file as its NetworkRecordFile"), std::string::npos) << named;
+}
+
 } // namespace

@@ -40,8 +40,7 @@ exchange::ExchangeFiles openProject(const std::string& projectFile, std::string&
         project::CommandResult::Done)
         throw std::runtime_error("the project " + projectFile + " was not opened");
     iniFile = std::filesystem::absolute(iniFile).lexically_normal().string();
-    return corvane::project::withJournal(
-        {model::ProjectSetupRecord.ParFileName.utf8(), project::currentProjectFile()});
+    return corvane::project::openProjectExchangeFiles(true);
 }
 
 int runExport(Args args) {

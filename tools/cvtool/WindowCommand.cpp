@@ -25,6 +25,7 @@
 #include "parameters/dialog/IniFileCommands.h"
 #include "parameters/dialog/ParameterDialog.h"
 #include "project/DoseCalRows.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectDiskWatch.h"
 #include "project/ProjectFiles.h"
@@ -165,7 +166,7 @@ bool apply(const std::string& op, WindowUi& ui) {
         if (!parameters::importParametersFromIniFile(absolute(words[1]), ui)) return false;
         ui.troubled = troubledBefore;
         std::cout << "loaded " << absolute(words[1]) << " into the parameter file "
-                  << model::ProjectSetupRecord.ParFileName.utf8() << '\n';
+                  << project::projectParameterFile() << '\n';
         return true;
     }
     if (word == "dose-cal") {

@@ -25,6 +25,7 @@
 #include "engine/quality/RunCommands.h"
 #include "model/Globals.h"
 #include "project/BuilderUi.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
 #include "project/forms/BuildInputForm.h"
 #include "ui/main/MainForm.h"
@@ -361,7 +362,7 @@ void TCV_AutoCalForm::AutoCalBitBtnClick(const QObject* Sender) {
         try {
             // Changes to the parameters that were not saved are dropped.
             model::ParSetRecord =
-                base::readSingleRecord<model::ParSetRecordT>(model::ProjectSetupRecord.ParFileName.utf8());
+                base::readSingleRecord<model::ParSetRecordT>(project::projectParameterFile());
             engine::InitialiseRun(m_main->runContext());
             if (!model::NetworkLoaded) project::Loadconvertednetwork(host, host);
             if (!model::RunAborted && !model::FlowLoaded) {

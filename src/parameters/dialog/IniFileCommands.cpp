@@ -33,7 +33,7 @@ bool exportParametersToIniFile(const std::string& chosen, base::MessageSink& sin
     try {
         // The text file and the project file that remembers it, under the project's lock.
         const project::OpenProjectLock lock;
-        exchange::ExportParametersToIni();
+        exchange::ExportParametersToIni(project::openProjectExchangeFiles(false));
     } catch (const project::ProjectChangedOnDisk& e) {
         project::readChangedProjectAgain(e.what(), sink);
         return false;
@@ -53,7 +53,7 @@ bool importParametersFromIniFile(const std::string& chosen, base::MessageSink& s
     std::vector<std::string> warnings;
     try {
         const project::OpenProjectLock lock;
-        warnings = exchange::ImportParametersFromIni(project::withJournal(exchange::projectExchangeFiles()));
+        warnings = exchange::ImportParametersFromIni(project::openProjectExchangeFiles(true));
     } catch (const project::ProjectChangedOnDisk& e) {
         project::readChangedProjectAgain(e.what(), sink);
         return false;

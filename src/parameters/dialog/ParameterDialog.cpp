@@ -20,6 +20,7 @@
 #include "parameters/dialog/HenryUnits.h"
 #include "parameters/dialog/IniFileCommands.h"
 #include "parameters/dialog/TracerFile.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectDiskWatch.h"
 #include "project/ProjectFiles.h"
@@ -31,7 +32,7 @@ using model::ParSetRecordT;
 
 namespace {
 
-std::string parameterFilePath() { return model::ProjectSetupRecord.ParFileName.utf8(); }
+std::string parameterFilePath() { return project::projectParameterFile(); }
 
 const ParameterEntry& entryOf(const ParSetRecordT& r, int k) { return r.Entries[static_cast<std::size_t>(k)]; }
 ParameterEntry& entryOf(ParSetRecordT& r, int k) { return r.Entries[static_cast<std::size_t>(k)]; }

@@ -16,6 +16,7 @@
 #include "model/ProjectSetupRecord.h"
 #include "model/ValueRanges.h"
 #include "parameters/exchange/ParameterExchange.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
 
 namespace corvane::settings {
@@ -258,7 +259,7 @@ void takeRoughnessPair(const SetupFields& f, base::MessageSink& sink) {
 // (reported) and the record in memory was put back to `before`.
 bool writeParameterFileIfPresent(const model::ParSetRecordT& before, SetupMainWindow& mainWindow,
                                  base::MessageSink& sink, SetupOkOutcome& out) {
-    const std::string path = model::ProjectSetupRecord.ParFileName.utf8();
+    const std::string path = project::projectParameterFile();
     if (path.empty() || !base::fileExists(path)) {
         sink.inform(std::string(kNoParameterFileMessage));
         return true;

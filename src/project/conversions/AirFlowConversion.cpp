@@ -12,6 +12,7 @@
 #include "project/ConversionTransaction.h"
 #include "project/InputText.h"
 #include "project/NodeTable.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
 #include "project/conversions/ConversionSupport.h"
 #include "project/conversions/MatterConversion.h"
@@ -220,9 +221,9 @@ ConversionResult ConvertGasFlowFile(BuilderUi& ui, bool reload, bool flowVariati
         // later conversion reads must not depend on whether the program was
         // started anew in between.
         // (One another project file claims is staged, and the commit refuses it.)
-        if (!r.ParFileName.empty() &&
-            outsideParameterFileRefusal(r.ParFileName.utf8(), currentProjectFile()).empty())
-            tx.stageRecords(r.ParFileName.utf8(), std::span<const model::ParSetRecordT>(&model::ParSetRecord, 1));
+        if (const std::string par = parameterFileOf(r, currentProjectFile());
+            !par.empty() && outsideParameterFileRefusal(par, currentProjectFile()).empty())
+            tx.stageRecords(par, std::span<const model::ParSetRecordT>(&model::ParSetRecord, 1));
         stageAppendedLog(tx, r.FlowInfoLogFile.utf8(), model::FlowInfoLog, model::FlowInfoCount, infoBefore);
         stageAppendedLog(tx, r.FlowProblemLogFile.utf8(), model::FlowProblemLog, model::FlowProblemCount,
                          problemsBefore);

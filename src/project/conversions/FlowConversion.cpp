@@ -16,6 +16,7 @@
 #include "project/ConversionHooks.h"
 #include "project/ConversionTransaction.h"
 #include "project/InputText.h"
+#include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
 #include "project/conversions/ConversionSupport.h"
 #include "project/conversions/StartStateFile.h"
@@ -382,8 +383,9 @@ void stageFlowFiles(ConversionTransaction& tx) {
     // Not into a file outside the folder that was left as it is (see
     // parameterFileRefusal): the parameters then stand in memory alone. One
     // another project file claims is staged, and the commit refuses it.
-    if (!r.ParFileName.empty() && outsideParameterFileRefusal(r.ParFileName.utf8(), currentProjectFile()).empty())
-        tx.stageRecords(r.ParFileName.utf8(), std::span<const model::ParSetRecordT>(&ParSetRecord, 1));
+    if (const std::string par = parameterFileOf(r, currentProjectFile());
+        !par.empty() && outsideParameterFileRefusal(par, currentProjectFile()).empty())
+        tx.stageRecords(par, std::span<const model::ParSetRecordT>(&ParSetRecord, 1));
 }
 
 // The per-step arrays the flow conversion builds anew, and those it leaves alone.
