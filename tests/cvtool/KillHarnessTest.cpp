@@ -38,6 +38,7 @@
 #include "base/FileIO.h"
 #include "base/RecordFile.h"
 #include "engine/hydraulics/HydraulicsCache.h"
+#include "model/ParSetRecord.h"
 #include "model/ProjectSetupRecord.h"
 #include "support/ParallelSweep.h"
 #include "support/StartCvtool.h"
@@ -1473,6 +1474,11 @@ const SoundLayout kSoundLayouts[] = {
          EXPECT_EQ(written.code, 0) << written.err;
          EXPECT_NE(readFile(root + "/copy/p.par"), before) << "the copy's parameters were not written to its own file";
          EXPECT_EQ(parameterFileOf(c), root + "/orig/p.par") << "the record no longer leads to the original";
+         // A copy that cannot be read is repaired in the copy's folder alone.
+         corvane::base::writeFileAtomic(root + "/copy/p.par", "cut short");
+         const Ended repaired = runTool({"params", "export", "--project", c, root + "/c.ini"});
+         EXPECT_EQ(repaired.code, 0) << repaired.err;
+         EXPECT_EQ(fs::file_size(root + "/copy/p.par"), sizeof(corvane::model::ParSetRecordT)) << repaired.err;
      }},
 };
 
@@ -1867,6 +1873,27 @@ TEST(SpoiledJournal, TheAdviceLeadsToTheTextsConvertedAfresh) {
     const Ended ran = runWithResults(project, dir.path(), "reloaded", results);
     EXPECT_EQ(ran.code, 0) << ran.err;
     EXPECT_EQ(results, freshResults) << "killed at step " << step << ": the advice leaves a mix";
+}
+
+// Create over a project file with a backup copy of it beside it ("p (copy).cvp",
+// the same record): the converted files the backup names are left to it,
+// byte for byte, and it still opens.
+TEST(CreateBesideABackup, TheFilesTheBackupNamesAreLeftToIt) {
+    TempDir dir;
+    fs::create_directories(dir.file("a"));
+    copyChamberTexts(dir.file("a"));
+    convertChamberProject(dir.file("a/p.cvp"), dir.file("a"));
+    ASSERT_FALSE(HasFatalFailure());
+    fs::copy_file(dir.file("a/p.cvp"), dir.file("a/p (copy).cvp"));
+    const Files converted = filesBelow(dir.path(), chamberFilesOf("a", "p"));
+    ASSERT_EQ(converted.size(), chamberFilesOf("a", "p").size());
+    const Ended created = runTool({"new", dir.file("a/p.cvp")});
+    EXPECT_EQ(created.code, 0) << created.err;
+    EXPECT_EQ(parameterFileOf(dir.file("a/p.cvp")), dir.file("a/p.par"));
+    EXPECT_EQ(changedFiles(converted, filesBelow(dir.path(), chamberFilesOf("a", "p"))), "")
+        << "Create deleted files the backup names";
+    const Ended opened = runTool({"params", "export", "--project", dir.file("a/p (copy).cvp"), dir.file("b.ini")});
+    EXPECT_EQ(opened.code, 0) << opened.err;
 }
 
 // ---- Two writers at once -------------------------------------------------------
