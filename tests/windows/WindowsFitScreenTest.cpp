@@ -996,10 +996,12 @@ public:
         // Dragged to the top right of the screen: its centre is off the
         // screen's centre and far from the screen's top-left corner.
         const QMargins frame = reportedWindowFrame(&dialog);
-        const QRect moved(QPoint(available.right() - frame.right() - dialog.width() - 20, available.top() + frame.top() + 20),
-                          dialog.size());
+        const QRect moved(
+            QPoint(available.right() - frame.right() - dialog.width() - 20, available.top() + frame.top() + 20),
+            dialog.size());
         placeClient(&dialog, moved);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.windowHandle()->geometry().topLeft() == moved.topLeft(); }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return dialog.windowHandle()->geometry().topLeft() == moved.topLeft(); }, 30000))
             << "the dialog was not moved to " << text(moved).toStdString() << ": it is at "
             << text(dialog.windowHandle()->geometry()).toStdString();
         const QRect dialogFrame = dialog.windowHandle()->frameGeometry();
