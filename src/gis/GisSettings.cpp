@@ -11,6 +11,7 @@
 #include "base/TextLines.h"
 #include "engine/quality/ResultsCheck.h"
 #include "model/Globals.h"
+#include "model/ParameterSetChange.h"
 #include "parameters/settings/SetupMaterials.h"
 #include "project/OwnFiles.h"
 #include "project/ProjectFiles.h"
@@ -140,9 +141,13 @@ std::string storeSettings(const GeoreferenceCells& cells, char sep, model::ParSe
 }
 
 std::string SaveToParameterFile(const GeoreferenceCells& cells, char sep) {
+    // A cell that is no number, or a write refused, leaves the parameter set as it was.
+    model::ParameterSetChange change;
     std::string message = storeSettings(cells, sep, model::ParSetRecord);
     if (!message.empty()) return message;
-    return rewriteParameterFileIfPresent();
+    message = rewriteParameterFileIfPresent();
+    if (message.empty()) change.stored();
+    return message;
 }
 
 std::string rewriteParameterFileIfPresent() {

@@ -67,7 +67,7 @@ std::string storeSettings(const GeoreferenceCells& cells, char sep, model::ParSe
 // Stores the cells in ParSetRecord and, when the parameter file named in the
 // project record exists, rewrites it whole through a temporary file. Returns
 // an empty text or the message (conversion error or file error); the file is
-// not touched when a cell fails.
+// not touched when a cell fails. Either failure leaves ParSetRecord as it was.
 std::string SaveToParameterFile(const GeoreferenceCells& cells, char sep);
 // The file half of it: rewrites the parameter file from ParSetRecord when the
 // file named in the project record exists. Returns an empty text or the message.

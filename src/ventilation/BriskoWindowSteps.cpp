@@ -9,6 +9,7 @@
 #include "base/FileIO.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
+#include "model/ParameterSetChange.h"
 #include "project/ConversionTransaction.h"
 #include "project/ProjectFiles.h"
 #include "project/StartupRestore.h"
@@ -107,8 +108,9 @@ BriskoCloseOutcome briskoFormClose(bool useBash) {
     }
     out.registerDropped = pruneSentRegister(r.BKRootDir.utf8());
     if (bool(model::ParSetRecord.UseBash) != useBash) {
+        model::ParameterSetChange change;
         model::ParSetRecord.UseBash = useBash;
-        project::writeParameterFile();
+        change.store([] { project::writeParameterFile(); });
         out.parameterFileWritten = true;
     }
     return out;

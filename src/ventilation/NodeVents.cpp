@@ -12,6 +12,7 @@
 #include "base/RecordFile.h"
 #include "base/TextLines.h"
 #include "model/Globals.h"
+#include "model/ParameterSetChange.h"
 #include "project/CommitJournal.h"
 #include "project/InputText.h"
 #include "project/OwnFiles.h"
@@ -222,6 +223,13 @@ void generateBoundaryConditions(const VentGenerationInput& in) {
     if (in.inflowMode < 0 || in.inflowMode > 1 || in.upGravityMode < 0 || in.upGravityMode > 1)
         throw VentInputError("the vent modes take 0 (Fixed) or 1 (Proportional)");
 
+    // Refused or failed, the files stay as they were and so does memory: the
+    // parameter set, the vents, the materials and the pipes' roughness.
+    model::ParameterSetChange change;
+    std::vector<model::NodeFixedType> nodesBefore = NodeFixed;
+    std::vector<model::PipeMaterialTypes> materialsBefore = model::PipeMaterials;
+    std::vector<double> roughnessBefore;
+    for (const auto& pipe : PipeLayout) roughnessBefore.push_back(pipe.k_dry);
     auto& par = model::ParSetRecord;
     par.VentAreaNoInflow = d[0];
     par.VentAreaInflow = d[1];
@@ -244,21 +252,31 @@ void generateBoundaryConditions(const VentGenerationInput& in) {
     }
     assignPipeRoughness();
     // The parameter file and the materials together, under the project's lock.
-    const std::string parFile = project::projectParameterFile();
-    const std::string projectFile = project::currentProjectFile();
-    if (parFile.empty()) throw base::FileError(projectFile, "the project names no parameter file");
-    std::vector<std::pair<std::string, std::string>> files;
-    files.emplace_back(parFile,
-                       std::string(base::recordBytes(std::span<const model::ParSetRecordT>(&model::ParSetRecord, 1))));
-    const std::string pma = model::ProjectSetupRecord.MaterialRecordFile.utf8();
-    if (!pma.empty())
-        files.emplace_back(pma, std::string(base::recordBytes(
-                                    std::span<const model::PipeMaterialTypes>(model::PipeMaterials))));
-    if (projectFile.empty()) {
-        for (const auto& [path, bytes] : files) base::writeFileAtomic(path, bytes);
-        return;
+    try {
+        change.store([] {
+            const std::string parFile = project::projectParameterFile();
+            const std::string projectFile = project::currentProjectFile();
+            if (parFile.empty()) throw base::FileError(projectFile, "the project names no parameter file");
+            std::vector<std::pair<std::string, std::string>> files;
+            files.emplace_back(parFile, std::string(base::recordBytes(
+                                            std::span<const model::ParSetRecordT>(&model::ParSetRecord, 1))));
+            const std::string pma = model::ProjectSetupRecord.MaterialRecordFile.utf8();
+            if (!pma.empty())
+                files.emplace_back(pma, std::string(base::recordBytes(
+                                            std::span<const model::PipeMaterialTypes>(model::PipeMaterials))));
+            if (projectFile.empty()) {
+                for (const auto& [path, bytes] : files) base::writeFileAtomic(path, bytes);
+                return;
+            }
+            project::writeProjectFilesTogether(projectFile, files);
+        });
+    } catch (...) {
+        NodeFixed = std::move(nodesBefore);
+        model::PipeMaterials = std::move(materialsBefore);
+        for (std::size_t p = 0; p < PipeLayout.size() && p < roughnessBefore.size(); ++p)
+            PipeLayout[p].k_dry = roughnessBefore[p];
+        throw;
     }
-    project::writeProjectFilesTogether(projectFile, files);
 }
 
 NodeGridValues nodeGridValues(std::size_t node, char sep) {

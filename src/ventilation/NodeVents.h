@@ -67,7 +67,7 @@ void assignPipeRoughness();
 // into ParSetRecord, the vents are generated, the materials take their kSand,
 // the pipes their k_dry, and the parameter file and the ".pma" file are
 // rewritten together under the project's lock. Throws base::FileError when a
-// file cannot be written.
+// file cannot be written or is refused; memory is then as it was before.
 void generateBoundaryConditions(const VentGenerationInput& in);
 
 // The node grid of one node: cells (0,0), (0,1) and column 1 of rows 2-6.

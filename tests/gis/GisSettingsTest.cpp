@@ -209,11 +209,25 @@ TEST_F(ParameterFileStore, RewritesOnlyTheGeoreferenceBytesOfAnExistingFile) {
     std::memcpy(&node2Lat, after.data() + offsetof(model::ParSetRecordT, Node2Lat), sizeof node2Lat);
     EXPECT_EQ(node2Lat, -55.91);
 
-    // A bad cell leaves the file as it was.
+    // A bad cell leaves the file as it was, and memory: the cells before it
+    // are not kept either.
     GeoreferenceCells bad = sample('.');
+    bad.par[0] = "34";
+    bad.par[1] = "1234.5";
     bad.par[3] = "thirty";
     EXPECT_EQ(SaveToParameterFile(bad, '.'), "'thirty' is not a valid floating point value");
     EXPECT_EQ(base::readWholeFile(dir.file("p.par")), after);
+    EXPECT_EQ(std::memcmp(&model::ParSetRecord, after.data(), after.size()), 0);
+    EXPECT_EQ(model::ParSetRecord.CentralMeridian, 33);
+
+    // So does a write that fails: a parameter file that cannot be replaced.
+    model::ProjectSetupRecord.ParFileName.assignUtf8("/proc/version");
+    if (base::fileExists("/proc/version")) {
+        GeoreferenceCells moved = sample('.');
+        moved.par[0] = "35";
+        EXPECT_NE(SaveToParameterFile(moved, '.'), "");
+        EXPECT_EQ(std::memcmp(&model::ParSetRecord, after.data(), after.size()), 0);
+    }
 }
 
 TEST_F(ParameterFileStore, ExportWithNothingTickedWritesNothingAndSaysSo) {

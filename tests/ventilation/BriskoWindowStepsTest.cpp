@@ -1,6 +1,8 @@
 // The window's close and folder steps on the model in memory.
 #include <gtest/gtest.h>
 
+#include "base/Errors.h"
+#include "base/FileIO.h"
 #include "base/RecordingMessageSink.h"
 #include "map/PickState.h"
 #include "model/Globals.h"
@@ -33,6 +35,20 @@ TEST(BriskoWindowSteps, CloseKeepsVentDataInMemoryWhileTheStructureIsEdited) {
     EXPECT_EQ(model::NodeFixed[1].VentTypeOld, 10);
     EXPECT_FALSE(map::BriskoNetsShown);
     EXPECT_FALSE(map::BriskoNodeLayerLive);
+}
+
+// The switch to run Brisko through bash, kept on close, is written to the
+// parameter file; a write that fails leaves it in memory as it was.
+TEST(BriskoWindowSteps, CloseWhoseParameterFileCannotBeWrittenKeepsTheSwitchAsItWas) {
+    ModelGuard guard;
+    const std::string unwritable = "/proc/version";
+    if (!base::fileExists(unwritable)) GTEST_SKIP() << "no " << unwritable;
+    const auto project = model::ProjectSetupRecord;
+    model::ProjectSetupRecord.ParFileName.assignUtf8(unwritable);
+    const bool before = model::ParSetRecord.UseBash;
+    EXPECT_THROW(briskoFormClose(!before), base::FileError);
+    EXPECT_EQ(bool(model::ParSetRecord.UseBash), before);
+    model::ProjectSetupRecord = project;
 }
 
 TEST(BriskoWindowSteps, ChosenFoldersWithBlanksOrTooLongAreRefused) {

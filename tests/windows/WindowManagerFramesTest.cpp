@@ -7,7 +7,8 @@
 // window that owns it unless moved into that area; and no page of the main
 // window may widen it. The offscreen platform of the other window tests frames
 // nothing, so it cannot show a title bar placed above the screen, nor a frame
-// off the centre of its owner's.
+// off the centre of its owner's. And a message box of a dialog moved off the
+// screen's centre opens over that dialog (WindowManagerMessageBoxChild there).
 //
 // Where the X server or the window manager is not installed (scripts/deps
 // installs both) the test is skipped on a developer's machine and fails in a
@@ -167,7 +168,10 @@ constexpr const char* kWindowManagerConfig = R"(<?xml version="1.0"?>
 </JWM>
 )";
 
-TEST(WindowManager, EveryWindowsFrameIsOnTheScreenAtItsFirstShowing) {
+// Runs the tests `filter` of this test program in a process of its own on
+// an X server of 1366 × 768 framed by the window manager, both started here,
+// and expects `count` tests of it to have run and passed.
+void runUnderWindowManager(const std::string& filter, int count) {
     const auto server = onPath("Xvfb");
     const auto manager = onPath("jwm");
     if (!server || !manager) {
@@ -201,15 +205,26 @@ TEST(WindowManager, EveryWindowsFrameIsOnTheScreenAtItsFirstShowing) {
 
     // This test program on that display, showing the program's windows.
     Process windows;
-    ASSERT_TRUE(windows.start({"/proc/self/exe", "--gtest_filter=WindowManagerChild*.*"},
+    ASSERT_TRUE(windows.start({"/proc/self/exe", "--gtest_filter=" + filter},
                               {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "CORVANE_WINDOW_MANAGER_TEST=1"},
                               dir.file("windows.log")));
     const std::optional<int> code = windows.wait(std::chrono::seconds(600));
     const std::string log = corvane::base::readWholeFile(dir.file("windows.log"));
     ASSERT_TRUE(code) << "the windows did not finish:\n" << log;
     EXPECT_EQ(*code, 0) << log << "\nwindow manager:\n" << corvane::base::readWholeFile(dir.file("jwm.log"));
-    // The two tests of that program ran and passed.
-    EXPECT_NE(log.find("[  PASSED  ] 2 tests"), std::string::npos) << log;
+    // The tests of that program ran and passed.
+    const std::string passed = "[  PASSED  ] " + std::to_string(count) + (count == 1 ? " test." : " tests.");
+    EXPECT_NE(log.find(passed), std::string::npos) << log;
+}
+
+TEST(WindowManager, EveryWindowsFrameIsOnTheScreenAtItsFirstShowing) {
+    runUnderWindowManager("WindowManagerChild*.*", 2);
+}
+
+// A message box of a dialog moved off the screen's centre opens centred over
+// that dialog (WindowManagerMessageBoxChild in WindowsFitScreenTest.cpp).
+TEST(WindowManager, AMessageBoxOpensOverTheDialogThatShowsIt) {
+    runUnderWindowManager("WindowManagerMessageBoxChild.*", 1);
 }
 
 } // namespace

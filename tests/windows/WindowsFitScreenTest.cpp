@@ -960,6 +960,110 @@ public:
     }
 };
 
+// A message box of a dialog the user moved off the screen's centre opens over
+// that dialog, as a message box places itself over the window that shows it:
+// its frame centred on the dialog's frame as far as the frame the window
+// manager puts around it (the box is placed by its client area, before it is
+// framed), and moved only as far as the available area needs. So does the
+// scrolled form of a message taller than the screen. The dialog is the
+// settings dialog with its own message boxes: a field it refuses, and a long
+// list it tells.
+class MessageBoxesUnderAWindowManager : public corvane::testing::MainFormWithBuilder {
+public:
+    void SetUp() override {
+        useSmallScreen();
+        MainFormWithBuilder::SetUp();
+    }
+
+    // Waits for the window system to have framed and shown `window`.
+    static bool framed(const QWidget* window) {
+        return QTest::qWaitFor(
+            [&] {
+                const QWindow* native = window->windowHandle();
+                return native && native->isExposed() && !reportedWindowFrame(window).isNull();
+            },
+            30000);
+    }
+
+    void TestBody() override {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        convertedProject();
+        form->show();
+        ASSERT_TRUE(framed(form.get())) << "no window manager framed the main window";
+        TCV_SetupForm dialog(form.get(), form.get());
+        dialog.show();
+        ASSERT_TRUE(framed(&dialog)) << "the settings dialog was never framed";
+        // Dragged to the top right of the screen: its centre is off the
+        // screen's centre and far from the screen's top-left corner.
+        const QMargins frame = reportedWindowFrame(&dialog);
+        const QRect moved(
+            QPoint(available.right() - frame.right() - dialog.width() - 20, available.top() + frame.top() + 20),
+            dialog.size());
+        placeClient(&dialog, moved);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return dialog.windowHandle()->geometry().topLeft() == moved.topLeft(); }, 30000))
+            << "the dialog was not moved to " << text(moved).toStdString() << ": it is at "
+            << text(dialog.windowHandle()->geometry()).toStdString();
+        const QRect dialogFrame = dialog.windowHandle()->frameGeometry();
+        ASSERT_GT(std::abs(dialogFrame.center().x() - available.center().x()), 100) << text(dialogFrame).toStdString();
+
+        std::string list = "The files of this project:";
+        for (int line = 1; line <= 80; ++line) list += "\n" + dir.file("file " + std::to_string(line) + ".txt");
+        struct Case {
+            const char* what;
+            std::function<void()> show;
+        };
+        const Case cases[] = {
+            {"a refused field",
+             [&] {
+                 dialog.findChild<QLineEdit*>(QStringLiteral("MaxDistanceEdit"))->setText(QStringLiteral("1.5"));
+                 dialog.OKBitBtn->click();
+             }},
+            {"a message taller than the screen", [&] { QtMessageSink(&dialog).inform(list); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            // The box is looked at from within its own event loop, once the
+            // window manager has framed it, and closed.
+            bool shown = false;
+            bool boxFramed = false;
+            QRect opened;
+            const auto centred = [&](const QRect& box) {
+                QRect expected(QPoint(0, 0), box.size());
+                expected.moveCenter(dialogFrame.center());
+                expected = movedIntoArea(expected, available);
+                const QMargins m = frame;
+                return std::abs(box.center().x() - expected.center().x()) <= m.left() + m.right() &&
+                       std::abs(box.center().y() - expected.center().y()) <= m.top() + m.bottom();
+            };
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box || box == &dialog || !box->isVisible()) return;
+                watch.stop();
+                shown = true;
+                boxFramed = framed(box);
+                if (boxFramed) {
+                    const QWindow* native = box->windowHandle();
+                    // Settled: a correction of the window manager's, or of the form's own.
+                    [[maybe_unused]] const bool settled =
+                        QTest::qWaitFor([&] { return centred(native->frameGeometry()); }, 10000);
+                    opened = native->frameGeometry();
+                }
+                box->close();
+            });
+            watch.start(10);
+            c.show();
+            watch.stop();
+            ASSERT_TRUE(shown) << "no message box was shown";
+            ASSERT_TRUE(boxFramed) << "the message box was never framed";
+            EXPECT_TRUE(available.contains(opened)) << text(opened).toStdString();
+            EXPECT_TRUE(centred(opened)) << "the box opened at " << text(opened).toStdString()
+                                         << ", not centred on the dialog's frame " << text(dialogFrame).toStdString();
+        }
+    }
+};
+
 // Registered only in the process the window-manager test starts.
 const bool g_framesUnderAWindowManager = [] {
     if (!underWindowManager()) return false;
@@ -967,6 +1071,10 @@ const bool g_framesUnderAWindowManager = [] {
                             __FILE__, __LINE__, []() -> ProgramWindows* { return new FramesUnderAWindowManager; });
     ::testing::RegisterTest("WindowManagerChildMainWindow", "NoPageWidensIt", nullptr, nullptr, __FILE__, __LINE__,
                             []() -> MainWindowOnASmallScreen* { return new MainWindowPagesUnderAWindowManager; });
+    ::testing::RegisterTest("WindowManagerMessageBoxChild", "OpensCentredOverItsDialog", nullptr, nullptr, __FILE__,
+                            __LINE__, []() -> corvane::testing::MainFormWithBuilder* {
+                                return new MessageBoxesUnderAWindowManager;
+                            });
     return true;
 }();
 

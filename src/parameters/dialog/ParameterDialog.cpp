@@ -14,6 +14,7 @@
 #include "base/RecordFile.h"
 #include "model/Globals.h"
 #include "model/ParSetDefaults.h"
+#include "model/ParameterSetChange.h"
 #include "model/ProjectSetupRecord.h"
 #include "model/ValueRanges.h"
 #include "parameters/dialog/CellNumbers.h"
@@ -405,8 +406,9 @@ bool ParameterDialog::readBack() {
     // A new space step makes the hydraulics cache stale; the project file must
     // say so before the new parameter set is saved.
     if (entryOf(*rec, 139).Mean != spaceStep && !zeroHydraulicsStamps()) return false;
-    if (!saveParameterFile(*rec, false)) return false;
+    model::ParameterSetChange change;
     model::ParSetRecord = *rec;
+    if (!saveParameterSet(change, false)) return false;
     *m_work = *rec;
     *m_slots = *slots;
     // The grids show what was saved: a cell of an entry shown twice shows the
@@ -472,15 +474,17 @@ bool ParameterDialog::takeShownAgain() {
     return again;
 }
 
-bool ParameterDialog::saveParameterFile(const ParSetRecordT& record, bool mustExist) {
+bool ParameterDialog::saveParameterSet(model::ParameterSetChange& change, bool mustExist) {
     const std::string path = parameterFilePath();
     try {
-        if (path.empty()) throw base::FileError("the parameter file", "no project names a parameter file");
-        if (mustExist && !base::fileExists(path)) throw base::FileError(path, "File not found");
-        if (const std::string refusal = project::parameterFileRefusal(path); !refusal.empty())
-            throw base::FileError(path, refusal);
-        const project::OpenProjectLock lock;
-        base::writeSingleRecord(path, record);
+        change.store([&] {
+            if (path.empty()) throw base::FileError("the parameter file", "no project names a parameter file");
+            if (mustExist && !base::fileExists(path)) throw base::FileError(path, "File not found");
+            if (const std::string refusal = project::parameterFileRefusal(path); !refusal.empty())
+                throw base::FileError(path, refusal);
+            const project::OpenProjectLock lock;
+            base::writeSingleRecord(path, model::ParSetRecord);
+        });
     } catch (const project::ProjectChangedOnDisk& e) {
         showAgainFromDisk(e.what());
         return false;
@@ -494,12 +498,10 @@ bool ParameterDialog::saveParameterFile(const ParSetRecordT& record, bool mustEx
 // ---- Commands that rebuild the parameter set ----------------------------------------
 
 bool ParameterDialog::rebuildParameterSet(void (*build)(ParameterDialog&, Preset), Preset preset, bool mustExist) {
-    const auto backup = std::make_unique<ParSetRecordT>(model::ParSetRecord);
+    model::ParameterSetChange change;
     build(*this, preset);
-    if (!saveParameterFile(model::ParSetRecord, mustExist)) {
-        model::ParSetRecord = *backup;
-        return false;
-    }
+    // Refused, the grids keep what they showed: the parameter set as it was.
+    if (!saveParameterSet(change, mustExist)) return false;
     *m_work = model::ParSetRecord;
     refresh();
     return true;

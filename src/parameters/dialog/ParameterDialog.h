@@ -16,7 +16,9 @@
 // byte for byte as it was. A changed number outside the range of its value
 // (model/ValueRanges.h) is refused as a cell that is no number is. The commands that rebuild the
 // parameter set (presets, distributions, the parameter text file) work on
-// ParSetRecord itself, save it and refill the grids from it.
+// ParSetRecord itself, save it and refill the grids from it. A save that is
+// refused or fails leaves ParSetRecord as it was before the command
+// (model/ParameterSetChange.h), and the grids keep what they showed.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -26,6 +28,7 @@
 
 #include "base/MessageSink.h"
 #include "model/ParSetRecord.h"
+#include "model/ParameterSetChange.h"
 #include "parameters/dialog/GridMap.h"
 #include "parameters/dialog/ParInputView.h"
 
@@ -154,7 +157,9 @@ private:
     bool rebuildParameterSet(void (*build)(ParameterDialog&, Preset), Preset preset, bool mustExist);
     static void buildPreset(ParameterDialog& self, Preset preset);
     static void buildGeneralDefault(ParameterDialog& self, Preset preset);
-    bool saveParameterFile(const model::ParSetRecordT& record, bool mustExist);
+    // Writes ParSetRecord, changed by `change`, to the project's parameter
+    // file; refused or failed (reported), ParSetRecord is put back first.
+    bool saveParameterSet(model::ParameterSetChange& change, bool mustExist);
     bool zeroHydraulicsStamps();
     // The project was changed on disk by another program: nothing was saved;
     // the user is told (`message`), the project read again and the dialog

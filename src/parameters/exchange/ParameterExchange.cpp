@@ -25,6 +25,7 @@
 #include "base/RecordFile.h"
 #include "model/CurrentProjectRecord.h"
 #include "model/Globals.h"
+#include "model/ParameterSetChange.h"
 #include "model/ProjectSetupRecord.h"
 #include "model/ValueRanges.h"
 #include "parameters/exchange/ParameterKeys.h"
@@ -652,14 +653,17 @@ std::vector<std::string> ImportParametersFromIni(const ExchangeFiles& files) {
         labels.push_back("the project file");
         writes.emplace_back(*files.projectFile, recordOverStart(*files.projectFile, labels[1], bytesOf(*project)));
     }
-    for (std::size_t i = 0; i < writes.size(); ++i) checkWritable(writes[i].first, labels[i]);
-    if (files.writeTogether && writes.size() > 1) {
-        files.writeTogether(writes);
-    } else {
-        for (const auto& w : writes) base::writeFileAtomic(w.first, w.second);
-    }
-    // Memory takes the loaded set only once the files hold it.
+    // Memory keeps the loaded set only once the files hold it.
+    model::ParameterSetChange change;
     model::ParSetRecord = *loaded;
+    change.store([&] {
+        for (std::size_t i = 0; i < writes.size(); ++i) checkWritable(writes[i].first, labels[i]);
+        if (files.writeTogether && writes.size() > 1) {
+            files.writeTogether(writes);
+        } else {
+            for (const auto& w : writes) base::writeFileAtomic(w.first, w.second);
+        }
+    });
     if (files.projectFile) model::ProjectSetupRecord.ParTextFileName = *rememberedName;
     return warnings;
 }

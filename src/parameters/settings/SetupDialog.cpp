@@ -13,6 +13,7 @@
 #include "base/Numbers.h"
 #include "model/Globals.h"
 #include "model/ParSetDefaults.h"
+#include "model/ParameterSetChange.h"
 #include "model/ProjectSetupRecord.h"
 #include "model/ValueRanges.h"
 #include "parameters/exchange/ParameterExchange.h"
@@ -255,19 +256,20 @@ void takeRoughnessPair(const SetupFields& f, base::MessageSink& sink) {
     }
 }
 
-// Writes the parameter file when it exists. False when the write failed
-// (reported) and the record in memory was put back to `before`.
-bool writeParameterFileIfPresent(const model::ParSetRecordT& before, SetupMainWindow& mainWindow,
+// Writes the parameter file when it exists (without one the change stands
+// in memory alone). False when the write was refused or failed (reported)
+// and the record in memory was put back to what it was before OK.
+bool writeParameterFileIfPresent(model::ParameterSetChange& change, SetupMainWindow& mainWindow,
                                  base::MessageSink& sink, SetupOkOutcome& out) {
     const std::string path = project::projectParameterFile();
     if (path.empty() || !base::fileExists(path)) {
+        change.stored();
         sink.inform(std::string(kNoParameterFileMessage));
         return true;
     }
     try {
-        project::writeParameterFile();
+        change.store([] { project::writeParameterFile(); });
     } catch (const std::exception& e) {
-        ParSetRecord = before;
         sink.error(e.what());
         return false;
     }
@@ -391,7 +393,7 @@ SetupOkOutcome takeSetupFields(const SetupFields& f, const std::vector<MaterialR
         return out;
     }
 
-    const auto before = std::make_unique<model::ParSetRecordT>(ParSetRecord);
+    model::ParameterSetChange change;
     auto& r = ParSetRecord;
 
     // 1. Graph scale and flow limits.
@@ -481,7 +483,7 @@ SetupOkOutcome takeSetupFields(const SetupFields& f, const std::vector<MaterialR
     r.DefaultOvFlwElevation = elevationStored(*number(f.OvFlwElevationEdit), f.units.level);
 
     // 12.
-    if (!writeParameterFileIfPresent(*before, mainWindow, sink, out)) {
+    if (!writeParameterFileIfPresent(change, mainWindow, sink, out)) {
         out.result = SetupOkResult::Failed;
         return out;
     }
@@ -509,14 +511,17 @@ SetupOkOutcome takeSetupFields(const SetupFields& f, const std::vector<MaterialR
 }
 
 bool resetToFactoryDefaults(base::MessageSink& sink) {
+    model::ParameterSetChange change;
     model::SetGeneralDefaultParameters();
     model::SetGeneralSettingsDefaults();
     if (model::ProjectSetupRecord.ParFileName.empty()) {
+        // No project to write them to: they stand in memory alone, as OK's do.
+        change.stored();
         sink.inform(std::string(kNoParameterFileMessage));
         return false;
     }
     try {
-        project::writeParameterFile();
+        change.store([] { project::writeParameterFile(); });
     } catch (const std::exception& e) {
         sink.error(e.what());
         return false;

@@ -136,7 +136,10 @@ SetupOkOutcome takeSetupFields(const SetupFields& fields, const std::vector<Mate
 
 // "Reset all model parameters to factory defaults": the factory parameters
 // and settings, then the parameter file rewritten (created when missing).
-// Returns whether it was written; a failure is reported.
+// Returns whether it was written. A write that is refused or fails is
+// reported, and ParSetRecord is left as it was before the reset (the dialog
+// then shows it again); without a project that names a parameter file the
+// factory values stand in memory alone, as OK's values do without the file.
 bool resetToFactoryDefaults(base::MessageSink& sink);
 
 // "Find new pipe wall loss to failure": takes the two texts into

@@ -41,18 +41,44 @@ QScreen* screenOf(const QWidget* parent) {
     return screen ? screen : QGuiApplication::primaryScreen();
 }
 
-// Whether the message box `box`, as it will show itself, is taller than the
-// available area of `screen`, its frame included. The box fixes its size to
-// the whole of its text when it is shown, wrapped at the width it then takes
-// less its icon and margins: so it is laid out here as it will be, shown
-// without appearing on the screen, and its size taken.
-bool tallerThanTheScreen(QMessageBox& box, const QScreen* screen) {
+// A message box of the message: its icon, title, text and buttons.
+struct BoxContent {
+    base::MsgKind kind;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+};
+
+void fill(QMessageBox& box, const BoxContent& c) {
+    switch (c.kind) {
+    case base::MsgKind::Information: box.setIcon(QMessageBox::Information); break;
+    case base::MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case base::MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case base::MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    }
+    box.setWindowTitle(QStringLiteral("Corvane"));
+    box.setText(c.text);
+    box.setStandardButtons(c.buttons);
+    if (c.defaultButton != QMessageBox::NoButton) box.setDefaultButton(c.defaultButton);
+}
+
+// Whether the message box of `content` over `parent`, as it will show
+// itself, is taller than the available area of `screen`, its frame included.
+// The box fixes its size to the whole of its text when it is shown, wrapped
+// at the width it then takes less its icon and margins: so a box of the
+// same content is laid out here as it will be, shown without appearing on
+// the screen, and its size taken. That box is only measured: a box shown and
+// hidden again is no longer placed over its parent when it is shown next
+// (its native window keeps the place the window system would choose), so
+// the box the user sees is a fresh one.
+bool tallerThanTheScreen(QWidget* parent, const BoxContent& content, const QScreen* screen) {
     if (!screen) return false;
+    QMessageBox box(parent);
+    fill(box, content);
     box.setAttribute(Qt::WA_DontShowOnScreen, true);
     box.show();
     const int height = box.height();
     box.hide();
-    box.setAttribute(Qt::WA_DontShowOnScreen, false);
     const QMargins frame = assumedWindowFrame(&box);
     return height + frame.top() + frame.bottom() > screen->availableGeometry().height();
 }
@@ -146,21 +172,14 @@ base::MsgButton QtMessageSink::message(base::MsgKind kind, const std::string& te
         if (defaultButton == b.ours) qtDefault = b.qt;
     const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 
+    const BoxContent content{kind, shown, qtButtons, qtDefault};
     int answer = QMessageBox::NoButton;
-    QMessageBox box(m_parent);
-    switch (kind) {
-    case base::MsgKind::Information: box.setIcon(QMessageBox::Information); break;
-    case base::MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
-    case base::MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
-    case base::MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
-    }
-    box.setWindowTitle(QStringLiteral("Corvane"));
-    box.setText(shown);
-    box.setStandardButtons(qtButtons);
-    if (qtDefault != QMessageBox::NoButton) box.setDefaultButton(qtDefault);
-    if (tallerThanTheScreen(box, screenOf(m_parent))) {
+    if (tallerThanTheScreen(m_parent, content, screenOf(m_parent))) {
         answer = scrolledMessage(m_parent, kind, shown, qtButtons, qtDefault);
     } else {
+        // Placed over its parent (centred on it) by the box itself as it shows.
+        QMessageBox box(m_parent);
+        fill(box, content);
         answer = box.exec();
     }
     for (const auto& b : kButtons)

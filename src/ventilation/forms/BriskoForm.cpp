@@ -18,6 +18,7 @@
 #include "map/PickState.h"
 #include "model/Globals.h"
 #include "model/ParSetDefaults.h"
+#include "model/ParameterSetChange.h"
 #include "project/ProjectFiles.h"
 #include "project/forms/DialogFileChooser.h"
 #include "ui/main/MainForm.h"
@@ -730,8 +731,12 @@ void TCV_BriskoForm::SetDefaultGrid() {
 }
 
 void TCV_BriskoForm::DefaultAirFlowBitBtnClick() {
-    model::SetAirFlowDefaults();
-    guarded([] { project::writeParameterFile(); });
+    {
+        // Refused, the parameter set stays as it was, and the grid shows it.
+        model::ParameterSetChange change;
+        model::SetAirFlowDefaults();
+        guarded([&] { change.store([] { project::writeParameterFile(); }); });
+    }
     SetDefaultGrid();
 }
 

@@ -2,6 +2,7 @@
 // project's files only under the project's lock, never over a change another
 // program made after the project was read, never over one of the project's
 // own files, and not while the network's structure is edited in memory.
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,6 +59,42 @@ TEST_F(ProjectOnDisk, OkAfterAnotherProgramSavedParametersSavesNothingAndShowsTh
     EXPECT_TRUE(dialog->readBack());
     EXPECT_TRUE(sink.entries().empty());
     EXPECT_EQ(savedParameters()->Entries[71].Mean, 17.25);
+}
+
+// A command that rebuilds the parameter set, refused because another program
+// saved parameters meanwhile: memory, the dialog and the file all hold the
+// other program's parameters, not the set from before the command nor the
+// command's own.
+TEST_F(ProjectOnDisk, APresetAfterAnotherProgramSavedParametersLeavesTheirsInMemory) {
+    struct Case {
+        const char* name;
+        bool (*command)(ParameterDialog&);
+    };
+    const Case cases[] = {
+        {"preset", [](ParameterDialog& d) { return d.applyPreset(Preset::High); }},
+        {"general default", [](ParameterDialog& d) { return d.generalDefault(); }},
+        {"fixed distributions", [](ParameterDialog& d) { return d.fixAllDistributions(); }},
+    };
+    double mean = 17.25;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(dialog->show());
+        ParSetRecordT theirs = model::ParSetRecord;
+        theirs.Entries[71].Mean = mean;
+        theirs.Entries[5].Distribution = "Normal";
+        base::writeSingleRecord(parPath(), theirs);
+        const std::string saved = parBytes();
+        sink.clear();
+        EXPECT_FALSE(c.command(*dialog));
+        EXPECT_TRUE(told("was changed by another program after this window read it"));
+        EXPECT_TRUE(dialog->takeShownAgain());
+        EXPECT_EQ(parBytes(), saved);
+        EXPECT_TRUE(std::memcmp(&model::ParSetRecord, &theirs, sizeof theirs) == 0)
+            << "memory holds other parameters than the file it was read from again";
+        EXPECT_EQ(dialog->workingCopy().Entries[71].Mean, mean);
+        project::noteProjectOnDisk(projectPath());
+        mean += 1;
+    }
 }
 
 TEST_F(ProjectOnDisk, OkWhileAnotherCommandHoldsTheProjectSavesNothing) {

@@ -13,6 +13,7 @@
 #include "SettingsTestSupport.h"
 #include "base/DateTime.h"
 #include "base/FileIO.h"
+#include "model/ParSetDefaults.h"
 #include "parameters/settings/SetupDialog.h"
 
 using namespace corvane;
@@ -509,6 +510,22 @@ TEST_F(SetupDialog, ParameterFileThatCannotBeWrittenLeavesTheRecordAsItWas) {
     EXPECT_NE(sink.entries()[0].text.find(unwritable), std::string::npos);
     EXPECT_EQ(bytesOf(ParSetRecord), recordBefore);
     EXPECT_TRUE(mainWindow.calls.empty());
+}
+
+TEST_F(SetupDialog, FactoryResetThatCannotBeWrittenLeavesTheRecordAsItWas) {
+    const std::string unwritable = "/proc/version";
+    if (!base::fileExists(unwritable)) GTEST_SKIP() << "no " << unwritable;
+    model::ProjectSetupRecord.ParFileName.assignUtf8(unwritable);
+    ParSetRecord.RestrictionGravitySewer = 3;
+    ParSetRecord.UnitNoFlow = 4;
+    model::SetDisplayUnits();
+    ParSetRecord.Entries[71].Mean = 99;
+    const std::string recordBefore = bytesOf(ParSetRecord);
+    EXPECT_FALSE(resetToFactoryDefaults(sink));
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].kind, base::MsgKind::Error);
+    EXPECT_NE(sink.entries()[0].text.find(unwritable), std::string::npos);
+    EXPECT_TRUE(bytesOf(ParSetRecord) == recordBefore) << "the factory values stayed in memory";
 }
 
 TEST_F(SetupDialog, FactoryResetRestoresTheSettingsAndWritesTheFile) {
