@@ -740,9 +740,16 @@ bool isAnotherProjectsFile(const std::string& file, OtherProjectFiles& others, W
 std::optional<std::string> ownFileRefusal(const std::string& path, WrittenAgain again) {
     // A symbolic link the user chose is judged by its own name and by the
     // file it leads to, also when that is missing (a link left pointing at an
-    // own file not written yet, or deleted).
+    // own file not written yet, or deleted), with a project open or not: the
+    // name it leads to is another than its own name (its folder followed,
+    // its last name as it is) whenever that last name is a link.
     std::vector<std::string> chosen{path};
-    if (const std::string leadsTo = base::followedPath(path); leadsTo != reachedName(path)) chosen.push_back(leadsTo);
+    const std::string name = fileNameOfPath(path);
+    const std::string folder = folderOfPath(path);
+    const std::string ownName = name.empty() || name == "." || name == ".."
+                                    ? base::followedPath(path)
+                                    : joinPath(base::followedPath(folder.empty() ? std::string(".") : folder), name);
+    if (const std::string leadsTo = base::followedPath(path); leadsTo != ownName) chosen.push_back(leadsTo);
     const std::string project = currentProjectFile();
     // The open project's parameter file, for the commands that write parameter files.
     if (again == WrittenAgain::ParameterFile && !project.empty())

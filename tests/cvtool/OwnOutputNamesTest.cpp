@@ -636,4 +636,113 @@ TEST_P(RefusedBeforeTheRun, AnOwnNameCostsNoRunAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(EveryRunningWriter, RefusedBeforeTheRun, ::testing::ValuesIn(kRunningWriters),
                          [](const ::testing::TestParamInfo<RunningWriter>& p) { return std::string(p.param.name); });
 
+// A name the user chose that is a link of another name to a file of the
+// project, given to a writer with no project open (the parameter export,
+// merge): judged by the file it leads to as well, so refused with nothing
+// written, whatever folder the link lies in, however many links lead there,
+// by a relative or an absolute name.
+struct LinkOfAnotherName {
+    const char* name;
+    // The links made, each at a name in the project's folder leading to a
+    // name ("/" first: that name in the project's folder, absolute).
+    std::vector<std::pair<std::string, std::string>> links;
+    std::string chosen;  // the name given, in the project's folder
+    std::string reached; // the project's file it leads to
+    bool relative;       // given relative to the project's folder, the working folder
+};
+
+void PrintTo(const LinkOfAnotherName& l, std::ostream* os) { *os << l.name; }
+
+const LinkOfAnotherName kLinksOfAnotherName[] = {
+    {"BesideByARelativeName", {{"out.txt", "p_links.net"}}, "out.txt", "p_links.net", true},
+    {"BesideByAnAbsoluteName", {{"out.txt", "/p_links.nof"}}, "out.txt", "p_links.nof", false},
+    {"InAnotherFolder", {{"user/out.txt", "../p_flows.flw"}}, "user/out.txt", "p_flows.flw", false},
+    {"InAnotherFolderByARelativeName", {{"user/out.txt", "/p_links.net"}}, "user/out.txt", "p_links.net", true},
+    {"AChainOfLinks",
+     {{"user/first.txt", "second.txt"}, {"user/second.txt", "../third.txt"}, {"third.txt", "/p_links.ord"}},
+     "user/first.txt",
+     "p_links.ord",
+     false},
+    {"ToTheParameterFile", {{"user/par.txt", "../p.par"}}, "user/par.txt", "p.par", false},
+    {"ToTheHydraulicsCache", {{"user/cache.txt", "../p_hydraulics.wHy"}}, "user/cache.txt", "p_hydraulics.wHy", false},
+};
+
+// The working folder changed while it lives.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder) : m_before(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingFolder() { fs::current_path(m_before); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    fs::path m_before;
+};
+
+class LinksOfAnotherName : public ProjectWithUserFiles,
+                           public ::testing::WithParamInterface<LinkOfAnotherName> {};
+
+TEST_P(LinksOfAnotherName, AreJudgedByTheProjectsFileTheyLeadToWithNoProjectOpen) {
+    const LinkOfAnotherName& l = GetParam();
+    for (const auto& [at, to] : l.links)
+        fs::create_symlink(to.front() == '/' ? dir.file(to.substr(1)) : to, dir.file(at));
+    const std::string reached = dir.file(l.reached);
+    ASSERT_TRUE(base::fileExists(reached));
+    const std::string given = l.relative ? l.chosen : dir.file(l.chosen);
+    const std::vector<std::vector<std::string>> commands = {{"params", "export", dir.file("p.par"), given},
+                                                            {"merge", given, dir.file("user/series.txt")}};
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0] + " " + given);
+        const std::string before = base::readWholeFile(reached);
+        ToolRun r;
+        if (l.relative) {
+            const WorkingFolder here(dir.path());
+            r = runCvtool(args);
+        } else {
+            r = runCvtool(args);
+        }
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find(project::ownProjectFileMessage(given)), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_symlink(dir.file(l.chosen)));
+        EXPECT_TRUE(base::readWholeFile(reached) == before) << "written through the link";
+    }
+    const ToolRun r = runCvtool({"run", project});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLayout, LinksOfAnotherName, ::testing::ValuesIn(kLinksOfAnotherName),
+                         [](const ::testing::TestParamInfo<LinkOfAnotherName>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// What the writers write again is written again through a link as directly:
+// the parameter export the text the project remembers, with the project
+// open or not, and a project's parameter file is one a command that writes
+// parameter files may be given (the gate lets it through; the writer itself
+// never writes a project's file through a link).
+TEST_F(WritersBesideAProject, WhatIsWrittenAgainIsWrittenAgainThroughALink) {
+    const std::string remembered = dir.file("user/remembered.txt");
+    ToolRun r = runCvtool({"params", "export", "--project", project, remembered});
+    ASSERT_EQ(r.code, 0) << r.err;
+    fs::create_symlink("remembered.txt", dir.file("user/link.txt"));
+    fs::create_symlink("../p.par", dir.file("user/par-link.par"));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"params", "export", "--project", project, dir.file("user/link.txt")},
+          std::vector<std::string>{"params", "export", dir.file("p.par"), dir.file("user/link.txt")}}) {
+        SCOPED_TRACE(args[2]);
+        base::writeFileAtomic(remembered, "");
+        r = runCvtool(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(fs::is_symlink(dir.file("user/link.txt")));
+        EXPECT_NE(base::readWholeFile(remembered).find("ini="), std::string::npos);
+    }
+    // With no project open.
+    ASSERT_TRUE(project::currentProjectFile().empty());
+    for (const std::string& par : {dir.file("p.par"), dir.file("user/par-link.par")}) {
+        SCOPED_TRACE(par);
+        EXPECT_FALSE(project::ownFileRefusal(par, project::WrittenAgain::ParameterFile).has_value());
+        EXPECT_TRUE(project::ownFileRefusal(par).has_value());
+    }
+}
+
 } // namespace
