@@ -636,6 +636,97 @@ TEST_P(RefusedBeforeTheRun, AnOwnNameCostsNoRunAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(EveryRunningWriter, RefusedBeforeTheRun, ::testing::ValuesIn(kRunningWriters),
                          [](const ::testing::TestParamInfo<RunningWriter>& p) { return std::string(p.param.name); });
 
+// The commands that run a project and write dumps (and a table or file of
+// their own): a project that does not open, missing or in use by another
+// command, is not run, and the command writes none of its outputs, whether
+// the names it was given are files of the project beside (refused, saying
+// so) or names of no project: no dump replaces the project file or a
+// converted file of the project beside a missing one, or of a project in
+// use while that command holds it.
+struct DumpingCommand {
+    const char* name;
+    // The command line for `project` and its own output `out` (if it writes one), before the run options.
+    std::vector<std::string> (*args)(const std::string& project, const std::string& out);
+};
+
+void PrintTo(const DumpingCommand& c, std::ostream* os) { *os << c.name; }
+
+const DumpingCommand kDumpingCommands[] = {
+    {"Run", [](const std::string& p, const std::string&) { return std::vector<std::string>{"run", p}; }},
+    {"ReportResults",
+     [](const std::string& p, const std::string& out) {
+         return std::vector<std::string>{"report", "results", p, out};
+     }},
+    {"ReportNode",
+     [](const std::string& p, const std::string&) { return std::vector<std::string>{"report", "node", p, "N2"}; }},
+    {"ReportFlowPath",
+     [](const std::string& p, const std::string& out) {
+         return std::vector<std::string>{"report", "flowpath", p, out, "--path", "P1,P9"};
+     }},
+    {"ReportPipes",
+     [](const std::string& p, const std::string& out) { return std::vector<std::string>{"report", "pipes", p, out}; }},
+    {"ReportChecks",
+     [](const std::string& p, const std::string&) {
+         return std::vector<std::string>{"report", "checks", p, "losses"};
+     }},
+};
+
+using Dumps = std::vector<std::pair<std::string, std::string>>; // kind, file
+
+class NotOpened : public ProjectWithUserFiles, public ::testing::WithParamInterface<DumpingCommand> {
+protected:
+    // Runs the command for `projectFile` with `dumps`, which must end with
+    // status 1, saying `said`, and change nothing in the project's folder or
+    // the user's.
+    void expectNothingWritten(const std::string& projectFile, const Dumps& dumps, const std::string& said) {
+        std::vector<std::string> args = GetParam().args(projectFile, dir.file("user/out.txt"));
+        for (const auto& [kind, file] : dumps) args.insert(args.end(), {"--dump", kind, file});
+        SCOPED_TRACE(args.back());
+        const std::map<std::string, std::string> folder = filesWithBytes(dir.path());
+        const std::map<std::string, std::string> user = filesWithBytes(dir.file("user"));
+        const ToolRun r = runCvtool(args);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_TRUE(filesWithBytes(dir.path()) == folder) << "a file of the project's folder was written:\n" << r.err;
+        EXPECT_TRUE(filesWithBytes(dir.file("user")) == user) << "a file of the user's folder was written:\n" << r.err;
+    }
+};
+
+TEST_P(NotOpened, AMissingProjectWritesNoneOfItsOutputs) {
+    const std::string missing = dir.file("missing.cvp");
+    // Dumps named as the files of the project beside: refused, saying so.
+    expectNothingWritten(missing,
+                         {{"water", dir.file("p.cvp")}, {"gas", dir.file("p_links.net")},
+                          {"end", dir.file("user/fresh.tsv")}},
+                         project::ownProjectFileMessage(dir.file("p.cvp")));
+    // Names of no project: not written either.
+    expectNothingWritten(missing, {{"end", dir.file("user/fresh.tsv")}, {"nodes", dir.file("fresh.tsv")}},
+                         "A file with this name does not exist?");
+    EXPECT_FALSE(base::fileExists(missing));
+    const ToolRun r = runCvtool({"run", project});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_P(NotOpened, AProjectInUseWritesNoneOfItsOutputs) {
+    {
+        // Another command holds the project.
+        const project::ProjectLockGuard held(project);
+        // Dumps named as the project's own files: refused, saying so.
+        expectNothingWritten(project,
+                             {{"nodes", dir.file("p_links.nof")}, {"water", dir.file("p.cvp")},
+                              {"end", dir.file("user/fresh.tsv")}},
+                             project::ownProjectFileMessage(dir.file("p_links.nof")));
+        // Names of no project: not written either.
+        expectNothingWritten(project, {{"end", dir.file("user/fresh.tsv")}}, "the project is in use by");
+    }
+    // Its files are as they were: it runs.
+    const ToolRun r = runCvtool({"run", project});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDumpingCommand, NotOpened, ::testing::ValuesIn(kDumpingCommands),
+                         [](const ::testing::TestParamInfo<DumpingCommand>& p) { return std::string(p.param.name); });
+
 // A name the user chose that is a link of another name to a file of the
 // project, given to a writer with no project open (the parameter export,
 // merge): judged by the file it leads to as well, so refused with nothing
