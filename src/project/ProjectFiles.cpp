@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -90,7 +91,16 @@ void storeName(base::ShortStr<255>& field, const std::string& utf8Path) {
 std::string currentProjectFile() { return model::CurrentProjectRecord.ProjectFile.utf8(); }
 
 model::ProjectSetupRecordT readProjectFile(const std::string& path) {
-    model::ProjectSetupRecordT record = base::readSingleRecord<model::ProjectSetupRecordT>(path);
+    return projectRecordFromBytes(path, base::readWholeFile(path));
+}
+
+model::ProjectSetupRecordT projectRecordFromBytes(const std::string& path, std::string_view bytes) {
+    if (bytes.size() != sizeof(model::ProjectSetupRecordT))
+        throw base::FileError(path, "size " + std::to_string(bytes.size()) + " bytes differs from the record size " +
+                                        std::to_string(sizeof(model::ProjectSetupRecordT)));
+    model::ProjectSetupRecordT record;
+    std::memcpy(static_cast<void*>(&record), bytes.data(), sizeof record);
+    base::validateRecords<model::ProjectSetupRecordT>(path, std::span<const model::ProjectSetupRecordT>(&record, 1));
     // The gaps of the layout carry no value: whatever a writer left there is
     // read as nothing, and the record is written with zeros there.
     record.m_gap10510 = {};
