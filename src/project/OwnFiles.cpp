@@ -1,17 +1,26 @@
 #include "project/OwnFiles.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
 #include "base/Paths.h"
 #include "engine/hydraulics/HydraulicsCache.h"
+#include "model/RecordFields.h"
 #include "project/ProjectFiles.h"
 #include "project/StartupRestore.h"
 
@@ -220,12 +229,39 @@ bool OwnFiles::Keys::has(const std::string& path) const {
 
 namespace {
 
-// The files a project file `projectFile` with the record `r` claims: those
-// its record names and those its naming rule gives, keyed by nameKey.
-std::vector<std::string> claimedBy(const std::string& projectFile, const model::ProjectSetupRecordT& r) {
+// The names of the files that the record `r` of a project file names and
+// that it claims.
+std::vector<std::string> namedIn(const model::ProjectSetupRecordT& r) {
     std::vector<std::string> names = convertedFileNames(r);
     for (const base::ShortStr<255>* f : {&r.ParFileName, &r.AutoCalFile, &r.DoseCalFile})
         if (!f->empty()) names.push_back(f->utf8());
+    return names;
+}
+
+// The last name of `path` (base::fileNameOfPath), as a view into it.
+std::string_view lastNameOf(std::string_view path) {
+    const std::size_t sep = path.find_last_of("/\\");
+    return sep == std::string_view::npos ? path : path.substr(sep + 1);
+}
+
+// Whether a last name is none of a file's own: nameKey takes such a name
+// whole, with its links followed.
+bool keyedWhole(std::string_view name) { return name.empty() || name == "." || name == ".."; }
+
+// What every last name the naming rule gives for the project file
+// `projectFile` begins with: the project's name, or for the parameter file
+// of its name its last name without its extension.
+std::vector<std::string> namePrefixes(const std::string& projectFile) {
+    std::vector<std::string> prefixes{baseNameWithoutExtension(projectFile)};
+    const std::string last(lastNameOf(base::withExtension(projectFile, "")));
+    if (last != prefixes.front()) prefixes.push_back(last);
+    return prefixes;
+}
+
+// The files a project file `projectFile` with the record `r` claims: those
+// its record names and those its naming rule gives, keyed by nameKey.
+std::vector<std::string> claimedBy(const std::string& projectFile, const model::ProjectSetupRecordT& r) {
+    std::vector<std::string> names = namedIn(r);
     for (const NamingRuleField& f : namingRuleFields(r, projectFile))
         names.insert(names.end(), f.names.begin(), f.names.end());
     const std::string water = hydraulicsCacheFileName(projectFile, kWaterHydraulicsSuffix);
@@ -237,7 +273,7 @@ std::vector<std::string> claimedBy(const std::string& projectFile, const model::
     std::map<std::string, std::string> followed;
     for (std::string& n : names) {
         const std::string name = base::fileNameOfPath(n);
-        if (name.empty() || name == "." || name == "..") {
+        if (keyedWhole(name)) {
             n = nameKey(n);
             continue;
         }
@@ -279,67 +315,197 @@ struct FileLook {
     bool operator==(const FileLook&) const = default;
 };
 
-// What the project files a process has looked at claim, each read once for
-// as long as it holds what was read (its identity, size and times the same):
-// a command that asks of a folder of a thousand project files again and
-// again reads each of them once. Shared by the threads of the process.
-struct ReadClaims {
+FileLook lookOf(const struct stat& st) {
+    return {static_cast<unsigned long long>(st.st_dev),
+            static_cast<unsigned long long>(st.st_ino),
+            static_cast<long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec),
+            static_cast<long long>(st.st_mtim.tv_nsec),
+            static_cast<long long>(st.st_ctim.tv_sec),
+            static_cast<long long>(st.st_ctim.tv_nsec)};
+}
+
+// The bytes of the project file `path` into `bytes`: false when it cannot
+// be read or holds another number of bytes now (it is then none).
+using ProjectFileBytes = std::array<char, sizeof(model::ProjectSetupRecordT) + 1>;
+bool readBytes(const std::string& path, ProjectFileBytes& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    // One byte more than a record: a file that grew is seen to have.
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+        // A regular file gives fewer bytes than asked only at its end.
+        if (done == sizeof(model::ProjectSetupRecordT)) break;
+    }
+    ::close(fd);
+    return ok && done == sizeof(model::ProjectSetupRecordT);
+}
+
+// A record as its fields hold it (most of a record is room its names leave
+// unused): field by field in the order of the record's field table, a name
+// by its length and characters, any other field whole; unpackRecord gives
+// the record back (the room after a name, and the gaps, zeros).
+std::string packRecord(const model::ProjectSetupRecordT& record) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    const auto widthOf = [bytes](const model::FieldInfo& f) {
+        return f.type == model::FieldType::String && f.count == 1
+                   ? 1 + std::min<std::size_t>(bytes[f.offset], f.capacity)
+                   : f.width();
+    };
+    const std::span<const model::FieldInfo> fields = model::fieldsOf<model::ProjectSetupRecordT>();
+    std::size_t size = 0;
+    for (const model::FieldInfo& f : fields) size += widthOf(f);
+    std::string out(size, '\0');
+    std::size_t at = 0;
+    for (const model::FieldInfo& f : fields) {
+        const std::size_t width = widthOf(f);
+        std::memcpy(out.data() + at, bytes + f.offset, width);
+        at += width;
+    }
+    return out;
+}
+
+model::ProjectSetupRecordT unpackRecord(const std::string& packed) {
+    model::ProjectSetupRecordT record{};
+    auto* bytes = reinterpret_cast<unsigned char*>(&record);
+    std::size_t at = 0;
+    for (const model::FieldInfo& f : model::fieldsOf<model::ProjectSetupRecordT>()) {
+        const std::size_t width = f.type == model::FieldType::String && f.count == 1
+                                      ? 1 + std::min<std::size_t>(static_cast<unsigned char>(packed[at]), f.capacity)
+                                      : f.width();
+        std::memcpy(bytes + f.offset, packed.data() + at, width);
+        at += width;
+    }
+    return record;
+}
+
+} // namespace
+
+// A project file as the process read it, for as long as it holds what was
+// read (its identity, size and times the same): its record, the last names
+// of the files it may claim, and what it claims, worked out when first
+// asked about a file of one of those last names.
+struct OtherProjectFiles::Read {
     FileLook look;
-    bool readable = false;
-    std::vector<std::string> claims; // sorted, each once
+    bool readable = false; // a record was read whole and valid
+    std::string path;      // the name it was read under
+    std::string real;      // that name with every link followed (when it is a link)
+    std::string record;    // its record, packed (packRecord)
+    // What the last names of the files it may claim are: those of the files
+    // its record names (namedIn; sorted hashes: a hash met by chance costs
+    // the judgment of the whole, never an answer), and the names its naming
+    // rule gives, under its name and the name it leads to, begin with one
+    // of `prefixes` (namePrefixes). The gate adopts a record's names for
+    // their place keeping their last names, but for the hydraulics cache,
+    // which becomes the naming rule's.
+    std::vector<std::size_t> namedLastNames;
+    std::vector<std::string> prefixes;
+    bool anyLastName = false; // a name it claims that nameKey takes whole
+    // What it claims, by nameKey (sorted, each once): worked out once.
+    std::once_flag judged;
+    bool claimsRead = false; // false: it claims by its name alone
+    std::vector<std::string> claims;
 };
+
+namespace {
+
+using ProjectFileRead = OtherProjectFiles::Read;
+
+// What the project files a process has looked at claim, each read once for
+// as long as it holds what was read: a command that asks of a folder of a
+// thousand project files again and again reads each of them once. Shared by
+// the threads of the process.
 struct ClaimsRead {
     std::mutex mutex;
-    std::map<std::string, ReadClaims> byFile; // by the file's followed folder and its name
+    std::map<std::string, std::shared_ptr<ProjectFileRead>> byFile; // by the file's followed folder and its name
 };
 ClaimsRead g_claimsRead;
 
-// The claims of the project file `path` (found under that name), read anew
-// only when it changed since the process last read it. A file that is not a
+// The project file `path` (found under that name, `key` its followed folder
+// and name, `isLink` when that name is a symbolic link) as `found` finds it,
+// read when it changed since the process last read it. A file that is not a
 // regular file of one record's size is not read: it cannot be a project
 // file, and claims by its name (a stray gigabyte named "p.cvp" costs a look).
-ReadClaims claimsOf(const std::string& path, const std::string& key) {
-    struct stat st {};
-    ReadClaims out;
-    if (::stat(path.c_str(), &st) != 0) return out;
-    out.look = {static_cast<unsigned long long>(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino),
-                static_cast<long long>(st.st_size),
-                static_cast<long long>(st.st_mtim.tv_sec),
-                static_cast<long long>(st.st_mtim.tv_nsec),
-                static_cast<long long>(st.st_ctim.tv_sec),
-                static_cast<long long>(st.st_ctim.tv_nsec)};
-    if (!S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(sizeof(model::ProjectSetupRecordT))) return out;
+// Nothing but its bytes is read: its claims are worked out when asked.
+std::shared_ptr<ProjectFileRead> projectFileRead(const std::string& path, const std::string& key, bool isLink,
+                                                 const struct stat* found) {
+    auto out = std::make_shared<ProjectFileRead>();
+    out->path = path;
+    if (!found) return out;
+    out->look = lookOf(*found);
+    if (!S_ISREG(found->st_mode) || found->st_size != static_cast<off_t>(sizeof(model::ProjectSetupRecordT)))
+        return out;
     {
         const std::lock_guard<std::mutex> lock(g_claimsRead.mutex);
         const auto it = g_claimsRead.byFile.find(key);
-        if (it != g_claimsRead.byFile.end() && it->second.look == out.look) return it->second;
+        if (it != g_claimsRead.byFile.end() && it->second->look == out->look) return it->second;
     }
     try {
-        const model::ProjectSetupRecordT r = readProjectFile(path);
-        // As the gate reads its record: a copied folder's record names the
-        // files of the folder it came from, which are not its own.
-        const std::string real = realProjectPath(path);
-        model::ProjectSetupRecordT adopted = r;
-        adoptFilesBesideProject(adopted, real, true, false);
-        out.claims = claimedBy(real, adopted);
-        // Also by the name it is found under (a link of another name).
-        if (real != path) {
-            adopted = r;
-            adoptFilesBesideProject(adopted, path, true, false);
-            const std::vector<std::string> more = claimedBy(path, adopted);
-            out.claims.insert(out.claims.end(), more.begin(), more.end());
+        ProjectFileBytes bytes;
+        if (!readBytes(path, bytes)) throw base::FileError(path, "it cannot be read whole");
+        const model::ProjectSetupRecordT record =
+            projectRecordFromBytes(path, std::string_view(bytes.data(), sizeof(model::ProjectSetupRecordT)));
+        for (const std::string& n : namedIn(record)) {
+            const std::string_view last = lastNameOf(n);
+            if (keyedWhole(last))
+                out->anyLastName = true;
+            else
+                out->namedLastNames.push_back(std::hash<std::string_view>{}(last));
         }
-        std::sort(out.claims.begin(), out.claims.end());
-        out.claims.erase(std::unique(out.claims.begin(), out.claims.end()), out.claims.end());
-        out.readable = true;
+        std::sort(out->namedLastNames.begin(), out->namedLastNames.end());
+        out->prefixes = namePrefixes(path);
+        if (isLink) {
+            out->real = realProjectPath(path);
+            for (std::string& prefix : namePrefixes(out->real))
+                if (std::find(out->prefixes.begin(), out->prefixes.end(), prefix) == out->prefixes.end())
+                    out->prefixes.push_back(std::move(prefix));
+        }
+        out->record = packRecord(record);
+        out->readable = true;
     } catch (const std::exception&) {
-        out.readable = false;
-        out.claims.clear();
+        out->readable = false;
+        out->namedLastNames.clear();
     }
     const std::lock_guard<std::mutex> lock(g_claimsRead.mutex);
     g_claimsRead.byFile[key] = out;
     return out;
+}
+
+// What the project file read as `read` claims, worked out once: its record
+// as the gate reads a record (a copied folder's record names the files of
+// the folder it came from, which are not its own), under its real name and
+// the name it is found under (a link of another name). False when that
+// fails: it then claims by its name alone.
+bool judgedClaims(ProjectFileRead& read) {
+    std::call_once(read.judged, [&read] {
+        try {
+            const std::string real = read.real.empty() ? realProjectPath(read.path) : read.real;
+            const model::ProjectSetupRecordT record = unpackRecord(read.record);
+            model::ProjectSetupRecordT adopted = record;
+            adoptFilesBesideProject(adopted, real, true, false);
+            std::vector<std::string> claims = claimedBy(real, adopted);
+            if (real != read.path) {
+                adopted = record;
+                adoptFilesBesideProject(adopted, read.path, true, false);
+                const std::vector<std::string> more = claimedBy(read.path, adopted);
+                claims.insert(claims.end(), more.begin(), more.end());
+            }
+            std::sort(claims.begin(), claims.end());
+            claims.erase(std::unique(claims.begin(), claims.end()), claims.end());
+            read.claims = std::move(claims);
+            read.claimsRead = true;
+        } catch (const std::exception&) {
+            read.claims.clear();
+            read.claimsRead = false;
+        }
+    });
+    return read.claimsRead;
 }
 
 } // namespace
@@ -347,37 +513,54 @@ ReadClaims claimsOf(const std::string& path, const std::string& key) {
 OtherProjectFiles::OtherProjectFiles(std::string projectFile)
     : m_project(std::move(projectFile)), m_followedProject(m_project.empty() ? std::string() : base::followedPath(m_project)) {}
 
-bool OtherProjectFiles::isTheProject(const std::string& path) const {
+bool OtherProjectFiles::isTheProject(const std::string& path, bool isLink, const std::optional<Identity>& found,
+                                     const std::optional<Identity>& project) const {
     if (m_project.empty()) return false;
-    if (base::followedPath(path) == m_followedProject) return true;
+    // Its name with every link followed is the project's (a name that is no
+    // link keeps its last name: it is followed only when that is the
+    // project's).
+    if ((isLink || base::fileNameOfPath(path) == base::fileNameOfPath(m_followedProject)) &&
+        base::followedPath(path) == m_followedProject)
+        return true;
     // A second name of the project file beside it is the project; one in
     // another folder (a backup made by linking) is another project file.
-    std::pair<unsigned long long, unsigned long long> a, b;
-    return identityOf(path, a) && identityOf(m_project, b) && a == b &&
+    return found && project && *found == *project &&
            base::sameFolder(base::folderOfPath(path), base::folderOfPath(m_project));
 }
 
 const std::vector<OtherProjectFiles::Other>& OtherProjectFiles::in(const std::string& folder) {
-    const std::string key = base::followedPath(folder.empty() ? "." : folder);
+    const std::string at = folder.empty() ? std::string(".") : folder;
+    const std::string key = base::followedPath(at);
     for (const auto& [f, others] : m_folders)
         if (f == key) return others;
     std::vector<Other> others;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(key, ec);
-    std::size_t seen = 0;
-    for (; !ec && it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
-        const std::string name = it->path().filename().string();
-        // The program's own files beside a project ("." first) are none.
-        if (name.size() < 5 || name[0] == '.' || !endsWith(name, ".cvp")) continue;
-        const std::string path = base::joinPath(folder.empty() ? "." : folder, name);
-        if (isTheProject(path)) continue;
-        ReadClaims read = claimsOf(path, base::joinPath(key, name));
-        Other o;
-        o.file = path;
-        o.stem = baseNameWithoutExtension(name);
-        o.readable = read.readable;
-        o.claims = std::move(read.claims);
-        others.push_back(std::move(o));
+    // The project file as it is now, for its second names.
+    std::optional<Identity> project;
+    if (!m_project.empty()) {
+        Identity id;
+        if (identityOf(m_project, id)) project = id;
+    }
+    if (DIR* listing = ::opendir(key.c_str())) {
+        std::size_t seen = 0;
+        for (const struct dirent* e = ::readdir(listing); e && seen < 100000; e = ::readdir(listing), ++seen) {
+            const std::string name = e->d_name;
+            // The program's own files beside a project ("." first) are none.
+            if (name.size() < 5 || name[0] == '.' || !endsWith(name, ".cvp")) continue;
+            const std::string path = base::joinPath(at, name);
+            bool isLink = e->d_type == DT_LNK;
+            struct stat st {};
+            if (e->d_type == DT_UNKNOWN) isLink = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+            const bool there = ::stat(path.c_str(), &st) == 0;
+            std::optional<Identity> found;
+            if (there) found = Identity{static_cast<unsigned long long>(st.st_dev), st.st_ino};
+            if (isTheProject(path, isLink, found, project)) continue;
+            Other o;
+            o.file = path;
+            o.stem = baseNameWithoutExtension(name);
+            o.read = projectFileRead(path, base::joinPath(key, name), isLink, there ? &st : nullptr);
+            others.push_back(std::move(o));
+        }
+        ::closedir(listing);
     }
     // In a fixed order, whatever order the folder lists them in.
     std::sort(others.begin(), others.end(), [](const Other& a, const Other& b) { return a.file < b.file; });
@@ -397,16 +580,33 @@ std::vector<std::string> OtherProjectFiles::claimantsOf(const std::string& file,
 
 std::vector<std::string> OtherProjectFiles::claimantsOf(const std::string& file, const std::vector<std::string>& folders,
                                                         bool first) {
-    const std::string key = nameKey(file);
     const std::string name = base::fileNameOfPath(file);
+    // A name is compared by its last name first: only a project file that
+    // may claim that last name is judged whole.
+    const bool byLastName = !keyedWhole(name);
+    const std::size_t nameHash = std::hash<std::string_view>{}(name);
+    std::optional<std::string> key;
     std::vector<std::string> looked, found;
     for (const std::string& folder : folders) {
         const std::string followed = base::followedPath(folder.empty() ? "." : folder);
         if (std::find(looked.begin(), looked.end(), followed) != looked.end()) continue;
         looked.push_back(followed);
         for (const Other& o : in(folder)) {
-            const bool claims = o.readable ? std::binary_search(o.claims.begin(), o.claims.end(), key)
-                                           : claimedByItsName(name, o.stem);
+            Read& read = *o.read;
+            bool claims = false;
+            if (!read.readable) {
+                claims = claimedByItsName(name, o.stem);
+            } else if (byLastName && !read.anyLastName &&
+                       std::none_of(read.prefixes.begin(), read.prefixes.end(),
+                                    [&](const std::string& prefix) { return startsWith(name, prefix); }) &&
+                       !std::binary_search(read.namedLastNames.begin(), read.namedLastNames.end(), nameHash)) {
+                claims = false;
+            } else if (!judgedClaims(read)) {
+                claims = claimedByItsName(name, o.stem);
+            } else {
+                if (!key) key = nameKey(file);
+                claims = std::binary_search(read.claims.begin(), read.claims.end(), *key);
+            }
             if (!claims) continue;
             found.push_back(o.file);
             if (first) return found;

@@ -55,6 +55,7 @@
 // written when no other project file claims it (parameterFileClaimant) and it
 // lies in the project's folder or is a readable and writable parameter file.
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -105,7 +106,10 @@ bool sameFile(const std::string& a, const std::string& b);
 // followed, or a second name of it beside it; a second name in another
 // folder (a backup made by linking) is another project file. A folder is
 // listed once, when first asked about, and a project file is read once for
-// as long as it holds what was read.
+// as long as it holds what was read. What it claims is first compared by
+// the last names its record and naming rule give: only a project file that
+// gives the last name asked about is judged whole (its folders followed,
+// the files around it looked at).
 class OtherProjectFiles {
 public:
     explicit OtherProjectFiles(std::string projectFile);
@@ -116,15 +120,19 @@ public:
     // the order claimantOf looks at them.
     std::vector<std::string> claimantsOf(const std::string& file, const std::vector<std::string>& folders);
 
+    // A project file as read (ProjectFileRead, OwnFiles.cpp).
+    struct Read;
+
 private:
     struct Other {
         std::string file;
-        std::string stem;                // its name without folder and extension
-        bool readable = false;
-        std::vector<std::string> claims; // when readable: sorted, each once
+        std::string stem; // its name without folder and extension
+        std::shared_ptr<Read> read;
     };
     const std::vector<Other>& in(const std::string& folder);
-    bool isTheProject(const std::string& path) const;
+    using Identity = std::pair<unsigned long long, unsigned long long>; // device and inode
+    bool isTheProject(const std::string& path, bool isLink, const std::optional<Identity>& found,
+                      const std::optional<Identity>& project) const;
     std::vector<std::string> claimantsOf(const std::string& file, const std::vector<std::string>& folders, bool first);
 
     std::string m_project;

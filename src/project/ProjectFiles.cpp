@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -90,7 +91,16 @@ void storeName(base::ShortStr<255>& field, const std::string& utf8Path) {
 std::string currentProjectFile() { return model::CurrentProjectRecord.ProjectFile.utf8(); }
 
 model::ProjectSetupRecordT readProjectFile(const std::string& path) {
-    model::ProjectSetupRecordT record = base::readSingleRecord<model::ProjectSetupRecordT>(path);
+    return projectRecordFromBytes(path, base::readWholeFile(path));
+}
+
+model::ProjectSetupRecordT projectRecordFromBytes(const std::string& path, std::string_view bytes) {
+    if (bytes.size() != sizeof(model::ProjectSetupRecordT))
+        throw base::FileError(path, "size " + std::to_string(bytes.size()) + " bytes differs from the record size " +
+                                        std::to_string(sizeof(model::ProjectSetupRecordT)));
+    model::ProjectSetupRecordT record;
+    std::memcpy(static_cast<void*>(&record), bytes.data(), sizeof record);
+    base::validateRecords<model::ProjectSetupRecordT>(path, std::span<const model::ProjectSetupRecordT>(&record, 1));
     // The gaps of the layout carry no value: whatever a writer left there is
     // read as nothing, and the record is written with zeros there.
     record.m_gap10510 = {};
@@ -748,9 +758,16 @@ bool isAnotherProjectsFile(const std::string& file, OtherProjectFiles& others, W
 std::optional<std::string> ownFileRefusal(const std::string& path, WrittenAgain again) {
     // A symbolic link the user chose is judged by its own name and by the
     // file it leads to, also when that is missing (a link left pointing at an
-    // own file not written yet, or deleted).
+    // own file not written yet, or deleted), with a project open or not: the
+    // name it leads to is another than its own name (its folder followed,
+    // its last name as it is) whenever that last name is a link.
     std::vector<std::string> chosen{path};
-    if (const std::string leadsTo = base::followedPath(path); leadsTo != reachedName(path)) chosen.push_back(leadsTo);
+    const std::string name = fileNameOfPath(path);
+    const std::string folder = folderOfPath(path);
+    const std::string ownName = name.empty() || name == "." || name == ".."
+                                    ? base::followedPath(path)
+                                    : joinPath(base::followedPath(folder.empty() ? std::string(".") : folder), name);
+    if (const std::string leadsTo = base::followedPath(path); leadsTo != ownName) chosen.push_back(leadsTo);
     const std::string project = currentProjectFile();
     // The open project's parameter file, for the commands that write parameter files.
     if (again == WrittenAgain::ParameterFile && !project.empty())

@@ -103,6 +103,8 @@ std::string currentProjectFile();
 // so that none accepts what another refuses (and none later rewrites a file
 // it could not read whole). The gap bytes of the layout are read as zeros.
 model::ProjectSetupRecordT readProjectFile(const std::string& path);
+// The same for the bytes `bytes` read from the project file `path`.
+model::ProjectSetupRecordT projectRecordFromBytes(const std::string& path, std::string_view bytes);
 // Writes ProjectSetupRecord whole to the open project file; throws
 // base::FileError when it cannot.
 void writeProjectFile();

@@ -636,4 +636,204 @@ TEST_P(RefusedBeforeTheRun, AnOwnNameCostsNoRunAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(EveryRunningWriter, RefusedBeforeTheRun, ::testing::ValuesIn(kRunningWriters),
                          [](const ::testing::TestParamInfo<RunningWriter>& p) { return std::string(p.param.name); });
 
+// The commands that run a project and write dumps (and a table or file of
+// their own): a project that does not open, missing or in use by another
+// command, is not run, and the command writes none of its outputs, whether
+// the names it was given are files of the project beside (refused, saying
+// so) or names of no project: no dump replaces the project file or a
+// converted file of the project beside a missing one, or of a project in
+// use while that command holds it.
+struct DumpingCommand {
+    const char* name;
+    // The command line for `project` and its own output `out` (if it writes one), before the run options.
+    std::vector<std::string> (*args)(const std::string& project, const std::string& out);
+};
+
+void PrintTo(const DumpingCommand& c, std::ostream* os) { *os << c.name; }
+
+const DumpingCommand kDumpingCommands[] = {
+    {"Run", [](const std::string& p, const std::string&) { return std::vector<std::string>{"run", p}; }},
+    {"ReportResults",
+     [](const std::string& p, const std::string& out) {
+         return std::vector<std::string>{"report", "results", p, out};
+     }},
+    {"ReportNode",
+     [](const std::string& p, const std::string&) { return std::vector<std::string>{"report", "node", p, "N2"}; }},
+    {"ReportFlowPath",
+     [](const std::string& p, const std::string& out) {
+         return std::vector<std::string>{"report", "flowpath", p, out, "--path", "P1,P9"};
+     }},
+    {"ReportPipes",
+     [](const std::string& p, const std::string& out) { return std::vector<std::string>{"report", "pipes", p, out}; }},
+    {"ReportChecks",
+     [](const std::string& p, const std::string&) {
+         return std::vector<std::string>{"report", "checks", p, "losses"};
+     }},
+};
+
+using Dumps = std::vector<std::pair<std::string, std::string>>; // kind, file
+
+class NotOpened : public ProjectWithUserFiles, public ::testing::WithParamInterface<DumpingCommand> {
+protected:
+    // Runs the command for `projectFile` with `dumps`, which must end with
+    // status 1, saying `said`, and change nothing in the project's folder or
+    // the user's.
+    void expectNothingWritten(const std::string& projectFile, const Dumps& dumps, const std::string& said) {
+        std::vector<std::string> args = GetParam().args(projectFile, dir.file("user/out.txt"));
+        for (const auto& [kind, file] : dumps) args.insert(args.end(), {"--dump", kind, file});
+        SCOPED_TRACE(args.back());
+        const std::map<std::string, std::string> folder = filesWithBytes(dir.path());
+        const std::map<std::string, std::string> user = filesWithBytes(dir.file("user"));
+        const ToolRun r = runCvtool(args);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_TRUE(filesWithBytes(dir.path()) == folder) << "a file of the project's folder was written:\n" << r.err;
+        EXPECT_TRUE(filesWithBytes(dir.file("user")) == user) << "a file of the user's folder was written:\n" << r.err;
+    }
+};
+
+TEST_P(NotOpened, AMissingProjectWritesNoneOfItsOutputs) {
+    const std::string missing = dir.file("missing.cvp");
+    // Dumps named as the files of the project beside: refused, saying so.
+    expectNothingWritten(missing,
+                         {{"water", dir.file("p.cvp")}, {"gas", dir.file("p_links.net")},
+                          {"end", dir.file("user/fresh.tsv")}},
+                         project::ownProjectFileMessage(dir.file("p.cvp")));
+    // Names of no project: not written either.
+    expectNothingWritten(missing, {{"end", dir.file("user/fresh.tsv")}, {"nodes", dir.file("fresh.tsv")}},
+                         "A file with this name does not exist?");
+    EXPECT_FALSE(base::fileExists(missing));
+    const ToolRun r = runCvtool({"run", project});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_P(NotOpened, AProjectInUseWritesNoneOfItsOutputs) {
+    {
+        // Another command holds the project.
+        const project::ProjectLockGuard held(project);
+        // Dumps named as the project's own files: refused, saying so.
+        expectNothingWritten(project,
+                             {{"nodes", dir.file("p_links.nof")}, {"water", dir.file("p.cvp")},
+                              {"end", dir.file("user/fresh.tsv")}},
+                             project::ownProjectFileMessage(dir.file("p_links.nof")));
+        // Names of no project: not written either.
+        expectNothingWritten(project, {{"end", dir.file("user/fresh.tsv")}}, "the project is in use by");
+    }
+    // Its files are as they were: it runs.
+    const ToolRun r = runCvtool({"run", project});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDumpingCommand, NotOpened, ::testing::ValuesIn(kDumpingCommands),
+                         [](const ::testing::TestParamInfo<DumpingCommand>& p) { return std::string(p.param.name); });
+
+// A name the user chose that is a link of another name to a file of the
+// project, given to a writer with no project open (the parameter export,
+// merge): judged by the file it leads to as well, so refused with nothing
+// written, whatever folder the link lies in, however many links lead there,
+// by a relative or an absolute name.
+struct LinkOfAnotherName {
+    const char* name;
+    // The links made, each at a name in the project's folder leading to a
+    // name ("/" first: that name in the project's folder, absolute).
+    std::vector<std::pair<std::string, std::string>> links;
+    std::string chosen;  // the name given, in the project's folder
+    std::string reached; // the project's file it leads to
+    bool relative;       // given relative to the project's folder, the working folder
+};
+
+void PrintTo(const LinkOfAnotherName& l, std::ostream* os) { *os << l.name; }
+
+const LinkOfAnotherName kLinksOfAnotherName[] = {
+    {"BesideByARelativeName", {{"out.txt", "p_links.net"}}, "out.txt", "p_links.net", true},
+    {"BesideByAnAbsoluteName", {{"out.txt", "/p_links.nof"}}, "out.txt", "p_links.nof", false},
+    {"InAnotherFolder", {{"user/out.txt", "../p_flows.flw"}}, "user/out.txt", "p_flows.flw", false},
+    {"InAnotherFolderByARelativeName", {{"user/out.txt", "/p_links.net"}}, "user/out.txt", "p_links.net", true},
+    {"AChainOfLinks",
+     {{"user/first.txt", "second.txt"}, {"user/second.txt", "../third.txt"}, {"third.txt", "/p_links.ord"}},
+     "user/first.txt",
+     "p_links.ord",
+     false},
+    {"ToTheParameterFile", {{"user/par.txt", "../p.par"}}, "user/par.txt", "p.par", false},
+    {"ToTheHydraulicsCache", {{"user/cache.txt", "../p_hydraulics.wHy"}}, "user/cache.txt", "p_hydraulics.wHy", false},
+};
+
+// The working folder changed while it lives.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder) : m_before(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingFolder() { fs::current_path(m_before); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    fs::path m_before;
+};
+
+class LinksOfAnotherName : public ProjectWithUserFiles,
+                           public ::testing::WithParamInterface<LinkOfAnotherName> {};
+
+TEST_P(LinksOfAnotherName, AreJudgedByTheProjectsFileTheyLeadToWithNoProjectOpen) {
+    const LinkOfAnotherName& l = GetParam();
+    for (const auto& [at, to] : l.links)
+        fs::create_symlink(to.front() == '/' ? dir.file(to.substr(1)) : to, dir.file(at));
+    const std::string reached = dir.file(l.reached);
+    ASSERT_TRUE(base::fileExists(reached));
+    const std::string given = l.relative ? l.chosen : dir.file(l.chosen);
+    const std::vector<std::vector<std::string>> commands = {{"params", "export", dir.file("p.par"), given},
+                                                            {"merge", given, dir.file("user/series.txt")}};
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0] + " " + given);
+        const std::string before = base::readWholeFile(reached);
+        ToolRun r;
+        if (l.relative) {
+            const WorkingFolder here(dir.path());
+            r = runCvtool(args);
+        } else {
+            r = runCvtool(args);
+        }
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find(project::ownProjectFileMessage(given)), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_symlink(dir.file(l.chosen)));
+        EXPECT_TRUE(base::readWholeFile(reached) == before) << "written through the link";
+    }
+    const ToolRun r = runCvtool({"run", project});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLayout, LinksOfAnotherName, ::testing::ValuesIn(kLinksOfAnotherName),
+                         [](const ::testing::TestParamInfo<LinkOfAnotherName>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// What the writers write again is written again through a link as directly:
+// the parameter export the text the project remembers, with the project
+// open or not, and a project's parameter file is one a command that writes
+// parameter files may be given (the gate lets it through; the writer itself
+// never writes a project's file through a link).
+TEST_F(WritersBesideAProject, WhatIsWrittenAgainIsWrittenAgainThroughALink) {
+    const std::string remembered = dir.file("user/remembered.txt");
+    ToolRun r = runCvtool({"params", "export", "--project", project, remembered});
+    ASSERT_EQ(r.code, 0) << r.err;
+    fs::create_symlink("remembered.txt", dir.file("user/link.txt"));
+    fs::create_symlink("../p.par", dir.file("user/par-link.par"));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"params", "export", "--project", project, dir.file("user/link.txt")},
+          std::vector<std::string>{"params", "export", dir.file("p.par"), dir.file("user/link.txt")}}) {
+        SCOPED_TRACE(args[2]);
+        base::writeFileAtomic(remembered, "");
+        r = runCvtool(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(fs::is_symlink(dir.file("user/link.txt")));
+        EXPECT_NE(base::readWholeFile(remembered).find("ini="), std::string::npos);
+    }
+    // With no project open.
+    ASSERT_TRUE(project::currentProjectFile().empty());
+    for (const std::string& par : {dir.file("p.par"), dir.file("user/par-link.par")}) {
+        SCOPED_TRACE(par);
+        EXPECT_FALSE(project::ownFileRefusal(par, project::WrittenAgain::ParameterFile).has_value());
+        EXPECT_TRUE(project::ownFileRefusal(par).has_value());
+    }
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include "base/RecordFile.h"
 #include "model/ProjectSetupRecord.h"
 #include "project/OwnFiles.h"
+#include "project/ProjectFiles.h"
 #include "support/TempDir.h"
 
 using namespace corvane;
@@ -348,6 +349,74 @@ TEST(NotOwnRefusal, ACollisionByTheNamingRuleAdvisesAnotherName) {
     const std::string named = project::notOwnRefusal(dir.file("data/p_links.net"), converted, dir.file("copy/T.cvp"),
                                                      {stored});
     EXPECT_NE(named.find("names this file as its NetworkRecordFile"), std::string::npos) << named;
+}
+
+
+// The project files of a folder are compared with a name asked about by its
+// last name first; whatever their names, every file one claims is found: the
+// names its naming rule gives under its name (one holding a colon or a
+// second dot too) and under the name a link of another name there leads to,
+// the files its record names under names unlike the project's, and a name of
+// its record the gate takes whole (a folder); no other file.
+TEST(OtherProjectFiles, EveryFileAProjectFileClaimsIsFound) {
+    corvane::testing::TempDir dir;
+    for (const char* folder : {"f", "f/sub", "texts"}) fs::create_directories(dir.file(folder));
+    const auto recordFor = [&](const std::string& project) {
+        model::ProjectSetupRecordT r{};
+        r.ParFileName.assignUtf8(base::withExtension(project, ".par"));
+        r.NetworkFileName.assignUtf8(dir.file("texts/links.txt"));
+        r.FlowFileName.assignUtf8(dir.file("texts/flows.txt"));
+        r.DosingFileName.assignUtf8(dir.file("texts/dosing.txt"));
+        r.XYCalloutFileName.assignUtf8(dir.file("texts/xy.txt"));
+        for (const project::NamingRuleField& f : project::namingRuleFields(r, project))
+            if (!f.names.empty()) (r.*f.member).assignUtf8(f.names.front());
+        return r;
+    };
+    // The names a project file `project` claims by its naming rule.
+    const auto ruleNames = [](const model::ProjectSetupRecordT& r, const std::string& project) {
+        std::vector<std::string> names;
+        for (const project::NamingRuleField& f : project::namingRuleFields(r, project))
+            names.insert(names.end(), f.names.begin(), f.names.end());
+        const std::string water = project::hydraulicsCacheFileName(project, project::kWaterHydraulicsSuffix);
+        for (const std::string& n : {base::withExtension(project, ".par"), project::gasFlowFileName(project), water,
+                                     water + ".fingerprint",
+                                     project::hydraulicsCacheFileName(project, project::kGasHydraulicsSuffix)})
+            names.push_back(n);
+        return names;
+    };
+    std::vector<std::pair<std::string, std::string>> claimed; // file, a project file that claims it
+    for (const char* name : {"f/a:b.cvp", "f/x.y.cvp"}) {
+        const std::string project = dir.file(name);
+        const model::ProjectSetupRecordT r = recordFor(project);
+        base::writeSingleRecord(project, r);
+        for (const std::string& n : ruleNames(r, project)) claimed.emplace_back(n, project);
+    }
+    // Its record names files of names unlike its own, and a folder.
+    const std::string plain = dir.file("f/plain.cvp");
+    model::ProjectSetupRecordT r = recordFor(plain);
+    r.AutoCalFile.assignUtf8(dir.file("f/targets of mine.txt"));
+    r.DoseCalFile.assignUtf8(dir.file("f/sub/"));
+    r.ParFileName.assignUtf8(dir.file("texts/shared.par"));
+    base::writeSingleRecord(plain, r);
+    for (const char* n : {"f/targets of mine.txt", "f/sub", "texts/shared.par", "f/plain.par"})
+        claimed.emplace_back(dir.file(n), plain);
+    // A link of another name beside the project file it leads to: it
+    // claims what that one claims, and the names of its own name too.
+    const std::string alias = dir.file("f/alias.cvp");
+    fs::create_symlink("plain.cvp", alias);
+    for (const std::string& n : ruleNames(r, alias)) claimed.emplace_back(n, alias);
+
+    project::OtherProjectFiles others("");
+    for (const auto& [file, claimant] : claimed) {
+        SCOPED_TRACE(file);
+        const std::string found = others.claimantOf(file, {base::folderOfPath(file), dir.file("f")});
+        EXPECT_TRUE(found == claimant || (claimant == plain && found == alias)) << found;
+    }
+    for (const char* n : {"f/b.par", "f/x.par", "f/y_links.net", "texts/b_x.y_links.net", "f/targets.txt",
+                          "texts/plain.par", "f/sub/plain.par"}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(others.claimantOf(dir.file(n), {base::folderOfPath(dir.file(n)), dir.file("f")}), "");
+    }
 }
 
 } // namespace

@@ -58,6 +58,13 @@ void expectCount(const Args& args, std::size_t n, const std::string& usage);
 bool refusedOwnOutput(const std::string& path,
                       corvane::project::WrittenAgain again = corvane::project::WrittenAgain::None);
 
+// Ends a command with the exit code `status`, nothing more printed: the
+// command has said why already. Thrown where a command cannot go on (its
+// project did not open), so that no caller writes any of its outputs after.
+struct CommandEnded {
+    int status = 1;
+};
+
 // A file a command was told to write, under the name it writes (with any
 // extension it adds), and the file of the project's it may write again.
 struct ChosenOutput {

@@ -196,8 +196,12 @@ int openAndRun(Args& args, engine::RunContext& run, TerminalEngineHost& host, co
     long long firstRun = 1;
     if (!base::parseInteger(first, firstRun) || firstRun < 1) throw UsageError("--first takes a whole number of 1 or more");
     TerminalBuilderUi ui;
-    if (project::openProjectFile(absolute(args[0]), ui) != project::CommandResult::Done) return 1;
+    const bool opened = project::openProjectFile(absolute(args[0]), ui) == project::CommandResult::Done;
+    // Every name the command writes is checked whether its project opened or
+    // not; one that did not open writes nothing: no dump replaces a file of
+    // the project beside, or of a project in use by another command.
     for (const ChosenOutput& out : outputs) project::checkNotOwnFile(out.path, out.again);
+    if (!opened) throw CommandEnded{1};
     model::RunCount = static_cast<std::int32_t>(count);
     engine::RunCommandOptions options;
     if (seeded) options.seed = static_cast<std::uint64_t>(seedValue);

@@ -3,7 +3,9 @@
 // read its results: opens PROJECT.cvp and runs it with the options of "run"
 // (--runs, --seed, --dump KIND FILE); returns the exit code of "run".
 // `outputs`, the files the command writes after the run, are checked with
-// the dump files before the run (openAndRun).
+// the dump files before the run (openAndRun); a project that does not open
+// ends the command there, and nothing is written. The dumps of a run that
+// started are written, also when the run failed.
 #include <vector>
 
 #include "cvtool/Command.h"

@@ -160,6 +160,8 @@ int runCommandLine(int argc, char** argv) {
     if (it->holdsProject) lockScope.emplace();
     try {
         return it->run(Args(args.begin() + 1, args.end()));
+    } catch (const CommandEnded& e) {
+        return e.status;
     } catch (const UsageError& e) {
         std::cerr << "cvtool " << it->name << ": " << e.what() << "\n";
         return 2;
