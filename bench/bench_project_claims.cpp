@@ -325,12 +325,14 @@ double variation(const std::vector<double>& v) {
 // names in the folder they lie in) for the project `project`.
 std::vector<std::string> chosenNameCommand(int command, const std::string& project, const std::string& name) {
     if (command == 0) return {"run", project, "--threads", "1", "--dump", "end", name};
+    if (command == 2) return {"report", "results", project, name, "--flags", "1", "--threads", "1"};
     return {"params", "export", "--project", project, name};
 }
 
 // A name chosen in a folder of `others` (1,000) project files against the
 // same name in a folder of none, for `command` (0: run --dump end x.tsv,
-// 1: params export --project P x.ini), by an absolute name or (`relative`)
+// 1: params export --project P x.ini, 2: report results P x.txt), by an
+// absolute name or (`relative`)
 // by a name relative to the folder it lies in; the records name the files
 // of their folder, or (`copied`) of the folder it was copied from. Five
 // rounds of five processes in each folder, in turn; per process the median
@@ -353,7 +355,7 @@ void BM_ChosenNameBesideProjectFiles(benchmark::State& state) {
     fs::create_directories(many);
     convertedProjectFilesBeside(many, kOthers, copied ? root / "elsewhere" : many);
     const std::string project = (projectFolder / "p.cvp").string();
-    const std::string name = command == 0 ? "x.tsv" : "x.ini";
+    const std::string name = command == 0 ? "x.tsv" : command == 1 ? "x.ini" : "x.txt";
     const auto args = [&](const fs::path& folder) {
         return chosenNameCommand(command, project, relative ? name : (folder / name).string());
     };
@@ -391,7 +393,7 @@ void BM_ChosenNameBesideProjectFiles(benchmark::State& state) {
     fs::remove_all(root);
 }
 BENCHMARK(BM_ChosenNameBesideProjectFiles)
-    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})
     ->ArgNames({"command", "relative", "copied"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

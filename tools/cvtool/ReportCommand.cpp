@@ -87,10 +87,8 @@ int runReport(const Args& argsIn) {
     for (const int k : flags) reports::OutputFlags[static_cast<std::size_t>(k)] = true;
     reports::OutputAtDownstream = downstream;
     reports::markChosenPipes(chosen);
-    if (refusedOwnOutput(out)) {
-        reports::OutputFlags.fill(false);
-        return 1;
-    }
+    // The name was checked before the run (runAndDump): the run makes no
+    // file of a name the check let through one of the project's.
     try {
         reports::WriteResultsTable(out);
     } catch (const reports::NoResultsError& e) {

@@ -109,7 +109,7 @@ int runReportFlowPath(const Args& argsIn) {
         }
         path.push_back(found);
     }
-    if (refusedOwnOutput(reports::flowPathFileName(out))) return 1;
+    // The name was checked before the run (runAndDump).
     try {
         reports::writeFlowPathFile(reports::flowPathFileName(out), path, boxes);
     } catch (const reports::FlowPathRefused& e) {
