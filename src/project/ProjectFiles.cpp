@@ -710,12 +710,16 @@ bool isAProjectFile(const std::string& file) {
 }
 
 // Whether `file` is one of the files the program keeps beside a project file
-// in its folder: the lock or the commit or snapshot journal of a project
-// file there (whether that file is there or not: a new project's commit
-// keeps its journal before the project file is there), or the log of a
-// project file "*.cvp" that is there.
+// in its folder: a name of the program's own (isProgramsOwnFileName: a
+// temporary or a kept copy of a commit, which the next opening removes or
+// puts back), the lock or the commit or snapshot journal of a project file
+// there (whether that file is there or not: a new project's commit keeps its
+// journal before the project file is there), or the log of a project file
+// "*.cvp" that is there.
 bool isKeptBesideAProject(const std::string& file) {
     const std::string name = fileNameOfPath(file);
+    // A temporary or a kept copy of a commit, whatever its project.
+    if (isProgramsOwnFileName(name)) return true;
     const std::string folder = folderOfPath(std::filesystem::absolute(file).lexically_normal().string());
     if (!name.empty() && name[0] == '.') {
         for (std::size_t dash = name.find('-'); dash != std::string::npos && dash + 1 < name.size();

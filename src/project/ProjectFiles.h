@@ -262,7 +262,8 @@ enum class WrittenAgain { None, ParameterText, AirFlowText, ParameterFile };
 // in the chosen name's folder: a project file there (a "*.cvp" that is not
 // one of the program's own "."-files, or any file read whole as a project
 // file), the lock or a journal of a project file there (whether that file
-// is there yet or not), the log of one that is there, and a file that a
+// is there yet or not), a name of the program's own temporaries and kept
+// copies (isProgramsOwnFileName), the log of one that is there, and a file that a
 // project file there claims (OtherProjectFiles, OwnFiles.h: its record
 // names it or its naming rule gives it), but for `again`. A symbolic link
 // at `path` is judged by its own name and by the file it leads to (and that

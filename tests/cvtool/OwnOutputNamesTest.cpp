@@ -203,14 +203,19 @@ TEST_P(OwnOutputNames, TheLogLockAndJournalsAreRefused) {
     const std::string log = project::projectLogPath(real);
     base::writeFileAtomic(log, "2026-01-02 03:04:05\tA commit cut short was finished.\n");
     std::size_t refused = 0;
+    // And the names of the temporaries and kept copies of the program's
+    // commits, which the next opening of a project there removes or puts back.
+    const std::string folder = fs::path(real).parent_path().string();
     for (const std::string& name : {log, project::lockPathFor(real), project::journalPathFor(real),
-                                    project::snapshotJournalPathFor(real)}) {
+                                    project::snapshotJournalPathFor(real), folder + "/.cvtmp-99-1",
+                                    folder + "/.cvold-99-1-p_links.net", folder + "/.cvkeep-99-1-p_flow.flw"}) {
         // (A command that gives the file its own extension never writes these names.)
         if (c.written(name) != name) continue;
         expectRefused(name, name);
         ++refused;
     }
-    EXPECT_EQ(refused, c.written(log) == log ? 4u : 0u);
+    // (The temporary's name has no extension, which some commands add.)
+    EXPECT_GE(refused, c.written(log) == log ? 6u : 0u);
     // The project still opens and runs: no journal was left to act on.
     const ToolRun r = runCvtool({"run", project});
     EXPECT_EQ(r.code, 0) << r.err;
