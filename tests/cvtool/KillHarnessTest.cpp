@@ -563,6 +563,8 @@ TEST_P(KillHarness, AFolderCopiedOrMovedAfterACrashRecoversItsOwnFiles) {
         const std::string copy = s.dir.file("copy"), moved = s.dir.file("moved");
         s.reset();
         if (!runTool(s.command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}}).killed) return false;
+        // What the crash left, bytes and times, to be moved afterwards.
+        const Tree crashed = treeOf(s.p.root);
         // The copy first: the original's folder must stay exactly as the crash left it.
         fs::copy(s.p.proj, copy, fs::copy_options::recursive);
         const Tree original = treeOf(s.p.proj);
@@ -574,11 +576,9 @@ TEST_P(KillHarness, AFolderCopiedOrMovedAfterACrashRecoversItsOwnFiles) {
             << "opening the copy changed the original";
         s.checkNext(s.p.proj, "the original after its copy");
         ++copies;
-        // Moved.
-        s.reset();
-        const bool killedAgain = runTool(s.command(), {{"CORVANE_TEST_KILL_AT_STEP", std::to_string(killAt)}}).killed;
-        EXPECT_TRUE(killedAgain);
-        if (!killedAgain) return true;
+        // Moved: the same crash again, as it left the files.
+        restoreTree(s.p.root, crashed);
+        fs::create_directories(s.p.exp);
         fs::rename(s.p.proj, moved);
         s.checkNext(moved, "the moved folder", true);
         return true;
