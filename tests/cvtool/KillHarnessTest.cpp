@@ -1009,6 +1009,15 @@ void layOutFolderCopiedWithItsTextsOutside(const std::string& root, bool renamed
     writeTemperatureText(root + "/t.ini", "25");
 }
 
+// The network (the text `links`), the flow and the matter texts in `folder`
+// converted for `project`, then a run: appended to `steps`.
+void convertTextsThenRun(std::vector<std::vector<std::string>>& steps, const std::string& project,
+                         const std::string& folder, const std::string& links = "links.txt") {
+    for (const auto& [what, text] : {std::pair{"network", links.c_str()}, {"flow", "flow.txt"}, {"matter", "matter.txt"}})
+        steps.push_back({"convert", what, project, folder + "/" + text});
+    steps.push_back({"run", project, "--seed", "1"});
+}
+
 // The advice to a copy of the same name that shares its original's text
 // files: another name for the copy, then the network, the flow and the
 // matter converted again (the network conversion killed once at `killAt`
@@ -1019,9 +1028,7 @@ std::vector<std::vector<std::string>> anotherNameThenConvert(const std::string& 
     std::vector<std::vector<std::string>> steps{{"mv", root + "/" + from, c}};
     if (killAt > 0)
         steps.push_back({"killed:" + std::to_string(killAt), "convert", "network", c, root + "/data/links.txt"});
-    for (const auto& [what, text] : {std::pair{"network", "links.txt"}, {"flow", "flow.txt"}, {"matter", "matter.txt"}})
-        steps.push_back({"convert", what, c, root + "/data/" + text});
-    steps.push_back({"run", c, "--seed", "1"});
+    convertTextsThenRun(steps, c, root + "/data");
     steps.push_back({"params", "import", root + "/t.ini", "--project", c});
     return steps;
 }
@@ -1357,10 +1364,7 @@ const SoundLayout kSoundLayouts[] = {
          std::vector<std::vector<std::string>> steps;
          for (const char* text : {"links.txt", "flow.txt", "matter.txt"})
              steps.push_back({"cp", root + "/data/" + text, root + "/copy/" + text});
-         for (const auto& [what, text] :
-              {std::pair{"network", "links.txt"}, {"flow", "flow.txt"}, {"matter", "matter.txt"}})
-             steps.push_back({"convert", what, c, root + "/copy/" + text});
-         steps.push_back({"run", c, "--seed", "1"});
+         convertTextsThenRun(steps, c, root + "/copy");
          steps.push_back({"params", "import", root + "/t.ini", "--project", c});
          // Its files are its own now: Create over it replaces them alone.
          steps.push_back({"new", c});
@@ -1411,10 +1415,7 @@ const SoundLayout kSoundLayouts[] = {
      [](const std::string& root) {
          const std::string u = root + "/copy/U.cvp";
          std::vector<std::vector<std::string>> steps{{"new", u}};
-         for (const auto& [what, text] :
-              {std::pair{"network", "links.txt"}, {"flow", "flow.txt"}, {"matter", "matter.txt"}})
-             steps.push_back({"convert", what, u, root + "/data/" + text});
-         steps.push_back({"run", u, "--seed", "1"});
+         convertTextsThenRun(steps, u, root + "/data");
          return steps;
      },
      nullptr, "", nullptr, "Create the new project under another name"},
@@ -1436,10 +1437,7 @@ const SoundLayout kSoundLayouts[] = {
      [](const std::string& root) {
          const std::string u = root + "/copy/U.cvp";
          std::vector<std::vector<std::string>> steps{{"mv", root + "/copy/T.cvp", u}};
-         for (const auto& [what, text] :
-              {std::pair{"network", "links2.txt"}, {"flow", "flow.txt"}, {"matter", "matter.txt"}})
-             steps.push_back({"convert", what, u, root + "/data/" + text});
-         steps.push_back({"run", u, "--seed", "1"});
+         convertTextsThenRun(steps, u, root + "/data", "links2.txt");
          return steps;
      },
      nullptr, "", nullptr, "give this project file another name"},
