@@ -23,6 +23,7 @@
 #include "engine/hydraulics/HydraulicsCache.h"
 #include "model/Globals.h"
 #include "project/ProjectFiles.h"
+#include "project/OwnFileNames.h"
 #include "project/OwnFiles.h"
 #include "project/ProjectLock.h"
 #include "project/StagedFiles.h"
@@ -36,12 +37,6 @@ constexpr std::string_view kHeader = "Corvane commit journal 3";
 // first named every file by its absolute name.
 constexpr std::string_view kHeaderV2 = "Corvane commit journal 2";
 constexpr std::string_view kHeaderV1 = "Corvane commit journal 1";
-constexpr std::string_view kTemporaryPrefix = ".cvtmp-";
-constexpr std::string_view kBackupPrefix = ".cvold-";
-constexpr std::string_view kJournalPrefix = ".cvjournal-";
-// The files a project snapshot keeps while a command of several conversions runs.
-constexpr std::string_view kSnapshotPrefix = ".cvkeep-";
-constexpr std::string_view kSnapshotJournalPrefix = ".cvsnapshot-";
 constexpr std::string_view kSnapshotHeader = "Corvane project snapshot 1";
 // Added after the end line once every rename is done. It is not synced: the
 // files themselves tell a recovery which way to go, the mark only confirms it,

@@ -21,6 +21,7 @@
 #include "base/Paths.h"
 #include "engine/hydraulics/HydraulicsCache.h"
 #include "model/RecordFields.h"
+#include "project/OwnFileNames.h"
 #include "project/ProjectFiles.h"
 #include "project/StartupRestore.h"
 
@@ -41,7 +42,7 @@ bool identityOf(const std::string& path, std::pair<unsigned long long, unsigned 
 // ".cvold-<process>-<n>[.<k>]-" or ".cvkeep-<process>-<n>-"; empty for any
 // other name.
 std::string keptFor(std::string_view name) {
-    for (const std::string_view prefix : {std::string_view(".cvold-"), std::string_view(".cvkeep-")}) {
+    for (const std::string_view prefix : {kBackupPrefix, kSnapshotPrefix}) {
         if (!startsWith(name, prefix)) continue;
         std::string_view rest = name.substr(prefix.size());
         // The process number, then the copy's number (a backup's may carry ".<k>").

@@ -29,6 +29,7 @@
 #include "project/CustomSections.h"
 #include "project/EditedNetwork.h"
 #include "project/FullFlowCapacity.h"
+#include "project/OwnFileNames.h"
 #include "project/OwnFiles.h"
 #include "project/ProjectDiskWatch.h"
 #include "project/ProjectLock.h"
@@ -657,7 +658,8 @@ std::string outsideParameterFileRefusal(const std::string& path, const std::stri
 }
 
 bool isProgramsOwnFileName(std::string_view name) {
-    constexpr std::string_view kPrefixes[] = {".cvtmp-", ".cvold-", ".cvkeep-", ".cvjournal-", ".cvsnapshot-", ".cvlock-"};
+    constexpr std::string_view kPrefixes[] = {kTemporaryPrefix, kBackupPrefix,          kSnapshotPrefix,
+                                              kJournalPrefix,   kSnapshotJournalPrefix, kLockPrefix};
     return std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
                        [&](std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; });
 }

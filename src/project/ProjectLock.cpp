@@ -13,6 +13,7 @@
 
 #include "base/Paths.h"
 #include "project/CommitJournal.h"
+#include "project/OwnFileNames.h"
 #include "project/OwnFiles.h"
 #include "project/ProjectDiskWatch.h"
 #include "model/Globals.h"
@@ -21,7 +22,6 @@ namespace corvane::project {
 
 namespace {
 
-constexpr std::string_view kLockPrefix = ".cvlock-";
 // What a lock file may hold that is worth showing.
 constexpr std::size_t kMaxHolderBytes = 512;
 
